@@ -1,0 +1,47 @@
+# Shared helpers for the folders' CMakeLists.
+
+set(QTHOST_TEST_TIMEOUT 120 CACHE STRING "Default timeout of one test, in seconds")
+
+# qthost_library(name SOURCES... [LIBS ...]) -- a static library of one folder.
+function(qthost_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# qthost_gtest(name SOURCES... [LIBS ...]) -- a GoogleTest program registered with ctest.
+function(qthost_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${QTHOST_TEST_TIMEOUT} LABELS "unit;${ARG_LABELS}")
+endfunction()
+
+# qthost_pytest(name DIR [LABELS gui focus ...] [TIMEOUT s] [ENV K=V ...])
+# A Python-level test: the built qthost runs DIR/main.py from inside DIR.
+# Label "gui" needs the display the test command starts; "focus" also takes
+# the lock on keyboard focus, so such tests never run at the same time.
+function(qthost_pytest name)
+  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "LABELS;ENV;ARGS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${QTHOST_TEST_TIMEOUT})
+  endif()
+  add_test(NAME ${name} COMMAND $<TARGET_FILE:qthost> ${ARG_ARGS}
+           WORKING_DIRECTORY ${ARG_DIR})
+  set(env
+    "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support"
+    "PYTHONPYCACHEPREFIX=${PROJECT_BINARY_DIR}/pycache"
+    "QTHOST_TEST_TIMEOUT=${ARG_TIMEOUT}"
+    "QTHOST_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts"
+    "QTHOST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "QTHOST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    ${ARG_ENV})
+  set(labels python ${ARG_LABELS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
+                       ENVIRONMENT "${env}")
+  if("focus" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display_focus)
+  endif()
+endfunction()

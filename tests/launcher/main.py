@@ -1,0 +1,137 @@
+"""Start-up, search path and exit codes of the launcher, run against the built qthost."""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+import zipfile
+
+import qthost_test
+from qthost_test import make_app, run_qthost
+
+REPORT = """
+import sys
+def main(argv):
+    '''doc'''
+    print(repr(argv))
+    print(sys.flags.optimize, main.__doc__ is None, 'site' in sys.modules)
+    print(repr(sys.path))
+"""
+
+
+def report(app_dir, args=(), env=None):
+    proc = run_qthost(app_dir, args, env)
+    assert proc.returncode == 0, proc.stderr
+    lines = proc.stdout.splitlines()
+    return eval(lines[0]), lines[1].split(), eval(lines[2])
+
+
+class Arguments(unittest.TestCase):
+    def test_argv(self):
+        app = make_app({"main.py": REPORT})
+        cases = [
+            ("no arguments", [], ["-c"]),
+            ("interpreter-like options", ["-O", "-c", "-S"], ["-c", "-O", "-c", "-S"]),
+            ("plain and spaced", ["a b", "", "ü"], ["-c", "a b", "", "ü"]),
+        ]
+        for name, args, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(report(app, args)[0], expected)
+
+
+class Configuration(unittest.TestCase):
+    def test_optimisation_and_site(self):
+        app = make_app({"main.py": REPORT})
+        cases = [
+            ("unset", None, ["1", "False", "False"]),
+            ("raised to 2", "2", ["2", "True", "False"]),
+            ("never lowered", "0", ["1", "False", "False"]),
+        ]
+        for name, value, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(report(app, env={"PYTHONOPTIMIZE": value})[1], expected)
+
+    def test_asserts_dropped(self):
+        app = make_app({"main.py": "def main(argv):\n    assert False, 'kept'\n"})
+        self.assertEqual(run_qthost(app).returncode, 0)
+
+
+class SearchPath(unittest.TestCase):
+    def test_order(self):
+        app = make_app({"main.py": REPORT})
+        extra = tempfile.mkdtemp()
+        path = report(app, env={"PYTHONPATH": extra + ":rel"})[2]
+        exe_dir = os.path.dirname(os.path.realpath(qthost_test.QTHOST))
+        self.assertEqual(path[:4], [os.path.realpath(app), extra, os.path.join(os.path.realpath(app), "rel"),
+                                    os.path.join(exe_dir, "qthost.zip")])
+        self.assertEqual(path[-1], exe_dir)
+        stdlib = [p for p in path if os.path.isfile(os.path.join(p, "os.py"))]
+        self.assertEqual(len(stdlib), 1)
+        self.assertLess(path.index(stdlib[0]), len(path) - 1)
+
+    def test_main_in_current_directory_wins(self):
+        app = make_app({"main.py": "def main(argv):\n    print('here')\n"})
+        other = make_app({"main.py": "def main(argv):\n    print('elsewhere')\n"})
+        proc = run_qthost(app, env={"PYTHONPATH": other})
+        self.assertEqual(proc.stdout.strip(), "here")
+
+    def test_archive_named_after_executable(self):
+        host_dir = tempfile.mkdtemp()
+        exe = os.path.join(host_dir, "apphost")
+        try:
+            os.link(qthost_test.QTHOST, exe)
+        except OSError:
+            shutil.copy2(qthost_test.QTHOST, exe)
+        with zipfile.ZipFile(os.path.join(host_dir, "apphost.zip"), "w") as z:
+            z.writestr("zipped.py", "VALUE = 'from the archive'\n")
+        app = make_app({"main.py": "import zipped\ndef main(argv):\n    print(zipped.VALUE)\n"})
+        proc = run_qthost(app, executable=exe)
+        self.assertEqual((proc.returncode, proc.stdout.strip()), (0, "from the archive"), proc.stderr)
+
+
+class ExitCodes(unittest.TestCase):
+    def test_outcomes(self):
+        cases = [
+            ("normal return", "def main(argv):\n    pass\n", 0, ""),
+            ("sys.exit(3)", "import sys\ndef main(argv):\n    sys.exit(3)\n", 3, ""),
+            ("sys.exit(None)", "import sys\ndef main(argv):\n    sys.exit(None)\n", 0, ""),
+            ("sys.exit(text)", "import sys\ndef main(argv):\n    sys.exit('bye now')\n", 1, "bye now"),
+            ("uncaught exception", "def main(argv):\n    raise ValueError('boom')\n", 1,
+             "ValueError: boom"),
+            ("no main function", "x = 1\n", 1, "AttributeError"),
+            ("syntax error", "def main(argv:\n", 1, "SyntaxError"),
+            ("not UTF-8", b"x = '\xff'\ndef main(argv):\n    pass\n", 1, "SyntaxError"),
+        ]
+        for name, source, code, stderr in cases:
+            with self.subTest(name):
+                proc = run_qthost(make_app({"main.py": source}))
+                self.assertEqual(proc.returncode, code, proc.stderr)
+                self.assertIn(stderr, proc.stderr)
+                if code == 1 and "exception" in name:
+                    self.assertIn("Traceback", proc.stderr)
+
+    def test_missing_main(self):
+        proc = run_qthost(tempfile.mkdtemp())
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn("No module named 'main'", proc.stderr)
+
+    @unittest.skipIf(os.geteuid() == 0, "root reads files whatever their mode")
+    def test_unreadable_main(self):
+        app = make_app({"main.py": "def main(argv):\n    pass\n"})
+        os.chmod(os.path.join(app, "main.py"), 0)
+        proc = run_qthost(app)
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn("PermissionError", proc.stderr)
+
+    def test_finalisation_runs_exit_handlers_once(self):
+        source = ("import atexit, sys\n"
+                  "atexit.register(lambda: print('finalised'))\n"
+                  "def main(argv):\n    sys.exit(int(argv[1]))\n")
+        for status in ("0", "5"):
+            with self.subTest(status=status):
+                proc = run_qthost(make_app({"main.py": source}), [status])
+                self.assertEqual((proc.returncode, proc.stdout), (int(status), "finalised\n"))
+
+
+def main(argv):
+    qthost_test.run(argv)

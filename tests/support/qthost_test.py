@@ -1,0 +1,84 @@
+"""Helpers for the Python-level tests that the built qthost runs.
+
+Every test folder holds a main.py whose main(argv) calls run(argv): the tests
+of that module run under unittest, a watchdog ends the process with a
+traceback of every thread if it hangs (a stuck modal loop, a lost event), and
+the result becomes the exit code ctest reads.
+"""
+import faulthandler
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SOURCE_DIR = os.environ.get("QTHOST_SOURCE_DIR", "")
+BINARY_DIR = os.environ.get("QTHOST_BINARY_DIR", os.path.dirname(sys.executable))
+ARTIFACTS = os.environ.get("QTHOST_TEST_ARTIFACTS", tempfile.gettempdir())
+QTHOST = os.path.join(BINARY_DIR, "qthost")
+
+
+def arm_watchdog(seconds=None):
+    """Dumps every thread's traceback and exits 1 after `seconds` (default:
+    a little under the test's ctest timeout)."""
+    if seconds is None:
+        seconds = max(5, int(os.environ.get("QTHOST_TEST_TIMEOUT", "120")) - 5)
+    faulthandler.dump_traceback_later(seconds, exit=True)
+
+
+def run(argv, module=None):
+    """Runs the tests of `module` (default: the application's main module),
+    optionally only those named in argv[1:], and exits 0 on success, 1 otherwise."""
+    arm_watchdog()
+    module = module or sys.modules["main"]
+    loader = unittest.defaultTestLoader
+    names = argv[1:]
+    suite = loader.loadTestsFromNames(names, module) if names else loader.loadTestsFromModule(module)
+    result = unittest.TextTestRunner(stream=sys.stderr, verbosity=2).run(suite)
+    sys.stdout.flush()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+def run_qthost(app_dir, args=(), env=None, timeout=60, executable=None):
+    """Runs qthost in `app_dir` and returns the CompletedProcess (text output)."""
+    full_env = dict(os.environ)
+    full_env.pop("PYTHONOPTIMIZE", None)
+    if env:
+        for key, value in env.items():
+            if value is None:
+                full_env.pop(key, None)
+            else:
+                full_env[key] = value
+    return subprocess.run([executable or QTHOST, *args], cwd=app_dir, env=full_env,
+                          capture_output=True, timeout=timeout, errors="replace")
+
+
+def make_app(files):
+    """Writes {relative path: text or bytes} into a new temporary folder and returns its path."""
+    root = tempfile.mkdtemp(prefix="qthost-app-")
+    for name, content in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb" if isinstance(content, bytes) else "w") as f:
+            f.write(content)
+    return root
+
+
+def screenshot(name, window="root"):
+    """Saves a PNG of the display (or of one X window id) under the test
+    artifacts folder and returns its path."""
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    path = os.path.join(ARTIFACTS, name if name.endswith(".png") else name + ".png")
+    subprocess.run(["import", "-window", str(window), path], check=True, timeout=30)
+    return path
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05):
+    """Polls `predicate` until it returns a true value or `timeout` passes; returns its last value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
