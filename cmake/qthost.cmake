@@ -2,6 +2,15 @@
 
 set(QTHOST_TEST_TIMEOUT 120 CACHE STRING "Default timeout of one test, in seconds")
 
+# Sanitizer builds: the interpreter itself is not instrumented and keeps its
+# interned objects until exit, so leak reports would only list those.
+set(QTHOST_SANITIZER_ENV)
+if(QTHOST_SANITIZE)
+  set(QTHOST_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 # qthost_library(name SOURCES... [LIBS ...]) -- a static library of one folder.
 function(qthost_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -16,7 +25,8 @@ function(qthost_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${QTHOST_TEST_TIMEOUT} LABELS "unit;${ARG_LABELS}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${QTHOST_TEST_TIMEOUT} LABELS "unit;${ARG_LABELS}"
+                       ENVIRONMENT "${QTHOST_SANITIZER_ENV}")
 endfunction()
 
 # qthost_pytest(name DIR [LABELS gui focus ...] [TIMEOUT s] [ENV K=V ...])
@@ -37,6 +47,7 @@ function(qthost_pytest name)
     "QTHOST_TEST_ARTIFACTS=${PROJECT_BINARY_DIR}/test-artifacts"
     "QTHOST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "QTHOST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    ${QTHOST_SANITIZER_ENV}
     ${ARG_ENV})
   set(labels python ${ARG_LABELS})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
