@@ -357,7 +357,9 @@ TEST(Ciphers, FinalBlockMatchesOpenSSL) {
         const Bytes material(allMaterial.begin(), allMaterial.begin() + std::ptrdiff_t(row.keyBytes));
         const HCRYPTKEY key = sessionKey(prov, one, row.alg, material);
         const Bytes ivUsed(iv.begin(), iv.begin() + std::ptrdiff_t(row.block));
-        if (row.block) ASSERT_TRUE(CryptSetKeyParam(key, KP_IV, iv.data(), 0)) << row.name;
+        if (row.block) {
+            ASSERT_TRUE(CryptSetKeyParam(key, KP_IV, iv.data(), 0)) << row.name;
+        }
         DWORD v = 0, size = 4;
         ASSERT_TRUE(CryptGetKeyParam(key, KP_BLOCKLEN, reinterpret_cast<BYTE*>(&v), &size, 0));
         EXPECT_EQ(v, row.block * 8) << row.name;
