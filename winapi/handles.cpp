@@ -7,14 +7,15 @@
 namespace win {
 
 namespace {
-constexpr std::uint32_t kIndexBits = 24;
-constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr std::uint32_t kIndexBits = kHandleIndexBits;
+constexpr std::uint32_t kIndexMask = kHandleIndexMask;
 constexpr std::uint32_t kMaxSlots = kIndexMask;  // index 0 is never used
+constexpr std::uint16_t kLastGeneration = (1u << kHandleGenerationBits) - 1;
 
 struct Slot {
     std::shared_ptr<void> object;
     HandleKind kind = HandleKind::None;
-    std::uint8_t generation = 1;
+    std::uint16_t generation = 1;
     std::uint32_t nextFree = 0;
 };
 }  // namespace
@@ -75,10 +76,11 @@ bool HandleTable::close(Handle handle, HandleKind kind) {
         Slot& slot = impl_->slots[index];
         doomed = std::move(slot.object);
         slot.kind = HandleKind::None;
-        slot.generation = slot.generation == 0xff ? 1 : std::uint8_t(slot.generation + 1);
+        --impl_->live;
+        if (slot.generation == kLastGeneration) return true;  // retired: its handles stay dead
+        ++slot.generation;
         slot.nextFree = impl_->freeList;
         impl_->freeList = index;
-        --impl_->live;
     }
     return true;
 }

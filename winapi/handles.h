@@ -9,11 +9,14 @@
  *   wrong-kind handle finds nothing, so no native memory is touched through it.
  *
  * Implementation
- *   A vector of slots with a free list. A handle is the slot index (low 24 bits)
- *   and the slot's generation (high 8 bits); freeing a slot advances its
- *   generation, so a stale handle no longer matches. Objects are held as
- *   shared_ptr: a lookup keeps the object alive for the caller even if another
- *   thread closes the handle meanwhile.
+ *   A vector of slots with a free list. A handle is the slot index (low 20
+ *   bits) and the slot's generation (the 11 bits above); bit 31 is always 0,
+ *   so a handle given to Python as an integer is positive and never looks like
+ *   a negative error code. Freeing a slot advances its generation, so a stale
+ *   handle no longer matches; a slot whose generations are used up is retired,
+ *   never reused, so no old handle ever comes back to life. Objects are held
+ *   as shared_ptr: a lookup keeps the object alive for the caller even if
+ *   another thread closes the handle meanwhile.
  *
  * Life cycle
  *   add() takes ownership; close() drops the table's reference (the object is
@@ -30,6 +33,9 @@
 namespace win {
 
 using Handle = std::uint32_t;
+constexpr unsigned kHandleIndexBits = 20;
+constexpr Handle kHandleIndexMask = (Handle(1) << kHandleIndexBits) - 1;
+constexpr unsigned kHandleGenerationBits = 11;
 
 enum class HandleKind : std::uint8_t {
     None = 0,

@@ -103,7 +103,9 @@ TEST(Providers, AcquireByNameTypeAndFlags) {
         EXPECT_EQ(ok, row.error == 0) << row.name;
         EXPECT_EQ(GetLastError(), row.error) << row.name;
         EXPECT_EQ(h != 0, row.error == 0) << row.name;
-        if (ok) EXPECT_TRUE(CryptReleaseContext(h, 0)) << row.name;
+        if (ok) {
+            EXPECT_TRUE(CryptReleaseContext(h, 0)) << row.name;
+        }
     }
 }
 

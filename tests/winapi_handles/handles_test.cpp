@@ -17,9 +17,10 @@ TEST(HandleTable, TypedAndGenerationCounted) {
     ASSERT_NE(h, 0u);
     EXPECT_EQ(table.get<int>(h, HandleKind::CryptKey), key);
     EXPECT_EQ(table.get<int>(h, HandleKind::CryptProvider), nullptr) << "wrong kind";
-    EXPECT_EQ(table.get<int>(h ^ 0x01000000, HandleKind::CryptKey), nullptr) << "wrong generation";
+    EXPECT_EQ(table.get<int>(h ^ (1u << win::kHandleIndexBits), HandleKind::CryptKey), nullptr) << "wrong generation";
     EXPECT_EQ(table.get<int>(0, HandleKind::CryptKey), nullptr);
-    EXPECT_EQ(table.get<int>(0x00ffffff, HandleKind::CryptKey), nullptr) << "unknown index";
+    EXPECT_EQ(table.get<int>(win::kHandleIndexMask, HandleKind::CryptKey), nullptr) << "unknown index";
+    EXPECT_EQ(h >> 31, 0u) << "positive as a 32-bit integer";
 
     EXPECT_FALSE(table.close(h, HandleKind::CryptProvider));
     EXPECT_TRUE(table.close(h, HandleKind::CryptKey));
@@ -29,7 +30,7 @@ TEST(HandleTable, TypedAndGenerationCounted) {
     // The slot is reused with a new generation: the old handle stays dead.
     const win::Handle again = table.add(HandleKind::CryptKey, std::make_shared<int>(8));
     EXPECT_NE(again, h);
-    EXPECT_EQ(again & 0xffffff, h & 0xffffff);
+    EXPECT_EQ(again & win::kHandleIndexMask, h & win::kHandleIndexMask);
     EXPECT_EQ(table.get<int>(h, HandleKind::CryptKey), nullptr);
     EXPECT_EQ(*table.get<int>(again, HandleKind::CryptKey), 8);
     table.close(again, HandleKind::CryptKey);
@@ -44,15 +45,19 @@ TEST(HandleTable, LookupKeepsObjectAliveAfterClose) {
 }
 
 TEST(HandleTable, GenerationNeverWrapsToReuseAnOldHandle) {
+    // Churn one slot through all its generations: no handle value comes back,
+    // so a stale handle can never reach another object.
     auto& table = HandleTable::instance();
     std::set<win::Handle> seen;
-    for (int i = 0; i < 300; ++i) {
+    const int cycles = 3 << win::kHandleGenerationBits;
+    for (int i = 0; i < cycles; ++i) {
         const win::Handle h = table.add(HandleKind::Other, std::make_shared<int>(i));
-        ASSERT_NE(h >> 24, 0u) << "generation 0 is never used";
-        seen.insert(h);
+        ASSERT_NE(h >> win::kHandleIndexBits, 0u) << "generation 0 is never used";
+        ASSERT_EQ(h >> 31, 0u);
+        ASSERT_TRUE(seen.insert(h).second) << "handle " << h << " handed out twice";
         table.close(h, HandleKind::Other);
     }
-    EXPECT_GE(seen.size(), 255u);
+    EXPECT_EQ(seen.size(), std::size_t(cycles));
 }
 
 TEST(HandleTable, ConcurrentAddAndClose) {
