@@ -69,7 +69,8 @@ struct Provider {
 };
 
 std::shared_ptr<Provider> findProvider(HCRYPTPROV handle);
-/// Stores a key pair in the provider's container (no-op for verify contexts).
-void persistKeyPair(Provider& provider, ALG_ID alg, const SecureBytes& privateBlob);
+/// Stores a key pair in the provider's container (true at once for verify
+/// contexts); false with the last error set when it cannot be written.
+bool persistKeyPair(Provider& provider, ALG_ID alg, const SecureBytes& privateBlob);
 
 }  // namespace win::crypt

@@ -370,12 +370,17 @@ std::shared_ptr<Key> generateRsa(const std::shared_ptr<Provider>& provider, ALG_
 
 /// Keeps a key pair in a named container, except a key without secrecy
 /// (public exponent 1): that one never replaces the container's pair.
-void persist(Key& key) {
-    if (!key.provider->container) return;
+/// False with the last error set when the container cannot be written.
+bool persist(Key& key) {
+    if (!key.provider->container) return true;
     Bn e = key.number(OSSL_PKEY_PARAM_RSA_E);
-    if (!e || BN_is_one(e.get())) return;
+    if (!e || BN_is_one(e.get())) return true;
     SecureBytes blob(privateBlobSize(key.bits));
-    if (writeRsaBlob(key, true, blob.data())) persistKeyPair(*key.provider, key.alg, blob);
+    if (!writeRsaBlob(key, true, blob.data())) {
+        SetLastError(NTE_FAIL);
+        return false;
+    }
+    return persistKeyPair(*key.provider, key.alg, blob);
 }
 
 /// Parses a big-endian PKCS #1 type 2 block 00 02 PS 00 M; M's offset, or 0.
@@ -435,7 +440,7 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
         if (bits < info->minLen || bits > info->maxLen || bits % 8) return fail(NTE_BAD_FLAGS);
         auto key = generateRsa(provider, Algid, bits, dwFlags);
         if (!key) return fail(NTE_FAIL);
-        persist(*key);
+        if (!persist(*key)) return FALSE;
         return giveKey(std::move(key), phKey);
     }
     CipherShape shape;
@@ -493,7 +498,7 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
         auto key = rsaKey(provider, alg, bits, getDword(pbData + 16), pbData + 20,
                           priv ? pbData + 20 + bits / 8 : nullptr, dwFlags, &error);
         if (!key) return fail(error);
-        if (priv) persist(*key);
+        if (priv && !persist(*key)) return FALSE;
         return giveKey(std::move(key), phKey);
     }
     case SIMPLEBLOB: {

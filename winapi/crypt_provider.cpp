@@ -294,12 +294,16 @@ std::shared_ptr<Provider> findProvider(HCRYPTPROV handle) {
     return HandleTable::instance().get<Provider>(handle, HandleKind::CryptProvider);
 }
 
-void persistKeyPair(Provider& provider, ALG_ID alg, const SecureBytes& privateBlob) {
-    if (!provider.container) return;
+bool persistKeyPair(Provider& provider, ALG_ID alg, const SecureBytes& privateBlob) {
+    if (!provider.container) return true;
     Container& c = *provider.container;
     std::lock_guard lock(c.mutex);
-    (alg == CALG_RSA_SIGN ? c.signature : c.exchange) = privateBlob;
-    c.save();
+    SecureBytes& slot = alg == CALG_RSA_SIGN ? c.signature : c.exchange;
+    SecureBytes previous = slot;
+    slot = privateBlob;
+    if (c.save()) return true;
+    slot = previous;  // the container keeps what it has on disk
+    return false;
 }
 
 }  // namespace crypt
