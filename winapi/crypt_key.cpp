@@ -493,7 +493,8 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
         if (hPubKey) return fail(NTE_BAD_KEY);  // encrypted private key blobs are not offered
         if (dwDataLen < 20 || getDword(pbData + 8) != (priv ? RSA2_MAGIC : RSA1_MAGIC)) return fail(NTE_BAD_DATA);
         const DWORD bits = getDword(pbData + 12);
-        if (bits == 0 || bits % 16 || bits > 16384) return fail(NTE_BAD_LEN);
+        // A private blob's prime fields are bits/16 bytes: only multiples of 16 fit them.
+        if (bits == 0 || bits % (priv ? 16 : 8) || bits > 16384) return fail(NTE_BAD_LEN);
         if (dwDataLen < (priv ? privateBlobSize(bits) : 20 + bits / 8)) return fail(NTE_BAD_DATA);
         auto key = rsaKey(provider, alg, bits, getDword(pbData + 16), pbData + 20,
                           priv ? pbData + 20 + bits / 8 : nullptr, dwFlags, &error);

@@ -279,6 +279,13 @@ TEST(Blobs, RsaLayoutsRoundTrip) {
     EXPECT_EQ(GetLastError(), NTE_BAD_DATA);
     EXPECT_FALSE(CryptImportKey(prov, priv.data(), DWORD(priv.size() - 1), 0, 0, &again));
     EXPECT_EQ(GetLastError(), NTE_BAD_DATA);
+
+    // Public keys come in 8-bit steps.
+    HCRYPTKEY odd = 0;
+    ASSERT_TRUE(CryptGenKey(prov, CALG_RSA_KEYX, 1032u << 16, &odd));
+    const Bytes oddPub = exportKey(odd, 0, PUBLICKEYBLOB);
+    ASSERT_EQ(oddPub.size(), 20u + 129);
+    EXPECT_TRUE(CryptImportKey(prov, oddPub.data(), DWORD(oddPub.size()), 0, 0, &again));
     CryptReleaseContext(prov, 0);
 }
 
