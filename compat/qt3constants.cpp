@@ -325,8 +325,12 @@ unsigned widgetFlagsFromQt6(Qt::WindowFlags flags) {
     case Qt::SubWindow: r |= qt3::WSubWindow; break;
     default: break;
   }
+  // Without "customize", Qt 6 fills in the decoration hints itself, as Qt 3
+  // gave such a window its normal border: they are not the application's.
+  const bool customized = flags & Qt::CustomizeWindowHint;
   for (const HintBit& h : kWindowHints)
-    if (flags & h.qt6) r |= h.qt3;
+    if ((flags & h.qt6) && (customized || h.qt3 == qt3::WStyle_StaysOnTop || h.qt3 == qt3::WStyle_NoBorder))
+      r |= h.qt3;
   return r;
 }
 
