@@ -1,0 +1,18 @@
+// q3::QFrame (see the header).
+#include "compat/q3frame.h"
+
+namespace q3 {
+
+QFrame::QFrame(::QWidget* parent, const char* name, unsigned flags) : FrameBase<::QFrame>(parent) {
+  initQt3(name, flags);
+}
+
+QSize QFrame::sizeHint() const {
+  switch (frameShape()) {
+    case HLine: return QSize(-1, 3);
+    case VLine: return QSize(3, -1);
+    default: return ::QWidget::sizeHint();
+  }
+}
+
+}  // namespace q3

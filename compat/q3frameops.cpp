@@ -1,0 +1,158 @@
+// The Qt 3 frame part (see the header).
+#include "compat/q3frameops.h"
+
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionTabWidgetFrame>
+#include <qdrawutil.h>
+
+namespace q3 {
+
+FrameOps* frameOps(::QWidget* w) { return dynamic_cast<FrameOps*>(w); }
+const FrameOps* frameOps(const ::QWidget* w) { return dynamic_cast<const FrameOps*>(w); }
+
+int FrameOps::shapeWidth() const {
+  const bool plain = frameShadow() == Plain;
+  switch (frameShape()) {
+    case NoFrame: return 0;
+    case Box:
+    case HLine:
+    case VLine: return plain ? lineWidth_ : 2 * lineWidth_ + midLineWidth_;
+    case Panel:
+    case StyledPanel:
+    case PopupPanel:
+    case LineEditPanel:
+    case TabWidgetPanel: return lineWidth_;
+    case WinPanel: return 2;  // a Windows panel ignores the line width
+    case MenuBarPanel: return frame_->style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, frame_);
+    case ToolBarPanel: return frame_->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, frame_);
+    default: return 0;
+  }
+}
+
+int FrameOps::frameWidth() const { return shapeWidth() + margin_; }
+
+QRect FrameOps::frameRect() const { return frameRect_.isNull() ? frame_->rect() : frameRect_; }
+
+QRect FrameOps::contentsRect() const {
+  const int w = frameWidth();
+  return frameRect().adjusted(w, w, -w, -w);
+}
+
+void FrameOps::updateFrameGeometry() {
+  const QRect outer = frame_->rect();
+  const QRect inner = contentsRect();
+  frame_->setContentsMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  frame_->update();
+}
+
+void FrameOps::setFrameStyle(int style) {
+  style_ = style & (MShape | MShadow);
+  updateFrameGeometry();
+}
+
+void FrameOps::setLineWidth(int w) {
+  lineWidth_ = qMax(0, w);
+  updateFrameGeometry();
+}
+
+void FrameOps::setMidLineWidth(int w) {
+  midLineWidth_ = qMax(0, w);
+  updateFrameGeometry();
+}
+
+void FrameOps::setMargin(int m) {
+  margin_ = qMax(0, m);
+  updateFrameGeometry();
+}
+
+void FrameOps::setFrameRect(const QRect& r) {
+  frameRect_ = r.isValid() ? r : QRect();
+  updateFrameGeometry();
+}
+
+void FrameOps::paintFrame(QPainter* p) {
+  drawFrame(p);
+  p->save();
+  p->setClipRect(contentsRect(), Qt::IntersectClip);
+  drawContents(p);
+  p->restore();
+}
+
+void FrameOps::drawContents(QPainter*) {}
+
+void FrameOps::drawFrame(QPainter* p) {
+  const QRect r = frameRect();
+  const QPalette& pal = frame_->palette();
+  const bool plain = frameShadow() == Plain;
+  const bool sunken = frameShadow() == Sunken;
+  const QColor fg = pal.color(QPalette::WindowText);
+  QStyle* style = frame_->style();
+
+  auto styled = [&](QStyle::PrimitiveElement pe) {
+    QStyleOptionFrame opt;
+    opt.initFrom(frame_);
+    opt.rect = r;
+    opt.lineWidth = lineWidth_;
+    opt.midLineWidth = midLineWidth_;
+    if (sunken) opt.state |= QStyle::State_Sunken;
+    else if (!plain) opt.state |= QStyle::State_Raised;
+    style->drawPrimitive(pe, &opt, p, frame_);
+  };
+
+  switch (frameShape()) {
+    case NoFrame: break;
+    case Box:
+      if (plain) qDrawPlainRect(p, r, fg, lineWidth_);
+      else qDrawShadeRect(p, r, pal, sunken, lineWidth_, midLineWidth_);
+      break;
+    case Panel:
+      if (plain) qDrawPlainRect(p, r, fg, lineWidth_);
+      else qDrawShadePanel(p, r, pal, sunken, lineWidth_);
+      break;
+    case WinPanel:
+      if (plain) qDrawPlainRect(p, r, fg, 2);
+      else qDrawWinPanel(p, r, pal, sunken);
+      break;
+    case HLine:
+    case VLine: {
+      QPoint p1, p2;
+      if (frameShape() == HLine) {
+        p1 = QPoint(r.x(), r.y() + r.height() / 2);
+        p2 = QPoint(r.right(), p1.y());
+      } else {
+        p1 = QPoint(r.x() + r.width() / 2, r.y());
+        p2 = QPoint(p1.x(), r.bottom());
+      }
+      if (plain) {
+        p->save();
+        p->setPen(QPen(fg, lineWidth_, Qt::SolidLine, Qt::FlatCap));
+        p->drawLine(p1, p2);
+        p->restore();
+      } else {
+        qDrawShadeLine(p, p1, p2, pal, sunken, lineWidth_, midLineWidth_);
+      }
+      break;
+    }
+    case StyledPanel:
+      if (plain) qDrawPlainRect(p, r, fg, lineWidth_);
+      else styled(QStyle::PE_Frame);
+      break;
+    case PopupPanel: styled(QStyle::PE_FrameMenu); break;
+    case MenuBarPanel: styled(QStyle::PE_PanelMenuBar); break;
+    case ToolBarPanel: styled(QStyle::PE_PanelToolBar); break;
+    case LineEditPanel: styled(QStyle::PE_FrameLineEdit); break;
+    case TabWidgetPanel: {
+      QStyleOptionTabWidgetFrame opt;
+      opt.initFrom(frame_);
+      opt.rect = r;
+      opt.lineWidth = lineWidth_;
+      style->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, p, frame_);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace q3

@@ -1,0 +1,164 @@
+// The Qt 3 part of every compat widget (see the header).
+#include "compat/q3widgetops.h"
+
+#include "compat/qt3constants.h"
+
+namespace q3 {
+
+namespace {
+
+/// Runs Qt 6's own code for a Qt 3 default without routing back to Qt 3.
+class Routing {
+ public:
+  explicit Routing(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+  ~Routing() { flag_ = old_; }
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+}  // namespace
+
+WidgetOps* widgetOps(::QWidget* w) { return dynamic_cast<WidgetOps*>(w); }
+const WidgetOps* widgetOps(const ::QWidget* w) { return dynamic_cast<const WidgetOps*>(w); }
+
+void applyQt3NameAndFlags(::QWidget* w, const char* name, unsigned flags) {
+  if (name) w->setObjectName(QString::fromUtf8(name));
+  if (flags) applyWidgetFlags(w, flags);
+}
+
+void WidgetOps::show() {
+  Routing r(routing_);
+  self_->setVisible(true);
+}
+
+void WidgetOps::hide() {
+  Routing r(routing_);
+  self_->setVisible(false);
+}
+
+void WidgetOps::polish() {
+  Routing r(routing_);
+  if (pendingEvent_) {
+    qt6Polish(pendingEvent_);
+  } else if (!self_->testAttribute(Qt::WA_WState_Polished)) {
+    self_->ensurePolished();
+  }
+}
+
+void WidgetOps::windowActivationChange(bool) {
+  Routing r(routing_);
+  if (pendingEvent_) {
+    qt6ChangeEvent(pendingEvent_);
+  } else {
+    QEvent e(QEvent::ActivationChange);
+    qt6ChangeEvent(&e);
+  }
+}
+
+void WidgetOps::setName(const char* name) { self_->setObjectName(QString::fromUtf8(name ? name : "")); }
+void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) { qt6Destroy(destroyWindow, destroySubWindows); }
+void WidgetOps::showNormal() { self_->showNormal(); }
+void WidgetOps::showMaximized() { self_->showMaximized(); }
+void WidgetOps::showMinimized() { self_->showMinimized(); }
+void WidgetOps::setUpdatesEnabled(bool enable) { self_->setUpdatesEnabled(enable); }
+void WidgetOps::setFocus() { self_->setFocus(Qt::OtherFocusReason); }
+void WidgetOps::setMouseTracking(bool enable) { self_->setMouseTracking(enable); }
+
+void WidgetOps::setIcon(const QPixmap& icon) {
+  if (icon.isNull()) icon_.reset();
+  else icon_ = icon;
+  self_->setWindowIcon(icon.isNull() ? QIcon() : QIcon(icon));
+}
+
+void WidgetOps::setCaption(const QString& caption) { self_->setWindowTitle(caption); }
+void WidgetOps::setGeometry(int x, int y, int w, int h) { self_->setGeometry(x, y, w, h); }
+void WidgetOps::resize(int w, int h) { self_->resize(w, h); }
+void WidgetOps::move(int x, int y) { self_->move(x, y); }
+void WidgetOps::setEnabled(bool enable) { self_->setEnabled(enable); }
+void WidgetOps::setAcceptDrops(bool on) { self_->setAcceptDrops(on); }
+
+bool WidgetOps::close(bool alsoDelete) {
+  const bool closed = self_->close();
+  // Qt 3 deleted the widget at once; later is safe for callers still on
+  // the stack (the event loop, the binding's wrapper).
+  if (closed && alsoDelete) self_->deleteLater();
+  return closed;
+}
+
+void WidgetOps::setFocusPolicy(int policy) { self_->setFocusPolicy(focusPolicyToQt6(policy)); }
+int WidgetOps::focusPolicy() const { return focusPolicyFromQt6(self_->focusPolicy()); }
+void WidgetOps::setActiveWindow() { self_->activateWindow(); }
+
+void WidgetOps::setBackgroundMode(int mode) {
+  backgroundMode_ = mode;
+  self_->setAttribute(Qt::WA_OpaquePaintEvent, mode == qt3::NoBackground);
+  const QPalette::ColorRole role = backgroundModeToRole(mode);
+  if (role != QPalette::NoRole) {
+    self_->setBackgroundRole(role);
+    self_->setAutoFillBackground(true);
+  } else {
+    // Fixed colours and pixmaps fill with the widget's own background brush;
+    // no background and parent-relative draw nothing of their own.
+    self_->setAutoFillBackground(mode == qt3::FixedColor || mode == qt3::FixedPixmap);
+  }
+}
+
+void WidgetOps::setBackgroundMode(int mode, int) { setBackgroundMode(mode); }
+
+void WidgetOps::adjustSize() { self_->adjustSize(); }
+
+void WidgetOps::setCursor(const QCursor& cursor) { self_->setCursor(cursor); }
+
+const QCursor& WidgetOps::cursor() const {
+  cursor_ = self_->cursor();
+  return cursor_;
+}
+
+void WidgetOps::setFont(const QFont& font) { self_->setFont(font); }
+
+void WidgetOps::setPaletteBackgroundColor(const QColor& color) {
+  QPalette p = self_->palette();
+  p.setColor(self_->backgroundRole(), color);
+  self_->setPalette(p);
+  self_->setAutoFillBackground(true);
+}
+
+void WidgetOps::setPalette(const QPalette& palette) { self_->setPalette(palette); }
+
+void WidgetOps::setPaletteForegroundColor(const QColor& color) {
+  QPalette p = self_->palette();
+  p.setColor(self_->foregroundRole(), color);
+  self_->setPalette(p);
+}
+
+const QColor& WidgetOps::paletteForegroundColor() const {
+  return self_->palette().color(self_->foregroundRole());
+}
+
+const QColor& WidgetOps::paletteBackgroundColor() const {
+  return self_->palette().color(self_->backgroundRole());
+}
+
+QColorGroup WidgetOps::colorGroup() const {
+  const QPalette::ColorGroup g = !self_->isEnabled()      ? QPalette::Disabled
+                                 : self_->isActiveWindow() ? QPalette::Active
+                                                           : QPalette::Inactive;
+  return QColorGroup(self_->palette(), g);
+}
+
+void WidgetOps::drawText(int x, int y, const QString& text) {
+  queuedText_.emplace_back(QPoint(x, y), text);
+  self_->update();
+}
+
+void WidgetOps::paintQueuedText() {
+  QPainter p(self_);
+  p.setPen(self_->palette().color(self_->foregroundRole()));
+  p.setFont(self_->font());
+  for (const auto& [pos, text] : queuedText_) p.drawText(pos, text);
+  queuedText_.clear();
+}
+
+}  // namespace q3

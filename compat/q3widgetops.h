@@ -1,0 +1,209 @@
+// The Qt 3 part of every compat widget.
+//
+// Overview: `WidgetOps` declares the Qt 3 QWidget virtual functions that Qt 6
+// no longer has or no longer calls virtually, keeps the Qt 3-only widget
+// state, and implements each Qt 3 default over the Qt 6 widget it belongs to.
+// `WidgetBase<B>` joins it to a Qt 6 widget class B and routes Qt 6's own
+// calls (setVisible, the polish event, activation changes) to the Qt 3
+// virtual functions, so that an override in a derived class is reached.
+//
+// Implementation: a mixin next to the Qt 6 base, not a base of it, because
+// Qt 3 siblings have unrelated Qt 6 bases. The mixin holds a pointer to its
+// widget; the template resolves every name both sides have in favour of the
+// Qt 3 virtual. A Qt 3 default that must run Qt 6's own code sets `routing_`
+// first, so the template's route passes the call straight to Qt 6.
+//
+// Life cycle: part of the widget object; created and destroyed with it.
+// Concurrency: GUI thread only, as every widget.
+#pragma once
+
+#include <QCursor>
+#include <QEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+#include "compat/q3colorgroup.h"
+
+namespace q3 {
+
+class WidgetOps {
+ public:
+  explicit WidgetOps(::QWidget* self) : self_(self) {}
+  virtual ~WidgetOps() = default;
+  WidgetOps(const WidgetOps&) = delete;
+  WidgetOps& operator=(const WidgetOps&) = delete;
+
+  ::QWidget* widget() const { return self_; }
+
+  // Qt 3 virtual functions. Integer constants are Qt 3 values.
+  virtual void show();
+  virtual void hide();
+  virtual void polish();
+  virtual void windowActivationChange(bool oldActive);
+  virtual void setName(const char* name);
+  virtual void destroy(bool destroyWindow = true, bool destroySubWindows = true);
+  virtual void showNormal();
+  virtual void showMaximized();
+  virtual void showMinimized();
+  virtual void setUpdatesEnabled(bool enable);
+  virtual void setFocus();
+  virtual void setMouseTracking(bool enable);
+  virtual void setIcon(const QPixmap& icon);
+  virtual void setCaption(const QString& caption);
+  virtual void setGeometry(int x, int y, int w, int h);
+  virtual void resize(int w, int h);
+  virtual void move(int x, int y);
+  virtual void setEnabled(bool enable);
+  virtual void setAcceptDrops(bool on);
+  virtual bool close(bool alsoDelete);
+  virtual void setFocusPolicy(int policy);
+  virtual void setActiveWindow();
+  virtual void setBackgroundMode(int mode);
+  virtual void adjustSize();
+  virtual void setCursor(const QCursor& cursor);
+  virtual void setFont(const QFont& font);
+  virtual void setPaletteBackgroundColor(const QColor& color);
+  virtual void setPalette(const QPalette& palette);
+
+  // Qt 3's forwarding overloads: they reach the virtual functions above.
+  void resize(const QSize& s) { resize(s.width(), s.height()); }
+  void move(const QPoint& p) { move(p.x(), p.y()); }
+  void setGeometry(const QRect& r) { self_->setGeometry(r); }
+  bool close() { return close(false); }
+  void setDisabled(bool disable) { setEnabled(!disable); }
+
+  // Qt 3-only state and renamed Qt 6 functions.
+  QString caption() const { return self_->windowTitle(); }
+  /// The icon set with setIcon, or null (Qt 6 falls back to the application's).
+  const QPixmap* icon() const { return icon_ ? &*icon_ : nullptr; }
+  const QCursor& cursor() const;
+  int focusPolicy() const;
+  int backgroundMode() const { return backgroundMode_; }
+  void setBackgroundMode(int mode, int visualMode);
+  void setPaletteForegroundColor(const QColor& color);
+  const QColor& paletteForegroundColor() const;
+  const QColor& paletteBackgroundColor() const;
+  /// The colour group of the widget's current palette group, as a copy.
+  QColorGroup colorGroup() const;
+  bool isTopLevel() const { return self_->isWindow(); }
+  ::QWidget* topLevelWidget() const { return self_->window(); }
+  /// Qt 3's state word: kept here only, never Qt 6's internal state.
+  unsigned testWState(unsigned bits) const { return wstate_ & bits; }
+  void setWState(unsigned bits) { wstate_ |= bits; }
+  void clearWState(unsigned bits) { wstate_ &= ~bits; }
+  /// Qt 3 drew straight onto the window; Qt 6 paints only in paint events,
+  /// so the text is drawn over the widget at its next paint.
+  void drawText(int x, int y, const QString& text);
+  void drawText(const QPoint& p, const QString& text) { drawText(p.x(), p.y(), text); }
+
+ protected:
+  // Qt 6's protected code, reached through the template.
+  virtual void qt6Polish(QEvent* e) = 0;
+  virtual void qt6ChangeEvent(QEvent* e) = 0;
+  virtual void qt6Destroy(bool destroyWindow, bool destroySubWindows) = 0;
+
+  /// Draws the texts queued by drawText (after the widget's own painting).
+  void paintQueuedText();
+  bool hasQueuedText() const { return !queuedText_.empty(); }
+
+  ::QWidget* const self_;
+  bool routing_ = false;          // a Qt 3 default is running Qt 6's own code
+  QEvent* pendingEvent_ = nullptr;  // the Qt 6 event a routed call came from
+
+ private:
+  std::optional<QPixmap> icon_;
+  mutable QCursor cursor_;
+  int backgroundMode_ = 12;  // PaletteBackground
+  unsigned wstate_ = 0;
+  std::vector<std::pair<QPoint, QString>> queuedText_;
+};
+
+/// The mixin of a compat widget, or null for a plain Qt 6 widget.
+WidgetOps* widgetOps(::QWidget* w);
+const WidgetOps* widgetOps(const ::QWidget* w);
+
+/// Joins a Qt 6 widget class to the Qt 3 widget part (see the file comment).
+template <class B>
+class WidgetBase : public B, public WidgetOps {
+ public:
+  template <class... A>
+  explicit WidgetBase(A&&... args) : B(std::forward<A>(args)...), WidgetOps(this) {}
+
+  using WidgetOps::adjustSize;
+  using WidgetOps::close;
+  using WidgetOps::hide;
+  using WidgetOps::move;
+  using WidgetOps::resize;
+  using WidgetOps::setAcceptDrops;
+  using WidgetOps::setCursor;
+  using WidgetOps::setEnabled;
+  using WidgetOps::setDisabled;
+  using WidgetOps::setFocus;
+  using WidgetOps::setFocusPolicy;
+  using WidgetOps::setFont;
+  using WidgetOps::setGeometry;
+  using WidgetOps::setMouseTracking;
+  using WidgetOps::setPalette;
+  using WidgetOps::setUpdatesEnabled;
+  using WidgetOps::show;
+  using WidgetOps::showMaximized;
+  using WidgetOps::showMinimized;
+  using WidgetOps::showNormal;
+  using WidgetOps::setIcon;
+  using WidgetOps::cursor;
+  using WidgetOps::focusPolicy;
+  using WidgetOps::destroy;
+
+  /// Every Qt 6 show and hide passes here: Qt 3's show() and hide() decide.
+  void setVisible(bool visible) override {
+    if (routing_) {
+      B::setVisible(visible);
+      return;
+    }
+    if (visible) show();
+    else hide();
+  }
+
+ protected:
+  /// Sets the Qt 3 name and widget flags of a new widget.
+  void initQt3(const char* name, unsigned flags);
+
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Polish && !routing_) {
+      pendingEvent_ = e;
+      polish();
+      pendingEvent_ = nullptr;
+      return true;
+    }
+    const bool result = B::event(e);
+    if (e->type() == QEvent::Paint && hasQueuedText()) paintQueuedText();
+    return result;
+  }
+
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange && !routing_) {
+      pendingEvent_ = e;
+      windowActivationChange(!this->isActiveWindow());
+      pendingEvent_ = nullptr;
+      return;
+    }
+    B::changeEvent(e);
+  }
+
+  void qt6Polish(QEvent* e) override { B::event(e); }
+  void qt6ChangeEvent(QEvent* e) override { B::changeEvent(e); }
+  void qt6Destroy(bool w, bool sub) override { B::destroy(w, sub); }
+};
+
+void applyQt3NameAndFlags(::QWidget* w, const char* name, unsigned flags);
+
+template <class B>
+void WidgetBase<B>::initQt3(const char* name, unsigned flags) {
+  applyQt3NameAndFlags(this, name, flags);
+}
+
+}  // namespace q3
