@@ -1,0 +1,37 @@
+// q3::QPaintDeviceMetrics (see the header).
+#include "compat/q3paintdevicemetrics.h"
+
+namespace q3 {
+
+namespace {
+// QPaintDevice::metric is protected; a device answers through its public
+// accessors, which call it.
+int ask(const QPaintDevice* d, QPaintDevice::PaintDeviceMetric m) {
+  switch (m) {
+    case QPaintDevice::PdmWidth: return d->width();
+    case QPaintDevice::PdmHeight: return d->height();
+    case QPaintDevice::PdmWidthMM: return d->widthMM();
+    case QPaintDevice::PdmHeightMM: return d->heightMM();
+    case QPaintDevice::PdmDpiX: return d->logicalDpiX();
+    case QPaintDevice::PdmDpiY: return d->logicalDpiY();
+    case QPaintDevice::PdmNumColors: return d->colorCount();
+    case QPaintDevice::PdmDepth: return d->depth();
+    default: return 0;
+  }
+}
+}  // namespace
+
+QPaintDeviceMetrics::QPaintDeviceMetrics(const QPaintDevice* device) : device_(device) {
+  if (device && device->devType() == QInternal::Widget) {
+    isWidget_ = true;
+    widget_ = static_cast<const ::QWidget*>(device);
+  }
+}
+
+bool QPaintDeviceMetrics::isValid() const { return device_ && (!isWidget_ || widget_); }
+
+int QPaintDeviceMetrics::metric(QPaintDevice::PaintDeviceMetric m) const {
+  return isValid() ? ask(device_, m) : 0;
+}
+
+}  // namespace q3
