@@ -96,6 +96,7 @@ template <class B>
 class ButtonBase : public WidgetBase<B>, public ButtonOps {
  public:
   template <class... A>
+    requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...))
   ButtonBase(int toggleType, A&&... args)
       : WidgetBase<B>(std::forward<A>(args)...), ButtonOps(this, toggleType) {}
 

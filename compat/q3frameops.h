@@ -95,6 +95,7 @@ template <class B>
 class FrameBase : public WidgetBase<B>, public FrameOps {
  public:
   template <class... A>
+    requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...))
   explicit FrameBase(A&&... args) : WidgetBase<B>(std::forward<A>(args)...), FrameOps(this) {
     if constexpr (std::is_base_of_v<::QFrame, B>) B::setFrameStyle(::QFrame::NoFrame);
   }

@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "compat/q3colorgroup.h"
@@ -131,6 +132,7 @@ template <class B>
 class WidgetBase : public B, public WidgetOps {
  public:
   template <class... A>
+    requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...))
   explicit WidgetBase(A&&... args) : B(std::forward<A>(args)...), WidgetOps(this) {}
 
   using WidgetOps::adjustSize;
