@@ -44,20 +44,4 @@ bool QColorGroup::operator==(const QColorGroup& other) const {
   return true;
 }
 
-QPalette::ColorGroup paletteGroupToQt6(int g) {
-  switch (g) {
-    case 0: return QPalette::Disabled;
-    case 2: return QPalette::Inactive;
-    default: return QPalette::Active;
-  }
-}
-
-int paletteGroupFromQt6(QPalette::ColorGroup g) {
-  switch (g) {
-    case QPalette::Disabled: return 0;
-    case QPalette::Inactive: return 2;
-    default: return 1;
-  }
-}
-
 }  // namespace q3

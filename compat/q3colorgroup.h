@@ -55,8 +55,4 @@ class QColorGroup {
   QBrush brushes_[NColorRoles];
 };
 
-/// Qt 3's palette group numbers (Disabled 0, Active 1, Inactive 2) and Qt 6's.
-QPalette::ColorGroup paletteGroupToQt6(int qt3Group);
-int paletteGroupFromQt6(QPalette::ColorGroup group);
-
 }  // namespace q3

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <iterator>
+
 namespace q3 {
 
 namespace {
@@ -361,6 +363,50 @@ int cursorShapeFromQt6(Qt::CursorShape shape) {
   if (shape == Qt::BusyCursor) return qt3::WaitCursor;
   if (shape == Qt::OpenHandCursor || shape == Qt::ClosedHandCursor) return qt3::PointingHandCursor;
   return qt3::ArrowCursor;
+}
+
+Qt::ArrowType arrowTypeToQt6(int arrow) {
+  return arrow >= qt3::UpArrow && arrow <= qt3::RightArrow ? Qt::ArrowType(arrow + 1) : Qt::NoArrow;
+}
+
+int arrowTypeFromQt6(Qt::ArrowType arrow) {
+  return arrow >= Qt::UpArrow && arrow <= Qt::RightArrow ? int(arrow) - 1 : int(qt3::UpArrow);
+}
+
+namespace {
+// Corresponding points of the two weight scales; linear in between.
+constexpr Pair kWeights[] = {{0, 100}, {12, 200}, {qt3::Light, 300}, {qt3::Normal, 400}, {57, 500},
+                             {qt3::DemiBold, 600}, {qt3::Bold, 700}, {81, 800}, {qt3::Black, 900}, {99, 1000}};
+
+int interpolate(int v, int Pair::*from, int Pair::*to) {
+  const int n = int(std::size(kWeights));
+  if (v <= kWeights[0].*from) return kWeights[0].*to;
+  for (int i = 1; i < n; ++i) {
+    const Pair& a = kWeights[i - 1];
+    const Pair& b = kWeights[i];
+    if (v <= b.*from) return a.*to + ((v - a.*from) * (b.*to - a.*to) + (b.*from - a.*from) / 2) / (b.*from - a.*from);
+  }
+  return kWeights[n - 1].*to;
+}
+}  // namespace
+
+int fontWeightToQt6(int weight) { return interpolate(weight, &Pair::qt3, &Pair::qt6); }
+int fontWeightFromQt6(int weight) { return interpolate(weight, &Pair::qt6, &Pair::qt3); }
+
+QPalette::ColorGroup paletteGroupToQt6(int g) {
+  switch (g) {
+    case qt3::Disabled: return QPalette::Disabled;
+    case qt3::Inactive: return QPalette::Inactive;
+    default: return QPalette::Active;
+  }
+}
+
+int paletteGroupFromQt6(QPalette::ColorGroup g) {
+  switch (g) {
+    case QPalette::Disabled: return qt3::Disabled;
+    case QPalette::Inactive: return qt3::Inactive;
+    default: return qt3::Active;
+  }
 }
 
 QSizePolicy::Policy sizeTypeToQt6(int type) {

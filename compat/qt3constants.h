@@ -89,6 +89,12 @@ enum CursorShape {
   BitmapCursor = 24
 };
 
+enum ArrowType { UpArrow = 0, DownArrow = 1, LeftArrow = 2, RightArrow = 3 };
+
+enum FontWeight { Light = 25, Normal = 50, DemiBold = 63, Bold = 75, Black = 87 };
+
+enum PaletteGroup { Disabled = 0, Active = 1, Inactive = 2 };
+
 enum SizeType {
   Fixed = 0, Minimum = 1, Ignored = 2, MinimumExpanding = 3, Maximum = 4, Preferred = 5,
   Expanding = 7
@@ -186,6 +192,19 @@ void applyWidgetFlags(QWidget* widget, unsigned qt3Flags);
 
 ::Qt::CursorShape cursorShapeToQt6(int qt3Shape);
 int cursorShapeFromQt6(::Qt::CursorShape shape);
+
+::Qt::ArrowType arrowTypeToQt6(int qt3Arrow);
+int arrowTypeFromQt6(::Qt::ArrowType arrow);
+
+/// Font weights: Qt 3's 0..99 scale against Qt 6's 1..1000 (100..900 named).
+/// Between Qt 3's named weights the value is interpolated; Qt 6 -> Qt 3 -> Qt 6
+/// keeps every named weight.
+int fontWeightToQt6(int qt3Weight);
+int fontWeightFromQt6(int qt6Weight);
+
+/// Palette groups: Qt 3 numbers Disabled 0, Active 1, Inactive 2.
+QPalette::ColorGroup paletteGroupToQt6(int qt3Group);
+int paletteGroupFromQt6(QPalette::ColorGroup group);
 
 QSizePolicy::Policy sizeTypeToQt6(int qt3Type);
 int sizeTypeFromQt6(QSizePolicy::Policy policy);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWidget>
 #include <QApplication>
+#include <QFont>
 
 #include "compat/qt3constants.h"
 
@@ -332,6 +333,24 @@ TEST(Qt3Constants, CursorShapes) {
   EXPECT_EQ(cursorShapeFromQt6(Qt::BusyCursor), qt3::WaitCursor);
   EXPECT_EQ(cursorShapeFromQt6(Qt::DragCopyCursor), qt3::ArrowCursor);
   EXPECT_EQ(cursorShapeToQt6(16), Qt::ArrowCursor);  // not a Qt 3 shape
+}
+
+TEST(Qt3Constants, ArrowsWeightsAndPaletteGroups) {
+  checkBothWays({{"Up", 0, Qt::UpArrow}, {"Down", 1, Qt::DownArrow}, {"Left", 2, Qt::LeftArrow},
+                 {"Right", 3, Qt::RightArrow}},
+                [](int v) { return int(arrowTypeToQt6(v)); },
+                [](int v) { return arrowTypeFromQt6(Qt::ArrowType(v)); });
+  checkBothWays({{"0", 0, 100}, {"12", 12, 200}, {"Light", 25, QFont::Light}, {"Normal", 50, QFont::Normal},
+                 {"57", 57, QFont::Medium}, {"DemiBold", 63, QFont::DemiBold}, {"Bold", 75, QFont::Bold},
+                 {"81", 81, QFont::ExtraBold}, {"Black", 87, QFont::Black}, {"99", 99, 1000}},
+                fontWeightToQt6, fontWeightFromQt6);
+  // Between the named weights: still bold when Qt 3 said bold (above Normal).
+  EXPECT_GT(fontWeightToQt6(51), int(QFont::Normal));
+  EXPECT_LT(fontWeightToQt6(49), int(QFont::Normal));
+  checkBothWays({{"Disabled", 0, QPalette::Disabled}, {"Active", 1, QPalette::Active},
+                 {"Inactive", 2, QPalette::Inactive}},
+                [](int v) { return int(paletteGroupToQt6(v)); },
+                [](int v) { return paletteGroupFromQt6(QPalette::ColorGroup(v)); });
 }
 
 TEST(Qt3Constants, SizeTypes) {

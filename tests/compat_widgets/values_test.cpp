@@ -10,6 +10,7 @@
 #include "compat/q3pointarray.h"
 #include "compat/q3simplerichtext.h"
 #include "compat/q3widget.h"
+#include "compat/qt3constants.h"
 #include "support.h"
 
 namespace {

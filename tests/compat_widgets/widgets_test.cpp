@@ -513,6 +513,26 @@ TEST(Widget, ShowAndHideAreReachedFromQt6) {
   EXPECT_FALSE(child->isVisible());
 }
 
+class ActivationWidget : public q3::QWidget {
+ public:
+  using q3::QWidget::QWidget;
+  void windowActivationChange(bool oldActive) override {
+    seen.push_back(oldActive);
+    q3::QWidget::windowActivationChange(oldActive);
+  }
+  std::vector<bool> seen;
+};
+
+TEST(Widget, ActivationChangesReachWindowActivationChange) {
+  ActivationWidget w;
+  QEvent change(QEvent::ActivationChange);
+  QCoreApplication::sendEvent(&w, &change);
+  EXPECT_EQ(w.seen, std::vector<bool>{true}) << "was active = !isActiveWindow() after the change";
+  QEvent other(QEvent::EnabledChange);
+  QCoreApplication::sendEvent(&w, &other);
+  EXPECT_EQ(w.seen.size(), 1u) << "other changes are not routed";
+}
+
 class VetoShow : public q3::QWidget {
  public:
   using q3::QWidget::QWidget;
