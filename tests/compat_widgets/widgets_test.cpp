@@ -435,6 +435,23 @@ TEST(Button, ClicksFollowQt3StateRules) {
   }
 }
 
+TEST(Button, AutoRepeatAndAccelerator) {
+  q3::QPushButton b("&Save", nullptr);
+  EXPECT_EQ(b.accel(), QKeySequence(Qt::ALT | Qt::Key_S)) << "the text's accelerator";
+  b.setAccel(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(b.accel(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  b.setAutoRepeat(true);
+  EXPECT_TRUE(b.autoRepeat());
+  b.resize(80, 30);
+  b.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+  QSignalSpy clicked(&b, SIGNAL(clicked()));
+  QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::qWait(b.autoRepeatDelay() + 4 * b.autoRepeatInterval());
+  QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_GE(clicked.count(), 2) << "held down, the button repeats";
+}
+
 TEST(Button, RadioButtonsOutsideAGroupAreNotExclusive) {
   q3::QWidget parent;
   auto* a = new q3::QRadioButton("a", &parent);
