@@ -57,7 +57,6 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
-void WidgetOps::setName(const char* name) { self_->setObjectName(QString::fromUtf8(name ? name : "")); }
 void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) { qt6Destroy(destroyWindow, destroySubWindows); }
 void WidgetOps::showNormal() { self_->showNormal(); }
 void WidgetOps::showMaximized() { self_->showMaximized(); }

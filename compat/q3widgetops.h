@@ -28,12 +28,13 @@
 #include <utility>
 
 #include "compat/q3colorgroup.h"
+#include "compat/q3objectops.h"
 
 namespace q3 {
 
-class WidgetOps {
+class WidgetOps : public ObjectOps {
  public:
-  explicit WidgetOps(::QWidget* self) : self_(self) {}
+  explicit WidgetOps(::QWidget* self) : ObjectOps(self), self_(self) {}
   virtual ~WidgetOps() = default;
   WidgetOps(const WidgetOps&) = delete;
   WidgetOps& operator=(const WidgetOps&) = delete;
@@ -45,7 +46,6 @@ class WidgetOps {
   virtual void hide();
   virtual void polish();
   virtual void windowActivationChange(bool oldActive);
-  virtual void setName(const char* name);
   virtual void destroy(bool destroyWindow = true, bool destroySubWindows = true);
   virtual void showNormal();
   virtual void showMaximized();
@@ -159,6 +159,8 @@ class WidgetBase : public B, public WidgetOps {
   using WidgetOps::cursor;
   using WidgetOps::focusPolicy;
   using WidgetOps::destroy;
+  using ObjectOps::setName;
+  using ObjectOps::name;
 
   /// Every Qt 6 show and hide passes here: Qt 3's show() and hide() decide.
   void setVisible(bool visible) override {
