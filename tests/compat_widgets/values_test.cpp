@@ -1,13 +1,17 @@
 // The value and painting classes compat adds: colour groups, icon sets,
 // point arrays with their drawing helpers, device metrics, rich text and
 // custom events.
+#include <QFile>
 #include <QPainter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
 
 #include "compat/q3colorgroup.h"
 #include "compat/q3customevent.h"
 #include "compat/q3iconset.h"
 #include "compat/q3paintdevicemetrics.h"
 #include "compat/q3pointarray.h"
+#include "compat/q3printer.h"
 #include "compat/q3simplerichtext.h"
 #include "compat/q3widget.h"
 #include "compat/qt3constants.h"
@@ -129,6 +133,30 @@ TEST(SimpleRichText, WidthHeightAndDrawing) {
   rt.draw(nullptr, 0, 0, img.rect(), cg);  // no painter: nothing, no crash
   p.end();
   EXPECT_GT(countOther(img, img.rect(), Qt::white), 0);
+}
+
+TEST(Printer, WithoutAPrinterPagesGoToANewPdfFile) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toUtf8());
+  QString first;
+  {
+    q3::QPrinter printer;
+    ASSERT_TRUE(printer.printsToFile());
+    first = printer.outputFileName();
+    EXPECT_TRUE(first.startsWith(home.path())) << first.toStdString();
+    QPainter p(&printer);
+    p.drawText(100, 100, "page 1");
+    EXPECT_TRUE(printer.newPage());
+    p.drawText(100, 100, "page 2");
+  }
+  QFile pdf(first);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.read(5) == "%PDF-");
+  q3::QPrinter second(q3::QPrinter::HighResolution);
+  EXPECT_NE(second.outputFileName(), first) << "an earlier print is never overwritten";
+  qputenv("HOME", oldHome);
 }
 
 int releases = 0;
