@@ -40,7 +40,7 @@ void report(const char* what, double compat, double qt6) {
 
 class Lines : public q3::QFrame {
  public:
-  void drawContents(QPainter* p) override {
+  void drawContents(q3::QPainter* p) override {
     for (int i = 0; i < 1000; ++i) p->drawLine(0, i % 100, 200, (i * 7) % 100);
   }
 };

@@ -25,6 +25,7 @@
 
 #include <optional>
 
+#include "compat/q3painter.h"
 #include "compat/q3widgetops.h"
 
 namespace q3 {

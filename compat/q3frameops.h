@@ -24,6 +24,7 @@
 
 #include <type_traits>
 
+#include "compat/q3painter.h"
 #include "compat/q3widgetops.h"
 
 namespace q3 {

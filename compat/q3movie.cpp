@@ -19,7 +19,7 @@ const QPixmap& QMovie::framePixmap() const {
   if (d_->background.isValid() && !frame.isNull()) {
     QPixmap composed(frame.size());
     composed.fill(d_->background);
-    QPainter p(&composed);
+    ::QPainter p(&composed);
     p.drawPixmap(0, 0, frame);
     p.end();
     frame = composed;

@@ -32,25 +32,25 @@ int clampRange(const QPointArray& a, int index, int count) {
 }
 }  // namespace
 
-void drawPolygon(QPainter& p, const QPointArray& a, bool winding, int index, int count) {
+void drawPolygon(::QPainter& p, const QPointArray& a, bool winding, int index, int count) {
   const int n = clampRange(a, index, count);
   if (n < 2) return;
   p.drawPolygon(a.polygon().constData() + index, n, winding ? Qt::WindingFill : Qt::OddEvenFill);
 }
 
-void drawPolyline(QPainter& p, const QPointArray& a, int index, int count) {
+void drawPolyline(::QPainter& p, const QPointArray& a, int index, int count) {
   const int n = clampRange(a, index, count);
   if (n < 2) return;
   p.drawPolyline(a.polygon().constData() + index, n);
 }
 
-void drawLineSegments(QPainter& p, const QPointArray& a, int index, int lines) {
+void drawLineSegments(::QPainter& p, const QPointArray& a, int index, int lines) {
   const int n = clampRange(a, index, lines < 0 ? -1 : 2 * lines) / 2;
   if (n < 1) return;
   p.drawLines(a.polygon().constData() + index, n);
 }
 
-void drawPoints(QPainter& p, const QPointArray& a, int index, int count) {
+void drawPoints(::QPainter& p, const QPointArray& a, int index, int count) {
   const int n = clampRange(a, index, count);
   if (n < 1) return;
   p.drawPoints(a.polygon().constData() + index, n);

@@ -41,9 +41,9 @@ class QPointArray {
 /// The painter's point-array drawing, Qt 3 style: `count` -1 means to the
 /// end; a range reaching past the end is clipped to it; a start outside the
 /// array or too few points draws nothing.
-void drawPolygon(QPainter& p, const QPointArray& a, bool winding = false, int index = 0, int count = -1);
-void drawPolyline(QPainter& p, const QPointArray& a, int index = 0, int count = -1);
-void drawLineSegments(QPainter& p, const QPointArray& a, int index = 0, int lines = -1);
-void drawPoints(QPainter& p, const QPointArray& a, int index = 0, int count = -1);
+void drawPolygon(::QPainter& p, const QPointArray& a, bool winding = false, int index = 0, int count = -1);
+void drawPolyline(::QPainter& p, const QPointArray& a, int index = 0, int count = -1);
+void drawLineSegments(::QPainter& p, const QPointArray& a, int index = 0, int lines = -1);
+void drawPoints(::QPainter& p, const QPointArray& a, int index = 0, int count = -1);
 
 }  // namespace q3

@@ -15,7 +15,7 @@ QSimpleRichText::QSimpleRichText(const QString& text, const QFont& font, const Q
   adjustSize();
 }
 
-void QSimpleRichText::setWidth(QPainter* p, int width) {
+void QSimpleRichText::setWidth(::QPainter* p, int width) {
   doc_->documentLayout()->setPaintDevice(p ? p->device() : nullptr);
   setWidth(width);
 }
@@ -30,7 +30,7 @@ void QSimpleRichText::adjustSize() {
   doc_->adjustSize();
 }
 
-void QSimpleRichText::draw(QPainter* p, int x, int y, const QRect& clip, const QColorGroup& cg,
+void QSimpleRichText::draw(::QPainter* p, int x, int y, const QRect& clip, const QColorGroup& cg,
                            const QBrush* paper) const {
   if (!p) return;
   p->save();

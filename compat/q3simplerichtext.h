@@ -20,7 +20,7 @@ class QSimpleRichText {
 
   /// Lays the text out to a width; the painter (which may be null: screen
   /// metrics) gives the device resolution.
-  void setWidth(QPainter* p, int width);
+  void setWidth(::QPainter* p, int width);
   void setWidth(int width);
   int width() const;
   int height() const;
@@ -28,7 +28,7 @@ class QSimpleRichText {
   /// Chooses a width that gives the text a pleasant shape.
   void adjustSize();
   /// Draws at (x, y), clipped; a null painter draws nothing.
-  void draw(QPainter* p, int x, int y, const QRect& clip, const QColorGroup& cg,
+  void draw(::QPainter* p, int x, int y, const QRect& clip, const QColorGroup& cg,
             const QBrush* paper = nullptr) const;
 
  private:

@@ -147,17 +147,34 @@ QColorGroup WidgetOps::colorGroup() const {
   return QColorGroup(self_->palette(), g);
 }
 
-void WidgetOps::drawText(int x, int y, const QString& text) {
-  queuedText_.emplace_back(QPoint(x, y), text);
+QPixmap* WidgetOps::overlay() {
+  const qreal dpr = self_->devicePixelRatioF();
+  const QSize size = self_->size() * dpr;
+  if (overlay_.size() != size) {
+    QPixmap fresh(size);
+    fresh.setDevicePixelRatio(dpr);
+    fresh.fill(Qt::transparent);
+    if (!overlay_.isNull()) {
+      ::QPainter p(&fresh);
+      p.drawPixmap(0, 0, overlay_);
+    }
+    overlay_ = fresh;
+  }
   self_->update();
+  return &overlay_;
 }
 
-void WidgetOps::paintQueuedText() {
-  QPainter p(self_);
+void WidgetOps::drawText(int x, int y, const QString& text) {
+  ::QPainter p(overlay());
   p.setPen(self_->palette().color(self_->foregroundRole()));
   p.setFont(self_->font());
-  for (const auto& [pos, text] : queuedText_) p.drawText(pos, text);
-  queuedText_.clear();
+  p.drawText(x, y, text);
+}
+
+void WidgetOps::paintOverlay() {
+  ::QPainter p(self_);
+  p.drawPixmap(0, 0, overlay_);
+  overlay_ = QPixmap();
 }
 
 }  // namespace q3

@@ -100,6 +100,9 @@ class WidgetOps : public ObjectOps {
   /// so the text is drawn over the widget at its next paint.
   void drawText(int x, int y, const QString& text);
   void drawText(const QPoint& p, const QString& text) { drawText(p.x(), p.y(), text); }
+  /// Where painting outside a paint event goes: a transparent layer of the
+  /// widget's size, drawn over the widget at its next paint, then cleared.
+  QPixmap* overlay();
 
  protected:
   // Qt 6's protected code, reached through the template.
@@ -107,9 +110,9 @@ class WidgetOps : public ObjectOps {
   virtual void qt6ChangeEvent(QEvent* e) = 0;
   virtual void qt6Destroy(bool destroyWindow, bool destroySubWindows) = 0;
 
-  /// Draws the texts queued by drawText (after the widget's own painting).
-  void paintQueuedText();
-  bool hasQueuedText() const { return !queuedText_.empty(); }
+  /// Draws the overlay (after the widget's own painting) and clears it.
+  void paintOverlay();
+  bool hasOverlay() const { return !overlay_.isNull(); }
 
   ::QWidget* const self_;
   bool routing_ = false;          // a Qt 3 default is running Qt 6's own code
@@ -120,7 +123,7 @@ class WidgetOps : public ObjectOps {
   mutable QCursor cursor_;
   int backgroundMode_ = 12;  // PaletteBackground
   unsigned wstate_ = 0;
-  std::vector<std::pair<QPoint, QString>> queuedText_;
+  QPixmap overlay_;
 };
 
 /// The mixin of a compat widget, or null for a plain Qt 6 widget.
@@ -184,7 +187,7 @@ class WidgetBase : public B, public WidgetOps {
       return true;
     }
     const bool result = B::event(e);
-    if (e->type() == QEvent::Paint && hasQueuedText()) paintQueuedText();
+    if (e->type() == QEvent::Paint && hasOverlay()) paintOverlay();
     return result;
   }
 

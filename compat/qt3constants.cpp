@@ -409,6 +409,35 @@ int paletteGroupFromQt6(QPalette::ColorGroup g) {
   }
 }
 
+namespace {
+constexpr Pair kRasterOps[] = {
+    {qt3::CopyROP, ::QPainter::CompositionMode_SourceOver},
+    {qt3::OrROP, ::QPainter::RasterOp_SourceOrDestination},
+    {qt3::XorROP, ::QPainter::RasterOp_SourceXorDestination},
+    {qt3::NotAndROP, ::QPainter::RasterOp_NotSourceAndDestination},
+    {qt3::NotCopyROP, ::QPainter::RasterOp_NotSource},
+    {qt3::NotOrROP, ::QPainter::RasterOp_NotSourceOrDestination},
+    {qt3::NotXorROP, ::QPainter::RasterOp_NotSourceXorDestination},
+    {qt3::AndROP, ::QPainter::RasterOp_SourceAndDestination},
+    {qt3::NotROP, ::QPainter::RasterOp_NotDestination},
+    {qt3::ClearROP, ::QPainter::RasterOp_ClearDestination},
+    {qt3::SetROP, ::QPainter::RasterOp_SetDestination},
+    {qt3::NopROP, ::QPainter::CompositionMode_Destination},
+    {qt3::AndNotROP, ::QPainter::RasterOp_SourceAndNotDestination},
+    {qt3::OrNotROP, ::QPainter::RasterOp_SourceOrNotDestination},
+    {qt3::NandROP, ::QPainter::RasterOp_NotSourceOrNotDestination},
+    {qt3::NorROP, ::QPainter::RasterOp_NotSourceAndNotDestination},
+};
+}  // namespace
+
+::QPainter::CompositionMode rasterOpToQt6(int op) {
+  return ::QPainter::CompositionMode(toQt6(kRasterOps, op, ::QPainter::CompositionMode_SourceOver));
+}
+
+int rasterOpFromQt6(::QPainter::CompositionMode mode) {
+  return fromQt6(kRasterOps, mode, qt3::CopyROP);
+}
+
 QSizePolicy::Policy sizeTypeToQt6(int type) {
   switch (type) {
     case qt3::Fixed: return QSizePolicy::Fixed;

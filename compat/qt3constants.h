@@ -14,6 +14,7 @@
 // Concurrency: pure functions, callable from any thread.
 #pragma once
 
+#include <QPainter>
 #include <QPalette>
 #include <QSizePolicy>
 #include <Qt>
@@ -94,6 +95,12 @@ enum ArrowType { UpArrow = 0, DownArrow = 1, LeftArrow = 2, RightArrow = 3 };
 enum FontWeight { Light = 25, Normal = 50, DemiBold = 63, Bold = 75, Black = 87 };
 
 enum PaletteGroup { Disabled = 0, Active = 1, Inactive = 2 };
+
+enum RasterOp {
+  CopyROP = 0, OrROP = 1, XorROP = 2, NotAndROP = 3, EraseROP = 3, NotCopyROP = 4, NotOrROP = 5,
+  NotXorROP = 6, AndROP = 7, NotEraseROP = 7, NotROP = 8, ClearROP = 9, SetROP = 10, NopROP = 11,
+  AndNotROP = 12, OrNotROP = 13, NandROP = 14, NorROP = 15, LastROP = 15
+};
 
 enum SizeType {
   Fixed = 0, Minimum = 1, Ignored = 2, MinimumExpanding = 3, Maximum = 4, Preferred = 5,
@@ -205,6 +212,10 @@ int fontWeightFromQt6(int qt6Weight);
 /// Palette groups: Qt 3 numbers Disabled 0, Active 1, Inactive 2.
 QPalette::ColorGroup paletteGroupToQt6(int qt3Group);
 int paletteGroupFromQt6(QPalette::ColorGroup group);
+
+/// Raster operations as painter composition modes (Copy is plain painting).
+::QPainter::CompositionMode rasterOpToQt6(int qt3Op);
+int rasterOpFromQt6(::QPainter::CompositionMode mode);
 
 QSizePolicy::Policy sizeTypeToQt6(int qt3Type);
 int sizeTypeFromQt6(QSizePolicy::Policy policy);

@@ -353,6 +353,29 @@ TEST(Qt3Constants, ArrowsWeightsAndPaletteGroups) {
                 [](int v) { return paletteGroupFromQt6(QPalette::ColorGroup(v)); });
 }
 
+TEST(Qt3Constants, RasterOps) {
+  checkBothWays(
+      {{"Copy", 0, QPainter::CompositionMode_SourceOver},
+       {"Or", 1, QPainter::RasterOp_SourceOrDestination},
+       {"Xor", 2, QPainter::RasterOp_SourceXorDestination},
+       {"NotAnd", 3, QPainter::RasterOp_NotSourceAndDestination},
+       {"NotCopy", 4, QPainter::RasterOp_NotSource},
+       {"NotOr", 5, QPainter::RasterOp_NotSourceOrDestination},
+       {"NotXor", 6, QPainter::RasterOp_NotSourceXorDestination},
+       {"And", 7, QPainter::RasterOp_SourceAndDestination},
+       {"Not", 8, QPainter::RasterOp_NotDestination},
+       {"Clear", 9, QPainter::RasterOp_ClearDestination},
+       {"Set", 10, QPainter::RasterOp_SetDestination},
+       {"Nop", 11, QPainter::CompositionMode_Destination},
+       {"AndNot", 12, QPainter::RasterOp_SourceAndNotDestination},
+       {"OrNot", 13, QPainter::RasterOp_SourceOrNotDestination},
+       {"Nand", 14, QPainter::RasterOp_NotSourceOrNotDestination},
+       {"Nor", 15, QPainter::RasterOp_NotSourceAndNotDestination}},
+      [](int v) { return int(rasterOpToQt6(v)); },
+      [](int v) { return rasterOpFromQt6(QPainter::CompositionMode(v)); });
+  EXPECT_EQ(rasterOpToQt6(16), QPainter::CompositionMode_SourceOver);  // not a Qt 3 operation
+}
+
 TEST(Qt3Constants, SizeTypes) {
   checkBothWays({{"Fixed", 0, QSizePolicy::Fixed}, {"Minimum", 1, QSizePolicy::Minimum},
                  {"Ignored", 2, QSizePolicy::Ignored}, {"MinimumExpanding", 3, QSizePolicy::MinimumExpanding},

@@ -13,6 +13,7 @@
 #include "compat/q3checkbox.h"
 #include "compat/q3frame.h"
 #include "compat/q3label.h"
+#include "compat/q3painter.h"
 #include "compat/q3pushbutton.h"
 #include "compat/q3radiobutton.h"
 #include "compat/q3widget.h"
@@ -133,7 +134,7 @@ TEST(Frame, EachShapeAndShadowPaints) {
 class RecordingFrame : public q3::QFrame {
  public:
   using q3::QFrame::QFrame;
-  void drawContents(QPainter* p) override {
+  void drawContents(q3::QPainter* p) override {
     ++contentsCalls;
     clip = p->clipBoundingRect().toRect();
     p->fillRect(rect(), Qt::red);  // clipped to the contents
@@ -242,7 +243,7 @@ TEST(Label, IndentAndBuddy) {
 class ContentsLabel : public q3::QLabel {
  public:
   using q3::QLabel::QLabel;
-  void drawContents(QPainter*) override { ++calls; }
+  void drawContents(q3::QPainter*) override { ++calls; }
   int calls = 0;
 };
 
@@ -470,11 +471,11 @@ TEST(Button, RadioButtonsOutsideAGroupAreNotExclusive) {
 class LabelPainter : public q3::QPushButton {
  public:
   using q3::QPushButton::QPushButton;
-  void drawButtonLabel(QPainter* p) override {
+  void drawButtonLabel(q3::QPainter* p) override {
     ++labels;
     p->fillRect(QRect(0, 0, 5, 5), Qt::red);
   }
-  void drawButton(QPainter* p) override {
+  void drawButton(q3::QPainter* p) override {
     ++buttons;
     q3::QPushButton::drawButton(p);
   }
@@ -491,6 +492,94 @@ TEST(Button, RepaintGoesThroughDrawButtonAndDrawButtonLabel) {
   EXPECT_EQ(b.labels, before + 1);
   EXPECT_EQ(b.buttons, b.labels);
   EXPECT_EQ(at(grab(b), 2, 2), QColor(Qt::red));
+}
+
+// ---------------------------------------------------------------- painter
+
+TEST(Painter, RectanglesCoverTheirQt3Extent) {
+  for (bool pen : {true, false}) {
+    for (bool asRect : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "pen " << pen << " QRect form " << asRect);
+      QImage img(10, 10, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      q3::QPainter p(&img);
+      if (pen) p.setPen(Qt::black);
+      else p.setPen(Qt::NoPen);
+      p.setBrush(pen ? QBrush() : QBrush(Qt::black));
+      if (asRect) p.drawRect(QRect(2, 2, 5, 5));
+      else p.drawRect(2, 2, 5, 5);
+      p.end();
+      EXPECT_EQ(at(img, 2, 2), kText);
+      EXPECT_EQ(at(img, 6, 6), kText) << "the last pixel of the rectangle";
+      EXPECT_EQ(at(img, 7, 7), kWindow) << "nothing beyond it";
+      EXPECT_EQ(at(img, 7, 2), kWindow);
+    }
+  }
+}
+
+TEST(Painter, RasterOperationsFollowQt3Formulas) {
+  const QRgb dst = 0xaa55ff, src = 0xf0cc33;
+  struct Row {
+    const char* name;
+    int op;
+    QRgb expected;
+  };
+  const Row rows[] = {
+      {"Copy", q3::qt3::CopyROP, src},          {"Or", q3::qt3::OrROP, src | dst},
+      {"Xor", q3::qt3::XorROP, src ^ dst},      {"NotAnd", q3::qt3::NotAndROP, ~src & dst},
+      {"NotCopy", q3::qt3::NotCopyROP, ~src},   {"NotOr", q3::qt3::NotOrROP, ~src | dst},
+      {"NotXor", q3::qt3::NotXorROP, ~(src ^ dst)}, {"And", q3::qt3::AndROP, src & dst},
+      {"Not", q3::qt3::NotROP, ~dst},           {"Clear", q3::qt3::ClearROP, 0},
+      {"Set", q3::qt3::SetROP, 0xffffff},       {"Nop", q3::qt3::NopROP, dst},
+      {"AndNot", q3::qt3::AndNotROP, src & ~dst}, {"OrNot", q3::qt3::OrNotROP, src | ~dst},
+      {"Nand", q3::qt3::NandROP, ~(src & dst)}, {"Nor", q3::qt3::NorROP, ~(src | dst)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(QColor(dst));
+    q3::QPainter p(&img);
+    p.setRasterOp(r.op);
+    EXPECT_EQ(p.rasterOp(), r.op);
+    p.fillRect(0, 0, 4, 4, QColor(src));
+    p.end();
+    EXPECT_EQ(img.pixel(1, 1) & 0xffffff, r.expected & 0xffffff);
+  }
+}
+
+TEST(Painter, TextWithQt3Flags) {
+  QImage img(200, 100, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  q3::QPainter p(&img);
+  QRect centred, line, wrapped, cut;
+  p.drawText(0, 0, 200, 100, AlignCenter, "centre", -1, &centred);
+  EXPECT_NEAR(centred.center().y(), 50, 2) << "AlignCenter is vertically centred, not at the bottom";
+  EXPECT_NEAR(centred.center().x(), 100, 2);
+  p.drawText(QRect(0, 0, 60, 100), AlignLeft | AlignTop, "several words here", -1, &line);
+  p.drawText(QRect(0, 0, 60, 100), AlignLeft | AlignTop | q3::qt3::WordBreak, "several words here", -1, &wrapped);
+  EXPECT_GT(wrapped.height(), line.height()) << "WordBreak wraps";
+  p.drawText(QRect(0, 0, 200, 100), AlignLeft | AlignTop, "several words here", 3, &cut);
+  EXPECT_LT(cut.width(), line.width()) << "a length draws that many characters";
+  p.end();
+}
+
+TEST(Painter, PaintingOnACompatWidgetOutsideItsPaintEvent) {
+  q3::QWidget w;
+  w.resize(40, 40);
+  {
+    q3::QPainter p(&w);
+    ASSERT_TRUE(p.isActive());
+    EXPECT_TRUE(p.isOverlay());
+    p.fillRect(10, 10, 5, 5, Qt::red);
+  }
+  const QImage img = grab(w);
+  EXPECT_EQ(at(img, 12, 12), QColor(Qt::red));
+  EXPECT_EQ(at(img, 30, 30), at(img, 1, 1)) << "only what was painted";
+  EXPECT_NE(at(grab(w), 12, 12), QColor(Qt::red)) << "the next repaint clears it, as on Qt 3's window";
+
+  ::QWidget plain;
+  q3::QPainter refused;
+  EXPECT_FALSE(refused.begin(&plain)) << "a plain Qt 6 widget keeps Qt 6's rule";
 }
 
 // ---------------------------------------------------------------- widgets

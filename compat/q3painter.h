@@ -1,0 +1,60 @@
+// q3::QPainter: Qt 3's painter over Qt 6's.
+//
+// Overview: keeps the Qt 3 painting rules that differ in Qt 6: a rectangle
+// of width w covers w pixels with its outline, raster operations, Qt 3's
+// alignment and text flags, point-array ranges, and painting on a widget at
+// any time (Qt 6 paints widgets only inside their paint events).
+// Implementation: outside a paint event, a painter on a compat widget paints
+// into the widget's overlay, which the widget draws over itself at its next
+// paint (then clears, as a repaint cleared Qt 3's window).
+// Life cycle: as a Qt 6 painter; `end` (or the destructor) asks the widget
+// to repaint when the overlay was used.
+// Concurrency: GUI thread for widgets and pixmaps.
+#pragma once
+
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+#include "compat/q3pointarray.h"
+
+namespace q3 {
+
+class QPainter : public ::QPainter {
+ public:
+  QPainter() = default;
+  explicit QPainter(QPaintDevice* device, bool unclipped = false);
+  ~QPainter();
+
+  bool begin(QPaintDevice* device, bool unclipped = false);
+  bool end();
+  /// True while painting goes to a widget's overlay.
+  bool isOverlay() const { return overlayWidget_ != nullptr; }
+
+  /// Qt 3 raster operation (CopyROP 0 ... NorROP 15).
+  void setRasterOp(int op);
+  int rasterOp() const { return rasterOp_; }
+
+  using ::QPainter::drawRect;
+  /// Qt 3: the outline of a w x h rectangle covers exactly w x h pixels.
+  void drawRect(int x, int y, int w, int h);
+  void drawRect(const QRect& r) { drawRect(r.x(), r.y(), r.width(), r.height()); }
+
+  using ::QPainter::drawText;
+  /// Qt 3 alignment and text flags; `len` -1 draws all; `brect`, when given,
+  /// receives the bounding rectangle of the drawn text.
+  void drawText(int x, int y, int w, int h, int flags, const QString& text, int len = -1,
+                QRect* brect = nullptr);
+  void drawText(const QRect& r, int flags, const QString& text, int len = -1, QRect* brect = nullptr);
+
+  using ::QPainter::drawPolygon;
+  void drawPolygon(const QPointArray& a, bool winding = false, int index = 0, int npoints = -1) {
+    q3::drawPolygon(*this, a, winding, index, npoints);
+  }
+
+ private:
+  QPointer<::QWidget> overlayWidget_;
+  int rasterOp_ = 0;
+};
+
+}  // namespace q3
