@@ -31,7 +31,8 @@ void QLabel::init(const char* name, unsigned flags) {
   initQt3(name, flags);
   // Qt 3's default: leading edge, vertically centred, tabs expanded.
   alignment_ = qt3::AlignAuto | qt3::AlignVCenter | qt3::ExpandTabs;
-  ::QLabel::setAlignment(Qt::Alignment(alignmentToQt6(alignment_) & Qt::AlignmentFlag(0x1ff)));
+  const Qt::Alignment a(alignmentToQt6(alignment_) & 0x1ff);
+  if (::QLabel::alignment() != a) ::QLabel::setAlignment(a);
 }
 
 void QLabel::setText(const QString& text) {
