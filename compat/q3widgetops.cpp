@@ -79,7 +79,15 @@ void WidgetOps::setEnabled(bool enable) { self_->setEnabled(enable); }
 void WidgetOps::setAcceptDrops(bool on) { self_->setAcceptDrops(on); }
 
 bool WidgetOps::close(bool alsoDelete) {
-  const bool closed = self_->close();
+  bool closed;
+  if (pendingEvent_ && pendingEvent_->type() == QEvent::Close) {
+    // Routed from the window system's request, which Qt 6 completes itself
+    // (hiding the window) once the event is accepted.
+    Routing r(routing_);
+    closed = qt6CloseEvent(pendingEvent_);
+  } else {
+    closed = self_->close();
+  }
   // Qt 3 deleted the widget at once; later is safe for callers still on
   // the stack (the event loop, the binding's wrapper).
   if (closed && alsoDelete) self_->deleteLater();

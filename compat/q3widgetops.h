@@ -107,6 +107,8 @@ class WidgetOps : public ObjectOps {
  protected:
   // Qt 6's protected code, reached through the template.
   virtual void qt6Polish(QEvent* e) = 0;
+  /// Delivers a close event to the widget's own handler; true if accepted.
+  virtual bool qt6CloseEvent(QEvent* e) = 0;
   virtual void qt6ChangeEvent(QEvent* e) = 0;
   virtual void qt6Destroy(bool destroyWindow, bool destroySubWindows) = 0;
 
@@ -180,6 +182,14 @@ class WidgetBase : public B, public WidgetOps {
   void initQt3(const char* name, unsigned flags);
 
   bool event(QEvent* e) override {
+    // A close request from the window system: Qt 3 asked the virtual close().
+    if (e->type() == QEvent::Close && e->spontaneous() && !routing_ && this->isWindow()) {
+      pendingEvent_ = e;
+      const bool closed = close(false);
+      pendingEvent_ = nullptr;
+      e->setAccepted(closed);
+      return true;
+    }
     if (e->type() == QEvent::Polish && !routing_) {
       pendingEvent_ = e;
       polish();
@@ -202,6 +212,10 @@ class WidgetBase : public B, public WidgetOps {
   }
 
   void qt6Polish(QEvent* e) override { B::event(e); }
+  bool qt6CloseEvent(QEvent* e) override {
+    B::event(e);
+    return e->isAccepted();
+  }
   void qt6ChangeEvent(QEvent* e) override { B::changeEvent(e); }
   void qt6Destroy(bool w, bool sub) override { B::destroy(w, sub); }
 };

@@ -19,6 +19,7 @@
 #include "compat/q3widget.h"
 #include "compat/qt3constants.h"
 #include "support.h"
+#include "x11close.h"
 
 namespace {
 
@@ -720,6 +721,50 @@ TEST(Widget, PlainQt6WidgetsHaveNoCompatPart) {
   EXPECT_NE(q3::buttonOps(asQt6[1]), nullptr);
   EXPECT_EQ(q3::frameOps(asQt6[1]), nullptr);
   EXPECT_EQ(q3::buttonOps(asQt6[1])->button(), &push);
+}
+
+class CloseWidget : public q3::QWidget {
+ public:
+  using q3::QWidget::QWidget;
+  bool close(bool alsoDelete) override {
+    calls.push_back(alsoDelete);
+    return callBase ? q3::QWidget::close(alsoDelete) : false;
+  }
+  void closeEvent(QCloseEvent* e) override {
+    ++closeEvents;
+    if (refuse) e->ignore();
+    else e->accept();
+  }
+  std::vector<bool> calls;
+  bool callBase = true, refuse = false;
+  int closeEvents = 0;
+};
+
+TEST(Widget, AWindowManagerCloseGoesThroughTheVirtualClose) {
+  struct Row {
+    const char* name;
+    bool callBase;
+    bool refuse;
+    bool staysOpen;
+  };
+  const Row rows[] = {{"base closes", true, false, false},
+                      {"closeEvent refuses", true, true, true},
+                      {"override vetoes", false, false, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CloseWidget w;
+    w.callBase = r.callBase;
+    w.refuse = r.refuse;
+    w.resize(60, 40);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(sendWindowManagerClose(w.winId()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.calls.empty(); }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(w.calls, std::vector<bool>{false});
+    EXPECT_EQ(w.closeEvents, r.callBase ? 1 : 0);
+    EXPECT_EQ(w.isVisible(), r.staysOpen);
+  }
 }
 
 TEST(Widget, CloseWithDeleteDeletesOnceAccepted) {
