@@ -130,6 +130,7 @@ void QLabel::drawContents(QPainter* p) {
   if (isRichText()) {
     QTextDocument doc;
     doc.setDefaultFont(font());
+    doc.setDocumentMargin(0);
     doc.setHtml(text());
     doc.setTextWidth(cr.width());
     const int h = qRound(doc.size().height());

@@ -241,6 +241,27 @@ TEST(Label, IndentAndBuddy) {
   EXPECT_NE(img, withBuddy) << "with a buddy the & becomes an underline";
 }
 
+TEST(Label, PlainRichAndWrappedText) {
+  auto shot = [](const QString& text, int align, int format) {
+    q3::QLabel l(text, nullptr);
+    l.resize(80, 60);
+    l.setTextFormat(format);
+    l.setAlignment(align);
+    return grab(l);
+  };
+  const int top = AlignLeft | AlignTop;
+  const QImage plain = shot("<b>bold</b> words", top, Qt::PlainText);
+  const QImage rich = shot("<b>bold</b> words", top, Qt::AutoText);
+  const QImage wrapped = shot("several words that need more than one line", top | q3::qt3::WordBreak, Qt::PlainText);
+  const QImage oneLine = shot("several words that need more than one line", top, Qt::PlainText);
+  saveShot(rich, "label-rich");
+  saveShot(wrapped, "label-wrapped");
+  EXPECT_NE(plain, rich) << "rich text is rendered, not shown as markup";
+  EXPECT_GT(countOther(rich, rich.rect(), kWindow), 0);
+  EXPECT_GT(countOther(wrapped, QRect(0, 25, 80, 35), kWindow), 0) << "WordBreak wraps onto more lines";
+  EXPECT_EQ(countOther(oneLine, QRect(0, 25, 80, 35), kWindow), 0) << "without it the text stays on one line";
+}
+
 class ContentsLabel : public q3::QLabel {
  public:
   using q3::QLabel::QLabel;
