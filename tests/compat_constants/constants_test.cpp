@@ -7,6 +7,7 @@
 #include <QFont>
 
 #include "compat/qt3constants.h"
+#include "compat/qt3events.h"
 
 namespace {
 
@@ -374,6 +375,64 @@ TEST(Qt3Constants, RasterOps) {
       [](int v) { return int(rasterOpToQt6(v)); },
       [](int v) { return rasterOpFromQt6(QPainter::CompositionMode(v)); });
   EXPECT_EQ(rasterOpToQt6(16), QPainter::CompositionMode_SourceOver);  // not a Qt 3 operation
+}
+
+TEST(Qt3Events, MouseStateBeforeAndAfter) {
+  struct Row {
+    const char* name;
+    QEvent::Type type;
+    Qt::MouseButton button;
+    Qt::MouseButtons buttons;  // Qt 6: after the event
+    Qt::KeyboardModifiers mods;
+    int qt3Button, state, stateAfter;
+  };
+  const Row rows[] = {
+      {"left press", QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, 1, 0, 1},
+      {"right press with left held", QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton,
+       Qt::NoModifier, 2, 1, 3},
+      {"left release", QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, 1, 1, 0},
+      {"double click mid, shift", QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton,
+       Qt::ShiftModifier, 4, 0x100, 0x104},
+      {"move with right, ctrl", QEvent::MouseMove, Qt::NoButton, Qt::RightButton, Qt::ControlModifier, 0,
+       0x202, 0x202},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QMouseEvent e(r.type, QPointF(3, 4), QPointF(13, 14), r.button, r.buttons, r.mods);
+    EXPECT_EQ(mouseButton(&e), r.qt3Button);
+    EXPECT_EQ(mouseState(&e), r.state);
+    EXPECT_EQ(mouseStateAfter(&e), r.stateAfter);
+  }
+}
+
+TEST(Qt3Events, KeyCodesTextAndState) {
+  struct Row {
+    const char* name;
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers mods;  // as the window system reports them: before the event
+    QString text;
+    int code, ascii, state, stateAfter;
+  };
+  const Row rows[] = {
+      {"a", QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", 'A', 'a', 0, 0},
+      {"shift+a", QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A", 'A', 'A', 0x100, 0x100},
+      {"escape", QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b", 0x1000, 0x1b, 0, 0},
+      {"F5", QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, "", 0x1034, 0, 0, 0},
+      {"shift pressed", QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, "", 0x1020, 0, 0, 0x100},
+      {"ctrl released", QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, "", 0x1021, 0, 0x200, 0},
+      {"euro sign", QEvent::KeyPress, 0x20ac, Qt::NoModifier, QString(QChar(0x20ac)), 0xffff, 0, 0, 0},
+      {"e acute", QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xe9)), 0xc9, 0xe9, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QString& text = r.text;
+    const QKeyEvent e(r.type, r.key, r.mods, text);
+    EXPECT_EQ(keyCode(&e), r.code);
+    EXPECT_EQ(keyAscii(&e), r.ascii);
+    EXPECT_EQ(keyState(&e), r.state);
+    EXPECT_EQ(keyStateAfter(&e), r.stateAfter);
+  }
 }
 
 TEST(Qt3Constants, SizeTypes) {
