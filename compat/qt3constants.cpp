@@ -438,6 +438,33 @@ int rasterOpFromQt6(::QPainter::CompositionMode mode) {
   return fromQt6(kRasterOps, mode, qt3::CopyROP);
 }
 
+Qt::FocusReason focusReasonToQt6(int r) {
+  if (r >= qt3::MouseReason && r <= qt3::ShortcutReason) return Qt::FocusReason(r);
+  return Qt::OtherFocusReason;
+}
+
+int focusReasonFromQt6(Qt::FocusReason r) {
+  if (r >= Qt::MouseFocusReason && r <= Qt::ShortcutFocusReason) return int(r);
+  return qt3::OtherReason;
+}
+
+Qt::DropAction dropActionToQt6(int a) {
+  switch (a) {
+    case qt3::drop::Link: return Qt::LinkAction;
+    case qt3::drop::Move: return Qt::MoveAction;
+    default: return Qt::CopyAction;
+  }
+}
+
+int dropActionFromQt6(Qt::DropAction a) {
+  switch (a) {
+    case Qt::LinkAction: return qt3::drop::Link;
+    case Qt::MoveAction:
+    case Qt::TargetMoveAction: return qt3::drop::Move;
+    default: return qt3::drop::Copy;
+  }
+}
+
 QSizePolicy::Policy sizeTypeToQt6(int type) {
   switch (type) {
     case qt3::Fixed: return QSizePolicy::Fixed;

@@ -102,6 +102,14 @@ enum RasterOp {
   AndNotROP = 12, OrNotROP = 13, NandROP = 14, NorROP = 15, LastROP = 15
 };
 
+enum FocusReason { MouseReason = 0, TabReason = 1, BacktabReason = 2, ActiveWindowReason = 3,
+                   PopupReason = 4, ShortcutReason = 5, OtherReason = 6 };
+
+/// QDropEvent's actions (their names clash with event types here).
+namespace drop {
+enum Action { Copy = 0, Link = 1, Move = 2, Private = 3, UserAction = 100 };
+}
+
 enum SizeType {
   Fixed = 0, Minimum = 1, Ignored = 2, MinimumExpanding = 3, Maximum = 4, Preferred = 5,
   Expanding = 7
@@ -216,6 +224,15 @@ int paletteGroupFromQt6(QPalette::ColorGroup group);
 /// Raster operations as painter composition modes (Copy is plain painting).
 ::QPainter::CompositionMode rasterOpToQt6(int qt3Op);
 int rasterOpFromQt6(::QPainter::CompositionMode mode);
+
+/// Focus reasons: Qt 6's menu-bar and "no" reasons read as Qt 3's Other.
+::Qt::FocusReason focusReasonToQt6(int qt3Reason);
+int focusReasonFromQt6(::Qt::FocusReason reason);
+
+/// Drop actions: Qt 3's private and user actions travel as a copy in Qt 6;
+/// Qt 6's target move reads as a move, its "ignore" as a copy (Qt 3's 0).
+::Qt::DropAction dropActionToQt6(int qt3Action);
+int dropActionFromQt6(::Qt::DropAction action);
 
 QSizePolicy::Policy sizeTypeToQt6(int qt3Type);
 int sizeTypeFromQt6(QSizePolicy::Policy policy);

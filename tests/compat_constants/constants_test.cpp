@@ -435,6 +435,24 @@ TEST(Qt3Events, KeyCodesTextAndState) {
   }
 }
 
+TEST(Qt3Constants, FocusReasonsAndDropActions) {
+  checkBothWays({{"Mouse", 0, Qt::MouseFocusReason}, {"Tab", 1, Qt::TabFocusReason},
+                 {"Backtab", 2, Qt::BacktabFocusReason}, {"ActiveWindow", 3, Qt::ActiveWindowFocusReason},
+                 {"Popup", 4, Qt::PopupFocusReason}, {"Shortcut", 5, Qt::ShortcutFocusReason},
+                 {"Other", 6, Qt::OtherFocusReason}},
+                [](int v) { return int(focusReasonToQt6(v)); },
+                [](int v) { return focusReasonFromQt6(Qt::FocusReason(v)); });
+  EXPECT_EQ(focusReasonFromQt6(Qt::MenuBarFocusReason), 6);
+  EXPECT_EQ(focusReasonFromQt6(Qt::NoFocusReason), 6);
+  checkBothWays({{"Copy", 0, Qt::CopyAction}, {"Link", 1, Qt::LinkAction}, {"Move", 2, Qt::MoveAction}},
+                [](int v) { return int(dropActionToQt6(v)); },
+                [](int v) { return dropActionFromQt6(Qt::DropAction(v)); });
+  EXPECT_EQ(dropActionToQt6(3), Qt::CopyAction);    // Private
+  EXPECT_EQ(dropActionToQt6(100), Qt::CopyAction);  // UserAction
+  EXPECT_EQ(dropActionFromQt6(Qt::TargetMoveAction), 2);
+  EXPECT_EQ(dropActionFromQt6(Qt::IgnoreAction), 0);
+}
+
 TEST(Qt3Constants, SizeTypes) {
   checkBothWays({{"Fixed", 0, QSizePolicy::Fixed}, {"Minimum", 1, QSizePolicy::Minimum},
                  {"Ignored", 2, QSizePolicy::Ignored}, {"MinimumExpanding", 3, QSizePolicy::MinimumExpanding},
