@@ -98,7 +98,8 @@ class FrameBase : public WidgetBase<B>, public FrameOps {
   template <class... A>
     requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...))
   explicit FrameBase(A&&... args) : WidgetBase<B>(std::forward<A>(args)...), FrameOps(this) {
-    if constexpr (std::is_base_of_v<::QFrame, B>) B::setFrameStyle(::QFrame::NoFrame);
+    if constexpr (std::is_base_of_v<::QFrame, B>)
+      if (B::frameStyle() != ::QFrame::NoFrame) B::setFrameStyle(::QFrame::NoFrame);
   }
 
   // Qt 3's shape and shadow names win over Qt 6 QFrame's (same values 0..6).
