@@ -1,9 +1,0 @@
-// Module libsip: created on first import.
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
-
-namespace {
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "libsip", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
-}
-
-extern "C" PyObject* PyInit_libsip() { return PyModule_Create(&moduleDef); }

@@ -1,0 +1,7 @@
+// Runtime internals shared by the runtime's own files.
+#pragma once
+#include "sip/sip.h"
+
+bool sipReadyTypes();
+bool sipIsVoidPtr(PyObject* obj);
+void* sipVoidPtrValue(PyObject* obj);

@@ -1,0 +1,282 @@
+// The binding runtime's interface for the generated class code and libqtc.
+//
+// Overview: every wrapped class is described by a `sipClassDef` (the class
+// table entry) whose sorted method and enum tables the runtime searches on
+// demand. A Python instance of a wrapped class holds an `InstanceWrapper`
+// (`sipThisType`) under "sipThis": the native pointer, the ownership flags and
+// the class's `ExtraTypeRecord`. Method wrappers parse their arguments with
+// `sipParseArgs`, one call per overload, sharing one `sipParseRec` that
+// selects the error to report when no overload fits.
+//
+// Life cycle: the tables are static data of libqtc; the runtime owns the
+// Python class objects stored in the class variables, the wrapper types it
+// makes for them and the address map. Everything is created by the first
+// sipRegisterModule and released by the atexit clean-up.
+//
+// Concurrency: all of this runs with the interpreter lock held, except the
+// native calls inside SIP_NATIVE, which release it.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <exception>
+
+class QObject;
+template <class T> class QPointer;
+
+// WrapperFlags.
+enum : int {
+  sipPythonOwned = 0x01,
+  sipSimpleWrapper = 0x02,
+  sipIndirectPointer = 0x04,
+  sipAccessFunction = 0x08,
+  sipNativeOwned = 0x10,
+};
+
+struct sipClassDef;
+struct sipThisType;
+
+// Cast a native pointer of the wrapper's own class to the class `target`;
+// null when the class is not `target` and derives from no class that is.
+using sipCastFunc = void* (*)(void* ptr, PyTypeObject* target);
+// Delete a native object of the class (`flags` tells the derived class from
+// the plain one); called with the interpreter lock released.
+using sipReleaseFunc = void (*)(void* ptr, int flags);
+// sipNewX: the class table's create function; a new reference to None, or
+// null with an exception set.
+using sipCreateFunc = PyObject* (*)(PyObject* self, PyObject* args);
+// A convertor (M0/M1): without `iserr` it only answers whether it accepts
+// `obj`; with it, it stores the native value and returns 1 for a temporary.
+using sipConvertFunc = int (*)(PyObject* obj, void** out, int* iserr);
+using sipEmitFunc = int (*)(sipThisType* w, PyObject* args);
+using sipClearBackFunc = void (*)(void* ptr);
+
+struct sipEnumDef {
+  const char* name;
+  int value;
+};
+
+struct sipClassAttributes {
+  int nrSpecial;
+  PyMethodDef* special;
+  int nrMethods;
+  PyMethodDef* methods;
+  int nrEnums;
+  const sipEnumDef* enums;
+};
+
+struct sipSignalEmitterEntry {
+  const char* name;
+  sipEmitFunc emitter;
+};
+
+// ExtraTypeRecord.
+struct sipExtraType {
+  sipCastFunc cast;
+  void* (*proxyFactory)();
+  const sipSignalEmitterEntry* emitters;
+  int reserved;
+};
+
+// ClassTableEntry, plus what the runtime needs to release a native object.
+struct sipClassDef {
+  const char* name;
+  sipCreateFunc create;
+  PyTypeObject** classVar;   // owned reference once registered
+  sipClassAttributes attrs;
+  void* vars;                // always null: no class exposes data members
+  int scope;                 // always -1
+  const sipExtraType* extra;
+  sipReleaseFunc release;    // null for classes without a native body yet
+  sipClearBackFunc clearBack;  // clears the derived class's sipPyThis, or null
+  PyTypeObject* wrapperType;   // the class's WrapperType, made at registration
+};
+
+struct sipInstanceDef {
+  const char* name;
+  void* address;
+  PyTypeObject** classVar;
+  int flags;
+};
+
+struct sipModuleDef {
+  int nrClasses;
+  int objectClass;     // index of QObject
+  sipClassDef* const* classes;
+  PyObject* name;      // owned
+  PyObject* dict;      // owned
+  sipModuleDef* next;
+};
+
+// InstanceWrapper.
+struct sipThisType {
+  PyObject_HEAD
+  void* cppPtr;              // null once detached; IndirectPointer: address of a pointer variable
+  int flags;
+  PyObject* sipSelf;         // the Python instance; a reference only while NativeOwned
+  void* pySigList;           // Python-signal connections (kept by the QObject code)
+  const sipExtraType* xType;
+  const sipClassDef* cls;    // the class that made the wrapper
+  QPointer<QObject>* guard;  // for QObjects: notices the native object's death
+  sipThisType* mapNext;      // next wrapper at the same address
+  bool inMap;
+};
+
+// Failure kinds recorded by stage 1 of sipParseArgs.
+enum sipParseKind : int {
+  sipParseNone = 0,
+  sipParseTooFew,
+  sipParseTooMany,
+  sipParseWrongType,
+  sipParseUnbound,
+  sipParseBadFormat,
+  sipParseRaised,     // stage 2 raised; the exception is pending
+};
+
+// One call's parse record: the failure to report, and the temporaries the
+// chosen overload's conversions made (released when the record goes, with
+// the interpreter lock held).
+struct sipParseRec {
+  int kind = sipParseNone;
+  int parsed = -1;        // arguments accepted before the failure (unbound self included)
+  int maxArgs = 0;        // for TooMany
+  PyTypeObject* unboundClass = nullptr;
+  bool tried = false;
+
+  PyObject* pyTemps[4];
+  int nrPyTemps = 0;
+  struct NativeTemp { void* ptr; void (*del)(void*); };
+  NativeTemp nativeTemps[4];
+  int nrNativeTemps = 0;
+
+  sipParseRec() = default;
+  sipParseRec(const sipParseRec&) = delete;
+  sipParseRec& operator=(const sipParseRec&) = delete;
+  ~sipParseRec() { if (nrPyTemps || nrNativeTemps) releaseTemps(); }
+  void releaseTemps();
+  bool final() const { return kind == sipParseRaised; }
+};
+
+// Parses one overload. Arguments after `fmt`, per letter:
+//   m p: PyTypeObject* cls, T** out        t: PyTypeObject* cls, sipThisType** out
+//   i C: int*   l: long*   h: short*   c: char*   f: float*   d: double*
+//   s G S: const char**   a: const char**, Py_ssize_t*   v: void**
+//   O P2 F R y Y: PyObject**   T: PyTypeObject* type, PyObject**
+//   J0 J1 J2 J4: PyTypeObject* cls, T** out
+//   M0 M1: sipConvertFunc, T** out, void (*del)(void*)
+//   q Q: PyObject** receiver, const char** member
+bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                  const char* fmt, ...);
+// Raise the failure a record holds; always returns null.
+PyObject* sipNoMethod(sipParseRec* rec, const char* cls, const char* name);
+PyObject* sipNoFunction(sipParseRec* rec, const char* name);
+PyObject* sipNoCtor(sipParseRec* rec, const char* cls);
+
+// Wrapper creation and lookup.
+// Takes the object that sipNewCppToSelf is wrapping, when `self` is the
+// instance being made for it (the pending object is per thread).
+bool sipGetPending(PyObject* self, void** ptr, int* flags);
+// Attaches a new wrapper to `inst`; on failure deletes a PythonOwned `ptr`.
+// Returns a new reference to None or null.
+PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int flags);
+PyObject* sipNewCppToSelf(void* ptr, PyTypeObject* cls, int flags);
+PyObject* sipMapCppToSelf(void* ptr, PyTypeObject* cls);
+PyObject* sipMapCppToSelfSubClass(void* ptr, PyTypeObject* cls);
+// As sipMapCppToSelf, but a wrapper made here is detached when the innermost
+// sipTempScope ends.
+PyObject* sipMapCppToSelfTemp(void* ptr, PyTypeObject* cls);
+// A new Python-owned value: wraps `ptr` or deletes it when wrapping fails.
+PyObject* sipWrapNew(void* ptr, PyTypeObject* cls);
+void sipDeleteThis(sipThisType* w);
+void sipDetach(sipThisType* w);
+sipThisType* sipGetWrapper(PyObject* inst);   // borrowed; null if none
+void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls);          // sets RuntimeError when gone
+void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls);   // also refuses SimpleWrapper
+void* sipConvertToCpp(PyObject* inst, PyTypeObject* cls, int* iserr);
+void sipTransfer(PyObject* inst, bool toNative);
+PyObject* sipConvertFromVoidPtr(void* p);
+void sipRegisterSubClassConvertor(PyTypeObject* base, PyTypeObject* (*convertor)(void* ptr));
+void sipCallHook(const char* name);
+PyTypeObject* sipObjectClass();
+
+// Wrappers made while a scope lives (the arguments of a call from Qt) are
+// detached when it ends, so a kept wrapper never outlives its object.
+class sipTempScope {
+ public:
+  sipTempScope();
+  ~sipTempScope();
+  sipTempScope(const sipTempScope&) = delete;
+  sipTempScope& operator=(const sipTempScope&) = delete;
+ private:
+  int mark_;
+};
+
+// Module records and registration (called by libqtc's driver functions).
+PyObject* sipRegisterModule(sipModuleDef* mod, PyObject* args);
+PyObject* sipRuntimeRegisterClasses(sipModuleDef* mod);
+PyObject* sipRuntimeCallCtor(sipModuleDef* mod, PyObject* args);
+PyObject* sipRuntimeCallGetVar(sipModuleDef* mod, PyObject* args);
+PyObject* sipRuntimeCallSetVar(sipModuleDef* mod, PyObject* args);
+// Wraps the named native objects into `target` (a dict, or a class).
+PyObject* sipAddInstances(PyObject* target, const sipInstanceDef* table);
+
+// Results.
+PyObject* sipBuildStr(const char* s);                 // str (surrogateescape), None for null
+PyObject* sipBuildStr(const char* s, Py_ssize_t n);
+PyObject* sipBuildChar(unsigned char c);              // a one-character str
+const char* sipBytesOf(PyObject* obj, sipParseRec* rec, Py_ssize_t* len);
+
+// Sets the Python error for the C++ exception being handled.
+void sipRaiseCppException() noexcept;
+
+// Runs `f` with the interpreter lock released; false (exception set) when it threw.
+template <class F>
+inline bool sipNative(F&& f) noexcept {
+  PyThreadState* ts = PyEval_SaveThread();
+  try {
+    f();
+  } catch (...) {
+    PyEval_RestoreThread(ts);
+    sipRaiseCppException();
+    return false;
+  }
+  PyEval_RestoreThread(ts);
+  return true;
+}
+#define SIP_NATIVE(...) if (!sipNative([&]() { __VA_ARGS__; })) return nullptr
+
+template <class T> void sipDeleteAs(void* p) { delete static_cast<T*>(p); }
+
+// Thrown by native helpers (which run without the lock) to raise a Python
+// exception once the lock is back.
+struct sipError {
+  PyObject* type;  // a PyExc_* object
+  const char* message;
+};
+
+// The address of a native result, whether the call returned a reference or a pointer.
+template <class T> inline void* sipAddr(T& r) { return const_cast<void*>(static_cast<const void*>(&r)); }
+template <class T> inline void* sipAddr(T* p) { return const_cast<void*>(static_cast<const void*>(p)); }
+
+// A `-> str` result: a C string or a byte array the call returned.
+struct sipStrResult {
+  QByteArray bytes;
+  const char* p = nullptr;
+  Py_ssize_t n = -1;
+  sipStrResult& operator=(const char* s) { p = s; return *this; }
+  sipStrResult& operator=(QByteArray b) {
+    bytes = std::move(b);
+    p = bytes.isNull() ? nullptr : bytes.constData();
+    n = bytes.size();
+    return *this;
+  }
+  PyObject* build() const { return n < 0 ? sipBuildStr(p) : sipBuildStr(p, n); }
+};
+
+// The create function of a class whose constructors are not wrapped: it can
+// only wrap a pending native object.
+PyObject* sipNewAbstract(PyObject* self, const sipClassDef* cls);

@@ -1,0 +1,686 @@
+#!/usr/bin/env python3
+"""Generates the binding's C++ wrappers, its class table and the class module.
+
+Input: the class table (one line per class: index, name, wrapped bases in cast
+order) and one description file per wrapped class. Output, into the build
+tree: sipclasses.h, sipclasstable.cpp, one sip_<Class>.cpp per described
+class, the class module qt.py and manifest.json (read by the tests).
+
+Description notation (one statement per line, '#' starts a comment):
+
+    class QString                      the class; it must be in the table
+      native QString                   the C++ class its objects are
+      include <QString>                an include for the generated file
+      convertor sipConvertToQString    arguments of this class take plain values (M1)
+      nopart                           subclasses hold no part of this class natively
+      enum A=0 B=0x10 ...              enumeration values (Qt 3.0.5)
+      enumtype Orientation             a type name written for an enum argument
+      special __str__ sipQString_str   a hand-written special method
+      ctor (QChar&) {{ new QString(*a0) }}
+      method name(int, QString = None) -> new QString [protected] {{ C++ }}
+      static method name(str) -> int
+
+Argument types: int long bool short char float double str buffer voidptr
+object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
+[to Qt], [to Python], [owner], [kept] and `fmt=L` to force a letter.
+Results: None int bool str char voidptr `new QX` `QX` `QX (most derived)`.
+The C++ between {{ }} is the native call (a0.. are the arguments, sipCpp the
+object); without it the call is sipCpp->name(args) (or X::name, new X).
+"""
+import argparse
+import json
+import os
+import re
+import sys
+
+NR_CLASSES = 131
+
+
+class DescError(Exception):
+    pass
+
+
+def fail(where, msg):
+    raise DescError(f"{where}: {msg}")
+
+
+class Arg:
+    def __init__(self, letter, ctype, cls=None, default=None, owner=False, note=""):
+        self.letter = letter
+        self.ctype = ctype
+        self.cls = cls
+        self.default = default
+        self.owner = owner
+        self.note = note
+
+
+class Overload:
+    def __init__(self, kind, name, args, result, flags, code, where):
+        self.kind = kind  # ctor, method, static
+        self.name = name
+        self.args = args
+        self.result = result
+        self.flags = flags
+        self.code = code
+        self.where = where
+
+
+class ClassDesc:
+    def __init__(self, name, where):
+        self.name = name
+        self.where = where
+        self.native = None
+        self.includes = []
+        self.convertor = None
+        self.nopart = False
+        self.enums = []
+        self.enumtypes = set()
+        self.specials = []
+        self.ctors = []
+        self.methods = {}  # name -> [Overload], in first-seen order
+        self.file = None
+
+
+SIMPLE = {
+    "int": ("i", "int"), "long": ("l", "long"), "bool": ("l", "long"), "short": ("h", "short"),
+    "exact int": ("C", "int"), "char": ("c", "char"), "float": ("f", "float"), "double": ("d", "double"),
+    "str": ("s", "const char*"), "buffer": ("a", "const char*"), "voidptr": ("v", "void*"),
+    "object": ("O", "PyObject*"), "callable": ("F", "PyObject*"), "list": ("T", "PyObject*"),
+    "tuple": ("T", "PyObject*"), "SIGNAL": ("G", "const char*"), "SLOT": ("S", "const char*"),
+}
+
+
+def split_top(text, sep=","):
+    parts, depth, cur = [], 0, ""
+    for ch in text:
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        if ch == sep and depth == 0:
+            parts.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        parts.append(cur)
+    return [p.strip() for p in parts]
+
+
+def cxx_default(letter, value, where):
+    if value is None:
+        return None
+    if value == "None":
+        return "nullptr"
+    if value == "True":
+        return "1"
+    if value == "False":
+        return "0"
+    if re.fullmatch(r'"."', value) and letter == "c":
+        return "'" + value[1] + "'"
+    if re.fullmatch(r"-?(0x[0-9a-fA-F]+|\d+)(\.\d+)?", value):
+        return value
+    fail(where, f"unsupported default {value!r}")
+
+
+class Generator:
+    def __init__(self, table):
+        self.table = table          # index -> (name, bases)
+        self.by_name = {n: (i, b) for i, (n, b) in table.items()}
+        self.descs = {}
+
+    # --- reading -----------------------------------------------------------
+
+    def arg(self, text, desc, where):
+        default = None
+        if "=" in text:
+            text, default = (t.strip() for t in text.split("=", 1))
+        annots = re.findall(r"\[([^\]]*)\]", text)
+        text = re.sub(r"\[[^\]]*\]", "", text).strip()
+        force = None
+        m = re.search(r"\bfmt=(\w+)", text)
+        if m:
+            force = m.group(1)
+            text = (text[:m.start()] + text[m.end():]).strip()
+        owner = "owner" in annots
+        for a in annots:
+            if a not in ("to Qt", "to Python", "owner", "kept"):
+                fail(where, f"unknown annotation [{a}]")
+        if text in SIMPLE:
+            letter, ctype = SIMPLE[text]
+            if "kept" in annots:
+                letter = "P2"
+            if force:
+                letter = force
+            return Arg(letter, ctype, default=cxx_default(letter, default, where), note=text)
+        if text in desc.enumtypes:
+            return Arg("l", "long", default=cxx_default("l", default, where), note=text)
+        ref = text.endswith("&")
+        cname = text.rstrip("&").strip()
+        if cname == "QObject" and ref:
+            return Arg("R", "PyObject*", note=text)
+        if cname not in self.by_name:
+            fail(where, f"unknown type {text!r}")
+        target = self.descs.get(cname)
+        if target is None or target.native is None:
+            fail(where, f"type {cname} has no native class yet")
+        if target.convertor and not ref and not annots:
+            letter = force or "M1"
+        elif "to Qt" in annots:
+            letter = "J2"
+        elif "to Python" in annots:
+            letter = "J4"
+        else:
+            letter = force or ("J1" if ref else "J0")
+        if default not in (None, "None"):
+            fail(where, f"unsupported default {default!r} for {cname}")
+        return Arg(letter, target.native + "*", cls=cname, default="nullptr" if default else None,
+                   owner=owner, note=text)
+
+    def parse_sig(self, rest, desc, where, kind):
+        code = None
+        m = re.search(r"\{\{(.*)\}\}\s*$", rest, re.S)
+        if m:
+            code = m.group(1).strip()
+            rest = rest[:m.start()].strip()
+        flags = set(re.findall(r"\[(protected)\]", rest))
+        rest = re.sub(r"\[protected\]", "", rest).strip()
+        m = re.fullmatch(r"(\w*)\s*\((.*)\)\s*(?:->\s*(.+))?", rest, re.S)
+        if not m:
+            fail(where, f"cannot read signature {rest!r}")
+        name, args_text, result = m.group(1), m.group(2), (m.group(3) or "None").strip()
+        if kind == "ctor" and name:
+            fail(where, "a constructor has no name")
+        args = [self.arg(a, desc, where) for a in split_top(args_text)]
+        seen_default = False
+        for a in args:
+            if a.default is not None:
+                seen_default = True
+            elif seen_default:
+                fail(where, "an argument without default follows one with a default")
+        self.check_result(result, where)
+        return Overload(kind, name, args, result, flags, code, where)
+
+    def check_result(self, result, where):
+        if result in ("None", "int", "bool", "str", "char", "voidptr"):
+            return
+        m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\))?", result)
+        if not m or m.group(2) not in self.by_name:
+            fail(where, f"unknown result type {result!r}")
+        d = self.descs.get(m.group(2))
+        if d is None or d.native is None:
+            fail(where, f"result type {m.group(2)} has no native class yet")
+
+    def read(self, path):
+        """First pass: the class headers, so argument types can be checked later."""
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        # Join {{ ... }} blocks that span lines.
+        lines, buf, start = [], None, 0
+        for no, raw in enumerate(text.splitlines(), 1):
+            if buf is not None:
+                buf += "\n" + raw
+                if "}}" in raw:
+                    lines.append((start, buf))
+                    buf = None
+                continue
+            line = raw.split("#", 1)[0].rstrip() if "{{" not in raw else raw.rstrip()
+            if "{{" in line and "}}" not in line:
+                buf, start = line, no
+                continue
+            if line.strip():
+                lines.append((no, line))
+        if buf is not None:
+            fail(f"{path}:{start}", "unterminated {{")
+        return lines
+
+    def load(self, paths):
+        files = [(p, self.read(p)) for p in paths]
+        # Headers first: class names and native types.
+        for path, lines in files:
+            desc = None
+            for no, line in lines:
+                where = f"{path}:{no}"
+                words = line.split()
+                if words[0] == "class":
+                    if len(words) != 2:
+                        fail(where, "class takes one name")
+                    name = words[1]
+                    if name not in self.by_name:
+                        fail(where, f"class {name} is not in the class table")
+                    if name in self.descs:
+                        fail(where, f"class {name} described twice")
+                    desc = self.descs[name] = ClassDesc(name, where)
+                    desc.file = path
+                elif desc is None:
+                    fail(where, "statement before the first class")
+                elif words[0] == "native":
+                    desc.native = words[1]
+                elif words[0] == "include":
+                    desc.includes.append(words[1])
+                elif words[0] == "convertor":
+                    desc.convertor = words[1]
+                elif words[0] == "nopart":
+                    desc.nopart = True
+                elif words[0] == "enumtype":
+                    desc.enumtypes.update(words[1:])
+        for path, lines in files:
+            desc = None
+            for no, line in lines:
+                where = f"{path}:{no}"
+                words = line.split(None, 1)
+                kw, rest = words[0], (words[1] if len(words) > 1 else "")
+                if kw == "class":
+                    desc = self.descs[rest.strip()]
+                elif kw in ("native", "include", "convertor", "nopart", "enumtype"):
+                    pass
+                elif kw == "enum":
+                    for item in rest.split():
+                        m = re.fullmatch(r"(\w+)=(-?(?:0x[0-9a-fA-F]+|\d+))", item)
+                        if not m:
+                            fail(where, f"cannot read enum value {item!r}")
+                        desc.enums.append((m.group(1), int(m.group(2), 0), where))
+                elif kw == "special":
+                    name, func = rest.split()
+                    desc.specials.append((name, func))
+                elif kw == "ctor":
+                    desc.ctors.append(self.parse_sig(rest, desc, where, "ctor"))
+                elif kw in ("method", "static"):
+                    kind = "method"
+                    if kw == "static":
+                        if not rest.startswith("method "):
+                            fail(where, "static method expected")
+                        rest = rest[len("method "):]
+                        kind = "static"
+                    ov = self.parse_sig(rest, desc, where, kind)
+                    desc.methods.setdefault(ov.name, []).append(ov)
+                else:
+                    fail(where, f"unknown statement {kw!r}")
+            if desc is not None and (desc.ctors or desc.methods) and desc.native is None:
+                fail(desc.where, f"class {desc.name} has methods but no native class")
+        for desc in self.descs.values():
+            self.check_names(desc)
+
+    def check_names(self, desc):
+        names = {}
+        for name, _, where in desc.enums:
+            if name in names:
+                fail(where, f"duplicate name {name} in {desc.name}")
+            names[name] = where
+        for name in desc.methods:
+            if name in names:
+                fail(desc.methods[name][0].where, f"name {name} is both a method and an enum of {desc.name}")
+            names[name] = True
+        for name, _ in desc.specials:
+            if name in desc.methods:
+                fail(desc.where, f"special method {name} is also a method")
+
+    # --- writing -----------------------------------------------------------
+
+    def fmt_of(self, ov, cls):
+        fmt = ""
+        if ov.kind == "method":
+            fmt = "p" if "protected" in ov.flags else "m"
+        optional = False
+        for a in ov.args:
+            if a.default is not None and not optional:
+                fmt += "|"
+                optional = True
+            fmt += a.letter
+        return fmt
+
+    def varargs(self, ov, desc):
+        out = []
+        if ov.kind == "method":
+            out += [f"sipClass_{desc.name}", "&sipCpp"]
+        for i, a in enumerate(ov.args):
+            n = f"a{i}"
+            if a.letter[0] == "J":
+                out += [f"sipClass_{a.cls}", f"&{n}"]
+            elif a.letter[0] == "M":
+                d = self.descs[a.cls]
+                out += [f"reinterpret_cast<sipConvertFunc>({d.convertor})", f"&{n}", f"sipDeleteAs<{d.native}>"]
+            elif a.letter == "a":
+                out += [f"&{n}", f"&{n}_len"]
+            elif a.letter == "T":
+                out += ["&PyList_Type" if a.note == "list" else "&PyTuple_Type", f"&{n}"]
+            else:
+                out.append(f"&{n}")
+        return out
+
+    def decls(self, ov, desc):
+        lines = []
+        if ov.kind == "method":
+            lines.append(f"{desc.native}* sipCpp;")
+        for i, a in enumerate(ov.args):
+            init = a.default if a.default is not None else ("nullptr" if a.ctype.endswith("*") else "0")
+            lines.append(f"{a.ctype} a{i} = {init};")
+            if a.letter == "a":
+                lines.append(f"Py_ssize_t a{i}_len = 0;")
+        return lines
+
+    def call_expr(self, ov, desc):
+        if ov.code:
+            return ov.code
+        args = []
+        for i, a in enumerate(ov.args):
+            args.append(f"*a{i}" if a.letter in ("J1", "M0", "M1") else f"a{i}")
+        joined = ", ".join(args)
+        if ov.kind == "ctor":
+            return f"new {desc.native}({joined})"
+        if ov.kind == "static":
+            return f"{desc.native}::{ov.name}({joined})"
+        return f"sipCpp->{desc.native}::{ov.name}({joined})"
+
+    def result_code(self, ov):
+        r, e = ov.result, self.call_expr(ov, self.cur)
+        if r == "None":
+            return [f"SIP_NATIVE({e});", "Py_RETURN_NONE;"]
+        if r == "int":
+            return ["long sipRes;", f"SIP_NATIVE(sipRes = static_cast<int32_t>({e}));", "return PyLong_FromLong(sipRes);"]
+        if r == "bool":
+            return ["bool sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return PyBool_FromLong(sipRes);"]
+        if r == "str":
+            return ["sipStrResult sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return sipRes.build();"]
+        if r == "char":
+            return ["char sipRes;", f"SIP_NATIVE(sipRes = static_cast<char>({e}));",
+                    "return sipBuildChar(static_cast<unsigned char>(sipRes));"]
+        if r == "voidptr":
+            return ["void* sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return sipConvertFromVoidPtr(sipRes);"]
+        m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\))?", r)
+        cls = self.descs[m.group(2)]
+        if m.group(1):
+            return [f"{cls.native}* sipRes;", f"SIP_NATIVE(sipRes = new {cls.native}({e}));",
+                    f"return sipWrapNew(sipRes, sipClass_{cls.name});"]
+        fn = "sipMapCppToSelfSubClass" if m.group(3) else "sipMapCppToSelf"
+        return ["void* sipRes;", f"SIP_NATIVE(sipRes = sipAddr({e}));", f"return {fn}(sipRes, sipClass_{cls.name});"]
+
+    def emit_overload(self, out, ov, desc, self_expr, body):
+        fmt = self.fmt_of(ov, desc)
+        out.append("  {")
+        for d in self.decls(ov, desc):
+            out.append("    " + d)
+        va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
+        out.append(f"    if (sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})) {{")
+        for line in body:
+            out.append("      " + line)
+        out.append("    }")
+        out.append("  }")
+
+    def emit_class(self, desc):
+        self.cur = desc
+        idx, bases = self.by_name[desc.name]
+        n = desc.name
+        out = [f"// Generated by tools/bindgen from {os.path.basename(desc.file)}: class {n}.",
+               '#include "sip/sip.h"', '#include "sipclasses.h"']
+        for inc in desc.includes:
+            out.append(f"#include {inc}")
+        out.append("")
+        out.append("namespace {")
+        if desc.native:
+            out.append(f"void sipRelease(void* p, int) {{ delete static_cast<{desc.native}*>(p); }}")
+        # methods
+        method_names = sorted(desc.methods, key=lambda s: s.encode())
+        for name in method_names:
+            out.append("")
+            out.append(f"PyObject* meth_{name}(PyObject* sipSelf, PyObject* const* sipArgs, Py_ssize_t sipNargs) {{")
+            out.append("  sipParseRec sipRec;")
+            for ov in desc.methods[name]:
+                self.emit_overload(out, ov, desc, "sipSelf", self.result_code(ov))
+            out.append(f'  return sipNoMethod(&sipRec, "{n}", "{name}");')
+            out.append("}")
+        if desc.ctors:
+            out.append("")
+            out.append("PyObject* sipNew(PyObject* sipSelfInst, PyObject* sipArgsTuple) {")
+            out.append("  void* sipNew = nullptr;")
+            out.append("  int sipFlags = sipPythonOwned;")
+            out.append("  if (!sipGetPending(sipSelfInst, &sipNew, &sipFlags)) {")
+            out.append("    PyObject* const* sipArgs = &PyTuple_GET_ITEM(sipArgsTuple, 0);")
+            out.append("    Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);")
+            out.append("    sipParseRec sipRec;")
+            out.append("    for (;;) {")
+            for ov in desc.ctors:
+                body = [f"SIP_NATIVE(sipNew = {self.call_expr(ov, desc)});"]
+                for i, a in enumerate(ov.args):
+                    if a.owner:
+                        body.append(f"if (a{i}) sipFlags |= sipNativeOwned;")
+                body.append("break;")
+                sub = []
+                self.emit_overload(sub, ov, desc, "nullptr", body)
+                out += ["    " + l for l in sub]
+            out.append(f'      return sipNoCtor(&sipRec, "{n}");')
+            out.append("    }")
+            out.append("  }")
+            out.append(f"  return sipCreateThis(sipSelfInst, sipNew, &sipDef_{n}, sipFlags);")
+            out.append("}")
+        out.append("")
+        if method_names:
+            out.append("PyMethodDef methods[] = {")
+            for name in method_names:
+                out.append(f'    {{"{name}", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(meth_{name})), '
+                           f"METH_FASTCALL, nullptr}},")
+            out.append("};")
+        if desc.specials:
+            out.append("PyMethodDef specials[] = {")
+            for name, func in desc.specials:
+                out.append(f'    {{"{name}", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>({func})), '
+                           f"METH_FASTCALL, nullptr}},")
+            out.append("};")
+        enums = sorted(desc.enums, key=lambda e: e[0].encode())
+        if enums:
+            out.append("const sipEnumDef enums[] = {")
+            for name, value, _ in enums:
+                out.append(f'    {{"{name}", {self.c_int(value)}}},')
+            out.append("};")
+        out.append(f"const sipExtraType extra = {{sipCast_{n}, nullptr, nullptr, 0}};")
+        out.append("}  // namespace")
+        out.append("")
+        out += self.cast_function(desc)
+        out.append("")
+        attrs = "{%s, %s, %s, %s, %s, %s}" % (
+            len(desc.specials), "specials" if desc.specials else "nullptr",
+            len(method_names), "methods" if method_names else "nullptr",
+            len(enums), "enums" if enums else "nullptr")
+        create = "sipNew" if desc.ctors else f"sipAbstract_{n}"
+        if not desc.ctors:
+            out.insert(out.index("namespace {") + 1,
+                       f"PyObject* sipAbstract_{n}(PyObject* s, PyObject*) {{ return sipNewAbstract(s, &sipDef_{n}); }}")
+        release = "sipRelease" if desc.native else "nullptr"
+        out.append(f'sipClassDef sipDef_{n} = {{"{n}", {create}, &sipClass_{n}, {attrs}, nullptr, -1, &extra, '
+                   f"{release}, nullptr, nullptr}};")
+        return "\n".join(out) + "\n"
+
+    @staticmethod
+    def c_int(v):
+        if v > 0x7fffffff:
+            v -= 1 << 32
+        if v == -0x80000000:
+            return "INT32_MIN"
+        return str(v)
+
+    def cast_function(self, desc):
+        n = desc.name
+        _, bases = self.by_name[n]
+        out = [f"void* sipCast_{n}(void* p, PyTypeObject* t) {{", f"  if (t == sipClass_{n}) return p;"]
+        if bases:
+            out.append("  void* r;")
+        for b in bases:
+            bd = self.descs.get(b)
+            if desc.native and bd is not None and bd.native and not bd.nopart:
+                ptr = f"static_cast<{bd.native}*>(static_cast<{desc.native}*>(p))"
+            else:
+                ptr = "p"
+            out.append(f"  if ((r = sipCast_{b}({ptr}, t))) return r;")
+        out.append("  return nullptr;")
+        out.append("}")
+        return out
+
+    def emit_placeholders(self):
+        out = []
+        for i in sorted(self.table):
+            n, bases = self.table[i]
+            if n in self.descs:
+                continue
+            out.append(f"PyObject* sipAbstract_{n}(PyObject* s, PyObject*) {{ return sipNewAbstract(s, &sipDef_{n}); }}")
+            out.append(f"}}  // namespace")
+            out.append(f"void* sipCast_{n}(void* p, PyTypeObject* t) {{")
+            out.append(f"  if (t == sipClass_{n}) return p;")
+            for b in bases:
+                out.append(f"  if (void* r = sipCast_{b}(p, t)) return r;")
+            out.append("  return nullptr;")
+            out.append("}")
+            out.append("namespace {")
+            out.append(f"const sipExtraType extra_{n} = {{sipCast_{n}, nullptr, nullptr, 0}};")
+            out.append(f"}}  // namespace")
+            out.append(f'sipClassDef sipDef_{n} = {{"{n}", sipAbstract_{n}, &sipClass_{n}, {{0, nullptr, 0, nullptr, 0, nullptr}}, '
+                       f"nullptr, -1, &extra_{n}, nullptr, nullptr, nullptr}};")
+            out.append("namespace {")
+        return out
+
+    def emit_table(self):
+        out = ["// Generated by tools/bindgen: the class table and the class variables.",
+               '#include "sip/sip.h"', '#include "sipclasses.h"', ""]
+        for i in sorted(self.table):
+            out.append(f"PyTypeObject* sipClass_{self.table[i][0]} = nullptr;")
+        out.append("")
+        out.append("namespace {")
+        out += self.emit_placeholders()
+        out.append("}  // namespace")
+        out.append("")
+        out.append(f"sipClassDef* const sipClassTable[{NR_CLASSES}] = {{")
+        for i in sorted(self.table):
+            out.append(f"    &sipDef_{self.table[i][0]},  // {i}")
+        out.append("};")
+        return "\n".join(out) + "\n"
+
+    def emit_header(self):
+        out = ["// Generated by tools/bindgen: the classes of the binding.", "#pragma once",
+               '#include "sip/sip.h"', ""]
+        for i in sorted(self.table):
+            n = self.table[i][0]
+            out.append(f"extern PyTypeObject* sipClass_{n};  // {i}")
+        out.append("")
+        for i in sorted(self.table):
+            n = self.table[i][0]
+            out.append(f"extern sipClassDef sipDef_{n};")
+            out.append(f"void* sipCast_{n}(void* p, PyTypeObject* t);")
+        out.append("")
+        conv = sorted({d.convertor for d in self.descs.values() if d.convertor})
+        for d in self.descs.values():
+            if d.convertor:
+                out.append(f"class {d.native};" if "::" not in d.native and "<" not in d.native else "")
+                out.append(f"int {d.convertor}(PyObject* obj, {d.native}** out, int* iserr);")
+        out.append(f"extern sipClassDef* const sipClassTable[{NR_CLASSES}];")
+        return "\n".join(out) + "\n"
+
+    def emit_module(self):
+        order, done = [], set()
+
+        def visit(i, stack=()):
+            n, bases = self.table[i]
+            if n in done:
+                return
+            if n in stack:
+                raise DescError(f"class table: cycle through {n}")
+            for b in bases:
+                visit(self.by_name[b][0], stack + (n,))
+            done.add(n)
+            order.append(i)
+
+        for i in sorted(self.table):
+            visit(i)
+        out = ['"""The binding\'s Python classes (generated by tools/bindgen; do not edit)."""',
+               "import libqtc as _libqtc", "import libsip as _libsip", "",
+               "_libqtc.sipInitModule(__name__)", "_ctor = _libqtc.sipCallCtor", ""]
+        for i in order:
+            n, bases = self.table[i]
+            base_list = ", ".join(bases) if bases else "_libsip.wrapper"
+            out.append(f"class {n}({base_list}):")
+            out.append(f"    def __init__(self, *args):")
+            out.append(f"        _ctor({i}, self, args)")
+            out.append("")
+        out.append("_libqtc.sipRegisterClasses()")
+        return "\n".join(out) + "\n"
+
+    def manifest(self):
+        classes = []
+        for i in sorted(self.table):
+            n, bases = self.table[i]
+            d = self.descs.get(n)
+            classes.append({
+                "index": i, "name": n, "bases": bases,
+                "methods": sorted(d.methods, key=lambda s: s.encode()) if d else [],
+                "enums": {e[0]: e[1] for e in d.enums} if d else {},
+                "ctors": len(d.ctors) if d else 0,
+                "formats": {m: [self.fmt_of(ov, d) for ov in d.methods[m]] for m in d.methods} if d else {},
+            })
+        return json.dumps({"classes": classes}, indent=1)
+
+
+def read_table(path):
+    table = {}
+    names = set()
+    with open(path, encoding="utf-8") as f:
+        for no, raw in enumerate(f, 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            where = f"{path}:{no}"
+            m = re.fullmatch(r"(\d+)\s+(\w+)\s*(?::\s*(.*))?", line)
+            if not m:
+                fail(where, f"cannot read {line!r}")
+            i, name = int(m.group(1)), m.group(2)
+            bases = (m.group(3) or "").split()
+            if i in table:
+                fail(where, f"class index {i} used twice")
+            if name in names:
+                fail(where, f"class {name} listed twice")
+            if i != len(table):
+                fail(where, f"wrong class index {i}: {len(table)} expected")
+            table[i] = (name, bases)
+            names.add(name)
+    if len(table) != NR_CLASSES:
+        fail(path, f"{len(table)} classes, {NR_CLASSES} expected")
+    for i, (name, bases) in table.items():
+        for b in bases:
+            if b not in names:
+                fail(path, f"base {b} of {name} is not in the table")
+    return table
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--table", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--module", required=True, help="where to write the class module")
+    ap.add_argument("descriptions", nargs="*")
+    opts = ap.parse_args(argv)
+    try:
+        gen = Generator(read_table(opts.table))
+        gen.load(opts.descriptions)
+        os.makedirs(opts.out, exist_ok=True)
+        write_if_changed(os.path.join(opts.out, "sipclasses.h"), gen.emit_header())
+        write_if_changed(os.path.join(opts.out, "sipclasstable.cpp"), gen.emit_table())
+        for name, desc in gen.descs.items():
+            write_if_changed(os.path.join(opts.out, f"sip_{name}.cpp"), gen.emit_class(desc))
+        write_if_changed(opts.module, gen.emit_module())
+        write_if_changed(os.path.join(opts.out, "manifest.json"), gen.manifest())
+    except DescError as e:
+        print(f"bindgen: error: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
