@@ -58,6 +58,15 @@ bool charOf(PyObject* o, char* out) {
   return false;
 }
 
+bool fitsInt32(PyObject* o) {
+  long v = PyLong_AsLong(o);
+  if (v == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
+
 bool isText(PyObject* o) { return PyUnicode_Check(o) || PyBytes_Check(o); }
 
 bool textStartsWith(PyObject* o, const char* prefixes) {
@@ -211,10 +220,15 @@ static bool checkArgs(sipParseRec* rec, PyObject* self, const Arg& a, const char
         (void)va_arg(va, void*);
         ok = !present || isInt(o);
         break;
-      case 'C':
+      case 'C': {
+        // An exact int is what a 32-bit int object held; larger ints were
+        // longs, which this letter refuses.
         (void)va_arg(va, void*);
-        ok = !present || PyLong_Check(o);
+        int overflow = 0;
+        ok = !present || (PyLong_Check(o) && (PyLong_AsLongAndOverflow(o, &overflow), !overflow) &&
+                          fitsInt32(o));
         break;
+      }
       case 'c': {
         (void)va_arg(va, void*);
         char c;
@@ -258,6 +272,9 @@ static bool checkArgs(sipParseRec* rec, PyObject* self, const Arg& a, const char
         ++f;
         auto* cls = va_arg(va, PyTypeObject*);
         (void)va_arg(va, void*);
+        // None for a reference is refused, but a later overload may still
+        // take it (QString(None) is the null string, not the QChar& form).
+        if (present && o == Py_None && f[0] == '1') return failed(rec, sipParseNoneRefused, static_cast<int>(pos));
         ok = !present || o == Py_None || PyObject_TypeCheck(o, cls);
         break;
       }
@@ -495,6 +512,9 @@ static PyObject* report(sipParseRec* rec, const char* cls, const char* sep, cons
       break;
     case sipParseWrongType:
       PyErr_Format(PyExc_TypeError, "Argument %d of %s%s%s() has an invalid type", rec->parsed + 1, cls, sep, name);
+      break;
+    case sipParseNoneRefused:
+      PyErr_Format(PyExc_RuntimeError, "Cannot pass None as argument %d in this call", rec->parsed);
       break;
     case sipParseUnbound:
       PyErr_Format(PyExc_TypeError, "First argument of unbound method %s%s%s() must be a %s instance", cls, sep,

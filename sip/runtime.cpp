@@ -92,7 +92,10 @@ void mapAdd(sipThisType* w) {
 
 bool guardDead(const sipThisType* w) { return w->guard && w->guard->isNull(); }
 
-sipThisType* mapFind(void* ptr, PyTypeObject* cls) {
+// The live wrapper of `ptr` for class `cls`; `orphan` receives a wrapper whose
+// instance died while a cached bound method kept it, which still owns the
+// object and may hand it to a new instance.
+sipThisType* mapFind(void* ptr, PyTypeObject* cls, sipThisType** orphan = nullptr) {
   auto& map = addressMap();
   auto it = map.find(ptr);
   if (it == map.end()) return nullptr;
@@ -100,8 +103,10 @@ sipThisType* mapFind(void* ptr, PyTypeObject* cls) {
     sipThisType* next = w->mapNext;
     if (guardDead(w)) {
       sipDetach(w);
-    } else if (w->sipSelf && PyObject_TypeCheck(w->sipSelf, cls)) {
-      return w;
+    } else if (w->sipSelf) {
+      if (PyObject_TypeCheck(w->sipSelf, cls)) return w;
+    } else if (orphan && !*orphan && PyType_IsSubtype(*w->cls->classVar, cls)) {
+      *orphan = w;
     }
     w = next;
   }
@@ -248,7 +253,10 @@ PyObject* sharedDel(PyObject*, PyObject* inst) {
   if (w) {
     Py_INCREF(w);
     if (PyDict_DelItem(dict, sipThisName) < 0) PyErr_Clear();
-    mapRemove(w);
+    // Kept alive by a cached bound method, a Python-owned wrapper stays in
+    // the map as an orphan: lookups never return its dead instance, but a
+    // new instance made for the object takes over its ownership.
+    if (Py_REFCNT(w) <= 1 || !(w->flags & sipPythonOwned) || !w->cppPtr) mapRemove(w);
     if (w->cppPtr && !(w->flags & (sipSimpleWrapper | sipIndirectPointer)) && w->cls->clearBack)
       w->cls->clearBack(w->cppPtr);
     PyObject* self = w->sipSelf;
@@ -313,6 +321,11 @@ struct sipWrapperObject {
   PyObject* weakrefs;
 };
 
+static PyGetSetDef wrapperGetSet[] = {
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
 static void wrapperObjDealloc(PyObject* o) {
   // Only reached for instances of libsip.wrapper itself; subclasses use
   // subtype_dealloc, which clears the dict and weak references.
@@ -346,6 +359,7 @@ bool sipReadyTypes() {
   sipWrapper_Type.tp_dictoffset = offsetof(sipWrapperObject, dict);
   sipWrapper_Type.tp_weaklistoffset = offsetof(sipWrapperObject, weakrefs);
   sipWrapper_Type.tp_getattro = instanceGetattro;
+  sipWrapper_Type.tp_getset = wrapperGetSet;
   sipWrapper_Type.tp_dealloc = wrapperObjDealloc;
   sipWrapper_Type.tp_traverse = wrapperObjTraverse;
   sipWrapper_Type.tp_clear = wrapperObjClear;
@@ -502,9 +516,31 @@ PyObject* sipNewCppToSelf(void* ptr, PyTypeObject* cls, int flags) {
   return inst;
 }
 
+// A new instance for an object whose wrapper lost its instance: the new one
+// takes over the ownership, so the object lives exactly as long as Python
+// can reach it.
+static PyObject* adopt(sipThisType* orphan, void* ptr, PyTypeObject* cls) {
+  int flags = orphan->flags | sipSimpleWrapper;
+  Py_INCREF(orphan);
+  mapRemove(orphan);
+  orphan->flags &= ~sipPythonOwned;
+  PyObject* inst = sipNewCppToSelf(ptr, cls, flags);
+  sipThisType* w = inst ? sipGetWrapper(inst) : nullptr;
+  if (w && w->cppPtr == ptr) {
+    orphan->cppPtr = nullptr;
+  } else {
+    orphan->flags = flags & ~sipSimpleWrapper;  // still the orphan's to delete
+    mapAdd(orphan);
+  }
+  Py_DECREF(orphan);
+  return inst;
+}
+
 PyObject* sipMapCppToSelf(void* ptr, PyTypeObject* cls) {
   if (!ptr) Py_RETURN_NONE;
-  if (sipThisType* w = mapFind(ptr, cls)) return Py_NewRef(w->sipSelf);
+  sipThisType* orphan = nullptr;
+  if (sipThisType* w = mapFind(ptr, cls, &orphan)) return Py_NewRef(w->sipSelf);
+  if (orphan && (orphan->flags & sipPythonOwned)) return adopt(orphan, ptr, cls);
   return sipNewCppToSelf(ptr, cls, sipSimpleWrapper);
 }
 

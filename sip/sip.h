@@ -134,6 +134,7 @@ enum sipParseKind : int {
   sipParseWrongType,
   sipParseUnbound,
   sipParseBadFormat,
+  sipParseNoneRefused,  // None for a J1 argument
   sipParseRaised,     // stage 2 raised; the exception is pending
 };
 

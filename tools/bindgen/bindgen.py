@@ -23,7 +23,8 @@ Description notation (one statement per line, '#' starts a comment):
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
 [to Qt], [to Python], [owner], [kept] and `fmt=L` to force a letter.
-Results: None int bool str char voidptr `new QX` `QX` `QX (most derived)`.
+Results: None int bool str char voidptr `new QX` `QX` `QX (most derived)`, and
+`new QX or None`, whose C++ makes the object itself (or gives null for None).
 The C++ between {{ }} is the native call (a0.. are the arguments, sipCpp the
 object); without it the call is sipCpp->name(args) (or X::name, new X).
 """
@@ -204,8 +205,8 @@ class Generator:
     def check_result(self, result, where):
         if result in ("None", "int", "bool", "str", "char", "voidptr"):
             return
-        m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\))?", result)
-        if not m or m.group(2) not in self.by_name:
+        m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\)|\s+or None)?", result)
+        if not m or m.group(2) not in self.by_name or (m.group(3) or "").strip() == "or None" and not m.group(1):
             fail(where, f"unknown result type {result!r}")
         d = self.descs.get(m.group(2))
         if d is None or d.native is None:
@@ -387,8 +388,12 @@ class Generator:
                     "return sipBuildChar(static_cast<unsigned char>(sipRes));"]
         if r == "voidptr":
             return ["void* sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return sipConvertFromVoidPtr(sipRes);"]
-        m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\))?", r)
+        m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\)|\s+or None)?", r)
         cls = self.descs[m.group(2)]
+        if m.group(1) and m.group(3):
+            # The call makes the object itself, or gives null for None.
+            return [f"{cls.native}* sipRes;", f"SIP_NATIVE(sipRes = ({e}));",
+                    "if (!sipRes) Py_RETURN_NONE;", f"return sipWrapNew(sipRes, sipClass_{cls.name});"]
         if m.group(1):
             return [f"{cls.native}* sipRes;", f"SIP_NATIVE(sipRes = new {cls.native}({e}));",
                     f"return sipWrapNew(sipRes, sipClass_{cls.name});"]

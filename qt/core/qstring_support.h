@@ -1,0 +1,149 @@
+// Qt 3 string semantics over Qt 6's QString and QChar, for the generated
+// QString and QChar wrappers. These run with the interpreter lock released:
+// a refused call throws sipError, which the wrapper raises once it has the
+// lock back.
+//
+// Qt 3 took indexes and counts as unsigned, so a negative value was a huge
+// one: reads treat it as past the end, while calls that would grow the
+// string to it are refused with IndexError instead of trying to allocate
+// gigabytes. Qt 6 counts negative positions from the end, which Qt 3 never
+// did, so every such call is guarded here.
+#pragma once
+
+#include "sip/sip.h"
+
+#include <QChar>
+#include <QString>
+#include <QSysInfo>
+
+#include <cstring>
+
+class QString;
+
+int sipConvertToQString(PyObject* obj, QString** out, int* iserr);
+PyObject* sipQString_str(PyObject*, PyObject* const* args, Py_ssize_t nargs);
+PyObject* sipQString_unicode(PyObject*, PyObject* const* args, Py_ssize_t nargs);
+PyObject* sipQString_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs);
+
+namespace qtc {
+
+[[noreturn]] inline void refuse(PyObject* type, const char* message) { throw sipError{type, message}; }
+
+inline void growIndex(int i) {
+  if (i < 0) refuse(PyExc_IndexError, "string index out of range");
+}
+
+// The characters a (QChar, count) pair may read: one stand-alone character.
+inline const QChar* chars(const QChar* c, int n) {
+  if (n < 0 || n > 1 || (!c && n > 0)) refuse(PyExc_TypeError, "count exceeds the characters available");
+  return c;
+}
+
+// The bytes of a (str, count) pair: -1 (any negative) up to the first NUL,
+// never more than the str holds.
+inline qsizetype byteCount(const char* s, Py_ssize_t len, int n) {
+  if (!s) return 0;
+  qsizetype upToNul = static_cast<qsizetype>(strnlen(s, static_cast<size_t>(len)));
+  return n < 0 || n > upToNul ? upToNul : n;
+}
+
+inline QString mid(const QString& s, int i, int n) {
+  if (i < 0 || i >= s.size() || n == 0) return QString();
+  return s.mid(i, n < 0 ? -1 : n);
+}
+
+inline QChar at(const QString& s, int i) { return i < 0 || i >= s.size() ? QChar() : s.at(i); }
+
+inline QString& remove(QString& s, int i, int n) {
+  if (i < 0 || i >= s.size()) return s;
+  return s.remove(i, n < 0 ? s.size() - i : n);
+}
+
+inline void truncate(QString& s, int n) {
+  if (n >= 0) s.truncate(n);
+}
+
+inline QString& insert(QString& s, int i, const QString& t) {
+  growIndex(i);
+  return s.insert(i, t);
+}
+
+inline QString& insert(QString& s, int i, const QChar* c, int n) {
+  growIndex(i);
+  return s.insert(i, chars(c, n), n);
+}
+
+inline QString& replace(QString& s, int i, int n, const QString& t) {
+  growIndex(i);
+  if (i > s.size()) return s.append(t);
+  return s.replace(i, n < 0 ? s.size() - i : n, t);
+}
+
+inline QString& replace(QString& s, int i, int n, const QChar* c, int count) {
+  const QChar* from = chars(c, count);
+  return replace(s, i, n, QString(from, count));
+}
+
+inline void setLength(QString& s, int n) {
+  growIndex(n);
+  s.resize(n, QLatin1Char(' '));
+}
+
+inline void setExpand(QString& s, int i, QChar c) {
+  growIndex(i);
+  if (i >= s.size()) s.resize(i + 1, QLatin1Char(' '));
+  s[i] = c;
+}
+
+inline QString& setUnicode(QString& s, const QChar* c, int n) {
+  const QChar* from = chars(c, n);
+  s = n ? QString(from, n) : QString(QLatin1String(""));
+  return s;
+}
+
+inline QString& setLatin1(QString& s, const char* str, Py_ssize_t len, int n) {
+  s = str ? QString::fromLatin1(str, byteCount(str, len, n)) : QString();
+  return s;
+}
+
+// Qt 3's simpleText: no character needs bidirectional or complex shaping.
+inline bool simpleText(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() >= 0x0590 || c.isMark()) return false;
+  return true;
+}
+
+inline QString& compose(QString& s) {
+  s = s.normalized(QString::NormalizationForm_C);
+  return s;
+}
+
+// Qt 3's categories start with NoCategory; Qt 6's start at Mark_NonSpacing.
+inline int category(QChar c) { return static_cast<int>(c.category()) + 1; }
+
+// Qt 6's isolate directions have no Qt 3 value; report their embedding kin.
+inline int direction(QChar c) {
+  switch (c.direction()) {
+    case QChar::DirLRI: return QChar::DirLRE;
+    case QChar::DirRLI: return QChar::DirRLE;
+    case QChar::DirFSI: return QChar::DirLRE;
+    case QChar::DirPDI: return QChar::DirPDF;
+    default: return static_cast<int>(c.direction());
+  }
+}
+
+// Qt 3: OtherJoining 0, Dual 1, Right 2, Center 3.
+inline int joining(QChar c) {
+  switch (c.joiningType()) {
+    case QChar::Joining_Dual: return 1;
+    case QChar::Joining_Right: return 2;
+    case QChar::Joining_Causing: return 3;
+    default: return 0;
+  }
+}
+
+inline char latin1(QChar c) { return c.unicode() < 256 ? static_cast<char>(c.unicode()) : '\0'; }
+
+inline bool networkOrdered() { return QSysInfo::ByteOrder == QSysInfo::BigEndian; }
+
+}  // namespace qtc
