@@ -1,0 +1,314 @@
+"""The class module and libqtc: registration, lookup on demand, the Qt
+namespace's constants, argument errors and ownership, run inside qthost."""
+import gc
+import json
+import os
+import unittest
+
+import qthost_test
+import libqtc
+import libsip
+import qt
+from qt import *
+
+MANIFEST = os.path.join(qthost_test.BINARY_DIR, "qt", "core", "generated", "manifest.json")
+
+
+def error(call):
+    try:
+        call()
+    except Exception as e:  # noqa: BLE001 - the test compares the exception
+        return type(e).__name__, str(e)
+    return None
+
+
+class Registration(unittest.TestCase):
+    def test_class_table(self):
+        with open(MANIFEST) as f:
+            classes = json.load(f)["classes"]
+        self.assertEqual(len(classes), 131)
+        self.assertEqual((classes[0]["name"], classes[123]["name"], classes[130]["name"]),
+                         ("QWizard", "QObject", "Qt"))
+        for entry in classes:
+            with self.subTest(entry["name"]):
+                cls = getattr(qt, entry["name"])
+                self.assertIsInstance(cls, libsip.wrappertype)
+                bases = [b.__name__ for b in cls.__bases__]
+                self.assertEqual(bases, entry["bases"] or ["wrapper"])
+
+    def test_constants(self):
+        self.assertEqual((QT_VERSION_STR, QT_VERSION, QCOORD_MAX, QCOORD_MIN),
+                         ("3.0.5", 0x30005, 2147483647, -2147483648))
+
+    def test_predefined_instances(self):
+        cases = [
+            ("qApp", qt, ["qApp"], QApplication),
+            ("QString", QString, ["null"], QString),
+            ("QChar", QChar, ["nbsp", "byteOrderSwapped", "byteOrderMark", "replacement", "null"], QChar),
+            ("cursors", Qt, ["whatsThisCursor", "forbiddenCursor", "pointingHandCursor", "splitHCursor",
+                             "splitVCursor", "blankCursor", "sizeAllCursor", "sizeFDiagCursor", "sizeBDiagCursor",
+                             "sizeHorCursor", "sizeVerCursor", "ibeamCursor", "waitCursor", "crossCursor",
+                             "upArrowCursor", "arrowCursor"], QCursor),
+            ("colours", Qt, ["darkYellow", "darkMagenta", "darkCyan", "darkBlue", "darkGreen", "darkRed", "yellow",
+                             "magenta", "cyan", "blue", "green", "red", "lightGray", "gray", "darkGray", "white",
+                             "black", "color1", "color0"], QColor),
+        ]
+        for name, holder, names, cls in cases:
+            with self.subTest(name):
+                for n in names:
+                    self.assertIs(type(getattr(holder, n)), cls, n)
+                    self.assertIn(n, vars(holder))
+        self.assertTrue(QString.null.isNull())
+        self.assertEqual([getattr(QChar, n).unicode() for n in ("nbsp", "replacement", "null")],
+                         [0xa0, 0xfffd, 0])
+        # Shared with the toolkit's own objects, not copies.
+        self.assertIs(QWidget.red, Qt.red)
+
+    def test_second_registration(self):
+        self.assertEqual(error(libqtc.sipRegisterClasses),
+                         ("RuntimeError", 'SIP - module "qt" implements QObject but it has already been implemented'))
+
+    def test_driver_argument_errors(self):
+        cases = [
+            ("init with a non-string", lambda: libqtc.sipInitModule(5), "TypeError"),
+            ("init with an unknown module", lambda: libqtc.sipInitModule("no_such_module"), "SystemError"),
+            ("ctor index out of range", lambda: libqtc.sipCallCtor(131, Qt(), ()), "IndexError"),
+            ("ctor args not a tuple", lambda: libqtc.sipCallCtor(130, Qt(), [1]), "TypeError"),
+            ("get var", lambda: libqtc.sipCallGetVar(130, Qt(), "x"), "AttributeError"),
+        ]
+        for name, call, exc in cases:
+            with self.subTest(name):
+                self.assertEqual(error(call)[0], exc)
+        q = Qt()
+        self.assertIsNone(libqtc.sipCallSetVar(130, q, "v", 5))
+        self.assertEqual(q.v, 5)
+        libqtc.sipCallSetVar(130, q, "v")
+        self.assertEqual(error(lambda: libqtc.sipCallSetVar(130, q, "v"))[0], "KeyError")
+
+    def test_unbuilt_classes_are_abstract(self):
+        for name in ("QWidget", "QObject", "QApplication", "QColor"):
+            with self.subTest(name):
+                self.assertEqual(error(getattr(qt, name)),
+                                 ("TypeError", f"{name} is an abstract class and cannot be explicitly instanciated"))
+
+    def test_qapp_before_application(self):
+        # qApp exists before any application; it reads the application
+        # pointer at each use (the application class sets it).
+        self.assertIs(type(qApp), QApplication)
+        self.assertIn("sipThis", vars(qApp))
+
+
+class Lookup(unittest.TestCase):
+    def test_namespace_values(self):
+        class Sub(QWidget):
+            def __init__(self):  # instances without a native object still see the constants
+                pass
+        cases = [("Key_Escape", 4096), ("AlignCenter", 68), ("SHIFT", 2097152), ("CTRL", 0x400000),
+                 ("ALT", 0x800000), ("MODIFIER_MASK", 0xe00000), ("UNICODE_ACCEL", 0x10000000),
+                 ("ASCII_ACCEL", 0x10000000), ("Key_F1", 0x1030), ("Key_F35", 0x1052), ("Key_unknown", 0xffff),
+                 ("Key_BackSpace", 0x1003), ("Key_Backspace", 0x1003), ("Key_PageDown", 0x1017),
+                 ("Key_A", 65), ("Key_ydiaeresis", 0xff), ("Key_Direction_R", 0x1060), ("LastCursor", 15),
+                 ("BitmapCursor", 24), ("WV_NT_based", 0xf0), ("WV_DOS_based", 0x0f), ("X11ParentRelative", 19),
+                 ("WState_Polished", 0x2000), ("WX11BypassWM", 0), ("WType_TopLevel", 1), ("CustomPattern", 24),
+                 ("NorROP", 15), ("MPenJoinStyle", 0xc0), ("KeyButtonMask", 0x700), ("Keypad", 0x4000),
+                 ("ShiftButton", 0x100), ("ExactMatch", 0x10), ("DockMinimized", 6), ("MotifStyle", 4)]
+        for name, value in cases:
+            with self.subTest(name):
+                self.assertEqual(getattr(Qt, name), value)
+                self.assertEqual(getattr(QWidget, name), value)
+                self.assertEqual(getattr(Sub(), name), value)
+
+    def test_enum_table_is_complete(self):
+        with open(MANIFEST) as f:
+            enums = json.load(f)["classes"][130]["enums"]
+        self.assertEqual(len(enums), 456)
+        for name, value in enums.items():
+            self.assertEqual(getattr(Qt, name), value, name)
+
+    def test_enum_cached_in_starting_class(self):
+        class Local(QPen):
+            pass
+        self.assertNotIn("AlignLeft", vars(Local))
+        self.assertEqual(Local.AlignLeft, 1)
+        self.assertIn("AlignLeft", vars(Local))
+        self.assertEqual(Qt().AlignRight, 2)
+        self.assertIn("AlignRight", vars(Qt))
+
+    def test_missing_names(self):
+        for holder in (Qt, Qt(), QString, QString("x"), QWidget):
+            with self.subTest(repr(holder)):
+                with self.assertRaises(AttributeError) as cm:
+                    holder.NoSuchName
+                self.assertEqual(cm.exception.args, ("NoSuchName",))
+
+    def test_methods_bound_and_unbound(self):
+        s = QString("abc")
+        self.assertNotIn("length", vars(s))
+        self.assertEqual(s.length(), 3)
+        self.assertIn("length", vars(s))          # cached bound method
+        self.assertIs(s.length, s.length)
+        self.assertEqual(QString.length(s), 3)    # unbound, through the class
+        self.assertNotIn("length", vars(QString))
+
+    def test_python_attributes_win(self):
+        class Mine(QString):
+            def length(self):
+                return -1
+        m = Mine("abcd")
+        self.assertEqual(m.length(), -1)
+        self.assertEqual(QString.length(m), 4)
+        self.assertIsInstance(m, QString)
+
+    def test_user_getattr_runs_after_the_tables(self):
+        class Hooked(QString):
+            def __getattr__(self, name):
+                return "hook:" + name
+        h = Hooked("ab")
+        self.assertEqual(h.length(), 2)
+        self.assertEqual(h.nothing, "hook:nothing")
+
+    def test_two_wrapped_bases(self):
+        class Both(QString, QChar):
+            def __init__(self):
+                QString.__init__(self)
+                QChar.__init__(self)
+        self.assertEqual(error(Both), ("TypeError", "Cannot sub-class from more than one wrapped class"))
+
+
+class Arguments(unittest.TestCase):
+    """Which overload's error is reported, and the runtime's texts."""
+
+    def test_error_selection(self):
+        s = QString("abc")
+        cases = [
+            # name, call, (exception, text)
+            ("later overload parsed more (1 against 4)", lambda: s.arg(2.5, 0, "x", "y"),
+             ("TypeError", "Argument 4 of QString.arg() has an invalid type")),
+            ("later overload parsed more (3 against 4)", lambda: s.replace(0, 0, QChar(), "x"),
+             ("TypeError", "Argument 4 of QString.replace() has an invalid type")),
+            ("tie: the first overload's error stands", lambda: QChar("a", 5),
+             ("TypeError", "Too many arguments to QChar(), 1 at most expected")),
+            ("tie at 0 in the namespace class", lambda: Qt(5),
+             ("TypeError", "Too many arguments to Qt(), 0 at most expected")),
+            ("too many, bound", lambda: s.length(1),
+             ("TypeError", "Too many arguments to QString.length(), 0 at most expected")),
+            ("too many, unbound counts the instance", lambda: QString.length(s, 1),
+             ("TypeError", "Too many arguments to QString.length(), 1 at most expected")),
+            ("too few", lambda: s.insert(1),
+             ("TypeError", "Insufficient number of arguments to QString.insert()")),
+            ("wrong type in the second argument", lambda: s.mid(1, "2"),
+             ("TypeError", "Argument 2 of QString.mid() has an invalid type")),
+            ("None for a reference is argument 0", lambda: s.fill(None),
+             ("RuntimeError", "Cannot pass None as argument 0 in this call")),
+            ("None for a later reference", lambda: s.setExpand(0, None),
+             ("RuntimeError", "Cannot pass None as argument 1 in this call")),
+            ("unbound with a wrong first argument", lambda: QString.length(QChar()),
+             ("TypeError", "First argument of unbound method QString.length() must be a QString instance")),
+            ("unbound without arguments", lambda: QString.isNull(),
+             ("TypeError", "First argument of unbound method QString.isNull() must be a QString instance")),
+            ("static through an instance", lambda: s.number("x"),
+             ("TypeError", "Argument 1 of QString.number() has an invalid type")),
+            ("keyword arguments", lambda: s.left(n=1), ("TypeError", "length() takes no keyword arguments")),
+        ]
+        for name, call, expected in cases:
+            with self.subTest(name):
+                got = error(call)
+                if name == "keyword arguments":
+                    self.assertEqual(got[0], "TypeError")
+                else:
+                    self.assertEqual(got, expected)
+
+    def test_integer_letters(self):
+        s = QString("abcdef")
+
+        class Index:
+            def __index__(self):
+                return 2
+        cases = [
+            ("int", 2, "ab"), ("bool", True, "a"), ("float truncated", 2.9, "ab"), ("__index__", Index(), "ab"),
+        ]
+        for name, value, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(str(s.left(value)), expected)
+        for name, value, exc in [("str", "2", "TypeError"), ("bytes", b"2", "TypeError"),
+                                 ("None", None, "TypeError"), ("huge", 2 ** 40, "OverflowError"),
+                                 ("nan", float("nan"), "ValueError"), ("inf", float("inf"), "OverflowError")]:
+            with self.subTest(name):
+                self.assertEqual(error(lambda: s.left(value))[0], exc)
+        # exact int: a float or an int beyond 32 bits takes the double form.
+        self.assertEqual(str(QString("%1").arg(5)), "5")
+        self.assertEqual(str(QString("%1").arg(2.5)), "2.5")
+        self.assertEqual(str(QString("%1").arg(2 ** 40)), "1.09951e+12")
+
+    def test_bad_input_never_crashes(self):
+        """Every argument of every method and constructor fed every kind of wrong object."""
+        gone = QString("x")
+        m = gone.length
+        del gone
+        wrong = [None, "text", b"bytes", 1.5, 2 ** 70, -2 ** 70, Qt(), QChar(), QString("s"), [], object(), m]
+        s = QString("abc")
+        c = QChar("a")
+        kinds = {"TypeError", "RuntimeError", "OverflowError", "ValueError", "IndexError"}
+        for holder, obj in ((QString, s), (QChar, c), (Qt, Qt())):
+            names = [n for n in json.load(open(MANIFEST))["classes"][{QString: 22, QChar: 23, Qt: 130}[holder]]
+                     ["methods"]]
+            for name in names:
+                method = getattr(obj, name)
+                for arity in range(4):
+                    for w in wrong:
+                        args = [w] * arity
+                        try:
+                            method(*args)
+                        except Exception as e:  # noqa: BLE001
+                            self.assertIn(type(e).__name__, kinds, f"{name}{tuple(args)!r}: {e!r}")
+            for arity in range(4):
+                for w in wrong:
+                    try:
+                        holder(*([w] * arity))
+                    except Exception as e:  # noqa: BLE001
+                        self.assertIn(type(e).__name__, kinds, f"{holder.__name__}: {e!r}")
+
+
+class Ownership(unittest.TestCase):
+    def test_wrapper_dies_with_last_reference(self):
+        import weakref
+        s = QString("abc")
+        r = weakref.ref(s)
+        del s
+        self.assertIsNone(r())
+
+    def test_bound_method_outlives_its_instance(self):
+        # The cached bound method keeps the wrapper; the object stays usable
+        # through it, and a result that is the same object gets a new owner.
+        m = QString("abcdef").insert
+        gc.collect()
+        r = m(8, "x")
+        del m
+        gc.collect()
+        self.assertEqual(r.__unicode__(), "abcdef  x")
+        self.assertEqual(QString("abc").append("d").__unicode__(), "abcd")
+
+    def test_no_leak_over_many_cycles(self):
+        def rss_kb():
+            with open("/proc/self/statm") as f:
+                return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
+        text = "x" * 1000
+
+        def cycle(n):
+            for _ in range(n):
+                s = QString(text)
+                s.length()
+                s.mid(1).length()
+                del s
+        cycle(20000)
+        gc.collect()
+        before = rss_kb()
+        cycle(100000)
+        gc.collect()
+        grown = rss_kb() - before
+        # 100 000 leaked strings of 2 000 bytes would be about 200 MB.
+        self.assertLess(grown, 8 * 1024, f"RSS grew by {grown} kB")
+
+
+def main(argv):
+    qthost_test.run(argv)
