@@ -478,12 +478,55 @@ static bool convertArgs(sipParseRec* rec, PyObject* self, const Arg& a, const ch
   return true;
 }
 
+// The common call: a bound method whose arguments are all small int
+// objects for integer letters. No check can fail and no conversion can
+// raise, so one pass does both stages.
+static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt, va_list va) {
+  const char* f = fmt + 1;
+  Py_ssize_t k = 0;
+  for (; f[k]; ++k) {
+    char c = f[k];
+    if ((c != 'i' && c != 'l' && c != 'h' && c != 'C') || k >= nargs) return false;
+    PyObject* o = args[k];
+    if (!PyLong_CheckExact(o) || Py_SIZE(o) < -1 || Py_SIZE(o) > 1) return false;
+  }
+  if (k != nargs) return false;
+  auto* w = reinterpret_cast<sipThisType*>(self);
+  void* p = w->cppPtr;
+  if (!p || (w->flags & sipIndirectPointer) || w->guard) return false;
+  auto* cls = va_arg(va, PyTypeObject*);
+  void** out = va_arg(va, void**);
+  if (*w->cls->classVar != cls) return false;
+  *out = p;
+  for (k = 0; f[k]; ++k) {
+    PyObject* o = args[k];
+    long v = Py_SIZE(o) == 0 ? 0 : static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]) * Py_SIZE(o);
+    void* dst = va_arg(va, void*);
+    switch (f[k]) {
+      case 'l': *static_cast<long*>(dst) = v; break;
+      case 'h': *static_cast<short*>(dst) = static_cast<short>(v & 0xffff); break;
+      default: *static_cast<int*>(dst) = static_cast<int>(v); break;
+    }
+  }
+  return true;
+}
+
 bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt,
                   ...) {
   if (rec->final()) return false;
   Arg a{args, nargs};
   va_list va;
   va_start(va, fmt);
+  if (self && fmt[0] == 'm') {
+    va_list vf;
+    va_copy(vf, va);
+    bool fast = fastPlain(self, args, nargs, fmt, vf);
+    va_end(vf);
+    if (fast) {
+      va_end(va);
+      return true;
+    }
+  }
   va_list va2;
   va_copy(va2, va);
   bool ok = checkArgs(rec, self, a, fmt, va);

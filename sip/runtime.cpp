@@ -238,7 +238,12 @@ PyObject* typeGetattro(PyObject* obj, PyObject* name) {
   Found f;
   if (!searchClass(cls, cname, &f, 0)) return noAttribute(name);
   if (f.enumDef) return cacheEnum(cls, name, f.enumDef);
-  return PyCFunction_NewEx(f.method, nullptr, nullptr);
+  // A method found through a class is a builtin without self; the runtime
+  // keeps one per method rather than making one per lookup.
+  static std::unordered_map<PyMethodDef*, PyObject*> unbound;
+  PyObject*& fn = unbound[f.method];
+  if (!fn && !(fn = PyCFunction_NewEx(f.method, nullptr, nullptr))) return nullptr;
+  return Py_NewRef(fn);
 }
 
 // The shared __del__: detach the wrapper from the dying instance at once, so
@@ -279,6 +284,7 @@ PyObject* cleanup(PyObject*, PyObject*) {
     for (int i = 0; i < m->nrClasses; ++i) {
       sipClassDef& e = *m->classes[i];
       Py_CLEAR(*e.classVar);
+      Py_CLEAR(e.moduleInit);
     }
     Py_CLEAR(m->name);
     Py_CLEAR(m->dict);
@@ -508,6 +514,24 @@ PyObject* sipNewCppToSelf(void* ptr, PyTypeObject* cls, int flags) {
   if (!ptr) {
     PyErr_SetString(PyExc_RuntimeError, "Attempt to create a Python instance for a NULL pointer");
     return nullptr;
+  }
+  // The common case, a registered class whose __init__ is still the class
+  // module's: make the instance and attach the wrapper directly, which is
+  // what that __init__ would do through sipCallCtor.
+  if (const sipClassDef* e = entryOf(cls); e && e->moduleInit && *e->classVar == cls) {
+    static PyObject* initName = PyUnicode_InternFromString("__init__");
+    if (_PyType_Lookup(cls, initName) == e->moduleInit) {
+      static PyObject* noArgs = PyTuple_New(0);
+      PyObject* inst = cls->tp_new(cls, noArgs, nullptr);
+      if (!inst) return nullptr;
+      PyObject* r = sipCreateThis(inst, ptr, e, flags);
+      if (!r) {
+        Py_DECREF(inst);
+        return nullptr;
+      }
+      Py_DECREF(r);
+      return inst;
+    }
   }
   Pending saved = tlsPending;
   tlsPending = Pending{ptr, flags, cls};
@@ -754,6 +778,11 @@ PyObject* sipRuntimeRegisterClasses(sipModuleDef* mod) {
     auto* t = reinterpret_cast<PyTypeObject*>(cls);
     if (!e.wrapperType && !(e.wrapperType = makeWrapperType(e.name))) return nullptr;
     reinterpret_cast<sipWrapperTypeObject*>(t)->entry = &e;
+    // The class module's own __init__ only passes the pending object on, so
+    // wrapping an existing object may skip calling it (see sipNewCppToSelf).
+    if (PyObject* init = PyDict_GetItemString(t->tp_dict, "__init__"); init && PyFunction_Check(init) &&
+        PyFunction_GET_GLOBALS(init) == mod->dict)
+      Py_XSETREF(e.moduleInit, Py_NewRef(init));
     *e.classVar = reinterpret_cast<PyTypeObject*>(Py_NewRef(cls));
     if (!hasWrappedBase(t) && PyObject_SetAttrString(cls, "__del__", delFunction) < 0) return nullptr;
     for (int s = 0; s < e.attrs.nrSpecial; ++s) {

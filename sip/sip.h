@@ -94,6 +94,7 @@ struct sipClassDef {
   sipReleaseFunc release;    // null for classes without a native body yet
   sipClearBackFunc clearBack;  // clears the derived class's sipPyThis, or null
   PyTypeObject* wrapperType;   // the class's WrapperType, made at registration
+  PyObject* moduleInit;        // the class module's own __init__ of the class (owned)
 };
 
 struct sipInstanceDef {
@@ -172,6 +173,20 @@ struct sipParseRec {
 //   q Q: PyObject** receiver, const char** member
 bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                   const char* fmt, ...);
+// sipParseArgs(rec, self, args, nargs, "m", cls, out), short-cut for the
+// commonest call: a bound method without arguments on a live object.
+inline bool sipParseSelf(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyTypeObject* cls, void* out) {
+  if (self && nargs == 0) {
+    auto* w = reinterpret_cast<sipThisType*>(self);
+    if (w->cppPtr && !(w->flags & sipIndirectPointer) && !w->guard && *w->cls->classVar == cls) {
+      *static_cast<void**>(out) = w->cppPtr;
+      return true;
+    }
+  }
+  return sipParseArgs(rec, self, args, nargs, "m", cls, out);
+}
+
 // Raise the failure a record holds; always returns null.
 PyObject* sipNoMethod(sipParseRec* rec, const char* cls, const char* name);
 PyObject* sipNoFunction(sipParseRec* rec, const char* name);

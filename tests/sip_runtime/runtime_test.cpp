@@ -40,11 +40,15 @@ const sipExtraType extraObj = {castObj, nullptr, nullptr, 0};
 // Set by a test to look at the pending object from another thread while a wrap runs.
 bool (*duringPendingWrap)(PyObject* self) = nullptr;
 bool pendingSeenElsewhere = false;
+bool pendingWrapRan = false;
 
 PyObject* newThing(PyObject* self, PyObject* args) {
   void* p = nullptr;
   int flags = sipPythonOwned;
-  if (duringPendingWrap) pendingSeenElsewhere = duringPendingWrap(self);
+  if (duringPendingWrap) {
+    pendingSeenElsewhere = duringPendingWrap(self);
+    pendingWrapRan = true;
+  }
   if (!sipGetPending(self, &p, &flags)) {
     sipParseRec rec;
     int v = 0;
@@ -452,11 +456,17 @@ TEST_F(Runtime, PendingObjectIsPerThread) {
     Py_END_ALLOW_THREADS
     return seen;
   };
+  // A Python subclass: its instantiation runs bytecode, during which another
+  // thread must not see the pending object.
+  PyObject* sub = eval("type('Sub', (Thing,), {})");
+  ASSERT_NE(sub, nullptr);
   auto* raw = new Thing(4);
-  PyObject* inst = sipNewCppToSelf(raw, clsThing, sipPythonOwned);
+  PyObject* inst = sipNewCppToSelf(raw, reinterpret_cast<PyTypeObject*>(sub), sipPythonOwned);
+  Py_DECREF(sub);
   duringPendingWrap = nullptr;
   ASSERT_NE(inst, nullptr) << pendingError();
   EXPECT_FALSE(pendingSeenElsewhere);
+  EXPECT_TRUE(pendingWrapRan);
   EXPECT_EQ(sipGetWrapper(inst)->cppPtr, raw);
   Py_DECREF(inst);
   EXPECT_EQ(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(clsOther)), nullptr);

@@ -405,8 +405,12 @@ class Generator:
         out.append("  {")
         for d in self.decls(ov, desc):
             out.append("    " + d)
-        va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
-        out.append(f"    if (sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})) {{")
+        if fmt == "m":
+            call = f"sipParseSelf(&sipRec, {self_expr}, sipArgs, sipNargs, sipClass_{desc.name}, &sipCpp)"
+        else:
+            va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
+            call = f"sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})"
+        out.append(f"    if ({call}) {{")
         for line in body:
             out.append("      " + line)
         out.append("    }")
@@ -492,7 +496,7 @@ class Generator:
                        f"PyObject* sipAbstract_{n}(PyObject* s, PyObject*) {{ return sipNewAbstract(s, &sipDef_{n}); }}")
         release = "sipRelease" if desc.native else "nullptr"
         out.append(f'sipClassDef sipDef_{n} = {{"{n}", {create}, &sipClass_{n}, {attrs}, nullptr, -1, &extra, '
-                   f"{release}, nullptr, nullptr}};")
+                   f"{release}, nullptr, nullptr, nullptr}};")
         return "\n".join(out) + "\n"
 
     @staticmethod
@@ -538,7 +542,7 @@ class Generator:
             out.append(f"const sipExtraType extra_{n} = {{sipCast_{n}, nullptr, nullptr, 0}};")
             out.append(f"}}  // namespace")
             out.append(f'sipClassDef sipDef_{n} = {{"{n}", sipAbstract_{n}, &sipClass_{n}, {{0, nullptr, 0, nullptr, 0, nullptr}}, '
-                       f"nullptr, -1, &extra_{n}, nullptr, nullptr, nullptr}};")
+                       f"nullptr, -1, &extra_{n}, nullptr, nullptr, nullptr, nullptr}};")
             out.append("namespace {")
         return out
 
