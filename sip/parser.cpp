@@ -115,7 +115,7 @@ bool textStartsWith(PyObject* o, const char* prefixes) {
 }
 
 bool toLong(PyObject* o, long* out, sipParseRec* rec) {
-  long v;
+  long v = 0;
   if (PyLong_Check(o)) {
     int overflow;
     v = PyLong_AsLongAndOverflow(o, &overflow);

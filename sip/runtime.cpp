@@ -78,13 +78,14 @@ void mapRemove(sipThisType* w) {
 
 void mapAdd(sipThisType* w) {
   auto& map = addressMap();
-  auto [it, fresh] = map.try_emplace(w->cppPtr, nullptr);
-  if (!fresh && (w->flags & sipPythonOwned)) {
+  if (w->flags & sipPythonOwned) {
     // A Python-owned object at an address that still has wrappers: the old
-    // object died unnoticed, so its wrappers are stale.
-    while (sipThisType* old = it->second) sipDetach(old);
-    it = map.try_emplace(w->cppPtr, nullptr).first;
+    // object died unnoticed, so its wrappers are stale. Detaching may drop
+    // the map entry (and run Python code), so look it up afresh each time.
+    for (auto f = map.find(w->cppPtr); f != map.end() && f->second; f = map.find(w->cppPtr))
+      sipDetach(f->second);
   }
+  auto it = map.try_emplace(w->cppPtr, nullptr).first;
   w->mapNext = it->second;
   it->second = w;
   w->inMap = true;
@@ -311,15 +312,9 @@ PyNumberMethods voidptrNumber = [] {
 
 }  // namespace
 
-PyTypeObject sipWrapperType_Type = {
-    PyVarObject_HEAD_INIT(nullptr, 0) "libsip.wrappertype", sizeof(sipWrapperTypeObject),
-};
-PyTypeObject sipWrapper_Type = {
-    PyVarObject_HEAD_INIT(nullptr, 0) "libsip.wrapper", 0,
-};
-PyTypeObject sipVoidPtr_Type = {
-    PyVarObject_HEAD_INIT(nullptr, 0) "libsip.voidptr", sizeof(VoidPtr),
-};
+PyTypeObject sipWrapperType_Type{};
+PyTypeObject sipWrapper_Type{};
+PyTypeObject sipVoidPtr_Type{};
 
 struct sipWrapperObject {
   PyObject_HEAD
@@ -351,6 +346,12 @@ static int wrapperObjClear(PyObject* o) {
 }
 
 bool sipReadyTypes() {
+  for (PyTypeObject* t : {&sipWrapperType_Type, &sipWrapper_Type, &sipVoidPtr_Type}) Py_SET_REFCNT(t, 1);
+  sipWrapperType_Type.tp_name = "libsip.wrappertype";
+  sipWrapperType_Type.tp_basicsize = sizeof(sipWrapperTypeObject);
+  sipWrapper_Type.tp_name = "libsip.wrapper";
+  sipVoidPtr_Type.tp_name = "libsip.voidptr";
+  sipVoidPtr_Type.tp_basicsize = sizeof(VoidPtr);
   sipWrapperType_Type.tp_base = &PyType_Type;
   sipWrapperType_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
   sipWrapperType_Type.tp_getattro = typeGetattro;

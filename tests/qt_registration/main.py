@@ -288,6 +288,8 @@ class Ownership(unittest.TestCase):
         self.assertEqual(r.__unicode__(), "abcdef  x")
         self.assertEqual(QString("abc").append("d").__unicode__(), "abcd")
 
+    @unittest.skipIf("libasan" in open("/proc/self/maps").read(),
+                     "the address sanitizer keeps freed memory in quarantine")
     def test_no_leak_over_many_cycles(self):
         def rss_kb():
             with open("/proc/self/statm") as f:

@@ -118,10 +118,10 @@ class Runtime : public ::testing::Test {
     PyImport_AppendInittab("libsip", PyInit_libsip);
     Py_InitializeEx(0);
     defThing = {"Thing", newThing, &clsThing, {0, nullptr, 1, thingMethods, 2, thingEnums}, nullptr, -1,
-                &extraThing, [](void* p, int) { delete static_cast<Thing*>(p); }, nullptr, nullptr};
-    defOther = {"Other", newOther, &clsOther, {}, nullptr, -1, &extraOther, nullptr, nullptr, nullptr};
+                &extraThing, [](void* p, int) { delete static_cast<Thing*>(p); }, nullptr, nullptr, nullptr};
+    defOther = {"Other", newOther, &clsOther, {}, nullptr, -1, &extraOther, nullptr, nullptr, nullptr, nullptr};
     defObj = {"Obj", newObj, &clsObj, {}, nullptr, -1, &extraObj,
-              [](void* p, int) { delete static_cast<QObject*>(p); }, nullptr, nullptr};
+              [](void* p, int) { delete static_cast<QObject*>(p); }, nullptr, nullptr, nullptr};
     PyObject* m = PyImport_AddModule("fake");
     ns = PyModule_GetDict(m);
     PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
