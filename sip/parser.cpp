@@ -361,7 +361,7 @@ static bool convertArgs(sipParseRec* rec, PyObject* self, const Arg& a, const ch
       case 'i': case 'l': case 'h': case 'C': {
         void* out = va_arg(va, void*);
         if (!present) break;
-        long v;
+        long v = 0;
         if (!toLong(o, &v, rec)) return false;
         if (ch == 'l') *static_cast<long*>(out) = v;
         else if (ch == 'h') *static_cast<short*>(out) = static_cast<short>(v & 0xffff);
