@@ -508,3 +508,22 @@ TEST_F(Runtime, CppExceptionsBecomePythonErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Runtime, VoidPointers) {
+  EXPECT_EQ(sipConvertFromVoidPtr(nullptr), Py_None);
+  Py_DECREF(Py_None);
+  PyObject* p = sipConvertFromVoidPtr(reinterpret_cast<void*>(0x1234));
+  ASSERT_NE(p, nullptr);
+  PyObject* n = PyNumber_Long(p);
+  EXPECT_EQ(PyLong_AsLong(n), 0x1234);
+  Py_DECREF(n);
+  sipParseRec rec;
+  void* out = nullptr;
+  EXPECT_TRUE(sipParseArgs(&rec, nullptr, &p, 1, "v", &out));
+  EXPECT_EQ(out, reinterpret_cast<void*>(0x1234));
+  Py_DECREF(p);
+}
+
+}  // namespace
