@@ -84,3 +84,21 @@ PyObject* sipQString_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   QByteArray u = s->toUtf8();
   return PyBytes_FromStringAndSize(u.constData(), static_cast<Py_ssize_t>(strnlen(u.constData(), u.size())));
 }
+
+/// A handler's text result: a new QString for str or bytes (the caller owns
+/// it), the instance's own for a QString; None and other objects are refused.
+QString* sipForceConvertToQString(PyObject* obj, int* iserr) {
+  if (*iserr || !obj) return nullptr;
+  if (obj != Py_None && sipConvertToQString(obj, nullptr, nullptr)) {
+    QString* s = nullptr;
+    sipConvertToQString(obj, &s, iserr);
+    if (!s && !*iserr) {
+      PyErr_NoMemory();
+      *iserr = 1;
+    }
+    return s;
+  }
+  PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", "QString");
+  *iserr = 1;
+  return nullptr;
+}

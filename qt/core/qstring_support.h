@@ -21,6 +21,7 @@
 class QString;
 
 int sipConvertToQString(PyObject* obj, QString** out, int* iserr);
+QString* sipForceConvertToQString(PyObject* obj, int* iserr);
 PyObject* sipQString_str(PyObject*, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQString_unicode(PyObject*, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQString_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs);
