@@ -1,0 +1,273 @@
+/*
+ * _w32ssl records: stream sizes, crypto buffers, record encryption and
+ * decryption.
+ *
+ * Overview
+ *   EncryptSchannelData cuts the plaintext into chunks of at most the maximum
+ *   message size and has the package write one record per chunk into the
+ *   crypto buffer; DecryptSchannelData appends received bytes to its crypto
+ *   buffer and decrypts whole records in place, one per package call.
+ *
+ * Implementation
+ *   Decryption never loses plaintext: when a record fails after others in the
+ *   same call gave plaintext, that plaintext is returned and the failing
+ *   record stays at the front of the buffer; the package remembers why it
+ *   stopped (closed, renegotiation asked, failed), so the next call reports
+ *   it without decrypting anything again. The peer's close_notify gives None,
+ *   so an orderly close is told apart from "no whole record yet" ("").
+ *
+ * Concurrency
+ *   Every EncryptMessage and DecryptMessage runs under the module's record
+ *   lock; the interpreter lock stays held throughout.
+ */
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "w32ssl/state.h"
+
+using namespace win;
+using w32::handleArg;
+using namespace w32ssl;
+
+namespace {
+
+constexpr size_t kMaxInput = 65536;
+constexpr size_t kOutputArea = 65536;
+
+PyObject* recordError(const char* function, long code) {
+    return raiseIOError("w32ssl %s error (%08x, %08x)", function, unsigned(GetLastError()), unsigned(code));
+}
+
+std::shared_ptr<CryptoBuffer> bufferArg(PyObject* args, const char* format) {
+    Handle handle;
+    if (!PyArg_ParseTuple(args, format, handleArg, &handle)) return nullptr;
+    auto buffer = lookup<CryptoBuffer>(handle, HandleKind::CryptoBuffer);
+    if (!buffer) PyErr_Clear();
+    return buffer;
+}
+
+}  // namespace
+
+W32_FUNCTION(w32ssl, GetSSLStreamSizes) {
+    (void)self;
+    Handle contextHandle;
+    if (!PyArg_ParseTuple(args, "O&:GetSSLStreamSizes", handleArg, &contextHandle)) return nullptr;
+    PSecurityFunctionTableA table = functions();
+    auto context = lookup<ContextRecord>(contextHandle, HandleKind::SecurityContext);
+    if (!table || !context) Py_RETURN_NONE;
+    auto record = std::make_shared<StreamSizesRecord>();
+    const SECURITY_STATUS status =
+        table->QueryContextAttributesA(&context->handle, SECPKG_ATTR_STREAM_SIZES, &record->sizes);
+    if (status != SEC_E_OK) {
+        SetLastError(DWORD(status));
+        Py_RETURN_NONE;
+    }
+    return newRecord(HandleKind::StreamSizes, std::move(record));
+}
+
+W32_FUNCTION(w32ssl, FreeSSLStreamSizes) {
+    (void)self;
+    Handle handle;
+    if (!PyArg_ParseTuple(args, "O&:FreeSSLStreamSizes", handleArg, &handle)) return nullptr;
+    if (!HandleTable::instance().close(handle, HandleKind::StreamSizes)) SetLastError(ERROR_INVALID_HANDLE);
+    Py_RETURN_NONE;
+}
+
+W32_FUNCTION(w32ssl, AllocCryptoBuffer) {
+    (void)self;
+    Handle contextHandle, sizesHandle;  // the context is converted, not used
+    if (!PyArg_ParseTuple(args, "O&O&:AllocCryptoBuffer", handleArg, &contextHandle, handleArg, &sizesHandle))
+        return nullptr;
+    auto sizes = lookup<StreamSizesRecord>(sizesHandle, HandleKind::StreamSizes);
+    if (!sizes) Py_RETURN_NONE;
+    const std::uint64_t capacity =
+        2 * (std::uint64_t(sizes->sizes.cbHeader) + sizes->sizes.cbTrailer + sizes->sizes.cbMaximumMessage);
+    if (capacity == 0 || capacity > 0x7FFFFFFF) Py_RETURN_NONE;
+    auto buffer = std::make_shared<CryptoBuffer>();
+    buffer->capacity = std::uint32_t(capacity);
+    buffer->data.reset(new (std::nothrow) unsigned char[capacity]);
+    if (!buffer->data) Py_RETURN_NONE;
+    return newRecord(HandleKind::CryptoBuffer, std::move(buffer));
+}
+
+W32_FUNCTION(w32ssl, FreeCryptoBuffer) {
+    (void)self;
+    Handle handle;
+    if (!PyArg_ParseTuple(args, "O&:FreeCryptoBuffer", handleArg, &handle)) return nullptr;
+    if (!HandleTable::instance().close(handle, HandleKind::CryptoBuffer)) SetLastError(ERROR_INVALID_HANDLE);
+    Py_RETURN_NONE;
+}
+
+// The buffer getters give -1 for a handle that is no crypto buffer.
+W32_FUNCTION(w32ssl, GetCryptoBufferLength) {
+    (void)self;
+    auto buffer = bufferArg(args, "O&:GetCryptoBufferLength");
+    if (PyErr_Occurred()) return nullptr;
+    return PyLong_FromLong(buffer ? long(buffer->length) : -1);
+}
+
+W32_FUNCTION(w32ssl, ClearCryptoBufferLength) {
+    (void)self;
+    auto buffer = bufferArg(args, "O&:ClearCryptoBufferLength");
+    if (PyErr_Occurred()) return nullptr;
+    if (buffer) buffer->length = 0;
+    Py_RETURN_NONE;
+}
+
+W32_FUNCTION(w32ssl, GetMaxPlainTextInputSize) {
+    (void)self;
+    auto buffer = bufferArg(args, "O&:GetMaxPlainTextInputSize");
+    if (PyErr_Occurred()) return nullptr;
+    return PyLong_FromLong(buffer ? long(buffer->capacity) - 2048 : -1);
+}
+
+W32_FUNCTION(w32ssl, GetMaxCipherTextInputSize) {
+    (void)self;
+    auto buffer = bufferArg(args, "O&:GetMaxCipherTextInputSize");
+    if (PyErr_Occurred()) return nullptr;
+    return PyLong_FromLong(buffer ? long(buffer->capacity / 2) : -1);
+}
+
+W32_FUNCTION(w32ssl, EncryptSchannelData) {
+    (void)self;
+    Handle contextHandle, sizesHandle, bufferHandle;
+    Py_buffer plain;
+    if (!PyArg_ParseTuple(args, "O&s*O&O&:EncryptedData", handleArg, &contextHandle, &plain, handleArg, &sizesHandle,
+                          handleArg, &bufferHandle))
+        return nullptr;
+    const auto* text = static_cast<const unsigned char*>(plain.buf);
+    const size_t length = size_t(plain.len);
+    struct Release {
+        Py_buffer* view;
+        ~Release() { PyBuffer_Release(view); }
+    } release{&plain};
+
+    PSecurityFunctionTableA table = functions();
+    auto context = lookup<ContextRecord>(contextHandle, HandleKind::SecurityContext);
+    auto sizes = lookup<StreamSizesRecord>(sizesHandle, HandleKind::StreamSizes);
+    auto buffer = lookup<CryptoBuffer>(bufferHandle, HandleKind::CryptoBuffer);
+    if (!buffer || !sizes || !context) return recordError("EncryptSchannelData", SEC_E_INVALID_HANDLE);
+    if (length > size_t(buffer->capacity) - 2048) return raiseIOError("w32ssl EncryptSchannelData input too big");
+    if (!table) return recordError("EncryptSchannelData", SEC_E_SECPKG_NOT_FOUND);
+
+    const SecPkgContext_StreamSizes& z = sizes->sizes;
+    unsigned char* area = buffer->data.get();
+    buffer->length = 0;
+    for (size_t done = 0; done < length;) {
+        const size_t chunk = std::min<size_t>(length - done, z.cbMaximumMessage);
+        const size_t at = buffer->length;
+        if (at + z.cbHeader + z.cbTrailer + chunk + 1024 >= buffer->capacity) return recordError("EncryptSchannelData", -3);
+        std::memcpy(area + at + z.cbHeader, text + done, chunk);
+        SecBuffer parts[4] = {
+            {z.cbHeader, SECBUFFER_STREAM_HEADER, area + at},
+            {ULONG(chunk), SECBUFFER_DATA, area + at + z.cbHeader},
+            {z.cbTrailer, SECBUFFER_STREAM_TRAILER, area + at + z.cbHeader + chunk},
+            {0, SECBUFFER_EMPTY, nullptr},
+        };
+        SecBufferDesc message{SECBUFFER_VERSION, 4, parts};
+        SECURITY_STATUS status;
+        {
+            std::lock_guard lock(recordLock());
+            status = table->EncryptMessage(&context->handle, 0, &message, 0);
+        }
+        if (status < 0) {
+            SetLastError(DWORD(status));
+            return recordError("EncryptSchannelData", status);
+        }
+        buffer->length += parts[0].cbBuffer + parts[1].cbBuffer + parts[2].cbBuffer;
+        done += chunk;
+    }
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(area), Py_ssize_t(buffer->length));
+}
+
+W32_FUNCTION(w32ssl, DecryptSchannelData) {
+    (void)self;
+    Handle contextHandle, bufferHandle;
+    Py_buffer received;
+    if (!PyArg_ParseTuple(args, "O&s*O&:DecryptSchannelData", handleArg, &contextHandle, &received, handleArg,
+                          &bufferHandle))
+        return nullptr;
+    struct Release {
+        Py_buffer* view;
+        ~Release() { PyBuffer_Release(view); }
+    } release{&received};
+    const size_t incoming = size_t(received.len);
+    if (incoming > kMaxInput) return raiseIOError("w32ssl DecryptSchannelData input too big");
+    PSecurityFunctionTableA table = functions();
+    auto context = lookup<ContextRecord>(contextHandle, HandleKind::SecurityContext);
+    auto buffer = lookup<CryptoBuffer>(bufferHandle, HandleKind::CryptoBuffer);
+    if (!buffer || !context) return recordError("DecryptSchannelData", SEC_E_INVALID_HANDLE);
+    if (!table) return recordError("DecryptSchannelData", SEC_E_SECPKG_NOT_FOUND);
+    if (incoming >= size_t(buffer->capacity) - buffer->length) return recordError("DecryptSchannelData", -3);
+    unsigned char* area = buffer->data.get();
+    std::memcpy(area + buffer->length, received.buf, incoming);
+    buffer->length += std::uint32_t(incoming);
+    if (buffer->length < 3) return PyBytes_FromStringAndSize(nullptr, 0);
+
+    std::string plain;
+    long stop = 0;
+    for (;;) {
+        SecBuffer parts[4] = {
+            {buffer->length, SECBUFFER_DATA, area},
+            {0, SECBUFFER_EMPTY, nullptr},
+            {0, SECBUFFER_EMPTY, nullptr},
+            {0, SECBUFFER_EMPTY, nullptr},
+        };
+        SecBufferDesc message{SECBUFFER_VERSION, 4, parts};
+        SECURITY_STATUS status;
+        {
+            std::lock_guard lock(recordLock());
+            status = table->DecryptMessage(&context->handle, &message, 0, nullptr);
+        }
+        if (status == SEC_E_INCOMPLETE_MESSAGE) break;
+        if (status == SEC_I_CONTEXT_EXPIRED) {
+            // Plaintext before the close_notify comes first; the close shows at the next call.
+            if (!plain.empty()) break;
+            buffer->length = 0;
+            Py_RETURN_NONE;
+        }
+        if (status == SEC_E_OK) {
+            const SecBuffer* data = nullptr;
+            const SecBuffer* extra = nullptr;
+            for (int i = 1; i < 4; ++i) {
+                if (!data && parts[i].BufferType == SECBUFFER_DATA) data = &parts[i];
+                if (!extra && parts[i].BufferType == SECBUFFER_EXTRA) extra = &parts[i];
+            }
+            if (data) {
+                if (plain.size() + data->cbBuffer >= kOutputArea) {
+                    stop = -7;
+                    break;
+                }
+                plain.append(static_cast<const char*>(data->pvBuffer), data->cbBuffer);
+            }
+            if (extra) {
+                if (extra->cbBuffer >= buffer->capacity) {
+                    stop = -8;
+                    break;
+                }
+                std::memmove(area, extra->pvBuffer, extra->cbBuffer);
+                buffer->length = extra->cbBuffer;
+                continue;
+            }
+            buffer->length = 0;
+            break;
+        }
+        SetLastError(DWORD(status));
+        stop = status == SEC_I_RENEGOTIATE ? -4 : status > 0 ? -long(status) : long(status);
+        break;
+    }
+    // A stop after plaintext: the plaintext now, the stop at the next call.
+    if (stop && plain.empty()) return recordError("DecryptSchannelData", stop);
+    return PyBytes_FromStringAndSize(plain.data(), Py_ssize_t(plain.size()));
+}
+
+W32_FUNCTION(w32ssl, SecureZeroMemory) {
+    (void)self;
+    Py_buffer secret;
+    if (!PyArg_ParseTuple(args, "w*:SecureZeroMemory", &secret)) return nullptr;
+    explicit_bzero(secret.buf, size_t(secret.len));
+    PyBuffer_Release(&secret);
+    Py_RETURN_NONE;
+}
