@@ -165,7 +165,8 @@ SECURITY_STATUS QueryContextAttributesA(PCtxtHandle handle, ULONG attribute, voi
         case SECPKG_ATTR_LOCAL_CERT_CONTEXT: {
             // The certificate this side presented (a client's only when the server asked for it).
             PCCERT_CONTEXT cert = c->credential->certificate;
-            if (!established || !cert || !SSL_get_certificate(c->ssl)) return SEC_E_NO_CREDENTIALS;
+            if (c->state == Context::State::Failed || !cert || !SSL_get_certificate(c->ssl))
+                return SEC_E_NO_CREDENTIALS;
             *static_cast<PCCERT_CONTEXT*>(buffer) = CertDuplicateCertificateContext(cert);
             return SEC_E_OK;
         }

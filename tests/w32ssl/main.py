@@ -1,0 +1,638 @@
+"""_w32ssl against real TLS peers on 127.0.0.1: openssl s_server / s_client and
+Python's ssl module, with a test CA made here."""
+import os
+import socket
+import ssl
+import struct
+import subprocess
+import threading
+import time
+import unittest
+
+import qthost_test
+import tlspeers
+
+PKI = tlspeers.Pki()
+os.environ["QTHOST_TLS_CA_FILE"] = PKI.ca  # read once, when the trust store is first needed
+
+import _w32ssl as m  # noqa: E402
+
+SEC_E_INCOMPLETE_MESSAGE = -0x7FF6FCE8  # 0x80090318
+SERVER_SUBJECT = "/C=DE/O=Test, Inc./CN=localhost"
+SERVER_CERT, SERVER_KEY = PKI.issue("server", SERVER_SUBJECT)
+tlspeers.install(SERVER_CERT, SERVER_KEY, "server")
+SP_PROT = {"tls1_2": (0x400, 0x800), "tls1_3": (0x1000, 0x2000)}  # (server bit, client bit)
+
+
+def setUpModule():
+    # (qthost runs optimised: assert statements would vanish)
+    if m.LoadSecurityLibrary() != 1:
+        raise RuntimeError("LoadSecurityLibrary failed")
+
+
+def records(data):
+    """The (type, body length) of each TLS record in `data`, which must be whole records."""
+    out, at = [], 0
+    while at < len(data):
+        kind, length = data[at], struct.unpack(">H", data[at + 3:at + 5])[0]
+        out.append((kind, length))
+        at += 5 + length
+    if at != len(data):
+        raise AssertionError("not whole records")
+    return out
+
+
+class Connection:
+    """An established _w32ssl context with its sizes and two crypto buffers."""
+
+    def __init__(self, ctx, cred):
+        self.ctx, self.cred = ctx, cred
+        self.sizes = m.GetSSLStreamSizes(ctx)
+        self.out = m.AllocCryptoBuffer(ctx, self.sizes)
+        self.inb = m.AllocCryptoBuffer(ctx, self.sizes)
+
+    def encrypt(self, data):
+        return m.EncryptSchannelData(self.ctx, data, self.sizes, self.out)
+
+    def decrypt(self, data):
+        return m.DecryptSchannelData(self.ctx, data, self.inb)
+
+    def free(self):
+        m.FreeCryptoBuffer(self.out)
+        m.FreeCryptoBuffer(self.inb)
+        m.FreeSSLStreamSizes(self.sizes)
+        m.DeleteThenFreeSecurityContext(self.ctx)
+        m.DeleteThenFreeCredentialsHandle(self.cred)
+
+
+def receive_until(conn, sock, wanted):
+    got = b""
+    while wanted not in got:
+        data = sock.recv(65536)
+        if not data:
+            raise AssertionError(f"connection closed before {wanted!r}; got {got!r}")
+        plain = conn.decrypt(data)
+        if plain is None:
+            raise AssertionError(f"close_notify before {wanted!r}; got {got!r}")
+        got += plain
+    return got
+
+
+def client_handshake(port, name="localhost"):
+    sock = tlspeers.connect(port)
+    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+    ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, name)
+    return sock, cred, ctx
+
+
+class ClientAgainstOpensslServer(unittest.TestCase):
+    def test_handshake_data_both_ways_and_close(self):
+        for version in ("tls1_2", "tls1_3"):
+            with self.subTest(version):
+                peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-" + version)
+                self.addCleanup(peer.close)
+                sock, cred, ctx = client_handshake(peer.port)
+                self.addCleanup(sock.close)
+                self.assertIsNotNone(ctx)
+                conn = Connection(ctx, cred)
+                self.assertEqual(m.GetSSLConnectionParameter(ctx, 0), SP_PROT[version][1])
+                self.assertIn(m.GetSSLConnectionParameter(ctx, 1), (0x660E, 0x6610))  # AES-128/256
+                self.assertIn(m.GetSSLConnectionParameter(ctx, 2), (128, 256))
+                self.assertEqual(m.GetSSLConnectionParameter(ctx, 5), -1)
+                self.assertEqual(m.GetCertificateSubject(ctx, 1), 'C=DE, O="Test, Inc.", CN=localhost')
+                self.assertIsNone(m.GetCertificateSubject(ctx, 0))  # no local certificate
+                sock.sendall(conn.encrypt(b"ping from qthost\n"))
+                peer.wait_for("ping from qthost")
+                peer.send("pong from s_server\n")
+                self.assertIn(b"pong from s_server", receive_until(conn, sock, b"pong"))
+                peer.send("Q\n")  # s_server drops the connection without a close_notify
+                while data := sock.recv(65536):
+                    self.assertEqual(conn.decrypt(data), b"")
+                self.assertEqual(conn.decrypt(b""), b"")  # a truncation is not an orderly close (None)
+                conn.free()
+
+    def test_refused_server_certificates(self):
+        other = tlspeers.Pki("other")
+        cases = {
+            "self-signed": (PKI.issue("selfsigned", "/CN=localhost", self_signed=True), "localhost"),
+            "wrong host name": ((SERVER_CERT, SERVER_KEY), "www.example.org"),
+            "empty host name": ((SERVER_CERT, SERVER_KEY), ""),
+            "expired": (PKI.issue("expired", "/CN=localhost", expired=True), "localhost"),
+            "unknown CA": (other.issue("stranger", "/CN=localhost"), "localhost"),
+        }
+        for name, ((cert, key), host) in cases.items():
+            with self.subTest(name):
+                peer = tlspeers.s_server(cert, key)
+                self.addCleanup(peer.close)
+                sock, cred, ctx = client_handshake(peer.port, host)
+                sock.close()
+                self.assertIsNone(ctx)
+                m.DeleteThenFreeCredentialsHandle(cred)
+
+    def test_address_as_server_name(self):
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY)
+        self.addCleanup(peer.close)
+        sock, cred, ctx = client_handshake(peer.port, "127.0.0.1")
+        self.addCleanup(sock.close)
+        self.assertIsNotNone(ctx)
+        Connection(ctx, cred).free()
+
+    def test_sends_server_name(self):
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-servername", "localhost", "-cert2", SERVER_CERT,
+                                 "-key2", SERVER_KEY, "-servername_fatal")
+        self.addCleanup(peer.close)
+        sock, cred, ctx = client_handshake(peer.port)
+        self.addCleanup(sock.close)
+        self.assertIsNotNone(ctx)
+        peer.wait_for("Hostname in TLS extension: \"localhost\"")
+        Connection(ctx, cred).free()
+
+    def test_handshake_in_small_records(self):
+        # The server's flight in 512-byte records arrives over many receives.
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-tls1_2", "-max_send_frag", "512")
+        self.addCleanup(peer.close)
+        sock, cred, ctx = client_handshake(peer.port)
+        self.addCleanup(sock.close)
+        self.assertIsNotNone(ctx)
+        conn = Connection(ctx, cred)
+        peer.send("x" * 3000 + "\n")
+        self.assertEqual(receive_until(conn, sock, b"x\n"), b"x" * 3000 + b"\n")
+        conn.free()
+
+    def test_renegotiation_request_and_key_update(self):
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-tls1_3")
+        self.addCleanup(peer.close)
+        sock, cred, ctx = client_handshake(peer.port)
+        self.addCleanup(sock.close)
+        conn = Connection(ctx, cred)
+        peer.wait_for("CIPHER is")  # s_server reads its commands once connected
+        peer.send("k\n")  # a TLS 1.3 KeyUpdate: handled inside, not a renegotiation
+        time.sleep(0.3)  # a separate read, or s_server takes both lines for data
+        peer.send("after key update\n")
+        self.assertIn(b"after key update", receive_until(conn, sock, b"after key update"))
+        conn.free()
+
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-tls1_2")
+        self.addCleanup(peer.close)
+        sock, cred, ctx = client_handshake(peer.port)
+        self.addCleanup(sock.close)
+        conn = Connection(ctx, cred)
+        peer.wait_for("CIPHER is")
+        peer.send("r\n")  # HelloRequest
+        with self.assertRaisesRegex(OSError, r"w32ssl DecryptSchannelData error \(\w{8}, fffffffc\)"):
+            while True:
+                conn.decrypt(sock.recv(65536))
+        conn.free()
+
+    def test_disconnect_sends_close_notify(self):
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY)
+        self.addCleanup(peer.close)
+        sock, cred, ctx = client_handshake(peer.port)
+        self.addCleanup(sock.close)
+        self.assertEqual(m.Win32DisconnectFromServer(sock.fileno(), cred, ctx), 0)
+        peer.wait_for("DONE")
+        Connection(ctx, cred).free()
+
+
+def server_credentials(subject="localhost", protocols=0):
+    cred = m.Win32CreateServerCredentials(protocols, 0, subject, 0)
+    if cred is None:
+        raise AssertionError(f"no server credentials for {subject!r}")
+    return cred
+
+
+def server_handshake(sock, cred):
+    """Drives PerformServerHandShake over a connected socket; returns (ctx, leftover bytes)."""
+    ctx = m.AllocSecurityContext()
+    pending = b""
+    while True:
+        data = sock.recv(65536)
+        if not data:
+            raise AssertionError("client closed during the handshake")
+        status, pending, out = m.PerformServerHandShake(cred, ctx, pending + data)
+        if out:
+            sock.sendall(out)
+        if status == 0:
+            return ctx, pending
+
+
+class ServerAgainstPeers(unittest.TestCase):
+    def test_openssl_client(self):
+        for version in ("tls1_2", "tls1_3"):
+            with self.subTest(version):
+                listener = socket.create_server(("127.0.0.1", 0))
+                self.addCleanup(listener.close)
+                port = listener.getsockname()[1]
+                peer = tlspeers.Peer(["s_client", "-connect", f"127.0.0.1:{port}", "-" + version,
+                                      "-CAfile", PKI.ca, "-verify_return_error", "-verify_hostname", "localhost",
+                                      "-servername", "localhost"])
+                self.addCleanup(peer.close)
+                listener.settimeout(15)
+                sock, _ = listener.accept()
+                sock.settimeout(None)
+                tlspeers.limit_receive(sock)
+                self.addCleanup(sock.close)
+                cred = server_credentials()
+                ctx, pending = server_handshake(sock, cred)
+                conn = Connection(ctx, cred)
+                peer.wait_for("Verify return code: 0 (ok)")
+                self.assertEqual(m.GetSSLConnectionParameter(ctx, 0), SP_PROT[version][0])
+                self.assertEqual(m.GetCertificateSubject(ctx, 0), 'C=DE, O="Test, Inc.", CN=localhost')
+                self.assertIsNone(m.GetCertificateContext(ctx, 1))  # no client certificate
+                sock.sendall(conn.encrypt(b"hello s_client\n"))
+                peer.wait_for("hello s_client")
+                peer.send("hello server\n")
+                self.assertIn(b"hello server", (conn.decrypt(pending) or b"") + receive_until(conn, sock, b"server"))
+                sock.sendall(m.GetServerSSLClosureMessage(cred, ctx))
+                self.assertEqual(peer.proc.wait(timeout=15), 0)  # s_client ends on the close_notify
+                conn.free()
+
+    def test_python_client(self):
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        port = listener.getsockname()[1]
+        result = {}
+
+        def client():
+            context = ssl.create_default_context(cafile=PKI.ca)
+            with socket.create_connection(("127.0.0.1", port), timeout=20) as raw:
+                with context.wrap_socket(raw, server_hostname="localhost") as tls:
+                    result["subject"] = dict(x[0] for x in tls.getpeercert()["subject"])
+                    tls.sendall(b"from python")
+                    result["reply"] = tls.recv(100)
+                    tls.unwrap()  # waits for our close_notify
+                    result["closed"] = True
+
+        thread = threading.Thread(target=client)
+        thread.start()
+        listener.settimeout(15)
+        sock, _ = listener.accept()
+        sock.settimeout(None)
+        tlspeers.limit_receive(sock)
+        cred = server_credentials()
+        ctx, pending = server_handshake(sock, cred)
+        conn = Connection(ctx, cred)
+        got = conn.decrypt(pending) if pending else b""
+        if b"from python" not in got:
+            got += receive_until(conn, sock, b"from python")
+        self.assertEqual(got, b"from python")
+        sock.sendall(conn.encrypt(b"from qthost"))
+        sock.sendall(m.GetServerSSLClosureMessage(cred, ctx))
+        self.assertIsNone(receive_until_close(conn, sock))
+        thread.join(20)
+        sock.close()
+        self.assertEqual(result, {"subject": {"countryName": "DE", "organizationName": "Test, Inc.",
+                                              "commonName": "localhost"},
+                                  "reply": b"from qthost", "closed": True})
+        conn.free()
+
+    def test_credentials_refused(self):
+        cases = {
+            "3DES server cipher": (0, 0x6603, "localhost"),
+            "RC4 server cipher": (0, 0x6801, "localhost"),
+            "SSL 3.0 only": (0x30, 0, "localhost"),
+            "SSL 2.0 only": (0x0C, 0, "localhost"),
+            "no such subject": (0, 0, "nobody.invalid"),
+            "empty subject": (0, 0, ""),
+        }
+        for name, (protocols, cipher, subject) in cases.items():
+            with self.subTest(name):
+                self.assertIsNone(m.Win32CreateServerCredentials(protocols, cipher, subject, 0))
+        self.assertIsNone(m.Win32CreateClientCredentials("", 0, 0x6801, 0))  # RC4
+        self.assertIsNone(m.Win32CreateClientCredentials("", 0x30, 0, 0))  # SSL 3.0
+        self.assertIsNone(m.Win32CreateClientCredentials("nobody.invalid", 0, 0, 0))
+
+    def test_store_lookup(self):
+        cert, key = PKI.issue("machine", "/O=Machine Org/CN=machine.test")
+        tlspeers.install(cert, key, "machine", machine=True)
+        open_cert, open_key = PKI.issue("readable", "/CN=readable.test")
+        tlspeers.install(open_cert, open_key, "readable", mode=0o644)
+        cases = [
+            ("", 0, 0), ("localhost", 0, 1), ("LOCALHOST", 0, 1), ("Test, Inc", 0, 1), ("calho", 0, 1),
+            ("localhost", 1, 0), ("machine.test", 1, 1), ("machine.test", 0, 0), ("nobody", 0, 0),
+        ]
+        for subject, machine, expected in cases:
+            with self.subTest(subject=subject, machine=machine):
+                self.assertEqual(m.IsCertificateInStore(subject, machine), expected)
+        machine_cred = m.Win32CreateServerCredentials(0, 0, "machine.test", 1)
+        self.assertIsNotNone(machine_cred)
+        m.DeleteThenFreeCredentialsHandle(machine_cred)
+        # A key that others may read is not used, so no server credentials come of it.
+        self.assertEqual(m.IsCertificateInStore("readable.test", 0), 1)
+        self.assertIsNone(m.Win32CreateServerCredentials(0, 0, "readable.test", 0))
+
+
+def receive_until_close(conn, sock):
+    while True:
+        data = sock.recv(65536)
+        plain = conn.decrypt(data)
+        if plain is None or not data:
+            return plain
+
+
+class MemoryPair:
+    """_w32ssl server <-> Python SSLObject client, in memory."""
+
+    def __init__(self, version=ssl.TLSVersion.TLSv1_2, cipher=None):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.load_verify_locations(PKI.ca)
+        context.minimum_version = context.maximum_version = version
+        if cipher:
+            context.set_ciphers(cipher)
+        self.inc, self.out = ssl.MemoryBIO(), ssl.MemoryBIO()
+        self.py = context.wrap_bio(self.inc, self.out, server_hostname="localhost")
+        self.cred = server_credentials()
+        self.ctx = m.AllocSecurityContext()
+        pending = b""
+        while True:
+            try:
+                self.py.do_handshake()
+                done = True
+            except ssl.SSLWantReadError:
+                done = False
+            status, pending, token = m.PerformServerHandShake(self.cred, self.ctx, pending + self.out.read())
+            self.inc.write(token)
+            if status == 0 and done:
+                break
+            if status == 0:
+                self.py.do_handshake()
+                break
+        if pending:
+            raise AssertionError(f"bytes left after the handshake: {pending!r}")
+        self.conn = Connection(self.ctx, self.cred)
+
+    def python_sends(self, data):
+        self.py.write(data)
+        return self.out.read()
+
+    def python_reads(self, records):
+        self.inc.write(records)
+        got = b""
+        while True:
+            try:
+                got += self.py.read(65536)
+            except ssl.SSLWantReadError:
+                return got
+
+
+class Records(unittest.TestCase):
+    def setUp(self):
+        self.pair = MemoryPair()
+        self.conn = self.pair.conn
+        self.addCleanup(self.conn.free)
+
+    def test_stream_sizes_and_buffer_limits(self):
+        capacity = 2 * (13 + 16 + 16384)  # TLS 1.2 AES-GCM: explicit nonce + header, tag
+        self.assertEqual(m.GetMaxCipherTextInputSize(self.conn.out), capacity // 2)
+        self.assertEqual(m.GetMaxPlainTextInputSize(self.conn.out), capacity - 2048)
+        self.assertEqual(m.GetCryptoBufferLength(self.conn.out), 0)
+
+    def test_20000_bytes_make_two_records(self):
+        data = bytes(range(256)) * 78 + b"x" * 32
+        encrypted = self.conn.encrypt(data)
+        self.assertEqual(records(encrypted), [(23, 16384 + 24), (23, 3616 + 24)])
+        self.assertEqual(self.pair.python_reads(encrypted), data)
+
+    def test_record_in_two_halves(self):
+        record = self.pair.python_sends(b"a" * 1000)
+        half = len(record) // 2
+        self.assertEqual(self.conn.decrypt(record[:half]), b"")
+        self.assertEqual(m.GetCryptoBufferLength(self.conn.inb), half)
+        self.assertEqual(self.conn.decrypt(record[half:]), b"a" * 1000)
+        self.assertEqual(m.GetCryptoBufferLength(self.conn.inb), 0)
+
+    def test_two_records_and_a_partial_one(self):
+        one, two = self.pair.python_sends(b"first "), self.pair.python_sends(b"second")
+        three = self.pair.python_sends(b" third")
+        self.assertEqual(self.conn.decrypt(one + two + three[:7]), b"first second")
+        self.assertEqual(m.GetCryptoBufferLength(self.conn.inb), 7)
+        self.assertEqual(self.conn.decrypt(three[7:]), b" third")
+
+    def test_close_notify(self):
+        data = self.pair.python_sends(b"last words")
+        try:
+            self.pair.py.unwrap()
+        except ssl.SSLWantReadError:
+            pass
+        close = self.pair.out.read()
+        self.assertEqual(records(close), [(21, 26)])
+        # The plaintext before the alert first, then None: an orderly close, not "no data yet".
+        self.assertEqual(self.conn.decrypt(data + close), b"last words")
+        self.assertIsNone(self.conn.decrypt(b""))
+        self.assertEqual(m.GetCryptoBufferLength(self.conn.inb), 0)
+
+    def test_damaged_records(self):
+        good = self.pair.python_sends(b"kept")
+        bad = bytearray(self.pair.python_sends(b"lost"))
+        bad[-3] ^= 0x01
+        # The record before the damaged one is not lost; the failure shows at the next call.
+        self.assertEqual(self.conn.decrypt(good + bytes(bad)), b"kept")
+        for _ in range(2):
+            with self.assertRaisesRegex(OSError, r"DecryptSchannelData error \(\w{8}, 80090330\)"):
+                self.conn.decrypt(b"")
+
+    def test_garbage_record(self):
+        with self.assertRaisesRegex(OSError, r"DecryptSchannelData error \(\w{8}, 80090326\)"):
+            self.conn.decrypt(b"GET / HTTP/1.0\r\n\r\n")
+
+    def test_encrypt_limits(self):
+        limit = m.GetMaxPlainTextInputSize(self.conn.out)
+        self.assertEqual(len(self.pair.python_reads(self.conn.encrypt(b"y" * limit))), limit)
+        with self.assertRaisesRegex(OSError, "^w32ssl EncryptSchannelData input too big$"):
+            self.conn.encrypt(b"y" * (limit + 1))
+        with self.assertRaisesRegex(OSError, "^w32ssl DecryptSchannelData input too big$"):
+            self.conn.decrypt(b"\0" * 65537)
+
+    def test_secure_zero_memory(self):
+        secret = bytearray(b"hunter2")
+        self.assertIsNone(m.SecureZeroMemory(secret))
+        self.assertEqual(secret, bytearray(7))
+        with self.assertRaises(TypeError):
+            m.SecureZeroMemory(b"immutable")
+
+
+class Tls13Client(unittest.TestCase):
+    """Our client against Python's ssl server on a socket pair: the server's
+    session tickets arrive after our handshake has finished."""
+
+    def test_tickets_after_handshake(self):
+        ours, theirs = socket.socketpair()
+        self.addCleanup(ours.close)
+        self.addCleanup(theirs.close)
+        tlspeers.limit_receive(ours)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(SERVER_CERT, SERVER_KEY)
+        context.num_tickets = 2
+        served = {}
+
+        def serve():
+            with context.wrap_socket(theirs, server_side=True) as tls:
+                served["request"] = tls.recv(100)
+                tls.sendall(b"answer")
+
+        thread = threading.Thread(target=serve)
+        thread.start()
+        cred = m.Win32CreateClientCredentials("", 0x2000, 0, 0)
+        ctx = m.Win32PerformClientHandshake(ours.fileno(), cred, "localhost")
+        self.assertIsNotNone(ctx)
+        conn = Connection(ctx, cred)
+        ours.sendall(conn.encrypt(b"question"))
+        got = receive_until(conn, ours, b"answer")
+        thread.join(20)
+        self.assertEqual((served, got), ({"request": b"question"}, b"answer"))
+        conn.free()
+
+
+class BadInput(unittest.TestCase):
+    def test_server_handshake_tokens(self):
+        cred = server_credentials()
+        self.addCleanup(m.DeleteThenFreeCredentialsHandle, cred)
+        hello = client_hello()
+        ctx = m.AllocSecurityContext()
+        self.assertEqual(m.PerformServerHandShake(cred, ctx, hello[:10]), (SEC_E_INCOMPLETE_MESSAGE, hello[:10], b""))
+        with self.assertRaisesRegex(OSError, "^w32ssl PerformServerHandShake: input too big$"):
+            m.PerformServerHandShake(cred, ctx, b"\x16" * 65537)
+        with self.assertRaisesRegex(OSError, r"^w32ssl AcceptSecurityContext status\(8009\w{4}\)$"):
+            m.PerformServerHandShake(cred, ctx, b"\x16\x03\x01\x00\x05garbage and more garbage")
+        m.DeleteThenFreeSecurityContext(ctx)
+        # A client offering only TLS 1.0 against a server that allows 1.2 and 1.3.
+        old = client_hello(ssl.TLSVersion.TLSv1, "DEFAULT:@SECLEVEL=0")
+        ctx = m.AllocSecurityContext()
+        with self.assertRaisesRegex(OSError, r"^w32ssl AcceptSecurityContext SEC_E_ALGORITHM_MISMATCH\(80090331\)$"):
+            m.PerformServerHandShake(cred, ctx, old)
+        m.DeleteThenFreeSecurityContext(ctx)
+
+    def test_forged_and_freed_handles(self):
+        pair = MemoryPair()
+        conn = pair.conn
+        freed = m.AllocCryptoBuffer(conn.ctx, conn.sizes)
+        m.FreeCryptoBuffer(freed)
+        dead_ctx = m.AllocSecurityContext()
+        m.DeleteThenFreeSecurityContext(dead_ctx)
+        for bad in ("_deadbeef_p_void", freed, dead_ctx, conn.sizes):  # conn.sizes: the wrong kind
+            with self.subTest(bad=bad):
+                self.assertEqual(m.GetCryptoBufferLength(bad), -1)
+                self.assertEqual(m.GetMaxPlainTextInputSize(bad), -1)
+                self.assertIsNone(m.ClearCryptoBufferLength(bad))
+                self.assertIsNone(m.FreeCryptoBuffer(bad))
+                self.assertIsNone(m.GetSSLStreamSizes(bad))
+                self.assertEqual(m.GetSSLConnectionParameter(bad, 0), -1)
+                self.assertIsNone(m.GetCertificateContext(bad, 1))
+                self.assertIsNone(m.GetCertificatePublicKey(bad, 1))
+                self.assertIsNone(m.GetCertificateSubject(bad, 1))
+                self.assertEqual(m.FreeCertificateContext(bad), 1)
+                self.assertIsNone(m.DeleteThenFreeSecurityContext(bad))
+                self.assertIsNone(m.DeleteThenFreeCredentialsHandle(bad))
+                with self.assertRaisesRegex(OSError, r"EncryptSchannelData error \(\w{8}, 80090301\)"):
+                    m.EncryptSchannelData(conn.ctx, b"x", conn.sizes, bad)
+                with self.assertRaisesRegex(OSError, r"DecryptSchannelData error \(\w{8}, 80090301\)"):
+                    m.DecryptSchannelData(bad, b"x" * 10, conn.inb)
+                with self.assertRaisesRegex(OSError, r"status\(80090301\)"):
+                    m.GetServerSSLClosureMessage(pair.cred, bad)
+                self.assertEqual(m.Win32DisconnectFromServer(0, pair.cred, bad), -0x7FF6FCFF)  # SEC_E_INVALID_HANDLE
+        with self.assertRaises(TypeError):
+            m.GetCryptoBufferLength("_34ab12")
+        self.assertEqual(pair.python_reads(conn.encrypt(b"still fine")), b"still fine")
+        conn.free()
+
+    def test_calls_before_load_fail_cleanly(self):
+        app = qthost_test.make_app({"main.py": BEFORE_LOAD})
+        done = qthost_test.run_qthost(app, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(done.stdout.split(), ["None", "None", "-1", "None", "IOError", "IOError", "IOError",
+                                               "-2146893051", "1", "None", "None", "1"])
+
+
+BEFORE_LOAD = '''
+import _w32ssl as m
+
+def main(argv):
+    ctx = m.AllocSecurityContext()
+    print(m.Win32CreateClientCredentials("", 0, 0, 0))
+    print(m.Win32CreateServerCredentials(0, 0, "localhost", 0))
+    print(m.GetSSLConnectionParameter(ctx, 0))
+    print(m.GetSSLStreamSizes(ctx))
+    for call in (lambda: m.EncryptSchannelData(ctx, b"x", None, None),
+                 lambda: m.DecryptSchannelData(ctx, b"xyz", None),
+                 lambda: m.PerformServerHandShake(None, ctx, b"")):
+        try:
+            call()
+        except OSError:
+            print("IOError")
+    print(m.Win32DisconnectFromServer(0, None, ctx))
+    print(m.LoadSecurityLibrary())
+    print(m.UnloadSecurityLibrary())
+    print(m.GetSSLStreamSizes(ctx))
+    print(m.FreeCertificateContext(None))
+'''
+
+
+def client_hello(version=None, ciphers=None):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    if version:
+        context.minimum_version = context.maximum_version = version
+    if ciphers:
+        context.set_ciphers(ciphers)
+    inc, out = ssl.MemoryBIO(), ssl.MemoryBIO()
+    obj = context.wrap_bio(inc, out, server_hostname="localhost")
+    try:
+        obj.do_handshake()
+    except ssl.SSLWantReadError:
+        pass
+    return out.read()
+
+
+class Certificates(unittest.TestCase):
+    def test_public_key_of_a_2048_bit_certificate(self):
+        pair = MemoryPair()
+        self.addCleanup(pair.conn.free)
+        key = m.GetCertificatePublicKey(pair.ctx, 0)
+        modulus = subprocess.run(["openssl", "x509", "-in", SERVER_CERT, "-noout", "-modulus"], check=True,
+                                 capture_output=True, text=True, timeout=30).stdout.strip().split("=")[1]
+        n = int(modulus, 16)
+        self.assertEqual(key, (65537).to_bytes(4, "little") + n.to_bytes(256, "little"))
+        self.assertIsNone(m.GetCertificatePublicKey(pair.ctx, 1))  # the client sent none
+
+    def test_certificate_context_round_trip(self):
+        pair = MemoryPair()
+        self.addCleanup(pair.conn.free)
+        cert = m.GetCertificateContext(pair.ctx, 0)
+        self.assertRegex(cert, "^_[0-9a-f]{8}_p_void$")
+        self.assertEqual(m.FreeCertificateContext(cert), 0)
+        self.assertEqual(m.FreeCertificateContext(cert), 1)
+
+    def test_subject_forms(self):
+        cases = {
+            "plain": ("/CN=plain.test", "CN=plain.test"),
+            "quotes and commas": ('/O=Say "hi", ok/CN=quoted.test', 'O="Say ""hi"", ok", CN=quoted.test'),
+            "multi-valued": ("/OU=Unit+CN=multi.test", "OU=Unit + CN=multi.test"),
+            "keywords": ("/C=US/ST=Texas/L=Austin/street=1 Main St/emailAddress=a@b.test/CN=kw.test",
+                         "C=US, S=Texas, L=Austin, STREET=1 Main St, E=a@b.test, CN=kw.test"),
+            "non-ASCII": ("/O=Müller/CN=utf8.test", "O=Müller, CN=utf8.test"),
+            "long": ("/OU=" + "u" * 60 + "/OU=" + "v" * 60 + "".join(f"/OU={c * 60}" for c in "abcdefghijklmnopqr")
+                     + "/CN=long.test", None),
+        }
+        for name, (subject, expected) in cases.items():
+            with self.subTest(name):
+                cn = subject.rsplit("CN=", 1)[1]
+                cert, key = PKI.issue(cn, subject, hosts=("localhost",))
+                tlspeers.install(cert, key, cn)
+                cred = m.Win32CreateServerCredentials(0, 0, cn, 0)
+                self.assertIsNotNone(cred)
+                ctx = m.AllocSecurityContext()
+                _, _, token = m.PerformServerHandShake(cred, ctx, client_hello())
+                self.assertTrue(token)
+                text = m.GetCertificateSubject(ctx, 0)
+                if expected is None:  # longer than the old 1024-byte buffer: not cut
+                    self.assertGreater(len(text), 1024)
+                    self.assertTrue(text.endswith(", CN=long.test"), text[-40:])
+                else:
+                    self.assertEqual(text, expected)
+                m.DeleteThenFreeSecurityContext(ctx)
+                m.DeleteThenFreeCredentialsHandle(cred)
+
+
+def main(argv):
+    qthost_test.run(argv)
