@@ -22,6 +22,7 @@
  */
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -206,11 +207,20 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
     buffer->length += std::uint32_t(incoming);
     if (buffer->length < 3) return PyBytes_FromStringAndSize(nullptr, 0);
 
-    std::string plain;
+    // Records are decrypted where they lie; the plaintext pieces stay in place
+    // until the result is built, and only the unused tail moves to the front.
+    struct Piece {
+        const unsigned char* data;
+        size_t size;
+    };
+    Piece pieces[64];
+    size_t count = 0, total = 0, at = 0;
+    std::string spill;  // plaintext of records beyond the piece table
     long stop = 0;
+    bool closed = false;
     for (;;) {
         SecBuffer parts[4] = {
-            {buffer->length, SECBUFFER_DATA, area},
+            {ULONG(buffer->length - at), SECBUFFER_DATA, area + at},
             {0, SECBUFFER_EMPTY, nullptr},
             {0, SECBUFFER_EMPTY, nullptr},
             {0, SECBUFFER_EMPTY, nullptr},
@@ -224,9 +234,8 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
         if (status == SEC_E_INCOMPLETE_MESSAGE) break;
         if (status == SEC_I_CONTEXT_EXPIRED) {
             // Plaintext before the close_notify comes first; the close shows at the next call.
-            if (!plain.empty()) break;
-            buffer->length = 0;
-            Py_RETURN_NONE;
+            closed = total == 0;
+            break;
         }
         if (status == SEC_E_OK) {
             const SecBuffer* data = nullptr;
@@ -235,23 +244,27 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
                 if (!data && parts[i].BufferType == SECBUFFER_DATA) data = &parts[i];
                 if (!extra && parts[i].BufferType == SECBUFFER_EXTRA) extra = &parts[i];
             }
-            if (data) {
-                if (plain.size() + data->cbBuffer >= kOutputArea) {
+            if (data && data->cbBuffer) {
+                if (total + data->cbBuffer >= kOutputArea) {
                     stop = -7;
                     break;
                 }
-                plain.append(static_cast<const char*>(data->pvBuffer), data->cbBuffer);
+                const auto* p = static_cast<const unsigned char*>(data->pvBuffer);
+                if (count < std::size(pieces))
+                    pieces[count++] = {p, data->cbBuffer};
+                else
+                    spill.append(reinterpret_cast<const char*>(p), data->cbBuffer);
+                total += data->cbBuffer;
             }
             if (extra) {
                 if (extra->cbBuffer >= buffer->capacity) {
                     stop = -8;
                     break;
                 }
-                std::memmove(area, extra->pvBuffer, extra->cbBuffer);
-                buffer->length = extra->cbBuffer;
+                at = size_t(static_cast<unsigned char*>(extra->pvBuffer) - area);
                 continue;
             }
-            buffer->length = 0;
+            at = buffer->length;
             break;
         }
         SetLastError(DWORD(status));
@@ -259,8 +272,28 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
         break;
     }
     // A stop after plaintext: the plaintext now, the stop at the next call.
-    if (stop && plain.empty()) return recordError("DecryptSchannelData", stop);
-    return PyBytes_FromStringAndSize(plain.data(), Py_ssize_t(plain.size()));
+    if (stop && total == 0) {
+        std::memmove(area, area + at, buffer->length - at);
+        buffer->length -= std::uint32_t(at);
+        return recordError("DecryptSchannelData", stop);
+    }
+    PyObject* result = nullptr;
+    if (!closed) {
+        result = PyBytes_FromStringAndSize(nullptr, Py_ssize_t(total));
+        if (result) {
+            char* out = PyBytes_AS_STRING(result);
+            for (size_t i = 0; i < count; ++i) {
+                std::memcpy(out, pieces[i].data, pieces[i].size);
+                out += pieces[i].size;
+            }
+            std::memcpy(out, spill.data(), spill.size());
+        }
+    }
+    if (closed) at = buffer->length;  // the alert and anything after it are dropped
+    std::memmove(area, area + at, buffer->length - at);
+    buffer->length -= std::uint32_t(at);
+    if (closed) Py_RETURN_NONE;
+    return result;
 }
 
 W32_FUNCTION(w32ssl, SecureZeroMemory) {

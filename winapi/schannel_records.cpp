@@ -243,16 +243,25 @@ SECURITY_STATUS DecryptMessage(PCtxtHandle handle, SecBufferDesc* message, ULONG
 
     // One record to OpenSSL; its plaintext lands where its ciphertext was.
     const size_t record = 5 + body;
-    BIO_write(c->incoming, bytes, int(record));
+    // OpenSSL reads the record straight from the caller's buffer (a read-only
+    // view, no copy into the incoming BIO), and has it whole before it writes
+    // any plaintext over it.
+    BIO* view = BIO_new_mem_buf(bytes, int(record));
+    if (!view) return SEC_E_INSUFFICIENT_MEMORY;
+    BIO_set_mem_eof_return(view, -1);
+    BIO_up_ref(c->incoming);
+    SSL_set0_rbio(c->ssl, view);
     c->renegotiationSeen = false;
     unsigned char scratch[1];
     const int n = body ? SSL_read(c->ssl, bytes + 5, int(body)) : SSL_read(c->ssl, scratch, 1);
+    const int why = n > 0 ? SSL_ERROR_NONE : SSL_get_error(c->ssl, n);  // reads the view's retry state
+    SSL_set0_rbio(c->ssl, c->incoming);  // frees the view
     SECURITY_STATUS status = SEC_E_OK;
     size_t plain = 0;
     if (n > 0) {
         plain = size_t(n);
     } else {
-        switch (SSL_get_error(c->ssl, n)) {
+        switch (why) {
             case SSL_ERROR_WANT_READ:
             case SSL_ERROR_WANT_WRITE:
                 // A session ticket, a key update or a warning alert: nothing for the caller.
