@@ -35,6 +35,7 @@ struct Context {
     bool certificateAsked = false;    // SEC_I_INCOMPLETE_CREDENTIALS given once
     size_t repeatedInput = 0;         // bytes the caller will present again (consumed already)
     bool renegotiationSeen = false;   // set by the message callback
+    ULONG recordShape[3] = {0, 0, 0};  // header, trailer, block size, once the suite is known
     ~Context();
 };
 

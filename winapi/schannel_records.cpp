@@ -1,6 +1,7 @@
 // Schannel record protection, context attributes and the dispatch table (see sspi.h).
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -53,6 +54,56 @@ RecordShape recordShape(const SSL* ssl) {
         shape.trailer = (mac ? ULONG(EVP_MD_get_size(mac)) : 0) + (block > 1 ? block : 0);
     }
     return shape;
+}
+
+/// The record shape of an established context, worked out once.
+RecordShape shapeOf(Context& c) {
+    if (!c.recordShape[0]) {
+        const RecordShape shape = recordShape(c.ssl);
+        c.recordShape[0] = shape.header;
+        c.recordShape[1] = shape.trailer;
+        c.recordShape[2] = shape.block;
+    }
+    return {c.recordShape[0], c.recordShape[1], c.recordShape[2]};
+}
+
+/// Where EncryptMessage's record goes: OpenSSL writes it through this BIO
+/// straight into the caller's header, data and trailer buffers.
+struct RecordSink {
+    unsigned char* part[3];
+    size_t room[3];
+    size_t used[3] = {0, 0, 0};
+    bool overflow = false;
+};
+
+int sinkWrite(BIO* bio, const char* data, int length) {
+    auto* sink = static_cast<RecordSink*>(BIO_get_data(bio));
+    size_t left = size_t(length);
+    for (int i = 0; i < 3 && left; ++i) {
+        const size_t n = std::min(left, sink->room[i] - sink->used[i]);
+        std::memcpy(sink->part[i] + sink->used[i], data, n);
+        sink->used[i] += n;
+        data += n;
+        left -= n;
+    }
+    if (left) sink->overflow = true;  // more than one record: refused by the caller
+    return length;
+}
+
+long sinkControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+BIO_METHOD* sinkMethod() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "schannel record sink");
+        BIO_meth_set_write(m, sinkWrite);
+        BIO_meth_set_ctrl(m, sinkControl);
+        BIO_meth_set_create(m, [](BIO* b) {
+            BIO_set_init(b, 1);
+            return 1;
+        });
+        return m;
+    }();
+    return method;
 }
 
 struct Alg {
@@ -130,7 +181,7 @@ SECURITY_STATUS QueryContextAttributesA(PCtxtHandle handle, ULONG attribute, voi
     switch (attribute) {
         case SECPKG_ATTR_STREAM_SIZES: {
             if (!established) return SEC_E_INVALID_HANDLE;
-            const RecordShape shape = recordShape(c->ssl);
+            const RecordShape shape = shapeOf(*c);
             auto* sizes = static_cast<SecPkgContext_StreamSizes*>(buffer);
             *sizes = {shape.header, shape.trailer, 16384, 4, shape.block};
             return SEC_E_OK;
@@ -183,31 +234,34 @@ SECURITY_STATUS EncryptMessage(PCtxtHandle handle, ULONG, SecBufferDesc* message
     SecBuffer* trailer = bufferOfType(message, SECBUFFER_STREAM_TRAILER);
     if (!header || !data || !trailer || !header->pvBuffer || !trailer->pvBuffer || (!data->pvBuffer && data->cbBuffer))
         return SEC_E_INVALID_TOKEN;
-    const RecordShape shape = recordShape(c->ssl);
+    const RecordShape shape = shapeOf(*c);
     if (data->cbBuffer > 16384 || header->cbBuffer < shape.header || trailer->cbBuffer < shape.trailer)
         return SEC_E_BUFFER_TOO_SMALL;
     if (data->cbBuffer == 0) {
         header->cbBuffer = trailer->cbBuffer = 0;
         return SEC_E_OK;
     }
+    // OpenSSL has encrypted the whole chunk into its own buffer before it writes
+    // the record, so the ciphertext may land over the plaintext.
+    RecordSink sink{{static_cast<unsigned char*>(header->pvBuffer), static_cast<unsigned char*>(data->pvBuffer),
+                     static_cast<unsigned char*>(trailer->pvBuffer)},
+                    {shape.header, data->cbBuffer, trailer->cbBuffer}};
+    BIO* out = BIO_new(sinkMethod());
+    if (!out) return SEC_E_INSUFFICIENT_MEMORY;
+    BIO_set_data(out, &sink);
+    BIO_up_ref(c->outgoing);
+    SSL_set0_wbio(c->ssl, out);
     const int n = SSL_write(c->ssl, data->pvBuffer, int(data->cbBuffer));
-    const size_t pending = BIO_ctrl_pending(c->outgoing);
+    SSL_set0_wbio(c->ssl, c->outgoing);  // frees the sink
     // Exactly one record: header, the data's ciphertext in place, trailer.
-    if (n != int(data->cbBuffer) || pending < shape.header + data->cbBuffer ||
-        pending - shape.header - data->cbBuffer > trailer->cbBuffer) {
-        std::string discard;
-        drainOutgoing(*c, discard);
+    if (n != int(data->cbBuffer) || sink.overflow || sink.used[0] != shape.header || sink.used[1] != data->cbBuffer) {
         ERR_clear_error();
         c->state = Context::State::Failed;
         c->failure = SEC_E_ENCRYPT_FAILURE;
         return SEC_E_ENCRYPT_FAILURE;
     }
-    const ULONG tail = ULONG(pending - shape.header - data->cbBuffer);
-    BIO_read(c->outgoing, header->pvBuffer, int(shape.header));
-    BIO_read(c->outgoing, data->pvBuffer, int(data->cbBuffer));
-    if (tail) BIO_read(c->outgoing, trailer->pvBuffer, int(tail));
     header->cbBuffer = shape.header;
-    trailer->cbBuffer = tail;
+    trailer->cbBuffer = ULONG(sink.used[2]);
     return SEC_E_OK;
 }
 
