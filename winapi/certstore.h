@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "winapi/base.h"
+#include "winapi/wincrypt.h"
 
 typedef struct x509_st X509;
 typedef struct evp_pkey_st EVP_PKEY;
@@ -48,7 +49,6 @@ typedef struct x509_store_st X509_STORE;
 
 namespace win {
 
-using ALG_ID = unsigned int;
 using LPCSTR = const char*;
 using HCRYPTPROV_LEGACY = std::uintptr_t;
 
@@ -64,7 +64,6 @@ constexpr HRESULT CERT_E_CHAINING = HRESULT(0x800B010A);
 constexpr HRESULT CERT_E_CN_NO_MATCH = HRESULT(0x800B010F);
 constexpr HRESULT CERT_E_WRONG_USAGE = HRESULT(0x800B0110);
 constexpr HRESULT TRUST_E_CERT_SIGNATURE = HRESULT(0x80096004);
-constexpr HRESULT NTE_BAD_KEY = HRESULT(0x80090003);
 
 struct CRYPT_DATA_BLOB {
     DWORD cbData = 0;
@@ -153,7 +152,6 @@ DWORD CertNameToStrA(DWORD encodingType, const CERT_NAME_BLOB* name, DWORD strTy
                      DWORD textSize);
 
 inline const LPCSTR RSA_CSP_PUBLICKEYBLOB = reinterpret_cast<LPCSTR>(19);
-constexpr ALG_ID CALG_RSA_KEYX = 0xA400;
 /// Decodes an encoded RSA public key (the bit string of a subject public key
 /// info) into a PUBLICKEYBLOB. With `info` null, *infoSize receives the size
 /// needed; a buffer too small fails with ERROR_MORE_DATA and the size needed.

@@ -136,13 +136,9 @@ constexpr DWORD SP_PROT_TLS1_1_SERVER = 0x100, SP_PROT_TLS1_1_CLIENT = 0x200;
 constexpr DWORD SP_PROT_TLS1_2_SERVER = 0x400, SP_PROT_TLS1_2_CLIENT = 0x800;
 constexpr DWORD SP_PROT_TLS1_3_SERVER = 0x1000, SP_PROT_TLS1_3_CLIENT = 0x2000;
 
-// CALG_* identifiers the package reports and accepts.
-constexpr ALG_ID CALG_DES = 0x6601, CALG_3DES = 0x6603, CALG_RC2 = 0x6602, CALG_RC4 = 0x6801;
-constexpr ALG_ID CALG_AES_128 = 0x660E, CALG_AES_192 = 0x660F, CALG_AES_256 = 0x6610, CALG_AES = 0x6611;
-constexpr ALG_ID CALG_MD5 = 0x8003, CALG_SHA1 = 0x8004, CALG_SHA_256 = 0x800C, CALG_SHA_384 = 0x800D,
-                 CALG_SHA_512 = 0x800E;
-constexpr ALG_ID CALG_DH_EPHEM = 0xAA02, CALG_ECDH = 0xAA05, CALG_ECDH_EPHEM = 0xAE06, CALG_RSA_SIGN = 0x2400,
-                 CALG_ECDSA = 0x2203;
+// CALG_* identifiers the package reports and accepts, beside those of wincrypt.h.
+constexpr ALG_ID CALG_AES = 0x6611;
+constexpr ALG_ID CALG_DH_EPHEM = 0xAA02, CALG_ECDH = 0xAA05, CALG_ECDH_EPHEM = 0xAE06, CALG_ECDSA = 0x2203;
 
 // Context request and return flags.
 constexpr ULONG ISC_REQ_REPLAY_DETECT = 0x4, ISC_REQ_SEQUENCE_DETECT = 0x8, ISC_REQ_CONFIDENTIALITY = 0x10,
