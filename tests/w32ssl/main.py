@@ -21,6 +21,7 @@ SEC_E_INCOMPLETE_MESSAGE = -0x7FF6FCE8  # 0x80090318
 SERVER_SUBJECT = "/C=DE/O=Test, Inc./CN=localhost"
 SERVER_CERT, SERVER_KEY = PKI.issue("server", SERVER_SUBJECT)
 tlspeers.install(SERVER_CERT, SERVER_KEY, "server")
+tlspeers.install(*PKI.issue("client", "/O=Clients/CN=client.test", hosts=()), "client")
 SP_PROT = {"tls1_2": (0x400, 0x800), "tls1_3": (0x1000, 0x2000)}  # (server bit, client bit)
 
 
@@ -128,6 +129,27 @@ class ClientAgainstOpensslServer(unittest.TestCase):
                 sock.close()
                 self.assertIsNone(ctx)
                 m.DeleteThenFreeCredentialsHandle(cred)
+
+    def test_client_certificates(self):
+        # A server that asks for a certificate the credentials lack: Schannel says
+        # SEC_I_INCOMPLETE_CREDENTIALS, and the handshake gives up.
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-Verify", "1", "-CAfile", PKI.ca)
+        self.addCleanup(peer.close)
+        sock, cred, ctx = client_handshake(peer.port)
+        sock.close()
+        self.assertIsNone(ctx)
+        m.DeleteThenFreeCredentialsHandle(cred)
+        # With the certificate from the user's store (installed before the store was cached).
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-Verify", "1", "-CAfile", PKI.ca)
+        self.addCleanup(peer.close)
+        sock = tlspeers.connect(peer.port)
+        self.addCleanup(sock.close)
+        cred = m.Win32CreateClientCredentials("client.test", 0, 0, 0)
+        ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+        self.assertIsNotNone(ctx)
+        self.assertEqual(m.GetCertificateSubject(ctx, 0), "O=Clients, CN=client.test")
+        peer.wait_for("CN = client.test")
+        Connection(ctx, cred).free()
 
     def test_address_as_server_name(self):
         peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY)
