@@ -89,7 +89,11 @@ Sound tone(double frequency, unsigned ms) {
     return s;
 }
 
+void quiet(const char*, int, const char*, int, const char*, ...) {}
+
 snd_pcm_t* openDevice(const Sound& s) {
+    static const bool silenced = (snd_lib_error_set_handler(quiet), true);  // failures are the result, not noise
+    (void)silenced;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
     if (snd_pcm_set_params(pcm, s.format, SND_PCM_ACCESS_RW_INTERLEAVED, s.channels, s.rate, 1, 100000) < 0) {
