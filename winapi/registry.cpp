@@ -281,8 +281,9 @@ sqlite3_int64 findChild(Store& s, sqlite3_int64 parent, std::string_view name) {
     sqlite3_bind_int64(st, 1, parent);
     sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) return sqlite3_column_int64(st, 0);
-    return rc == SQLITE_DONE ? 0 : -1;
+    const sqlite3_int64 id = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : rc == SQLITE_DONE ? 0 : -1;
+    sqlite3_reset(st);  // a statement left on a row would hold its read snapshot
+    return id;
 }
 
 sqlite3_int64 insertKeyRow(Store& s, sqlite3_int64 parent, std::string_view name) {
@@ -300,7 +301,9 @@ bool keyAlive(Store& s, sqlite3_int64 id) {
     if (id == 0) return true;
     sqlite3_stmt* st = s.keyExists.bind();
     sqlite3_bind_int64(st, 1, id);
-    return sqlite3_step(st) == SQLITE_ROW;
+    const bool alive = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_reset(st);
+    return alive;
 }
 
 bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, const void* data,
@@ -456,7 +459,10 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
     sqlite3_bind_int64(st, 1, k.id);
     sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) return fail(rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_BADDB);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(st);
+        return fail(rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_BADDB);
+    }
     const DWORD n = DWORD(sqlite3_column_bytes(st, 1));
     const void* bytes = sqlite3_column_blob(st, 1);
     if (type) *type = DWORD(sqlite3_column_int64(st, 0));
@@ -522,6 +528,7 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
     sqlite3_stmt* st = s.hasChild.bind();
     sqlite3_bind_int64(st, 1, id);
     const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
     if (rc == SQLITE_ROW) return fail(ERROR_ACCESS_DENIED);  // subkeys first
     if (rc != SQLITE_DONE) return fail(ERROR_BADDB);
     sqlite3_bind_int64(s.deleteKeyValues.bind(), 1, id);
@@ -542,7 +549,10 @@ LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD nameSize) {
     sqlite3_bind_int64(st, 1, k.id);
     sqlite3_bind_int64(st, 2, index);
     const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) return fail(rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_BADDB);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(st);
+        return fail(rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_BADDB);
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     const DWORD n = DWORD(sqlite3_column_bytes(st, 0));
     if (!name || nameSize < n + 1) {
