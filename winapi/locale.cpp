@@ -11,8 +11,6 @@ namespace {
 
 constexpr LANGID kEnglishUnitedStates = 0x0409;
 
-LANGID langIdOf(const char* variable, ...) = delete;
-
 LANGID langIdFromEnvironment() {
     const char* value = nullptr;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
