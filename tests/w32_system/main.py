@@ -157,11 +157,14 @@ class Console(unittest.TestCase):
                               stdin=subprocess.DEVNULL, **kwargs)
 
     def test_new_console_when_there_is_none(self):
-        source = ("import _w32, os, sys\n"
+        source = ("import _w32, os, sys, time\n"
                   "def main(argv):\n"
                   "    print('to the pipe', flush=True)\n"
                   "    r = _w32.Win32AllocConsole()\n"
-                  "    found = _w32.Win32FindWindowByCaption('Console')\n"
+                  "    found = None\n"
+                  "    for _ in range(200):\n"
+                  "        found = found or _w32.Win32FindWindowByCaption('Console')\n"
+                  "        time.sleep(0.05 * (found is None))\n"
                   "    sys.stderr.write('to the console\\n')\n"
                   "    print(r, os.isatty(1), os.isatty(2), file=open(argv[1], 'w'))\n"
                   "    print(_w32.Win32AllocConsole(), found is not None, file=open(argv[1], 'a'))\n")
