@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,30 @@ TEST(RegistryWriter, Child) {
     const char* mode = std::getenv("QTHOST_REGISTRY_WRITER");
     if (!mode) GTEST_SKIP() << "a helper of the multi-process tests";
     const std::string arg = std::getenv("QTHOST_REGISTRY_WRITER_ARG");
+    if (std::strcmp(mode, "machine") == 0) {
+        HKEY k = create(HKEY_LOCAL_MACHINE, "Software\\Machine");
+        ASSERT_EQ(setText(k, "Setting", "on"), LONG(0));
+        RegCloseKey(k);
+        return;
+    }
+    if (std::strcmp(mode, "nobody") == 0) {
+        ASSERT_EQ(setgid(65534), 0);
+        ASSERT_EQ(setuid(65534), 0);
+        HKEY k;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Machine", 0, KEY_READ, &k), LONG(0));
+        LONG rc;
+        EXPECT_EQ(queryRaw(k, "Setting", &rc), std::string("on", 3));
+        EXPECT_EQ(setText(k, "Setting", "off"), LONG(ERROR_ACCESS_DENIED)) << "read access only";
+        RegCloseKey(k);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Machine", 0, KEY_WRITE, &k), LONG(5));
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Machine", 0, KEY_ALL_ACCESS, &k), LONG(5));
+        DWORD disposition;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\New", 0, "", 0, KEY_READ, nullptr, &k,
+                                  &disposition),
+                  LONG(5));
+        EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Machine"), LONG(5));
+        return;
+    }
     HKEY k = create(HKEY_CURRENT_USER, "Software\\Shared");
     const bool forever = std::strcmp(mode, "forever") == 0;
     for (int i = 0; forever || i < 200; ++i) {
@@ -182,6 +207,20 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
         }
     EXPECT_EQ(found, 400);
     RegCloseKey(k);
+}
+
+TEST(Registry, MachineStoreIsReadOnlyForOtherUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+    // The administrator's process has ended (its connection closed) when the user reads.
+    const pid_t admin = spawnWriter("machine", "");
+    int status;
+    ASSERT_EQ(waitpid(admin, &status, 0), admin);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(chmod(kDir.c_str(), 0755), 0);
+    const pid_t reader = spawnWriter("nobody", "");
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    chmod(kDir.c_str(), 0700);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader's checks failed";
 }
 
 TEST(Registry, WriterKilledMidWriteLeavesEveryCommittedValue) {
