@@ -48,9 +48,11 @@ class Activity(unittest.TestCase):
         _w32.TerminateDirectInput()
 
     def test_input_within_the_wait(self):
+        # Input goes to the screen's far corner, away from other tests' windows.
+        subprocess.run(["xdotool", "mousemove", "--sync", "1270", "1015"], timeout=20)
         cases = [
-            ("pointer moved", ("mousemove", "--sync", "300", "400")),
-            ("pointer moved relatively", ("mousemove_relative", "--", "5", "5")),
+            ("pointer moved", ("mousemove", "--sync", "1275", "1020")),
+            ("pointer moved relatively", ("mousemove_relative", "--", "-5", "-5")),
             ("key pressed", ("key", "shift")),
             ("button clicked", ("click", "1")),
         ]
