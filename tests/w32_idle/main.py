@@ -71,19 +71,21 @@ class Activity(unittest.TestCase):
         self.assertGreaterEqual(took, 0.95)
 
     def test_idle_after_input_stops(self):
+        last_key = []
+
         def type_for(seconds):
             end = time.monotonic() + seconds
             while time.monotonic() < end:
                 subprocess.run(["xdotool", "key", "shift"], timeout=20)
+                last_key.append(time.monotonic())
                 time.sleep(0.1)
         typist = threading.Thread(target=type_for, args=(1.0,))
-        start = time.monotonic()
         typist.start()
         _w32.WaitForIdle(500)
+        returned = time.monotonic()
         typist.join()
-        took = time.monotonic() - start
-        self.assertGreater(took, 1.4, "returned while input went on")
-        self.assertLess(took, 3.0)
+        self.assertGreater(returned - last_key[-1], 0.45, "returned while input went on")
+        self.assertLess(returned - last_key[-1], 1.5)
 
     def test_timeout_changed_from_another_thread(self):
         setter = threading.Timer(0.2, _w32.SetWaitForIdleTimeout, (100,))
