@@ -50,6 +50,7 @@ enum class HandleKind : std::uint8_t {
     Module,
     Registry,
     Other,
+    Event,
 };
 
 class HandleTable {

@@ -89,6 +89,32 @@ class SearchPath(unittest.TestCase):
         self.assertEqual((proc.returncode, proc.stdout.strip()), (0, "from the archive"), proc.stderr)
 
 
+class RegistryPath(unittest.TestCase):
+    def test_python_path_values_per_user_then_per_machine(self):
+        env = {"QTHOST_REGISTRY_DIR": tempfile.mkdtemp(prefix="qthost-reg-")}
+        key = r"Software\Python\PythonCore\\PythonPath"  # the version component is empty
+        writer = make_app({"main.py": (
+            "import _w32\n"
+            "def main(argv):\n"
+            f"    key = {key!r}\n"
+            "    for root, sub, value in [(1, '', '/u/one;/u/two'), (1, '\\\\Extra', '/u/extra'),\n"
+            "                             (0, '', '/m/one')]:\n"
+            "        if not (_w32.Win32RegCreateKey(root, key + sub) and\n"
+            "                _w32.Win32RegSetStringValue(root, key + sub, '', value)):\n"
+            "            raise SystemExit('not written')\n")})
+        proc = run_qthost(writer, env=env)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        path = report(make_app({"main.py": REPORT}), env=env)[2]
+        start = path.index("/u/extra")
+        self.assertEqual(path[start - 1][-4:], ".zip")
+        self.assertEqual(path[start:start + 4], ["/u/extra", "/u/one", "/u/two", "/m/one"])
+
+    def test_no_store_is_created_by_starting(self):
+        folder = tempfile.mkdtemp(prefix="qthost-reg-")
+        report(make_app({"main.py": REPORT}), env={"QTHOST_REGISTRY_DIR": folder})
+        self.assertEqual(os.listdir(folder), [])
+
+
 class ExitCodes(unittest.TestCase):
     def test_outcomes(self):
         cases = [

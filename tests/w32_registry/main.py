@@ -1,0 +1,177 @@
+"""_w32 registry, shortcut and start-up functions, against a registry store
+and home folders of their own."""
+import os
+import subprocess
+import tempfile
+import unittest
+
+ROOT = tempfile.mkdtemp(prefix="qthost-w32reg-")
+os.environ["QTHOST_REGISTRY_DIR"] = os.path.join(ROOT, "registry")
+os.environ["XDG_CONFIG_HOME"] = os.path.join(ROOT, "config")
+os.environ["XDG_DATA_HOME"] = os.path.join(ROOT, "data")
+
+import _w32  # noqa: E402  (the store is opened at first use, after the settings above)
+import qthost_test  # noqa: E402
+from qthost_test import make_app, run_qthost  # noqa: E402
+
+HKLM, HKCU, HKCR, HKCC = range(4)
+SHELL_FOLDERS = r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+RUN = r"Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+def lnkinfo(path):
+    out = subprocess.run(["lnkinfo", path], capture_output=True, text=True, check=True).stdout
+    fields = {}
+    for line in out.splitlines():
+        if ":" in line:
+            key, _, value = line.partition(":")
+            fields[key.strip()] = value.strip()
+    return fields
+
+
+class Values(unittest.TestCase):
+    def test_cases(self):
+        w = _w32
+        key = r"Software\QthostTest\Values"
+        cases = [
+            ("set on a missing key", lambda: w.Win32RegSetStringValue(HKCU, key, "v", "x"), 0),
+            ("query on a missing key", lambda: w.Win32RegQueryStringValue(HKCU, key, "v"), None),
+            ("create", lambda: w.Win32RegCreateKey(HKCU, key), 1),
+            ("create again opens it", lambda: w.Win32RegCreateKey(HKCU, key), 1),
+            ("set", lambda: w.Win32RegSetStringValue(HKCU, key, "Name", "a longer value"), 1),
+            ("shorter value replaces it", lambda: w.Win32RegSetStringValue(HKCU, key, "Name", "short"), 1),
+            ("query reads by the stored length", lambda: w.Win32RegQueryStringValue(HKCU, key, "Name"), "short"),
+            ("names ignore case", lambda: w.Win32RegQueryStringValue(HKCU, key.upper(), "NAME"), "short"),
+            ("empty value", lambda: (w.Win32RegSetStringValue(HKCU, key, "E", ""),
+                                     w.Win32RegQueryStringValue(HKCU, key, "E"))[1], ""),
+            ("non-ASCII", lambda: (w.Win32RegSetStringValue(HKCU, key, "U", "Grüße €"),
+                                   w.Win32RegQueryStringValue(HKCU, key, "U"))[1], "Grüße €"),
+            ("1023 bytes fit", lambda: (w.Win32RegSetStringValue(HKCU, key, "L", "x" * 1022),
+                                        len(w.Win32RegQueryStringValue(HKCU, key, "L")))[1], 1022),
+            ("longer data does not", lambda: (w.Win32RegSetStringValue(HKCU, key, "L", "x" * 1023),
+                                              w.Win32RegQueryStringValue(HKCU, key, "L"))[1], None),
+            ("missing value", lambda: w.Win32RegQueryStringValue(HKCU, key, "nothing"), None),
+            ("writable user key", lambda: w.Win32IsKeyWritable(HKCU, key), 1),
+            ("writable missing key", lambda: w.Win32IsKeyWritable(HKCU, key + r"\no"), 0),
+            ("classes root is a store too", lambda: w.Win32RegCreateKey(HKCR, r".qthosttest"), 1),
+            ("root index 4", lambda: w.Win32RegQueryStringValue(4, key, "Name"), None),
+            ("root index -1", lambda: w.Win32RegSetStringValue(-1, key, "Name", "x"), 0),
+            ("root index 2**31", lambda: w.Win32RegCreateKey(2 ** 31, key), 0),
+            ("overlong name", lambda: w.Win32RegCreateKey(HKCU, "Software\\" + "n" * 256), 0),
+            ("overlong path", lambda: w.Win32RegCreateKey(HKCU, "\\".join(["p"] * 20000)), 0),
+            ("leading separator", lambda: w.Win32RegCreateKey(HKCU, r"\Software\x"), 0),
+        ]
+        for name, call, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(call(), expected)
+
+    def test_dword_reads_up_to_its_first_zero_byte(self):
+        # A value another program wrote as REG_DWORD 5: its four raw bytes.
+        import sqlite3
+        key = r"Software\QthostTest\Raw"
+        self.assertEqual(_w32.Win32RegCreateKey(HKCU, key), 1)
+        self.assertEqual(_w32.Win32RegSetStringValue(HKCU, key, "Number", "placeholder"), 1)
+        db = sqlite3.connect(os.path.join(os.environ["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite"))
+        with db:
+            db.execute("UPDATE vals SET type=4, data=? WHERE fold='number'", (b"\x05\x00\x00\x00",))
+        db.close()
+        self.assertEqual(_w32.Win32RegQueryStringValue(HKCU, key, "Number"), "\x05")
+
+    def test_bad_arguments_raise_before_any_access(self):
+        for args in [("1", "k"), (None, "k"), (1.5j, "k"), (1, None)]:
+            with self.subTest(args=args), self.assertRaises(TypeError):
+                _w32.Win32RegCreateKey(*args)
+
+
+class Deletion(unittest.TestCase):
+    def setUp(self):
+        self.key = r"Software\QthostTest\Tree"
+        for sub in (r"\a\b", r"\a\c", r"\d"):
+            self.assertEqual(_w32.Win32RegCreateKey(HKCU, self.key + sub), 1)
+
+    def test_non_recursive_refuses_a_key_with_subkeys(self):
+        self.assertEqual(_w32.Win32RegDeleteKey(HKCU, self.key, 0), 0)
+        self.assertEqual(_w32.Win32IsKeyWritable(HKCU, self.key + r"\a\b"), 1)
+        self.assertEqual(_w32.Win32RegDeleteKey(HKCU, self.key + r"\d", 0), 1)
+
+    def test_recursive_deletes_the_tree(self):
+        self.assertEqual(_w32.Win32RegDeleteKey(HKCU, self.key, 1), 1)
+        self.assertEqual(_w32.Win32IsKeyWritable(HKCU, self.key), 0)
+        self.assertEqual(_w32.Win32RegDeleteKey(HKCU, self.key, 1), 0, "missing key")
+
+    def test_empty_path_never_deletes_the_root(self):
+        for recursive in (1, 0):
+            with self.subTest(recursive=recursive):
+                self.assertEqual(_w32.Win32RegDeleteKey(HKCU, "", recursive), 0)
+                self.assertEqual(_w32.Win32IsKeyWritable(HKCU, self.key + r"\a\b"), 1)
+                self.assertEqual(_w32.Win32RegQueryStringValue(HKCU, SHELL_FOLDERS, "Startup")[:1], "/")
+
+
+class OtherProcesses(unittest.TestCase):
+    def test_values_written_by_one_process_are_read_by_another(self):
+        app = make_app({"main.py": (
+            "import _w32, sys\n"
+            "def main(argv):\n"
+            "    if argv[1] == 'write':\n"
+            "        _w32.Win32RegCreateKey(1, r'Software\\QthostTest\\Shared')\n"
+            "        print(_w32.Win32RegSetStringValue(1, r'Software\\QthostTest\\Shared', 'who', 'child'))\n"
+            "    else:\n"
+            "        print(_w32.Win32RegQueryStringValue(1, r'Software\\QthostTest\\Shared', 'mine'))\n")})
+        proc = run_qthost(app, ["write"])
+        self.assertEqual(proc.stdout.strip(), "1", proc.stderr)
+        self.assertEqual(_w32.Win32RegQueryStringValue(HKCU, r"Software\QthostTest\Shared", "who"), "child")
+        self.assertEqual(_w32.Win32RegSetStringValue(HKCU, r"Software\QthostTest\Shared", "mine", "parent"), 1)
+        self.assertEqual(run_qthost(app, ["read"]).stdout.strip(), "parent")
+
+
+class Shortcuts(unittest.TestCase):
+    def test_link_fields_as_lnkinfo_reads_them(self):
+        link = os.path.join(ROOT, "tool.lnk")
+        self.assertEqual(_w32.Win32CreateShortCut(link, "The tool – ünï", "/srv/work dir", '-x "a b"',
+                                                  "/usr/bin/tool"), 1)
+        info = lnkinfo(link)
+        self.assertEqual(info["Local path"], "/usr/bin/tool")
+        self.assertEqual(info["Description"], "The tool – ünï")
+        self.assertEqual(info["Working directory"], "/srv/work dir")
+        self.assertEqual(info["Command line arguments"], '-x "a b"')
+
+    def test_unwritable_or_overlong_link_fails(self):
+        self.assertEqual(_w32.Win32CreateShortCut("/nonexistent/dir/x.lnk", "", "", "", "/bin/true"), 0)
+        self.assertEqual(_w32.Win32CreateShortCut(os.path.join(ROOT, "l" * 300 + ".lnk"), "", "", "", "/t"), 0)
+
+    def test_launch_at_startup(self):
+        startup = _w32.Win32RegQueryStringValue(HKCU, SHELL_FOLDERS, "Startup")
+        self.assertEqual(startup, os.path.join(os.environ["QTHOST_REGISTRY_DIR"], "Startup"))
+        autostart = os.path.join(os.environ["XDG_CONFIG_HOME"], "autostart")
+        cases = [
+            ("POSIX path", "/opt/My App/tool", "tool"),
+            ("Windows path", r"C:\App\tool.exe", "tool.exe"),
+            ("no separator", "plain", "plain"),
+        ]
+        for name, target, base in cases:
+            with self.subTest(name):
+                self.assertEqual(_w32.Win32LaunchAtStartup(target), 1)
+                info = lnkinfo(os.path.join(startup, base + ".lnk"))
+                self.assertEqual(info["Description"], "Shortcut to Launch at startup")
+                self.assertEqual(info["Local path"], target)
+                with open(os.path.join(autostart, base + ".desktop")) as f:
+                    entry = f.read()
+                self.assertIn("[Desktop Entry]\nType=Application\n", entry)
+        self.assertIn('Exec="/opt/My App/tool"\n', open(os.path.join(autostart, "tool.desktop")).read())
+        self.assertIn('Exec="C:\\\\\\\\App\\\\\\\\tool.exe"\n', open(os.path.join(autostart, "tool.exe.desktop")).read())
+
+    def test_launch_at_startup_refuses_what_does_not_fit(self):
+        self.assertEqual(_w32.Win32LaunchAtStartup("/opt/" + "n" * 300), 0)
+        self.assertEqual(_w32.Win32LaunchAtStartup("/opt/dir/"), 0)
+        self.assertFalse(os.path.exists(os.path.join(_w32.Win32RegQueryStringValue(HKCU, SHELL_FOLDERS, "Startup"),
+                                                     ".lnk")))
+
+    def test_startup_through_the_run_key(self):
+        for command in ('"/opt/My App/tool" --minimized', "/usr/bin/other"):
+            with self.subTest(command=command):
+                self.assertEqual(_w32.Win32StartupThruRegistry(command), 1)
+                self.assertEqual(_w32.Win32RegQueryStringValue(HKCU, RUN, "Startup"), command)
+
+
+def main(argv):
+    qthost_test.run(argv)

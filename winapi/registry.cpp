@@ -1,0 +1,587 @@
+// The registry store (see registry.h).
+#include "winapi/registry.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "winapi/handles.h"
+#include "winapi/locale.h"
+#include "winapi/shellfolders.h"
+
+namespace win {
+namespace {
+
+enum Root { kMachine, kUser, kClasses, kConfig, kRootCount };
+const char* const kRootNames[kRootCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT",
+                                            "HKEY_CURRENT_CONFIG"};
+constexpr std::uintptr_t kOpenKeyTag = std::uintptr_t(1) << 40;
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC |
+                                WRITE_OWNER;
+
+const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));"
+    "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;";
+
+/// One prepared statement, reset after each use.
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(stmt_); }
+    bool prepare(sqlite3* db, const char* sql) {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) == SQLITE_OK;
+    }
+    sqlite3_stmt* bind() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        return stmt_;
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+struct Store {
+    std::mutex mutex;
+    bool tried = false;
+    bool writable = false;
+    sqlite3* db = nullptr;
+    Statement findKey, keyExists, insertKey, hasChild, deleteKey, deleteKeyValues, getValue, setValue,
+        deleteValue, enumKey, begin, commit, rollback;
+};
+
+std::array<Store, kRootCount>& stores() {
+    static auto* s = new std::array<Store, kRootCount>;  // lives for the process
+    return *s;
+}
+
+struct OpenKey {
+    int root;
+    sqlite3_int64 id;
+    REGSAM access;
+};
+
+LONG fail(DWORD error) {
+    SetLastError(error);
+    return LONG(error);
+}
+LONG succeed() {
+    SetLastError(ERROR_SUCCESS);
+    return ERROR_SUCCESS;
+}
+
+// ---- names -------------------------------------------------------------------
+
+/// The case-folded form of a UTF-8 name: what key and value names are compared by.
+std::string fold(std::string_view name) {
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const unsigned char c = name[i];
+        if (c < 0x80) {
+            out.push_back(char(c >= 'A' && c <= 'Z' ? c + 32 : c));
+            ++i;
+            continue;
+        }
+        const int n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        std::uint32_t cp = n == 4 ? c & 7 : n == 3 ? c & 15 : n == 2 ? c & 31 : c;
+        bool valid = n > 1 && i + n <= name.size();
+        for (int k = 1; valid && k < n; ++k) {
+            const unsigned char cc = name[i + k];
+            valid = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!valid || !utf8) {  // bytes that are no UTF-8 compare as they are
+            out.append(name.substr(i, valid ? n : 1));
+            i += valid ? n : 1;
+            continue;
+        }
+        cp = std::uint32_t(towlower_l(wint_t(cp), utf8));
+        if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        }
+        out.push_back(char(0x80 | (cp & 0x3F)));
+        i += n;
+    }
+    return out;
+}
+
+/// Splits a key path into its components. Empty components (doubled or
+/// trailing separators) are skipped; a leading separator is refused, as are
+/// overlong names and paths.
+DWORD splitPath(const char* path, std::vector<std::string_view>* parts) {
+    if (!path) return ERROR_SUCCESS;
+    const std::string_view p(path);
+    if (p.size() > kMaxKeyPathLength) return ERROR_FILENAME_EXCED_RANGE;
+    if (!p.empty() && p[0] == '\\') return ERROR_BAD_PATHNAME;
+    std::size_t start = 0;
+    while (start <= p.size()) {
+        std::size_t end = p.find('\\', start);
+        if (end == std::string_view::npos) end = p.size();
+        if (end > start) {
+            if (end - start > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+            parts->push_back(p.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return ERROR_SUCCESS;
+}
+
+// ---- stores ------------------------------------------------------------------
+
+std::string storeDirectory(int root) {
+    if (const char* dir = std::getenv("QTHOST_REGISTRY_DIR"); dir && *dir) return dir;
+    if (root == kUser || root == kClasses) return userConfigDirectory() + "/qthost";
+    return "/var/lib/qthost/registry";
+}
+
+std::string storeFile(int root) { return storeDirectory(root) + "/" + kRootNames[root] + ".sqlite"; }
+
+bool makeDirectories(const std::string& dir) {
+    for (std::size_t i = 1; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '/') {
+            const std::string part = dir.substr(0, i);
+            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return true;
+}
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+sqlite3_int64 insertKeyRow(Store& s, sqlite3_int64 parent, std::string_view name);
+bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, const void* data,
+              std::size_t size);
+
+/// Writes the keys every user store starts with.
+void seedUserStore(Store& s) {
+    auto path = [&](std::initializer_list<std::string_view> parts) {
+        sqlite3_int64 id = 0;
+        for (auto part : parts) id = insertKeyRow(s, id, part);
+        return id;
+    };
+    auto text = [&](sqlite3_int64 key, std::string_view name, const std::string& value) {
+        putValue(s, key, name, REG_SZ, value.c_str(), value.size() + 1);
+    };
+    const sqlite3_int64 folders =
+        path({"Software", "Microsoft", "Windows", "CurrentVersion", "Explorer", "Shell Folders"});
+    const std::string startup = startupFolder();
+    makeDirectories(startup);
+    text(folders, "Startup", startup);
+    text(folders, "AppData", userConfigDirectory());
+    text(folders, "Local AppData", userDataDirectory());
+    text(folders, "Desktop", userHomeDirectory() + "/Desktop");
+    text(folders, "Personal", userHomeDirectory());
+    path({"Software", "Microsoft", "Windows", "CurrentVersion", "Run"});
+    char locale[16];
+    std::snprintf(locale, sizeof locale, "%08X", unsigned(GetUserDefaultLangID()));
+    text(path({"Control Panel", "Desktop"}), "ResourceLocale", locale);
+}
+
+bool prepareStatements(Store& s) {
+    sqlite3* db = s.db;
+    return s.findKey.prepare(db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2") &&
+           s.keyExists.prepare(db, "SELECT 1 FROM keys WHERE id=?1") &&
+           s.insertKey.prepare(db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)") &&
+           s.hasChild.prepare(db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1") &&
+           s.deleteKey.prepare(db, "DELETE FROM keys WHERE id=?1") &&
+           s.deleteKeyValues.prepare(db, "DELETE FROM vals WHERE key=?1") &&
+           s.getValue.prepare(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=?2") &&
+           s.setValue.prepare(db,
+                              "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                              " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data") &&
+           s.deleteValue.prepare(db, "DELETE FROM vals WHERE key=?1 AND fold=?2") &&
+           s.enumKey.prepare(db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2") &&
+           s.begin.prepare(db, "BEGIN IMMEDIATE") && s.commit.prepare(db, "COMMIT") &&
+           s.rollback.prepare(db, "ROLLBACK");
+}
+
+bool step(Statement& st) {
+    const int rc = sqlite3_step(st.get());
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+/// Opens a root's store at its first use; false when it cannot be had.
+bool openStore(int root, Store& s) {
+    if (s.tried) return s.db != nullptr;
+    s.tried = true;
+    const std::string dir = storeDirectory(root), file = storeFile(root);
+    const bool exists = access(file.c_str(), F_OK) == 0;
+    bool writable = exists ? access(file.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0
+                           : makeDirectories(dir) && access(dir.c_str(), W_OK) == 0;
+    if (!exists && !writable) return false;
+    const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                      SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &s.db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(s.db);
+        s.db = nullptr;
+        return false;
+    }
+    if (!exists) chmod(file.c_str(), root == kUser || root == kClasses ? 0600 : 0644);
+    sqlite3_busy_timeout(s.db, 10000);
+    bool ok = true;
+    if (writable) {
+        ok = exec(s.db, "PRAGMA journal_mode=WAL") && exec(s.db, "PRAGMA synchronous=FULL") &&
+             exec(s.db, "BEGIN IMMEDIATE") && exec(s.db, kSchema);
+        if (ok) {
+            ok = prepareStatements(s);
+            sqlite3_stmt* version = nullptr;
+            int current = 0;
+            if (ok && sqlite3_prepare_v2(s.db, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
+                sqlite3_step(version) == SQLITE_ROW)
+                current = sqlite3_column_int(version, 0);
+            sqlite3_finalize(version);
+            if (ok && current == 0) {
+                if (root == kUser) seedUserStore(s);
+                ok = exec(s.db, "PRAGMA user_version=1");
+            }
+        }
+        ok = ok ? exec(s.db, "COMMIT") : (exec(s.db, "ROLLBACK"), false);
+    } else {
+        ok = prepareStatements(s);
+    }
+    if (!ok) {
+        sqlite3_close_v2(s.db);  // closes once the (never used) statements go
+        s.db = nullptr;
+        return false;
+    }
+    s.writable = writable;
+    return true;
+}
+
+// ---- rows --------------------------------------------------------------------
+
+/// The id of a child key, 0 when there is none, -1 on a store error.
+sqlite3_int64 findChild(Store& s, sqlite3_int64 parent, std::string_view name) {
+    sqlite3_stmt* st = s.findKey.bind();
+    const std::string f = fold(name);
+    sqlite3_bind_int64(st, 1, parent);
+    sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    const sqlite3_int64 id = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : rc == SQLITE_DONE ? 0 : -1;
+    sqlite3_reset(st);  // a statement left on a row would hold its read snapshot
+    return id;
+}
+
+sqlite3_int64 insertKeyRow(Store& s, sqlite3_int64 parent, std::string_view name) {
+    if (const sqlite3_int64 id = findChild(s, parent, name); id != 0) return id;
+    sqlite3_stmt* st = s.insertKey.bind();
+    const std::string f = fold(name);
+    sqlite3_bind_int64(st, 1, parent);
+    sqlite3_bind_text(st, 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) return -1;
+    return sqlite3_last_insert_rowid(s.db);
+}
+
+bool keyAlive(Store& s, sqlite3_int64 id) {
+    if (id == 0) return true;
+    sqlite3_stmt* st = s.keyExists.bind();
+    sqlite3_bind_int64(st, 1, id);
+    const bool alive = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_reset(st);
+    return alive;
+}
+
+bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, const void* data,
+              std::size_t size) {
+    sqlite3_stmt* st = s.setValue.bind();
+    const std::string f = fold(name);
+    sqlite3_bind_int64(st, 1, key);
+    sqlite3_bind_text(st, 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 4, type);
+    sqlite3_bind_blob(st, 5, size ? data : "", int(size), SQLITE_STATIC);
+    return sqlite3_step(st) == SQLITE_DONE;
+}
+
+/// A write transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Store& s) : s_(s) { open_ = sqlite3_step(s_.begin.bind()) == SQLITE_DONE; }
+    ~Transaction() {
+        if (open_) sqlite3_step(s_.rollback.bind());
+    }
+    bool ok() const { return open_; }
+    bool commit() {
+        open_ = false;
+        if (sqlite3_step(s_.commit.bind()) == SQLITE_DONE) return true;
+        sqlite3_step(s_.rollback.bind());
+        return false;
+    }
+
+private:
+    Store& s_;
+    bool open_;
+};
+
+// ---- keys --------------------------------------------------------------------
+
+int predefinedRoot(HKEY key) {
+    const auto v = reinterpret_cast<std::uintptr_t>(key);
+    switch (v) {
+        case 0x80000002u: return kMachine;
+        case 0x80000001u: return kUser;
+        case 0x80000000u: return kClasses;
+        case 0x80000005u: return kConfig;
+        default: return -1;
+    }
+}
+
+/// Resolves a key argument: a predefined root or an open key. ERROR_INVALID_HANDLE otherwise.
+DWORD resolve(HKEY key, OpenKey* out) {
+    if (const int root = predefinedRoot(key); root >= 0) {
+        Store& s = stores()[root];
+        std::lock_guard lock(s.mutex);
+        if (!openStore(root, s)) {
+            *out = {root, 0, KEY_READ};
+            return ERROR_SUCCESS;  // an absent store reads as empty and refuses writes
+        }
+        *out = {root, 0, s.writable ? KEY_ALL_ACCESS : KEY_READ};
+        return ERROR_SUCCESS;
+    }
+    const auto v = reinterpret_cast<std::uintptr_t>(key);
+    if ((v >> 32) != (kOpenKeyTag >> 32)) return ERROR_INVALID_HANDLE;
+    auto open = HandleTable::instance().get<OpenKey>(Handle(v & 0xffffffffu), HandleKind::Registry);
+    if (!open) return ERROR_INVALID_HANDLE;
+    *out = *open;
+    return ERROR_SUCCESS;
+}
+
+HKEY newHandle(const OpenKey& key) {
+    const Handle h = HandleTable::instance().add(HandleKind::Registry, std::make_shared<OpenKey>(key));
+    return h ? reinterpret_cast<HKEY>(kOpenKeyTag | h) : nullptr;
+}
+
+/// Walks a path below a key; the id of its last component, 0 for the key
+/// itself, or the error code with *id left unusable.
+DWORD walk(Store& s, sqlite3_int64 start, const std::vector<std::string_view>& parts, sqlite3_int64* id) {
+    if (!keyAlive(s, start)) return ERROR_KEY_DELETED;
+    sqlite3_int64 cur = start;
+    for (auto part : parts) {
+        cur = findChild(s, cur, part);
+        if (cur < 0) return ERROR_BADDB;
+        if (cur == 0) return ERROR_FILE_NOT_FOUND;
+    }
+    *id = cur;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM desired, HKEY* result) {
+    if (!result) return fail(ERROR_INVALID_PARAMETER);
+    *result = nullptr;
+    OpenKey base;
+    if (DWORD e = resolve(key, &base)) return fail(e);
+    std::vector<std::string_view> parts;
+    if (DWORD e = splitPath(subKey, &parts)) return fail(e);
+    Store& s = stores()[base.root];
+    std::lock_guard lock(s.mutex);
+    if (!s.db) return fail(ERROR_FILE_NOT_FOUND);
+    sqlite3_int64 id;
+    if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
+    if ((desired & kWriteRights) && !s.writable) return fail(ERROR_ACCESS_DENIED);
+    *result = newHandle({base.root, id, desired});
+    return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
+}
+
+LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, const char*, DWORD, REGSAM desired, const void*,
+                     HKEY* result, DWORD* disposition) {
+    if (!result) return fail(ERROR_INVALID_PARAMETER);
+    *result = nullptr;
+    OpenKey base;
+    if (DWORD e = resolve(key, &base)) return fail(e);
+    std::vector<std::string_view> parts;
+    if (DWORD e = splitPath(subKey, &parts)) return fail(e);
+    Store& s = stores()[base.root];
+    std::lock_guard lock(s.mutex);
+    if (!s.db || !s.writable || (!parts.empty() && !(base.access & KEY_CREATE_SUB_KEY)))
+        return fail(ERROR_ACCESS_DENIED);
+    Transaction tx(s);
+    if (!tx.ok()) return fail(ERROR_BADDB);
+    if (!keyAlive(s, base.id)) return fail(ERROR_KEY_DELETED);
+    sqlite3_int64 id = base.id;
+    bool created = false;
+    for (auto part : parts) {
+        const sqlite3_int64 child = findChild(s, id, part);
+        if (child < 0) return fail(ERROR_BADDB);
+        if (child == 0) {
+            id = insertKeyRow(s, id, part);
+            if (id < 0) return fail(ERROR_BADDB);
+            created = true;
+        } else {
+            id = child;
+        }
+    }
+    if (created && !tx.commit()) return fail(ERROR_BADDB);
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = newHandle({base.root, id, desired});
+    return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
+}
+
+LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
+    if (data && !size) return fail(ERROR_INVALID_PARAMETER);
+    OpenKey k;
+    if (DWORD e = resolve(key, &k)) return fail(e);
+    if (!(k.access & KEY_QUERY_VALUE)) return fail(ERROR_ACCESS_DENIED);
+    const std::string_view name = valueName ? valueName : "";
+    if (name.size() > kMaxValueNameLength) return fail(ERROR_FILE_NOT_FOUND);
+    Store& s = stores()[k.root];
+    std::lock_guard lock(s.mutex);
+    if (!s.db) return fail(ERROR_FILE_NOT_FOUND);
+    if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
+    sqlite3_stmt* st = s.getValue.bind();
+    const std::string f = fold(name);
+    sqlite3_bind_int64(st, 1, k.id);
+    sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(st);
+        return fail(rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_BADDB);
+    }
+    const DWORD n = DWORD(sqlite3_column_bytes(st, 1));
+    const void* bytes = sqlite3_column_blob(st, 1);
+    if (type) *type = DWORD(sqlite3_column_int64(st, 0));
+    DWORD error = ERROR_SUCCESS;
+    if (data) {
+        if (*size < n) error = ERROR_MORE_DATA;
+        else if (n) std::memcpy(data, bytes, n);
+    }
+    if (size) *size = n;
+    sqlite3_reset(st);
+    return error ? fail(error) : succeed();
+}
+
+LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    if (!data && size) return fail(ERROR_INVALID_PARAMETER);
+    OpenKey k;
+    if (DWORD e = resolve(key, &k)) return fail(e);
+    const std::string_view name = valueName ? valueName : "";
+    if (name.size() > kMaxValueNameLength) return fail(ERROR_INVALID_PARAMETER);
+    Store& s = stores()[k.root];
+    std::lock_guard lock(s.mutex);
+    if (!s.db || !s.writable || !(k.access & KEY_SET_VALUE)) return fail(ERROR_ACCESS_DENIED);
+    Transaction tx(s);
+    if (!tx.ok()) return fail(ERROR_BADDB);
+    if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
+    if (!putValue(s, k.id, name, type, data, size) || !tx.commit()) return fail(ERROR_BADDB);
+    return succeed();
+}
+
+LONG RegDeleteValueA(HKEY key, const char* valueName) {
+    OpenKey k;
+    if (DWORD e = resolve(key, &k)) return fail(e);
+    Store& s = stores()[k.root];
+    std::lock_guard lock(s.mutex);
+    if (!s.db || !s.writable || !(k.access & KEY_SET_VALUE)) return fail(ERROR_ACCESS_DENIED);
+    Transaction tx(s);
+    if (!tx.ok()) return fail(ERROR_BADDB);
+    if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
+    sqlite3_stmt* st = s.deleteValue.bind();
+    const std::string f = fold(valueName ? valueName : "");
+    sqlite3_bind_int64(st, 1, k.id);
+    sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) return fail(ERROR_BADDB);
+    if (sqlite3_changes(s.db) == 0) return fail(ERROR_FILE_NOT_FOUND);
+    return tx.commit() ? succeed() : fail(ERROR_BADDB);
+}
+
+LONG RegDeleteKeyA(HKEY key, const char* subKey) {
+    OpenKey base;
+    if (DWORD e = resolve(key, &base)) return fail(e);
+    std::vector<std::string_view> parts;
+    if (!subKey) return fail(ERROR_INVALID_PARAMETER);
+    if (DWORD e = splitPath(subKey, &parts)) return fail(e);
+    if (parts.empty() && base.id == 0) return fail(ERROR_ACCESS_DENIED);  // a root is never deleted
+    Store& s = stores()[base.root];
+    std::lock_guard lock(s.mutex);
+    if (!s.db) return fail(ERROR_FILE_NOT_FOUND);
+    Transaction tx(s);
+    if (!tx.ok()) return fail(s.writable ? ERROR_BADDB : ERROR_ACCESS_DENIED);
+    sqlite3_int64 id;
+    if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
+    if (!s.writable) return fail(ERROR_ACCESS_DENIED);
+    sqlite3_stmt* st = s.hasChild.bind();
+    sqlite3_bind_int64(st, 1, id);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc == SQLITE_ROW) return fail(ERROR_ACCESS_DENIED);  // subkeys first
+    if (rc != SQLITE_DONE) return fail(ERROR_BADDB);
+    sqlite3_bind_int64(s.deleteKeyValues.bind(), 1, id);
+    sqlite3_bind_int64(s.deleteKey.bind(), 1, id);
+    if (!step(s.deleteKeyValues) || !step(s.deleteKey) || !tx.commit()) return fail(ERROR_BADDB);
+    return succeed();
+}
+
+LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD nameSize) {
+    OpenKey k;
+    if (DWORD e = resolve(key, &k)) return fail(e);
+    if (!(k.access & KEY_ENUMERATE_SUB_KEYS)) return fail(ERROR_ACCESS_DENIED);
+    Store& s = stores()[k.root];
+    std::lock_guard lock(s.mutex);
+    if (!s.db) return fail(ERROR_NO_MORE_ITEMS);
+    if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
+    sqlite3_stmt* st = s.enumKey.bind();
+    sqlite3_bind_int64(st, 1, k.id);
+    sqlite3_bind_int64(st, 2, index);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(st);
+        return fail(rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_BADDB);
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    const DWORD n = DWORD(sqlite3_column_bytes(st, 0));
+    if (!name || nameSize < n + 1) {
+        sqlite3_reset(st);
+        return fail(ERROR_MORE_DATA);
+    }
+    std::memcpy(name, text, n);
+    name[n] = '\0';
+    sqlite3_reset(st);
+    return succeed();
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (predefinedRoot(key) >= 0) return succeed();
+    const auto v = reinterpret_cast<std::uintptr_t>(key);
+    if ((v >> 32) != (kOpenKeyTag >> 32) ||
+        !HandleTable::instance().close(Handle(v & 0xffffffffu), HandleKind::Registry))
+        return fail(ERROR_INVALID_HANDLE);
+    return succeed();
+}
+
+bool RegStoreExists(HKEY root) {
+    const int r = predefinedRoot(root);
+    return r >= 0 && access(storeFile(r).c_str(), F_OK) == 0;
+}
+
+std::string RegStorePath(HKEY root) {
+    const int r = predefinedRoot(root);
+    return r >= 0 ? storeFile(r) : std::string();
+}
+
+}  // namespace win
