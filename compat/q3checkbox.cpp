@@ -1,8 +1,7 @@
 // q3::QCheckBox (see the header).
 #include "compat/q3checkbox.h"
 
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include "compat/q3indicatorstyle.h"
 
 namespace q3 {
 
@@ -23,39 +22,21 @@ void QCheckBox::setNoChange() {
 QStyleOptionButton QCheckBox::option() const {
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  if (const QPixmap* pm = pixmap()) {
-    opt.text.clear();
-    opt.icon = QIcon(*pm);
-    opt.iconSize = pm->size();
-  }
+  showPixmapInstead(opt, pixmap());
   return opt;
 }
 
 void QCheckBox::drawButton(QPainter* p) {
-  QStyleOptionButton opt = option();
-  opt.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
-  style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, this);
+  drawIndicator(this, p, option(), checkBoxStyle);
   drawButtonLabel(p);
 }
 
-void QCheckBox::drawButtonLabel(QPainter* p) {
-  QStyleOptionButton opt = option();
-  const QStyleOptionButton whole = opt;
-  opt.rect = style()->subElementRect(QStyle::SE_CheckBoxContents, &whole, this);
-  style()->drawControl(QStyle::CE_CheckBoxLabel, &opt, p, this);
-  if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.QStyleOption::operator=(whole);
-    focus.rect = style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &whole, this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, this);
-  }
-}
+void QCheckBox::drawButtonLabel(QPainter* p) { drawIndicatorLabel(this, p, option(), checkBoxStyle); }
 
 QSize QCheckBox::sizeHint() const {
   const QPixmap* pm = pixmap();
   if (!pm) return ::QCheckBox::sizeHint();
-  QStyleOptionButton opt = option();
-  return style()->sizeFromContents(QStyle::CT_CheckBox, &opt, pm->size(), this);
+  return indicatorSizeFor(this, option(), pm->size(), checkBoxStyle);
 }
 
 }  // namespace q3

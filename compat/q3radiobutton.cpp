@@ -1,8 +1,7 @@
 // q3::QRadioButton (see the header).
 #include "compat/q3radiobutton.h"
 
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include "compat/q3indicatorstyle.h"
 
 namespace q3 {
 
@@ -22,39 +21,21 @@ void QRadioButton::setChecked(bool check) { ButtonOps::setOn(check); }
 QStyleOptionButton QRadioButton::option() const {
   QStyleOptionButton opt;
   initStyleOption(&opt);
-  if (const QPixmap* pm = pixmap()) {
-    opt.text.clear();
-    opt.icon = QIcon(*pm);
-    opt.iconSize = pm->size();
-  }
+  showPixmapInstead(opt, pixmap());
   return opt;
 }
 
 void QRadioButton::drawButton(QPainter* p) {
-  QStyleOptionButton opt = option();
-  opt.rect = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this);
-  style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &opt, p, this);
+  drawIndicator(this, p, option(), radioButtonStyle);
   drawButtonLabel(p);
 }
 
-void QRadioButton::drawButtonLabel(QPainter* p) {
-  QStyleOptionButton opt = option();
-  const QStyleOptionButton whole = opt;
-  opt.rect = style()->subElementRect(QStyle::SE_RadioButtonContents, &whole, this);
-  style()->drawControl(QStyle::CE_RadioButtonLabel, &opt, p, this);
-  if (hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.QStyleOption::operator=(whole);
-    focus.rect = style()->subElementRect(QStyle::SE_RadioButtonFocusRect, &whole, this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, this);
-  }
-}
+void QRadioButton::drawButtonLabel(QPainter* p) { drawIndicatorLabel(this, p, option(), radioButtonStyle); }
 
 QSize QRadioButton::sizeHint() const {
   const QPixmap* pm = pixmap();
   if (!pm) return ::QRadioButton::sizeHint();
-  QStyleOptionButton opt = option();
-  return style()->sizeFromContents(QStyle::CT_RadioButton, &opt, pm->size(), this);
+  return indicatorSizeFor(this, option(), pm->size(), radioButtonStyle);
 }
 
 }  // namespace q3
