@@ -370,18 +370,41 @@ W32_FUNCTION(w32, IsAlgorithSupported) {
     }
 }
 
+namespace {
+
+/// The arguments of the block cipher calls, checked in the order both calls
+/// check them, with the IV (if given) set on the key.
+struct BlockCall {
+    DWORD key = 0;
+    Buffer data, iv, out;
+};
+
+/// Parses and checks a block cipher call; false when the call ends here, with
+/// *result its result (null with an exception set).
+bool beginBlockCall(PyObject* args, const char* format, BlockCall& call, PyObject** result) {
+    PyObject* keyObj;
+    *result = nullptr;
+    if (!PyArg_ParseTuple(args, format, &keyObj, &call.data.view, &call.iv.view, &call.out.view)) return false;
+    if (refuseEmpty(call.data, "obj2 <= 0")) return false;
+    if (call.iv.given() && refuseEmpty(call.iv, "arg4 && obj4 <= 0")) return false;
+    if (refuseEmpty(call.out, "obj5 <= 0")) return false;
+    if (!intArg(keyObj, &call.key)) return false;
+    if (tooLong(call.data) || tooLong(call.out) || (call.iv.given() && !setIv(call.key, call.iv))) {
+        *result = PyLong_FromLong(0);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 W32_FUNCTION(w32, BlockEncryptData) {
     (void)self;
-    PyObject* keyObj;
-    Buffer data, iv, out;
-    if (!PyArg_ParseTuple(args, "Os*z*w*:blockEncryptData", &keyObj, &data.view, &iv.view, &out.view)) return nullptr;
-    if (refuseEmpty(data, "obj2 <= 0")) return nullptr;
-    if (iv.given() && refuseEmpty(iv, "arg4 && obj4 <= 0")) return nullptr;
-    if (refuseEmpty(out, "obj5 <= 0")) return nullptr;
-    DWORD key;
-    if (!intArg(keyObj, &key)) return nullptr;
-    if (tooLong(data) || tooLong(out)) return PyLong_FromLong(0);
-    if (iv.given() && !setIv(key, iv)) return PyLong_FromLong(0);
+    BlockCall call;
+    PyObject* result;
+    if (!beginBlockCall(args, "Os*z*w*:blockEncryptData", call, &result)) return result;
+    const DWORD key = call.key;
+    const Buffer &data = call.data, &iv = call.iv, &out = call.out;
     const DWORD length = DWORD(data.size()), bufferSize = DWORD(out.size());
     // The space the final block needs, from the key itself: its block length,
     // no padding for stream ciphers.
@@ -404,16 +427,11 @@ W32_FUNCTION(w32, BlockEncryptData) {
 
 W32_FUNCTION(w32, BlockDecryptData) {
     (void)self;
-    PyObject* keyObj;
-    Buffer data, iv, out;
-    if (!PyArg_ParseTuple(args, "Os*z*w*:blockDecryptData", &keyObj, &data.view, &iv.view, &out.view)) return nullptr;
-    if (refuseEmpty(data, "obj2 <= 0")) return nullptr;
-    if (iv.given() && refuseEmpty(iv, "arg4 && obj4 <= 0")) return nullptr;
-    if (refuseEmpty(out, "obj5 <= 0")) return nullptr;
-    DWORD key;
-    if (!intArg(keyObj, &key)) return nullptr;
-    if (tooLong(data) || tooLong(out)) return PyLong_FromLong(0);
-    if (iv.given() && !setIv(key, iv)) return PyLong_FromLong(0);
+    BlockCall call;
+    PyObject* result;
+    if (!beginBlockCall(args, "Os*z*w*:blockDecryptData", call, &result)) return result;
+    const DWORD key = call.key;
+    const Buffer &data = call.data, &out = call.out;
     if (out.size() < data.size()) return PyLong_FromLong(-1);
     std::memmove(out.data(), data.data(), std::size_t(data.size()));
     DWORD produced = DWORD(data.size());
