@@ -33,6 +33,22 @@ PCCERT_CONTEXT findBySubject(const std::string& subject, bool machine) {
     return found;
 }
 
+/// Acquires Schannel credentials with one certificate (or none), the given
+/// algorithms (none: the package's defaults), protocols and flags.
+SECURITY_STATUS acquireCredentials(PSecurityFunctionTableA table, ULONG direction, PCCERT_CONTEXT cert,
+                                   ALG_ID* algorithms, DWORD count, DWORD protocols, DWORD flags,
+                                   CredHandle* handle) {
+    SCHANNEL_CRED cred;
+    cred.cCreds = cert ? 1 : 0;
+    cred.paCred = cert ? &cert : nullptr;
+    cred.cSupportedAlgs = count;
+    cred.palgSupportedAlgs = count ? algorithms : nullptr;
+    cred.grbitEnabledProtocols = protocols;
+    cred.dwFlags = flags;
+    return table->AcquireCredentialsHandleA(nullptr, UNISP_NAME_A, direction, nullptr, &cred, nullptr, nullptr,
+                                            handle, nullptr);
+}
+
 PyObject* credentialsResult(const CredHandle& handle, SECURITY_STATUS status) {
     if (status != SEC_E_OK) {
         SetLastError(DWORD(status));
@@ -162,15 +178,8 @@ W32_FUNCTION(w32ssl, Win32CreateClientCredentials) {
         DWORD count = 0;
         if (algorithm1) algorithms[count++] = ALG_ID(algorithm1);
         if (algorithm2) algorithms[count++] = ALG_ID(algorithm2);
-        SCHANNEL_CRED cred;
-        cred.cCreds = cert ? 1 : 0;
-        cred.paCred = cert ? &cert : nullptr;
-        cred.cSupportedAlgs = count;
-        cred.palgSupportedAlgs = count ? algorithms : nullptr;
-        cred.grbitEnabledProtocols = DWORD(protocols);
-        cred.dwFlags = SCH_CRED_NO_DEFAULT_CREDS | SCH_CRED_MANUAL_CRED_VALIDATION;
-        status = table->AcquireCredentialsHandleA(nullptr, UNISP_NAME_A, SECPKG_CRED_OUTBOUND, nullptr, &cred,
-                                                  nullptr, nullptr, &handle, nullptr);
+        status = acquireCredentials(table, SECPKG_CRED_OUTBOUND, cert, algorithms, count, DWORD(protocols),
+                                    SCH_CRED_NO_DEFAULT_CREDS | SCH_CRED_MANUAL_CRED_VALIDATION, &handle);
         CertFreeCertificateContext(cert);
     }
     Py_END_ALLOW_THREADS
@@ -197,14 +206,8 @@ W32_FUNCTION(w32ssl, Win32CreateServerCredentials) {
         DWORD count = 0;
         if (DWORD(cipher) == CALG_3DES) algorithms[0] = CALG_3DES, algorithms[1] = CALG_SHA1, count = 2;
         if (DWORD(cipher) == CALG_RC4) algorithms[0] = CALG_RC4, algorithms[1] = CALG_MD5, count = 2;
-        SCHANNEL_CRED cred;
-        cred.cCreds = 1;
-        cred.paCred = &cert;
-        cred.cSupportedAlgs = count;
-        cred.palgSupportedAlgs = count ? algorithms : nullptr;
-        cred.grbitEnabledProtocols = DWORD(protocols);
-        status = table->AcquireCredentialsHandleA(nullptr, UNISP_NAME_A, SECPKG_CRED_INBOUND, nullptr, &cred,
-                                                  nullptr, nullptr, &handle, nullptr);
+        status = acquireCredentials(table, SECPKG_CRED_INBOUND, cert, algorithms, count, DWORD(protocols), 0,
+                                    &handle);
         CertFreeCertificateContext(cert);
     }
     Py_END_ALLOW_THREADS
