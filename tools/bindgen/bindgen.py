@@ -25,7 +25,8 @@ object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
 [to Qt], [to Python], [owner], [kept] and `fmt=L` to force a letter.
 Results: None int bool str char voidptr `new QX` `QX` `QX (most derived)`,
 `new QX or None`, whose C++ makes the object itself (or gives null for None),
-and `(int, int, ...)`, whose C++ fills sipRes[0..n-1].
+`(int, int, ...)`, whose C++ fills sipRes[0..n-1], and `object`, whose C++
+gives a borrowed PyObject* that the native side keeps alive (null for None).
 The C++ between {{ }} is the native call (a0.. are the arguments, sipCpp the
 object); without it the call is sipCpp->name(args) (or X::name, new X).
 """
@@ -211,7 +212,7 @@ class Generator:
         return Overload(kind, name, args, result, flags, code, where)
 
     def check_result(self, result, where):
-        if result in ("None", "int", "bool", "str", "char", "voidptr"):
+        if result in ("None", "int", "bool", "str", "char", "voidptr", "object"):
             return
         if TUPLE.fullmatch(result):
             return
@@ -404,6 +405,9 @@ class Generator:
         if r == "char":
             return ["char sipRes;", f"SIP_NATIVE(sipRes = static_cast<char>({e}));",
                     "return sipBuildChar(static_cast<unsigned char>(sipRes));"]
+        if r == "object":
+            # The code gives a borrowed reference that the native side keeps, or null for None.
+            return ["PyObject* sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return Py_NewRef(sipRes ? sipRes : Py_None);"]
         if r == "voidptr":
             return ["void* sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return sipConvertFromVoidPtr(sipRes);"]
         m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\)|\s+or None)?", r)
