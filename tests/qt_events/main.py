@@ -161,7 +161,7 @@ class CustomEvents(unittest.TestCase):
         self.assertEqual(sys.getrefcount(b), base_b)
         self.assertEqual(QCustomEvent(65535, None).type(), 65535)
 
-    def test_no_data_slot_on_a_plain_event(self):
+    def test_data_set_on_an_event_made_without(self):
         QCustomEvent(1000).setData(1)
         self.assertEqual(QCustomEvent(1000, "x").data(), "x")
 
