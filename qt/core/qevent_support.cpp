@@ -35,6 +35,15 @@ void* keepData(PyObject* data) {
   return data;
 }
 
+// Qt 6.4 numbers its own events below this; from here to User only an
+// application's own types appear, which Qt 3 passed on as they were.
+constexpr int kFirstFreeQt6Type = 222;
+
+int fromQt6(int qt6Type) {
+  if (qt6Type >= kFirstFreeQt6Type && qt6Type < User) return qt6Type;
+  return q3::eventTypeFromQt6(qt6Type);
+}
+
 template <class E>
 bool is(void* p) { return dynamic_cast<E*>(static_cast<QEvent*>(p)) != nullptr; }
 
@@ -49,7 +58,7 @@ namespace qtc {
 
 int eventType(const QEvent* e) {
   if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) return c->qt3Type();
-  const int t = q3::eventTypeFromQt6(e->type());
+  const int t = fromQt6(e->type());
   return t == q3::NotDelivered ? 0 : t;
 }
 
@@ -224,7 +233,7 @@ PyTypeObject* sipQEventSubClassConvertor(void* p) {
 
 bool sipQtcEventReachesPython(const QEvent* e) {
   if (dynamic_cast<const q3::QCustomEvent*>(e)) return true;
-  return e->type() == QEvent::None || q3::eventTypeFromQt6(e->type()) != q3::NotDelivered;
+  return fromQt6(e->type()) != q3::NotDelivered;
 }
 
 PyObject* sipQtcWrapEvent(QEvent* e) {
