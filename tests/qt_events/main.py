@@ -37,6 +37,15 @@ class Construction(unittest.TestCase):
                 self.assertEqual(copy.type(), type_)
                 self.assertIsNot(copy, e)
 
+    def test_enumerations(self):
+        cases = [(QEvent, "None", 0), (QEvent, "ChildInserted", 70), (QEvent, "LayoutHint", 72),
+                 (QEvent, "AccelOverride", 51), (QEvent, "MaxUser", 65535), (QFocusEvent, "Shortcut", 5),
+                 (QFocusEvent, "Other", 6), (QContextMenuEvent, "Keyboard", 1),
+                 (QMouseEvent, "MouseMove", 5)]
+        for cls, name, value in cases:
+            with self.subTest(f"{cls.__name__}.{name}"):
+                self.assertEqual(getattr(cls, name), value)
+
     def test_refused_types(self):
         for name, make in [("negative", lambda: QEvent(-1)), ("past MaxUser", lambda: QEvent(70000)),
                            ("custom past MaxUser", lambda: QCustomEvent(65536)),
