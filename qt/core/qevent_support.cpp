@@ -56,6 +56,13 @@ int previousReason = OtherReason;
 
 namespace qtc {
 
+CustomEvent::~CustomEvent() {
+  if (!Py_IsInitialized() || _Py_IsFinalizing()) return;
+  PyGILState_STATE s = PyGILState_Ensure();
+  sipDetachAddress(static_cast<QEvent*>(this));
+  PyGILState_Release(s);
+}
+
 int eventType(const QEvent* e) {
   if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) return c->qt3Type();
   const int t = fromQt6(e->type());
@@ -75,24 +82,24 @@ QEvent::Type checkedType(long type, bool known) {
 QEvent* newEvent(long type) {
   const QEvent::Type t = checkedType(type, false);
   // A Qt 3 type without a Qt 6 event keeps its number in a custom event.
-  if (q3::eventTypeToQt6(int(type)) == q3::NotDelivered) return new q3::QCustomEvent(int(type));
+  if (q3::eventTypeToQt6(int(type)) == q3::NotDelivered) return new CustomEvent(int(type));
   return new QEvent(t);
 }
 
 q3::QCustomEvent* newCustomEvent(long type, PyObject* data) {
   checkedType(type, false);
-  if (!data) return new q3::QCustomEvent(int(type));
-  return new q3::QCustomEvent(int(type), keepData(data), releaseData);
+  if (!data) return new CustomEvent(int(type));
+  return new CustomEvent(int(type), keepData(data), releaseData);
 }
 
 QEvent* copyCustomEvent(const QEvent* e) {
   // A copy takes a reference of its own, so each event releases its own.
   if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) {
     if (c->data() && c->release() == releaseData)
-      return new q3::QCustomEvent(c->qt3Type(), keepData(static_cast<PyObject*>(c->data())), releaseData);
-    return c->clone();
+      return new CustomEvent(c->qt3Type(), keepData(static_cast<PyObject*>(c->data())), releaseData);
+    return new CustomEvent(c->qt3Type(), c->data());
   }
-  return new q3::QCustomEvent(eventType(e));
+  return new CustomEvent(eventType(e));
 }
 
 PyObject* customData(QEvent* e) {

@@ -18,7 +18,8 @@
 // detached when the innermost sipTempScope ends (the handler's), so a kept
 // wrapper never reaches the dead event. A custom event owns one reference to
 // its data object and releases it (taking the interpreter lock) when it is
-// destroyed or given other data.
+// destroyed or given other data; one that Python made detaches its wrappers
+// when it is destroyed.
 //
 // Concurrency: the constructors' helpers run with the interpreter lock
 // released; the wrapping functions need it held.
@@ -50,6 +51,16 @@ int eventType(const QEvent* e);
 /// A Qt 3 event type as a Qt 6 one; ValueError outside 0..65535 and, with
 /// `known`, for a type Qt 6 has no event for.
 QEvent::Type checkedType(long qt3Type, bool known);
+
+/// A custom event made by Python: when the toolkit deletes it after
+/// delivering it, its wrappers are detached, so the Python object that was
+/// posted raises instead of reading a dead event.
+class CustomEvent : public q3::QCustomEvent {
+ public:
+  using q3::QCustomEvent::QCustomEvent;
+  CustomEvent(const CustomEvent&) = delete;
+  ~CustomEvent() override;
+};
 
 QEvent* newEvent(long type);
 q3::QCustomEvent* newCustomEvent(long type, PyObject* data);

@@ -267,4 +267,36 @@ TEST_F(Events, PythonMadeEventArrivesAsItself) {
   EXPECT_EQ(callInt(posted, "type"), 1005);
 }
 
+TEST_F(Events, PostedEventDeletedByQtDetachesItsPythonObject) {
+  PyObject* r = PyRun_String(
+      "import sys, weakref\n"
+      "payload = object()\n"
+      "base = sys.getrefcount(payload)\n"
+      "handed = QCustomEvent(1007, payload)\n",
+      Py_file_input, ns, ns);
+  ASSERT_NE(r, nullptr) << pendingError();
+  Py_DECREF(r);
+  PyObject* handed = PyDict_GetItemString(ns, "handed");
+  int err = 0;
+  auto* e = static_cast<QEvent*>(
+      sipConvertToCpp(handed, reinterpret_cast<PyTypeObject*>(PyDict_GetItemString(ns, "QEvent")), &err));
+  ASSERT_FALSE(err);
+  sipTransfer(handed, true);  // as posting does: the toolkit deletes it after delivery
+  Py_BEGIN_ALLOW_THREADS
+  delete e;
+  Py_END_ALLOW_THREADS
+  r = PyRun_String("handed.type()", Py_eval_input, ns, ns);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(pendingError(), "RuntimeError: Underlying C/C++ object has been deleted");
+  Py_XDECREF(r);
+  r = PyRun_String("sys.getrefcount(payload) == base", Py_eval_input, ns, ns);
+  ASSERT_NE(r, nullptr) << pendingError();
+  EXPECT_EQ(r, Py_True) << "the event's reference to its data is released";
+  Py_DECREF(r);
+  r = PyRun_String("weakref.ref(handed) and sys.getrefcount(handed)", Py_eval_input, ns, ns);
+  ASSERT_NE(r, nullptr) << pendingError();
+  EXPECT_EQ(PyLong_AsLong(r), 2) << "only the namespace still holds the posted object";
+  Py_DECREF(r);
+}
+
 }  // namespace
