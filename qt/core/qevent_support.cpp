@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMoveEvent>
 #include <QResizeEvent>
 
@@ -208,6 +209,82 @@ void consume(QContextMenuEvent* e) {
 void acceptContext(QContextMenuEvent* e, bool accept) {
   e->setAccepted(accept);
   if (auto* c = dynamic_cast<ContextMenuEvent*>(e)) c->consumed_ = accept;
+}
+
+}  // namespace qtc
+
+namespace {
+
+// Qt 3 kept whether the action was accepted apart from the action itself.
+struct ActionFlag {
+  virtual ~ActionFlag() = default;
+  bool actionAccepted = false;
+};
+
+template <class Base>
+class DropEvent : public Base, public ActionFlag {
+ public:
+  DropEvent(const QPoint& pos, QMimeData* data, QEvent::Type type) : Base(pos, data, type), data_(data) {}
+  DropEvent(const DropEvent& o) : Base(o), ActionFlag(o), data_(new QMimeData) {
+    // Each copy gets data of its own: the original may be deleted first.
+    for (const QString& f : o.data_->formats()) data_->setData(f, o.data_->data(f));
+    this->m_data = data_.get();
+  }
+  DropEvent* clone() const override { return new DropEvent(*this); }
+  std::unique_ptr<QMimeData> data_;
+};
+
+constexpr Qt::DropActions kAllActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+struct DropBase : QDropEvent {
+  DropBase(const QPoint& p, QMimeData* d, QEvent::Type t) : QDropEvent(p, kAllActions, d, {}, {}, t) {}
+  static constexpr QPointF QDropEvent::*pos = &DropBase::m_pos;
+};
+struct DragMoveBase : QDragMoveEvent {
+  DragMoveBase(const QPoint& p, QMimeData* d, QEvent::Type t) : QDragMoveEvent(p, kAllActions, d, {}, {}, t) {}
+};
+struct DragEnterBase : QDragEnterEvent {
+  DragEnterBase(const QPoint& p, QMimeData* d, QEvent::Type) : QDragEnterEvent(p, kAllActions, d, {}, {}) {}
+};
+
+}  // namespace
+
+namespace qtc {
+
+QEvent* newDropEvent(const QPoint& pos, long type) {
+  // Qt 6 asks the platform's drag support for the default action.
+  if (!qGuiApp) refuse(PyExc_RuntimeError, "drop events need the application object");
+  const QEvent::Type t = checkedType(type, true);
+  auto* data = new QMimeData;
+  switch (t) {
+    case QEvent::DragEnter: return new DropEvent<DragEnterBase>(pos, data, t);
+    case QEvent::DragMove: return new DropEvent<DragMoveBase>(pos, data, t);
+    default: return new DropEvent<DropBase>(pos, data, t);
+  }
+}
+
+void setDropPoint(QDropEvent* e, const QPoint& pos) { e->*DropBase::pos = QPointF(pos); }
+
+bool isActionAccepted(const QDropEvent* e) {
+  if (auto* f = dynamic_cast<const ActionFlag*>(e)) return f->actionAccepted;
+  return e->isAccepted() && e->dropAction() == e->proposedAction();
+}
+
+// Accepting the action accepts the event as well and keeps the action set.
+void acceptAction(QDropEvent* e, bool accept) {
+  if (auto* f = dynamic_cast<ActionFlag*>(e)) f->actionAccepted = accept;
+  if (accept) e->accept();
+}
+
+QByteArray dropFormat(const QDropEvent* e, int index) {
+  const QMimeData* d = e->mimeData();
+  const QStringList formats = d ? d->formats() : QStringList();
+  return index >= 0 && index < formats.size() ? formats.at(index).toLatin1() : QByteArray();
+}
+
+bool dropProvides(const QDropEvent* e, const char* format) {
+  const QMimeData* d = e->mimeData();
+  return d && format && d->hasFormat(QString::fromLatin1(format));
 }
 
 }  // namespace qtc

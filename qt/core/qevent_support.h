@@ -35,6 +35,8 @@
 #include <QPaintEvent>
 #include <QString>
 
+class QDropEvent;
+
 /// The Python class the event's type selects (never null).
 PyTypeObject* sipQEventSubClassConvertor(void* event);
 /// False for the event types Qt 6 has and Qt 3 had not: those never reach Python.
@@ -113,5 +115,14 @@ int contextState(const QContextMenuEvent* e);
 bool isConsumed(const QContextMenuEvent* e);
 void consume(QContextMenuEvent* e);
 void acceptContext(QContextMenuEvent* e, bool accept);
+
+// Drop events made by Python carry an empty data object of their own, since
+// Qt 6's widgets read a drop event's data unconditionally.
+QEvent* newDropEvent(const QPoint& pos, long type);
+void setDropPoint(QDropEvent* e, const QPoint& pos);
+bool isActionAccepted(const QDropEvent* e);
+void acceptAction(QDropEvent* e, bool accept);
+QByteArray dropFormat(const QDropEvent* e, int index);
+bool dropProvides(const QDropEvent* e, const char* format);
 
 }  // namespace qtc

@@ -57,6 +57,13 @@ class Construction(unittest.TestCase):
             QResizeEvent(QSize(1, 1), QPoint(1, 1))
         self.assertEqual(str(cm.exception), "Argument 2 of QResizeEvent() has an invalid type")
 
+    def test_drop_events_need_the_application(self):
+        # Without an application Qt 6 cannot make a drop event; the native
+        # test makes them with one.
+        for make in (lambda: QDropEvent(QPoint(1, 2)), lambda: QDragMoveEvent(QPoint(1, 2)),
+                     lambda: QDragEnterEvent(QPoint(1, 2))):
+            self.assertRaises(RuntimeError, make)
+
     def test_accept_flags(self):
         c = QCloseEvent()
         self.assertFalse(c.isAccepted())

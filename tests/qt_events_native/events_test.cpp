@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -265,6 +266,50 @@ TEST_F(Events, PythonMadeEventArrivesAsItself) {
   });
   // Still usable: Python owns it and the handler's scope did not detach it.
   EXPECT_EQ(callInt(posted, "type"), 1005);
+}
+
+TEST_F(Events, ToolkitDropEvent) {
+  QMimeData data;
+  data.setText("hi");
+  QDragMoveEvent e(QPoint(3, 4), Qt::CopyAction | Qt::MoveAction, &data, {}, {});
+  e.setDropAction(Qt::MoveAction);
+  deliver(&e, [&](PyObject* w) {
+    EXPECT_EQ(className(w), "QDragMoveEvent");
+    EXPECT_EQ(callInt(w, "action"), 2);
+    PyDict_SetItemString(ns, "drop", w);
+    PyObject* r = PyRun_String("(drop.format(), drop.format(1), drop.provides('text/plain'), drop.provides('image/png'))",
+                               Py_eval_input, ns, ns);
+    ASSERT_NE(r, nullptr) << pendingError();
+    PyObject* text = PyObject_Repr(r);
+    EXPECT_STREQ(PyUnicode_AsUTF8(text), "('text/plain', None, True, False)");
+    Py_DECREF(text);
+    Py_DECREF(r);
+    PyDict_DelItemString(ns, "drop");
+  });
+}
+
+TEST_F(Events, DropEventsMadeFromPython) {
+  // Qt 6 asks the application's drag support while making drop events, so
+  // these run here, where the application exists.
+  PyObject* r = PyRun_String(
+      "d = QDropEvent(QPoint(1, 2))\n"
+      "state = [d.type(), d.action(), d.isAccepted(), d.isActionAccepted(), d.format(), d.provides('text/plain')]\n"
+      "d.setPoint(QPoint(5, 6)); d.setAction(QDropEvent.Link); d.acceptAction()\n"
+      "state += [d.pos().x(), d.pos().y(), d.action(), d.isAccepted(), d.isActionAccepted()]\n"
+      "copy = QDropEvent(d); del d\n"
+      "state += [copy.pos().y(), copy.format()]\n"
+      "m = QDragMoveEvent(QPoint(1, 2)); a = m.answerRect()\n"
+      "state += [m.type(), a.x(), a.y(), a.width(), a.height()]\n"
+      "m.accept(QRect(0, 0, 4, 4)); state += [m.isAccepted(), m.answerRect().width()]\n"
+      "m.ignore(); state += [m.isAccepted(), QDragEnterEvent(QPoint(1, 2)).type(), QDropEvent(QPoint(0, 0), 61).type()]\n",
+      Py_file_input, ns, ns);
+  ASSERT_NE(r, nullptr) << pendingError();
+  Py_DECREF(r);
+  PyObject* state = PyRun_String("repr(state)", Py_eval_input, ns, ns);
+  ASSERT_NE(state, nullptr) << pendingError();
+  EXPECT_STREQ(PyUnicode_AsUTF8(state),
+               "[63, 0, False, False, None, False, 5, 6, 1, True, True, 6, None, 61, 1, 2, 1, 1, True, 4, False, 60, 61]");
+  Py_DECREF(state);
 }
 
 TEST_F(Events, PostedEventDeletedByQtDetachesItsPythonObject) {
