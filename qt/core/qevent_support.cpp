@@ -65,7 +65,10 @@ CustomEvent::~CustomEvent() {
 }
 
 int eventType(const QEvent* e) {
-  if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) return c->qt3Type();
+  if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) {
+    auto* own = dynamic_cast<const CustomEvent*>(c);
+    return own && own->qt3Type_ >= 0 ? own->qt3Type_ : c->qt3Type();
+  }
   const int t = fromQt6(e->type());
   return t == q3::NotDelivered ? 0 : t;
 }
@@ -84,6 +87,7 @@ QEvent* newEvent(long type) {
   const QEvent::Type t = checkedType(type, false);
   // A Qt 3 type without a Qt 6 event keeps its number in a custom event.
   if (q3::eventTypeToQt6(int(type)) == q3::NotDelivered) return new CustomEvent(int(type));
+  if (fromQt6(t) != type) return new CustomEvent(int(type), t);
   return new QEvent(t);
 }
 
@@ -97,8 +101,8 @@ QEvent* copyCustomEvent(const QEvent* e) {
   // A copy takes a reference of its own, so each event releases its own.
   if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) {
     if (c->data() && c->release() == releaseData)
-      return new CustomEvent(c->qt3Type(), keepData(static_cast<PyObject*>(c->data())), releaseData);
-    return new CustomEvent(c->qt3Type(), c->data());
+      return new CustomEvent(eventType(e), keepData(static_cast<PyObject*>(c->data())), releaseData);
+    return new CustomEvent(eventType(e), c->data());
   }
   return new CustomEvent(eventType(e));
 }

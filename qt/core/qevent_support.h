@@ -60,8 +60,14 @@ QEvent::Type checkedType(long qt3Type, bool known);
 class CustomEvent : public q3::QCustomEvent {
  public:
   using q3::QCustomEvent::QCustomEvent;
-  CustomEvent(const CustomEvent&) = delete;
+  /// An event of a Qt 3 type that Qt 6 knows under a type it shares with
+  /// another Qt 3 type (ParentPaletteChange is Qt 6's PaletteChange).
+  CustomEvent(int qt3Type, QEvent::Type qt6Type) : q3::QCustomEvent(qt6Type), qt3Type_(qt3Type) {}
+  /// A copy shares the data but does not hold it (see q3::QCustomEvent).
+  CustomEvent(const CustomEvent&) = default;
+  CustomEvent* clone() const override { return new CustomEvent(*this); }
   ~CustomEvent() override;
+  int qt3Type_ = -1;  // -1: the compat event's own
 };
 
 QEvent* newEvent(long type);
