@@ -19,6 +19,8 @@ class QCustomEvent : public QEvent {
   QCustomEvent& operator=(const QCustomEvent&) = delete;
 
   void* data() const { return data_; }
+  /// How the data is released (null when the event does not hold it).
+  DataRelease release() const { return release_; }
   /// Replaces the data; the previous data is released if it had a release.
   void setData(void* data, DataRelease release = nullptr);
   /// The event's Qt 3 type.

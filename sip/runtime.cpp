@@ -403,6 +403,12 @@ void sipDetach(sipThisType* w) {
   }
 }
 
+void sipDetachAddress(void* ptr) {
+  // Detaching may release an instance and run Python code: look afresh each time.
+  auto& map = addressMap();
+  for (auto f = map.find(ptr); f != map.end() && f->second; f = map.find(ptr)) sipDetach(f->second);
+}
+
 void sipDeleteThis(sipThisType* w) {
   mapRemove(w);
   delete w->guard;

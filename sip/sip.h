@@ -209,6 +209,9 @@ PyObject* sipMapCppToSelfTemp(void* ptr, PyTypeObject* cls);
 PyObject* sipWrapNew(void* ptr, PyTypeObject* cls);
 void sipDeleteThis(sipThisType* w);
 void sipDetach(sipThisType* w);
+// Detaches every wrapper of a native object that is being destroyed, for
+// classes whose destructor can tell (the interpreter lock must be held).
+void sipDetachAddress(void* ptr);
 sipThisType* sipGetWrapper(PyObject* inst);   // borrowed; null if none
 void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls);          // sets RuntimeError when gone
 void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls);   // also refuses SimpleWrapper

@@ -4,6 +4,7 @@
 // and colours), which wrap objects this module keeps for the process's life.
 #include "qt/core/module.h"
 
+#include "qt/core/qevent_support.h"
 #include "sip/sip.h"
 #include "sipclasses.h"
 
@@ -110,6 +111,7 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   PyObject* r = sipRuntimeRegisterClasses(&moduleRecord);
   if (!r) return nullptr;
   Py_DECREF(r);
+  sipRegisterSubClassConvertor(sipClass_QEvent, sipQEventSubClassConvertor);
   return addInstances();
 }
 

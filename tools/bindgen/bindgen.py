@@ -23,8 +23,10 @@ Description notation (one statement per line, '#' starts a comment):
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
 [to Qt], [to Python], [owner], [kept] and `fmt=L` to force a letter.
-Results: None int bool str char voidptr `new QX` `QX` `QX (most derived)`, and
-`new QX or None`, whose C++ makes the object itself (or gives null for None).
+Results: None int bool str char voidptr `new QX` `QX` `QX (most derived)`,
+`new QX or None`, whose C++ makes the object itself (or gives null for None),
+`(int, int, ...)`, whose C++ fills sipRes[0..n-1], and `object`, whose C++
+gives a borrowed PyObject* that the native side keeps alive (null for None).
 The C++ between {{ }} is the native call (a0.. are the arguments, sipCpp the
 object); without it the call is sipCpp->name(args) (or X::name, new X).
 """
@@ -35,6 +37,10 @@ import re
 import sys
 
 NR_CLASSES = 131
+
+
+# A tuple of ints, such as "(int, int, int, int)".
+TUPLE = re.compile(r"\(\s*int(\s*,\s*int)*\s*\)")
 
 
 class DescError(Exception):
@@ -186,10 +192,13 @@ class Generator:
             rest = rest[:m.start()].strip()
         flags = set(re.findall(r"\[(protected)\]", rest))
         rest = re.sub(r"\[protected\]", "", rest).strip()
-        m = re.fullmatch(r"(\w*)\s*\((.*)\)\s*(?:->\s*(.+))?", rest, re.S)
+        result = None
+        if "->" in rest:
+            rest, result = (t.strip() for t in rest.split("->", 1))
+        m = re.fullmatch(r"(\w*)\s*\((.*)\)\s*", rest, re.S)
         if not m:
             fail(where, f"cannot read signature {rest!r}")
-        name, args_text, result = m.group(1), m.group(2), (m.group(3) or "None").strip()
+        name, args_text, result = m.group(1), m.group(2), (result or "None")
         if kind == "ctor" and name:
             fail(where, "a constructor has no name")
         args = [self.arg(a, desc, where) for a in split_top(args_text)]
@@ -203,7 +212,9 @@ class Generator:
         return Overload(kind, name, args, result, flags, code, where)
 
     def check_result(self, result, where):
-        if result in ("None", "int", "bool", "str", "char", "voidptr"):
+        if result in ("None", "int", "bool", "str", "char", "voidptr", "object"):
+            return
+        if TUPLE.fullmatch(result):
             return
         m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\)|\s+or None)?", result)
         if not m or m.group(2) not in self.by_name or (m.group(3) or "").strip() == "or None" and not m.group(1):
@@ -375,6 +386,14 @@ class Generator:
 
     def result_code(self, ov):
         r, e = ov.result, self.call_expr(ov, self.cur)
+        if TUPLE.fullmatch(r):
+            # The code fills sipRes[0..n-1].
+            if not ov.code:
+                fail(ov.where, "a tuple result needs the C++ that fills sipRes")
+            n = len(split_top(r[1:-1]))
+            items = ", ".join(f"sipRes[{i}]" for i in range(n))
+            return [f"int sipRes[{n}] = {{}};", f"SIP_NATIVE({e});",
+                    f'return Py_BuildValue("({"i" * n})", {items});']
         if r == "None":
             return [f"SIP_NATIVE({e});", "Py_RETURN_NONE;"]
         if r == "int":
@@ -386,6 +405,9 @@ class Generator:
         if r == "char":
             return ["char sipRes;", f"SIP_NATIVE(sipRes = static_cast<char>({e}));",
                     "return sipBuildChar(static_cast<unsigned char>(sipRes));"]
+        if r == "object":
+            # The code gives a borrowed reference that the native side keeps, or null for None.
+            return ["PyObject* sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return Py_NewRef(sipRes ? sipRes : Py_None);"]
         if r == "voidptr":
             return ["void* sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return sipConvertFromVoidPtr(sipRes);"]
         m = re.fullmatch(r"(new\s+)?(\w+)(\s*\(most derived\)|\s+or None)?", r)

@@ -1,0 +1,332 @@
+// The event classes' Qt 3 view of Qt 6 events (see the header).
+#include "qt/core/qevent_support.h"
+
+#include "compat/qt3constants.h"
+#include "compat/qt3events.h"
+#include "sipclasses.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMoveEvent>
+#include <QResizeEvent>
+
+namespace {
+
+using namespace q3::qt3;
+
+[[noreturn]] void refuse(PyObject* type, const char* message) { throw sipError{type, message}; }
+
+/// Releases a custom event's reference to its Python data.
+void releaseData(void* data) {
+  if (!data || !Py_IsInitialized() || _Py_IsFinalizing()) return;
+  PyGILState_STATE s = PyGILState_Ensure();
+  Py_DECREF(static_cast<PyObject*>(data));
+  PyGILState_Release(s);
+}
+
+/// Takes a reference for the event; called with the interpreter lock released.
+void* keepData(PyObject* data) {
+  PyGILState_STATE s = PyGILState_Ensure();
+  Py_INCREF(data);
+  PyGILState_Release(s);
+  return data;
+}
+
+// Qt 6.4 numbers its own events below this; from here to User only an
+// application's own types appear, which Qt 3 passed on as they were.
+constexpr int kFirstFreeQt6Type = 222;
+
+int fromQt6(int qt6Type) {
+  if (qt6Type >= kFirstFreeQt6Type && qt6Type < User) return qt6Type;
+  return q3::eventTypeFromQt6(qt6Type);
+}
+
+template <class E>
+bool is(void* p) { return dynamic_cast<E*>(static_cast<QEvent*>(p)) != nullptr; }
+
+// Qt 3's focus reason was process-wide: the reason of the last focus change
+// (or the one the application set), with one previous value to go back to.
+int currentReason = OtherReason;
+int previousReason = OtherReason;
+
+}  // namespace
+
+namespace qtc {
+
+CustomEvent::~CustomEvent() {
+  if (!Py_IsInitialized() || _Py_IsFinalizing()) return;
+  PyGILState_STATE s = PyGILState_Ensure();
+  sipDetachAddress(static_cast<QEvent*>(this));
+  PyGILState_Release(s);
+}
+
+int eventType(const QEvent* e) {
+  if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) {
+    auto* own = dynamic_cast<const CustomEvent*>(c);
+    return own && own->qt3Type_ >= 0 ? own->qt3Type_ : c->qt3Type();
+  }
+  const int t = fromQt6(e->type());
+  return t == q3::NotDelivered ? 0 : t;
+}
+
+QEvent::Type checkedType(long type, bool known) {
+  if (type < 0 || type > MaxUser) refuse(PyExc_ValueError, "event type out of range");
+  const int t = q3::eventTypeToQt6(int(type));
+  if (t == q3::NotDelivered) {
+    if (known) refuse(PyExc_ValueError, "event type not supported by this event class");
+    return QEvent::Type(type);
+  }
+  return QEvent::Type(t);
+}
+
+QEvent* newEvent(long type) {
+  const QEvent::Type t = checkedType(type, false);
+  // A Qt 3 type without a Qt 6 event keeps its number in a custom event.
+  if (q3::eventTypeToQt6(int(type)) == q3::NotDelivered) return new CustomEvent(int(type));
+  if (fromQt6(t) != type) return new CustomEvent(int(type), t);
+  return new QEvent(t);
+}
+
+q3::QCustomEvent* newCustomEvent(long type, PyObject* data) {
+  checkedType(type, false);
+  if (!data) return new CustomEvent(int(type));
+  return new CustomEvent(int(type), keepData(data), releaseData);
+}
+
+QEvent* copyCustomEvent(const QEvent* e) {
+  // A copy takes a reference of its own, so each event releases its own.
+  if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) {
+    if (c->data() && c->release() == releaseData)
+      return new CustomEvent(eventType(e), keepData(static_cast<PyObject*>(c->data())), releaseData);
+    return new CustomEvent(eventType(e), c->data());
+  }
+  return new CustomEvent(eventType(e));
+}
+
+PyObject* customData(QEvent* e) {
+  auto* c = dynamic_cast<q3::QCustomEvent*>(e);
+  // Only data the binding stored is a Python object.
+  return c && c->release() == releaseData ? static_cast<PyObject*>(c->data()) : nullptr;
+}
+
+void setCustomData(QEvent* e, PyObject* data) {
+  auto* c = dynamic_cast<q3::QCustomEvent*>(e);
+  if (!c) refuse(PyExc_TypeError, "this event holds no data");
+  c->setData(keepData(data), releaseData);
+}
+
+QEvent* newCloseEvent() {
+  auto* e = new QCloseEvent();
+  e->ignore();  // Qt 3's close events start not accepted
+  return e;
+}
+
+bool erased(const QPaintEvent* e) {
+  if (auto* p = dynamic_cast<const PaintEvent*>(e)) return p->erased_;
+  return true;  // Qt 3 erased a widget before painting it unless told not to
+}
+
+QEvent* newFocusEvent(long type) {
+  return new QFocusEvent(checkedType(type, true), q3::focusReasonToQt6(currentReason));
+}
+
+int focusReason() { return currentReason; }
+
+void setFocusReason(long reason) {
+  previousReason = currentReason;
+  currentReason = q3::focusReasonFromQt6(q3::focusReasonToQt6(int(reason)));
+}
+
+void resetFocusReason() { currentReason = previousReason; }
+
+void noteFocusReason(Qt::FocusReason reason) {
+  previousReason = currentReason;
+  currentReason = q3::focusReasonFromQt6(reason);
+}
+
+KeyEvent::KeyEvent(QEvent::Type t, int key, int ascii, int state, const QString& text, bool autorep, int count)
+    : QKeyEvent(t, q3::keyToQt6(key), q3::modifiersToQt6(state), text, autorep, quint16(count)),
+      ascii_(ascii),
+      state_(state) {}
+
+QEvent* newKeyEvent(long type, int key, int ascii, int state, const QString* text, bool autorep, short count) {
+  return new KeyEvent(checkedType(type, true), key, ascii, state, text ? *text : QString(), autorep, count);
+}
+
+int keyAscii(const QKeyEvent* e) {
+  if (auto* k = dynamic_cast<const KeyEvent*>(e)) return k->ascii_;
+  return q3::keyAscii(e);
+}
+
+int keyState(const QKeyEvent* e) {
+  if (auto* k = dynamic_cast<const KeyEvent*>(e)) return k->state_;
+  return q3::keyState(e);
+}
+
+int keyStateAfter(const QKeyEvent* e) {
+  // The bit of a modifier key that the event itself presses or releases.
+  const int own = q3::keyState(e) ^ q3::keyStateAfter(e);
+  if (auto* k = dynamic_cast<const KeyEvent*>(e)) return k->state_ ^ own;
+  return q3::keyStateAfter(e);
+}
+
+QEvent* newMouseEvent(long type, const QPoint& pos, const QPoint* global, int button, int state) {
+  const QEvent::Type t = checkedType(type, true);
+  const Qt::MouseButton b = q3::mouseButtonToQt6(button);
+  // Qt 3 gives the state before the event, Qt 6 the buttons after it.
+  Qt::MouseButtons after = q3::mouseButtonsToQt6(state);
+  if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) after |= b;
+  else if (t == QEvent::MouseButtonRelease) after &= ~b;
+  const QPoint g = global ? *global : (qGuiApp ? QCursor::pos() : pos);
+  return new QMouseEvent(t, QPointF(pos), QPointF(g), b, after, q3::modifiersToQt6(state));
+}
+
+ContextMenuEvent::ContextMenuEvent(Reason r, const QPoint& pos, const QPoint& global, int state)
+    : QContextMenuEvent(r, pos, global, q3::modifiersToQt6(state)), state_(state) {}
+
+QEvent* newContextMenuEvent(long reason, const QPoint& pos, const QPoint* global, int state) {
+  if (reason < QContextMenuEvent::Mouse || reason > QContextMenuEvent::Other)
+    refuse(PyExc_ValueError, "unknown context menu reason");
+  const QPoint g = global ? *global : (qGuiApp ? QCursor::pos() : pos);
+  return new ContextMenuEvent(QContextMenuEvent::Reason(reason), pos, g, state);
+}
+
+int contextState(const QContextMenuEvent* e) {
+  if (auto* c = dynamic_cast<const ContextMenuEvent*>(e)) return c->state_;
+  return q3::buttonStateFromQt6(QGuiApplication::mouseButtons(), e->modifiers());
+}
+
+// Qt 6 has no consumed flag: a toolkit event reads as consumed while accepted.
+bool isConsumed(const QContextMenuEvent* e) {
+  if (auto* c = dynamic_cast<const ContextMenuEvent*>(e)) return c->consumed_;
+  return e->isAccepted();
+}
+
+void consume(QContextMenuEvent* e) {
+  if (auto* c = dynamic_cast<ContextMenuEvent*>(e)) c->consumed_ = true;
+}
+
+void acceptContext(QContextMenuEvent* e, bool accept) {
+  e->setAccepted(accept);
+  if (auto* c = dynamic_cast<ContextMenuEvent*>(e)) c->consumed_ = accept;
+}
+
+}  // namespace qtc
+
+namespace {
+
+// Qt 3 kept whether the action was accepted apart from the action itself.
+struct ActionFlag {
+  virtual ~ActionFlag() = default;
+  bool actionAccepted = false;
+};
+
+template <class Base>
+class DropEvent : public Base, public ActionFlag {
+ public:
+  DropEvent(const QPoint& pos, QMimeData* data, QEvent::Type type) : Base(pos, data, type), data_(data) {}
+  DropEvent(const DropEvent& o) : Base(o), ActionFlag(o), data_(new QMimeData) {
+    // Each copy gets data of its own: the original may be deleted first.
+    for (const QString& f : o.data_->formats()) data_->setData(f, o.data_->data(f));
+    this->m_data = data_.get();
+  }
+  DropEvent* clone() const override { return new DropEvent(*this); }
+  std::unique_ptr<QMimeData> data_;
+};
+
+constexpr Qt::DropActions kAllActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+struct DropBase : QDropEvent {
+  DropBase(const QPoint& p, QMimeData* d, QEvent::Type t) : QDropEvent(p, kAllActions, d, {}, {}, t) {}
+  static constexpr QPointF QDropEvent::*pos = &DropBase::m_pos;
+};
+struct DragMoveBase : QDragMoveEvent {
+  DragMoveBase(const QPoint& p, QMimeData* d, QEvent::Type t) : QDragMoveEvent(p, kAllActions, d, {}, {}, t) {}
+};
+struct DragEnterBase : QDragEnterEvent {
+  DragEnterBase(const QPoint& p, QMimeData* d, QEvent::Type) : QDragEnterEvent(p, kAllActions, d, {}, {}) {}
+};
+
+}  // namespace
+
+namespace qtc {
+
+QEvent* newDropEvent(const QPoint& pos, long type) {
+  // Qt 6 asks the platform's drag support for the default action.
+  if (!qGuiApp) refuse(PyExc_RuntimeError, "drop events need the application object");
+  const QEvent::Type t = checkedType(type, true);
+  auto* data = new QMimeData;
+  switch (t) {
+    case QEvent::DragEnter: return new DropEvent<DragEnterBase>(pos, data, t);
+    case QEvent::DragMove: return new DropEvent<DragMoveBase>(pos, data, t);
+    default: return new DropEvent<DropBase>(pos, data, t);
+  }
+}
+
+void setDropPoint(QDropEvent* e, const QPoint& pos) { e->*DropBase::pos = QPointF(pos); }
+
+bool isActionAccepted(const QDropEvent* e) {
+  if (auto* f = dynamic_cast<const ActionFlag*>(e)) return f->actionAccepted;
+  return e->isAccepted() && e->dropAction() == e->proposedAction();
+}
+
+// Accepting the action accepts the event as well and keeps the action set.
+void acceptAction(QDropEvent* e, bool accept) {
+  if (auto* f = dynamic_cast<ActionFlag*>(e)) f->actionAccepted = accept;
+  if (accept) e->accept();
+}
+
+QByteArray dropFormat(const QDropEvent* e, int index) {
+  const QMimeData* d = e->mimeData();
+  const QStringList formats = d ? d->formats() : QStringList();
+  return index >= 0 && index < formats.size() ? formats.at(index).toLatin1() : QByteArray();
+}
+
+bool dropProvides(const QDropEvent* e, const char* format) {
+  const QMimeData* d = e->mimeData();
+  return d && format && d->hasFormat(QString::fromLatin1(format));
+}
+
+}  // namespace qtc
+
+PyTypeObject* sipQEventSubClassConvertor(void* p) {
+  const int t = qtc::eventType(static_cast<QEvent*>(p));
+  PyTypeObject* cls = nullptr;
+  bool fits = true;
+  switch (t) {
+    case Timer: cls = sipClass_QTimerEvent; fits = is<QTimerEvent>(p); break;
+    case MouseButtonPress: case MouseButtonRelease: case MouseButtonDblClick: case MouseMove:
+      cls = sipClass_QMouseEvent; fits = is<QMouseEvent>(p); break;
+    case KeyPress: case KeyRelease: cls = sipClass_QKeyEvent; fits = is<QKeyEvent>(p); break;
+    case FocusIn: case FocusOut: cls = sipClass_QFocusEvent; fits = is<QFocusEvent>(p); break;
+    case Paint: cls = sipClass_QPaintEvent; fits = is<QPaintEvent>(p); break;
+    case Move: cls = sipClass_QMoveEvent; fits = is<QMoveEvent>(p); break;
+    case Resize: cls = sipClass_QResizeEvent; fits = is<QResizeEvent>(p); break;
+    case Show: cls = sipClass_QShowEvent; fits = is<QShowEvent>(p); break;
+    case Hide: cls = sipClass_QHideEvent; fits = is<QHideEvent>(p); break;
+    case Close: cls = sipClass_QCloseEvent; fits = is<QCloseEvent>(p); break;
+    case DragEnter: cls = sipClass_QDragEnterEvent; fits = is<QDragEnterEvent>(p); break;
+    case DragMove: cls = sipClass_QDragMoveEvent; fits = is<QDragMoveEvent>(p); break;
+    case DragLeave: cls = sipClass_QDragLeaveEvent; fits = is<QDragLeaveEvent>(p); break;
+    case Drop: cls = sipClass_QDropEvent; fits = is<QDropEvent>(p); break;
+    case ContextMenu: cls = sipClass_QContextMenuEvent; fits = is<QContextMenuEvent>(p); break;
+    default: cls = t >= User ? sipClass_QCustomEvent : sipClass_QEvent; break;
+  }
+  return fits ? cls : sipClass_QEvent;
+}
+
+bool sipQtcEventReachesPython(const QEvent* e) {
+  if (dynamic_cast<const q3::QCustomEvent*>(e)) return true;
+  return fromQt6(e->type()) != q3::NotDelivered;
+}
+
+PyObject* sipQtcWrapEvent(QEvent* e) {
+  if (!e) Py_RETURN_NONE;
+  PyTypeObject* cls = sipQEventSubClassConvertor(e);
+  if (cls == sipClass_QFocusEvent) qtc::noteFocusReason(static_cast<QFocusEvent*>(e)->reason());
+  return sipMapCppToSelfTemp(e, cls);
+}

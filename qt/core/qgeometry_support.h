@@ -1,0 +1,66 @@
+// Qt 3 semantics of the geometry and date classes over their Qt 6 natives,
+// for the generated QPoint, QSize, QRect, QPointArray, QSizePolicy and QDate
+// wrappers. The helpers run with the interpreter lock released; a refused
+// argument throws sipError, which the wrapper raises once it has the lock.
+#pragma once
+
+#include "sip/sip.h"
+
+#include "compat/q3pointarray.h"
+#include "compat/qt3constants.h"
+
+#include <QDate>
+#include <QRect>
+#include <QSize>
+#include <QSizePolicy>
+
+QSize* sipForceConvertToQSize(PyObject* obj, int* iserr);
+QRect* sipForceConvertToQRect(PyObject* obj, int* iserr);
+
+namespace qtc {
+
+// Qt 3 took the size and index of a point array as unsigned: a negative size
+// asked for gigabytes and an index past the end wrote outside the array.
+inline q3::QPointArray* newPointArray(int size) {
+  if (size < 0) throw sipError{PyExc_ValueError, "negative point array size"};
+  return new q3::QPointArray(size);
+}
+
+inline void setPoint(q3::QPointArray& a, int index, int x, int y) {
+  if (!a.setPoint(index, x, y)) throw sipError{PyExc_IndexError, "point array index out of range"};
+}
+
+// The size types a Qt 3 policy may hold; anything else has no meaning in Qt 6.
+inline QSizePolicy::Policy sizeType(long t) {
+  switch (t) {
+    case q3::qt3::Fixed: case q3::qt3::Minimum: case q3::qt3::Ignored: case q3::qt3::MinimumExpanding:
+    case q3::qt3::Maximum: case q3::qt3::Preferred: case q3::qt3::Expanding:
+      return q3::sizeTypeToQt6(int(t));
+    default:
+      throw sipError{PyExc_ValueError, "unknown size type"};
+  }
+}
+
+inline QSizePolicy* newSizePolicy(long h, long v, bool heightForWidth) {
+  auto* p = new QSizePolicy(sizeType(h), sizeType(v));
+  p->setHeightForWidth(heightForWidth);
+  return p;
+}
+
+// Qt 3's calendar: years 0..99 mean 1900..1999, and nothing before the
+// Gregorian reform of 14 September 1752 is a valid date. An invalid date is
+// the null date.
+inline const QDate kFirstDate{1752, 9, 14};
+
+inline QDate checked(const QDate& d) { return d.isValid() && d >= kFirstDate ? d : QDate(); }
+
+inline QDate* newDate(int y, int m, int d) {
+  if (y >= 0 && y <= 99) y += 1900;
+  return new QDate(checked(QDate(y, m, d)));
+}
+
+inline QDate addDays(const QDate& d, int n) { return d.isNull() ? QDate() : checked(d.addDays(n)); }
+inline QDate addMonths(const QDate& d, int n) { return d.isNull() ? QDate() : checked(d.addMonths(n)); }
+inline QDate addYears(const QDate& d, int n) { return d.isNull() ? QDate() : checked(d.addYears(n)); }
+
+}  // namespace qtc

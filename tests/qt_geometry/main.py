@@ -1,0 +1,180 @@
+"""Geometry and date classes: Qt 3's edges and operators, copies against
+shared data, the calendar rules, refused arguments and the force conversions
+that virtual handlers use."""
+import unittest
+
+import qthost_test
+from qt import *
+
+
+def edges(r):
+    return (r.left(), r.top(), r.right(), r.bottom(), r.width(), r.height(), r.isValid())
+
+
+class Points(unittest.TestCase):
+    def test_point(self):
+        p = QPoint(3, -4)
+        self.assertEqual((p.x(), p.y(), p.isNull(), p.manhattanLength()), (3, -4, False, 7))
+        self.assertTrue(QPoint(0, 0).isNull())
+        q = QPoint(p)
+        q.setX(0)
+        q.setY(0)
+        self.assertTrue(q.isNull())
+        self.assertEqual(p.x(), 3)
+
+    def test_point_array_shares_its_points(self):
+        a = QPointArray(2)
+        b = QPointArray(a)
+        a.setPoint(1, 5, 6)
+        b.setPoint(1, 7, 8)
+        for name, call, error in [
+            ("index past the end", lambda: a.setPoint(2, 0, 0), IndexError),
+            ("negative index", lambda: a.setPoint(-1, 0, 0), IndexError),
+            ("negative size", lambda: QPointArray(-1), ValueError),
+            ("no argument", lambda: QPointArray(), TypeError),
+        ]:
+            with self.subTest(name):
+                self.assertRaises(error, call)
+
+
+class Sizes(unittest.TestCase):
+    def test_size(self):
+        self.assertEqual((QSize().width(), QSize().height()), (-1, -1))
+        a, b = QSize(3, 8), QSize(5, 2)
+        c = a.expandedTo(b)
+        self.assertEqual((c.width(), c.height()), (5, 8))
+        self.assertIsNot(c, a)
+        self.assertEqual((a.width(), a.height(), b.width(), b.height()), (3, 8, 5, 2))
+        self.assertEqual(QSize(QSize(1, 2)).height(), 2)
+
+
+class Rects(unittest.TestCase):
+    def test_edges(self):
+        cases = [
+            ("null", lambda: QRect(), (0, 0, -1, -1, 0, 0, False)),
+            ("zero size", lambda: QRect(0, 0, 0, 0), (0, 0, -1, -1, 0, 0, False)),
+            ("from x, y, w, h", lambda: QRect(10, 20, 30, 40), (10, 20, 39, 59, 30, 40, True)),
+            ("setLeft keeps the right edge", lambda: _do(QRect(10, 20, 30, 40), "setLeft", 0), (0, 20, 39, 59, 40, 40, True)),
+            ("setX is setLeft", lambda: _do(QRect(10, 20, 30, 40), "setX", 0), (0, 20, 39, 59, 40, 40, True)),
+            ("setTop keeps the bottom", lambda: _do(QRect(10, 20, 30, 40), "setTop", 0), (10, 0, 39, 59, 30, 60, True)),
+            ("setWidth keeps the left", lambda: _do(QRect(10, 20, 30, 40), "setWidth", 5), (10, 20, 14, 59, 5, 40, True)),
+            ("setHeight keeps the top", lambda: _do(QRect(10, 20, 30, 40), "setHeight", 5), (10, 20, 39, 24, 30, 5, True)),
+            ("setRight", lambda: _do(QRect(10, 20, 30, 40), "setRight", 10), (10, 20, 10, 59, 1, 40, True)),
+            ("setBottom above the top", lambda: _do(QRect(10, 20, 30, 40), "setBottom", 10), (10, 20, 39, 10, 30, -9, False)),
+            ("moveBy", lambda: _do(QRect(10, 20, 30, 40), "moveBy", 5, -5), (15, 15, 44, 54, 30, 40, True)),
+        ]
+        for name, make, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(edges(make()), expected)
+
+    def test_rect_and_size(self):
+        r = QRect(10, 20, 30, 40)
+        self.assertEqual(r.rect(), (10, 20, 30, 40))
+        self.assertEqual((r.x(), r.y()), (10, 20))
+        s = r.size()
+        self.assertIsNot(s, r.size())
+        self.assertEqual((s.width(), s.height()), (30, 40))
+
+    def test_contains(self):
+        r = QRect(10, 20, 30, 40)
+        cases = [((10, 20), False, True), ((10, 20), True, False), ((39, 59), False, True),
+                 ((39, 59), True, False), ((40, 60), False, False), ((11, 21), True, True)]
+        for (x, y), proper, expected in cases:
+            with self.subTest(point=(x, y), proper=proper):
+                self.assertEqual(r.contains(QPoint(x, y), proper), expected)
+                if not proper:
+                    self.assertEqual(r.contains(QPoint(x, y)), expected)
+
+    def test_refused_arguments(self):
+        cases = [
+            ("QPoint()", lambda: QPoint(), TypeError, "Insufficient number of arguments to QPoint()"),
+            ("a tuple is no point", lambda: QRect(0, 0, 5, 5).contains((1, 1)), TypeError,
+             "Argument 1 of QRect.contains() has an invalid type"),
+            ("None for QPoint&", lambda: QRect(0, 0, 5, 5).contains(None), RuntimeError,
+             "Cannot pass None as argument 0 in this call"),
+            ("None for QSize&", lambda: QSize(1, 1).expandedTo(None), RuntimeError,
+             "Cannot pass None as argument 0 in this call"),
+            ("None for QDate&", lambda: QDate(2000, 1, 1).daysTo(None), RuntimeError,
+             "Cannot pass None as argument 0 in this call"),
+            ("too many", lambda: QSize(1, 2, 3), TypeError, "Too many arguments to QSize(), 2 at most expected"),
+        ]
+        for name, call, error, text in cases:
+            with self.subTest(name):
+                with self.assertRaises(error) as cm:
+                    call()
+                self.assertEqual(str(cm.exception), text)
+
+
+def _do(obj, name, *args):
+    getattr(obj, name)(*args)
+    return obj
+
+
+class SizePolicies(unittest.TestCase):
+    def test_constants_and_constructors(self):
+        self.assertEqual(
+            [QSizePolicy.Fixed, QSizePolicy.Minimum, QSizePolicy.Ignored, QSizePolicy.MinimumExpanding,
+             QSizePolicy.Maximum, QSizePolicy.Preferred, QSizePolicy.Expanding],
+            [0, 1, 2, 3, 4, 5, 7])
+        self.assertEqual([QSizePolicy.NoDirection, QSizePolicy.Horizontally, QSizePolicy.Vertically,
+                          QSizePolicy.BothDirections], [0, 1, 2, 3])
+        QSizePolicy()
+        QSizePolicy(QSizePolicy.Expanding, QSizePolicy.Fixed)
+        QSizePolicy(QSizePolicy(QSizePolicy.Ignored, QSizePolicy.Preferred, 1))
+        for bad in (6, 8, -1, 13):
+            with self.subTest(size_type=bad):
+                self.assertRaises(ValueError, QSizePolicy, bad, QSizePolicy.Fixed)
+                self.assertRaises(ValueError, QSizePolicy, QSizePolicy.Fixed, bad)
+
+
+class Dates(unittest.TestCase):
+    def test_validity(self):
+        cases = [
+            ((2000, 2, 29), True, (2000, 2, 29)),
+            ((1752, 9, 14), True, (1752, 9, 14)),
+            ((1900, 2, 29), False, (0, 0, 0)),
+            ((1752, 9, 13), False, (0, 0, 0)),
+            ((1600, 1, 1), False, (0, 0, 0)),
+            ((99, 1, 1), True, (1999, 1, 1)),
+            ((0, 3, 1), True, (1900, 3, 1)),
+            ((2004, 13, 1), False, (0, 0, 0)),
+        ]
+        for ymd, valid, fields in cases:
+            with self.subTest(ymd):
+                d = QDate(*ymd)
+                self.assertEqual((d.isValid(), (d.year(), d.month(), d.day())), (valid, fields))
+
+    def test_arithmetic(self):
+        d = QDate(2004, 1, 31)
+        cases = [
+            ("addMonths clamps to the month's end", d.addMonths(1), (2004, 2, 29)),
+            ("addYears from a leap day", QDate(2004, 2, 29).addYears(1), (2005, 2, 28)),
+            ("addDays", d.addDays(1), (2004, 2, 1)),
+            ("addDays before the reform", QDate(1752, 9, 14).addDays(-1), (0, 0, 0)),
+        ]
+        for name, r, expected in cases:
+            with self.subTest(name):
+                self.assertEqual((r.year(), r.month(), r.day()), expected)
+        self.assertEqual((d.year(), d.month(), d.day()), (2004, 1, 31))
+        self.assertEqual((d.dayOfWeek(), d.dayOfYear(), d.daysInMonth(), d.daysInYear()), (6, 31, 31, 366))
+        self.assertEqual(d.daysTo(QDate(2004, 3, 1)), 30)
+        self.assertEqual(QDate(2004, 3, 1).daysTo(d), -30)
+
+    def test_null_date(self):
+        n = QDate()
+        self.assertEqual((n.isValid(), n.year(), n.month(), n.day(), n.dayOfWeek(), n.daysInMonth()),
+                         (False, 0, 0, 0, 0, 0))
+        self.assertEqual(n.daysTo(QDate(2000, 1, 1)), 0)
+        self.assertFalse(n.addDays(1).isValid())
+
+    def test_current_date(self):
+        d = QDate.currentDate()
+        self.assertIsInstance(d, QDate)
+        self.assertTrue(d.isValid())
+        self.assertIsNot(d, QDate.currentDate())
+        e = d.addDays(1)
+        self.assertEqual(d.daysTo(e), 1)
+
+
+def main(argv):
+    qthost_test.run(argv)
