@@ -122,6 +122,13 @@ PyObject* instanceDict(PyObject* inst) {
 void releaseNative(sipThisType* w, void* ptr) {
   const sipClassDef* cls = w->cls;
   if (!cls->release) return;
+  if (w->guard && !w->guard->isNull() && sipCallbackDepth() > 0) {
+    // Released inside a call from Qt: Qt may still be running the object
+    // (its own signal or event handler), so it goes once control returns
+    // to the event loop.
+    w->guard->data()->deleteLater();
+    return;
+  }
   int flags = w->flags;
   PyThreadState* ts = PyEval_SaveThread();
   try {
@@ -405,6 +412,7 @@ void sipDetach(sipThisType* w) {
 
 void sipDeleteThis(sipThisType* w) {
   mapRemove(w);
+  sipFreePySignals(w);
   delete w->guard;
   w->guard = nullptr;
   PyTypeObject* t = Py_TYPE(w);
@@ -668,6 +676,20 @@ void sipRegisterSubClassConvertor(PyTypeObject* base, PyTypeObject* (*convertor)
 }
 
 PyTypeObject* sipObjectClass() { return objectClass; }
+
+bool sipRuntimePrepared() { return prepared; }
+
+PyObject* sipMapCppToSelfSubClassTemp(void* ptr, PyTypeObject* cls) {
+  if (ptr) {
+    for (const SubClassConvertor& c : subClassConvertors) {
+      if (PyType_IsSubtype(cls, c.base)) {
+        if (PyTypeObject* sub = c.convert(ptr)) cls = sub;
+        break;
+      }
+    }
+  }
+  return sipMapCppToSelfTemp(ptr, cls);
+}
 
 void sipCallHook(const char* name) {
   PyObject* modules = PySys_GetObject("modules");
