@@ -679,6 +679,8 @@ PyTypeObject* sipObjectClass() { return objectClass; }
 
 bool sipRuntimePrepared() { return prepared; }
 
+sipThisType* sipFindWrapper(void* ptr, PyTypeObject* cls) { return ptr ? mapFind(ptr, cls) : nullptr; }
+
 PyObject* sipMapCppToSelfSubClassTemp(void* ptr, PyTypeObject* cls) {
   if (ptr) {
     for (const SubClassConvertor& c : subClassConvertors) {
@@ -702,7 +704,7 @@ void sipCallHook(const char* name) {
     if (!hook) continue;
     PyObject* res = PyObject_CallNoArgs(hook);
     if (res) Py_DECREF(res);
-    else PyErr_Print();
+    else sipReportCallbackError();  // a hook is called for its effect only
     return;
   }
 }

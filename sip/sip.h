@@ -332,6 +332,8 @@ bool sipCallbacksAllowed();
 // Depth of calls from Qt into Python on this thread.
 int sipCallbackDepth();
 PyObject* sipMapCppToSelfSubClassTemp(void* ptr, PyTypeObject* cls);
+// The live wrapper registered for `ptr` and class `cls`, or null; makes none.
+sipThisType* sipFindWrapper(void* ptr, PyTypeObject* cls);
 
 // Marks a call from Qt into Python: wrappers released inside it delete their
 // QObjects later, and argument wrappers made inside it are detached at its end.
