@@ -29,6 +29,9 @@ Description notation (one statement per line, '#' starts a comment):
                                        argument `as` int, bool, str, a class (its
                                        wrapper) or `event` a class (the most derived
                                        wrapper); a by-value result `T as value QX`
+      factory int& argc, char** argv   for a hand-written create function: a
+                                       sipNewDerivedX(...) making the derived object,
+                                       and sipSetPyThisX(native, wrapper)
       virtual eventFilter@QObject [abstract]
                                        one Python-overridable virtual, in cache order,
                                        with the handler declared by that class
@@ -98,6 +101,7 @@ class ClassDesc:
         self.release = None
         self.signals = []     # Overload
         self.derived = None
+        self.factory = None   # C++ parameter list
         self.handlers = {}    # function name -> Handler
         self.virtuals = []    # (function, declaring class, abstract, where)
 
@@ -312,6 +316,8 @@ class Generator:
                     desc.create = rest.strip()
                 elif kw == "release":
                     desc.release = rest.strip()
+                elif kw == "factory":
+                    desc.factory = rest.strip()
                 elif kw == "derived":
                     desc.derived = rest.strip()
                 elif kw == "signal":
@@ -775,6 +781,12 @@ class Generator:
         out.append(f"  sipMethodCache sipMethodCache_[{max(nv, 1)}];")
         out.append("};")
         out.append(f"void sipClearBack(void* p) {{ static_cast<sipDerived*>(static_cast<{desc.native}*>(p))->sipPyThis = nullptr; }}")
+        if desc.factory:
+            names = ", ".join(re.findall(r"(\w+)\s*(?:,|$)", desc.factory))
+            out.append("}  // namespace")
+            out.append(f"{desc.native}* sipNewDerived{desc.name}({desc.factory}) {{ return new sipDerived({names}); }}")
+            out.append(f"void sipSetPyThis{desc.name}({desc.native}* p, sipThisType* w) {{ static_cast<sipDerived*>(p)->sipPyThis = w; }}")
+            out.append("namespace {")
         return out
 
     def emit_emitters(self, desc):
@@ -837,6 +849,15 @@ class Generator:
         out.append("// The slot-proxy factory of every class (libqtc's sipProxyqt).")
         out.append("void* sipCreateProxyqt();")
         out += self.handler_protos()
+        for d in self.descs.values():
+            if d.factory:
+                if "::" in d.native:
+                    ns, cl = d.native.rsplit("::", 1)
+                    out.append(f"namespace {ns} {{ class {cl}; }}")
+                else:
+                    out.append(f"class {d.native};")
+                out.append(f"{d.native}* sipNewDerived{d.name}({d.factory});")
+                out.append(f"void sipSetPyThis{d.name}({d.native}* p, sipThisType* w);")
         return "\n".join(out) + "\n"
 
     def emit_module(self):
