@@ -792,7 +792,7 @@ class Generator:
     def emit_emitters(self, desc):
         if not desc.signals:
             return []
-        out, names = [], []
+        out, names = ["}  // namespace", "#include <QMetaMethod>", "namespace {"], []
         by_name = {}
         for ov in desc.signals:
             by_name.setdefault(ov.name, []).append(ov)
@@ -805,19 +805,26 @@ class Generator:
             out.append("  Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);")
             out.append("  sipParseRec sipRec;")
             for ov in ovs:
-                qargs = []
+                qargs, types = [], []
                 for i, a in enumerate(ov.args):
                     if a.letter in ("J1", "M0", "M1"):
-                        qargs.append(f"Q_ARG({self.descs[a.cls].native}, *a{i})")
+                        t, v = self.descs[a.cls].native, f"*a{i}"
                     elif a.note == "bool":
-                        qargs.append(f"Q_ARG(bool, a{i} != 0)")
+                        t, v = "bool", f"a{i} != 0"
                     elif a.letter in ("i", "l", "h", "C"):
-                        qargs.append(f"Q_ARG(int, int(a{i}))")
+                        t, v = "int", f"int(a{i})"
                     else:
-                        qargs.append(f"Q_ARG({a.ctype}, a{i})")
-                call = f'QMetaObject::invokeMethod(sipCpp, "{name}", Qt::DirectConnection' + \
-                       "".join(", " + q for q in qargs) + ")"
-                self.emit_overload(out, ov, desc, "nullptr", [f"if (!sipNative([&] {{ {call}; }})) return -1;", "return 0;"])
+                        t, v = a.ctype, f"a{i}"
+                    types.append(t)
+                    qargs.append(f"Q_ARG({t}, {v})")
+                mo = f"{desc.native}::staticMetaObject"
+                sig = f'{name}({",".join(types)})'
+                # The signal's meta method is found once; emitting through it
+                # costs no name lookup.
+                body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
+                        f"if (!sipNative([&] {{ sipM.invoke(sipCpp, Qt::DirectConnection" +
+                        "".join(", " + q for q in qargs) + "); })) return -1;", "return 0;"]
+                self.emit_overload(out, ov, desc, "nullptr", body)
             out.append(f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");')
             out.append("  return -1;")
             out.append("}")
