@@ -2,6 +2,7 @@
 the per-object method cache, invalid results, exceptions and event filters."""
 import contextlib
 import io
+import subprocess
 import sys
 import unittest
 
@@ -85,6 +86,36 @@ class Painting(unittest.TestCase):
         self.assertIn("TypeError: Invalid result type from QWidget.paintEvent()", text)
         for w in (bad, wrong, good):
             w.hide()
+
+
+class Input(unittest.TestCase):
+    def test_click_and_key_reach_python(self):
+        class W(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.got, self.paints = [], []
+            def paintEvent(self, e):
+                self.paints.append(1)
+            def mousePressEvent(self, e):
+                self.got.append(type(e).__name__)
+                return "not None"  # printed, and the program goes on
+            def keyPressEvent(self, e):
+                self.got.append(type(e).__name__)
+        w = W()
+        w.setCaption("qt_dispatch input")
+        self.assertTrue(painted([w]))
+        win = subprocess.run(["xdotool", "search", "--sync", "--name", "qt_dispatch input"],
+                             capture_output=True, text=True, timeout=10).stdout.split()[0]
+        with stderr() as err:
+            subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
+            subprocess.run(["xdotool", "mousemove", "--window", win, "20", "20", "click", "1"], check=True, timeout=10)
+            self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or w.got, 5))
+            w.setFocus()
+            subprocess.run(["xdotool", "key", "--window", win, "a"], check=True, timeout=10)
+            self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or len(w.got) > 1, 5))
+        self.assertEqual(w.got[:2], ["QMouseEvent", "QKeyEvent"])
+        self.assertIn("TypeError: Invalid result type from QWidget.mousePressEvent()", err.getvalue())
+        w.hide()
 
 
 class EventFilters(unittest.TestCase):
