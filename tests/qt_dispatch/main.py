@@ -88,6 +88,22 @@ class Painting(unittest.TestCase):
             w.hide()
 
 
+class Lifetime(unittest.TestCase):
+    def test_last_reference_dropped_inside_its_own_handler(self):
+        holder, done = {}, []
+        class W(QWidget):
+            def paintEvent(self, e):
+                holder.clear()  # the last reference, while Qt is painting this widget
+                done.append(1)
+        holder["w"] = W()
+        holder["w"].resize(40, 40)
+        holder["w"].show()
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or done, 5))
+        for _ in range(5):
+            app.processEvents()  # the deferred deletion runs here
+        self.assertEqual(holder, {})
+
+
 class Input(unittest.TestCase):
     def test_click_and_key_reach_python(self):
         class W(QWidget):
