@@ -122,6 +122,13 @@ PyObject* instanceDict(PyObject* inst) {
 void releaseNative(sipThisType* w, void* ptr) {
   const sipClassDef* cls = w->cls;
   if (!cls->release) return;
+  if (w->guard && !w->guard->isNull() && sipCallbackDepth() > 0) {
+    // Released inside a call from Qt: Qt may still be running the object
+    // (its own signal or event handler), so it goes once control returns
+    // to the event loop.
+    w->guard->data()->deleteLater();
+    return;
+  }
   int flags = w->flags;
   PyThreadState* ts = PyEval_SaveThread();
   try {
@@ -411,6 +418,7 @@ void sipDetachAddress(void* ptr) {
 
 void sipDeleteThis(sipThisType* w) {
   mapRemove(w);
+  sipFreePySignals(w);
   delete w->guard;
   w->guard = nullptr;
   PyTypeObject* t = Py_TYPE(w);
@@ -675,6 +683,22 @@ void sipRegisterSubClassConvertor(PyTypeObject* base, PyTypeObject* (*convertor)
 
 PyTypeObject* sipObjectClass() { return objectClass; }
 
+bool sipRuntimePrepared() { return prepared; }
+
+sipThisType* sipFindWrapper(void* ptr, PyTypeObject* cls) { return ptr ? mapFind(ptr, cls) : nullptr; }
+
+PyObject* sipMapCppToSelfSubClassTemp(void* ptr, PyTypeObject* cls) {
+  if (ptr) {
+    for (const SubClassConvertor& c : subClassConvertors) {
+      if (PyType_IsSubtype(cls, c.base)) {
+        if (PyTypeObject* sub = c.convert(ptr)) cls = sub;
+        break;
+      }
+    }
+  }
+  return sipMapCppToSelfTemp(ptr, cls);
+}
+
 void sipCallHook(const char* name) {
   PyObject* modules = PySys_GetObject("modules");
   if (!modules) return;
@@ -686,7 +710,7 @@ void sipCallHook(const char* name) {
     if (!hook) continue;
     PyObject* res = PyObject_CallNoArgs(hook);
     if (res) Py_DECREF(res);
-    else PyErr_Print();
+    else sipReportCallbackError();  // a hook is called for its effect only
     return;
   }
 }

@@ -5,3 +5,5 @@
 bool sipReadyTypes();
 bool sipIsVoidPtr(PyObject* obj);
 void* sipVoidPtrValue(PyObject* obj);
+bool sipRuntimePrepared();
+void sipFreePySignals(sipThisType* w);

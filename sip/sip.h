@@ -299,3 +299,53 @@ struct sipStrResult {
 // The create function of a class whose constructors are not wrapped: it can
 // only wrap a pending native object.
 PyObject* sipNewAbstract(PyObject* self, const sipClassDef* cls);
+
+// --- calls from Qt into Python ----------------------------------------------
+
+// MethodCacheEntry: one per Python-overridable virtual function and object.
+struct sipMethodCache {
+  int flags;         // sipCacheLookedUp, sipCacheFound
+  PyObject* func;    // the Python function found (owned)
+};
+enum : int { sipCacheLookedUp = 0x01, sipCacheFound = 0x02 };
+
+// Whether the object's Python class defines `name` as a Python function
+// (looked up once per object and function). True: the interpreter lock is
+// held and `*gs` must be handed to the handler, which releases it. False: the
+// lock is not held. With `abstractCls`, a missing method reports NameError.
+bool sipIsPyMethod(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
+                   PyGILState_STATE* gs);
+// Calls the saved function; args[0] is the instance. New reference or null.
+PyObject* sipEvalMethod(const sipMethodCache* e, PyObject* const* args, size_t nargs);
+void sipCommonCtor(sipMethodCache* cache, int n);
+// The derived native object is being destroyed: detach its wrapper and drop
+// the cache's references.
+void sipCommonDtor(sipThisType* pyThis, sipMethodCache* cache, int n);
+// Prints and clears the pending exception of a call from Qt. SystemExit is
+// not printed: it ends the running event loop (see sipSetExitHandler).
+void sipReportCallbackError();
+// Sets TypeError "Invalid result type from %s.%s()".
+void sipBadResult(const char* cls, const char* func);
+// Result conversion of handlers; false (exception set) for a wrong type.
+bool sipResultInt(PyObject* r, long* out, const char* cls, const char* func);
+// Called with the code of a SystemExit raised inside a call from Qt.
+void sipSetExitHandler(void (*handler)(PyObject* code));
+// Whether Python may be entered from Qt (the runtime is up, not finalising).
+bool sipCallbacksAllowed();
+// Depth of calls from Qt into Python on this thread.
+int sipCallbackDepth();
+PyObject* sipMapCppToSelfSubClassTemp(void* ptr, PyTypeObject* cls);
+// The live wrapper registered for `ptr` and class `cls`, or null; makes none.
+sipThisType* sipFindWrapper(void* ptr, PyTypeObject* cls);
+
+// Marks a call from Qt into Python: wrappers released inside it delete their
+// QObjects later, and argument wrappers made inside it are detached at its end.
+class sipCallbackScope {
+ public:
+  sipCallbackScope();
+  ~sipCallbackScope();
+  sipCallbackScope(const sipCallbackScope&) = delete;
+  sipCallbackScope& operator=(const sipCallbackScope&) = delete;
+ private:
+  sipTempScope temps_;
+};

@@ -19,6 +19,22 @@ Description notation (one statement per line, '#' starts a comment):
       ctor (QChar&) {{ new QString(*a0) }}
       method name(int, QString = None) -> new QString [protected] {{ C++ }}
       static method name(str) -> int
+      pymethod name sipQObject_connect a hand-written method (fast-call signature)
+      create sipNewQApplication        a hand-written create function
+      release qtc::releaseApplication  a hand-written release of the native object
+      signal name(int, QString)        a Qt signal that QObject.emit may emit
+      derived q3::ObjectBase<QObject>  objects Python constructs are a sipX over this
+      handler sipHandleEventFilter bool eventFilter(QObject* as QObject, QEvent* as event QEvent)
+                                       a virtual handler: the C++ signature, each
+                                       argument `as` int, bool, str, a class (its
+                                       wrapper) or `event` a class (the most derived
+                                       wrapper); a by-value result `T as value QX`
+      factory int& argc, char** argv   for a hand-written create function: a
+                                       sipNewDerivedX(...) making the derived object,
+                                       and sipSetPyThisX(native, wrapper)
+      virtual eventFilter@QObject [abstract]
+                                       one Python-overridable virtual, in cache order,
+                                       with the handler declared by that class
 
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
@@ -86,6 +102,24 @@ class ClassDesc:
         self.ctors = []
         self.methods = {}  # name -> [Overload], in first-seen order
         self.file = None
+        self.pymethods = []   # (name, function)
+        self.create = None
+        self.release = None
+        self.signals = []     # Overload
+        self.derived = None
+        self.factory = None   # C++ parameter list
+        self.handlers = {}    # function name -> Handler
+        self.virtuals = []    # (function, declaring class, abstract, where)
+
+
+class Handler:
+    def __init__(self, name, ret, func, params, result_cls, where):
+        self.name = name
+        self.ret = ret              # C++ result type
+        self.func = func
+        self.params = params        # [(ctype, kind, cls)]
+        self.result_cls = result_cls  # by-value result class, or None
+        self.where = where
 
 
 SIMPLE = {
@@ -286,6 +320,29 @@ class Generator:
                     desc = self.descs[rest.strip()]
                 elif kw in ("native", "include", "convertor", "nopart", "enumtype"):
                     pass
+                elif kw == "pymethod":
+                    name, func = rest.split()
+                    desc.pymethods.append((name, func))
+                elif kw == "create":
+                    desc.create = rest.strip()
+                elif kw == "release":
+                    desc.release = rest.strip()
+                elif kw == "factory":
+                    desc.factory = rest.strip()
+                elif kw == "derived":
+                    desc.derived = rest.strip()
+                elif kw == "signal":
+                    desc.signals.append(self.parse_sig(rest, desc, where, "static"))
+                elif kw == "handler":
+                    h = self.parse_handler(rest, where)
+                    if h.func in desc.handlers:
+                        fail(where, f"handler for {h.func} declared twice")
+                    desc.handlers[h.func] = h
+                elif kw == "virtual":
+                    m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
+                    if not m:
+                        fail(where, f"cannot read virtual {rest!r}")
+                    desc.virtuals.append((m.group(1), m.group(2), bool(m.group(3)), where))
                 elif kw == "enum":
                     for item in rest.split():
                         m = re.fullmatch(r"(\w+)=(-?(?:0x[0-9a-fA-F]+|\d+))", item)
@@ -312,6 +369,37 @@ class Generator:
                 fail(desc.where, f"class {desc.name} has methods but no native class")
         for desc in self.descs.values():
             self.check_names(desc)
+            if desc.virtuals and not desc.derived:
+                fail(desc.where, f"class {desc.name} has virtuals but no derived class")
+            for func, owner, _, where in desc.virtuals:
+                od = self.descs.get(owner)
+                if od is None or func not in od.handlers:
+                    fail(where, f"no handler for {func} declared by {owner}")
+
+    def parse_handler(self, rest, where):
+        m = re.fullmatch(r"(\w+)\s+(.+?)\s+(\w+)\s*\((.*)\)", rest.strip())
+        if not m:
+            fail(where, f"cannot read handler {rest!r}")
+        name, ret, func, params_text = m.groups()
+        result_cls = None
+        rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
+        if rm:
+            ret, result_cls = rm.group(1).strip(), rm.group(2)
+        elif ret not in ("void", "bool", "int"):
+            fail(where, f"unsupported handler result {ret!r}")
+        params = []
+        for p in split_top(params_text):
+            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+)?(\w+)", p)
+            if not pm:
+                fail(where, f"cannot read handler argument {p!r}")
+            ctype, event, kind = pm.group(1).strip(), pm.group(2), pm.group(3)
+            if kind in ("int", "bool", "str"):
+                params.append((ctype, kind, None))
+            elif kind in self.by_name:
+                params.append((ctype, "event" if event else "object", kind))
+            else:
+                fail(where, f"unknown handler argument kind {kind!r}")
+        return Handler(name, ret, func, params, result_cls, where)
 
     def check_names(self, desc):
         names = {}
@@ -322,6 +410,10 @@ class Generator:
         for name in desc.methods:
             if name in names:
                 fail(desc.methods[name][0].where, f"name {name} is both a method and an enum of {desc.name}")
+            names[name] = True
+        for name, _ in desc.pymethods:
+            if name in names:
+                fail(desc.where, f"hand-written method {name} is also a method or enum of {desc.name}")
             names[name] = True
         for name, _ in desc.specials:
             if name in desc.methods:
@@ -379,7 +471,7 @@ class Generator:
             args.append(f"*a{i}" if a.letter in ("J1", "M0", "M1") else f"a{i}")
         joined = ", ".join(args)
         if ov.kind == "ctor":
-            return f"new {desc.native}({joined})"
+            return f"new {'sipDerived' if desc.derived else desc.native}({joined})"
         if ov.kind == "static":
             return f"{desc.native}::{ov.name}({joined})"
         return f"sipCpp->{desc.native}::{ov.name}({joined})"
@@ -447,11 +539,15 @@ class Generator:
         for inc in desc.includes:
             out.append(f"#include {inc}")
         out.append("")
+        out += self.emit_handlers(desc)
         out.append("namespace {")
-        if desc.native:
+        if desc.native and not desc.release:
             out.append(f"void sipRelease(void* p, int) {{ delete static_cast<{desc.native}*>(p); }}")
+        out += self.emit_derived(desc)
+        out += self.emit_emitters(desc)
         # methods
         method_names = sorted(desc.methods, key=lambda s: s.encode())
+        hand = dict(desc.pymethods)
         for name in method_names:
             out.append("")
             out.append(f"PyObject* meth_{name}(PyObject* sipSelf, PyObject* const* sipArgs, Py_ssize_t sipNargs) {{")
@@ -471,7 +567,7 @@ class Generator:
             out.append("    sipParseRec sipRec;")
             out.append("    for (;;) {")
             for ov in desc.ctors:
-                body = [f"SIP_NATIVE(sipNew = {self.call_expr(ov, desc)});"]
+                body = [f"SIP_NATIVE(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
                 for i, a in enumerate(ov.args):
                     if a.owner:
                         body.append(f"if (a{i}) sipFlags |= sipNativeOwned;")
@@ -482,13 +578,21 @@ class Generator:
             out.append(f'      return sipNoCtor(&sipRec, "{n}");')
             out.append("    }")
             out.append("  }")
-            out.append(f"  return sipCreateThis(sipSelfInst, sipNew, &sipDef_{n}, sipFlags);")
+            if desc.derived:
+                out.append(f"  PyObject* sipR = sipCreateThis(sipSelfInst, sipNew, &sipDef_{n}, sipFlags);")
+                out.append("  if (sipR && !(sipFlags & sipSimpleWrapper))")
+                out.append(f"    static_cast<sipDerived*>(static_cast<{desc.native}*>(sipNew))->sipPyThis = sipGetWrapper(sipSelfInst);")
+                out.append("  return sipR;")
+            else:
+                out.append(f"  return sipCreateThis(sipSelfInst, sipNew, &sipDef_{n}, sipFlags);")
             out.append("}")
         out.append("")
+        method_names = sorted(list(desc.methods) + list(hand), key=lambda s: s.encode())
         if method_names:
             out.append("PyMethodDef methods[] = {")
             for name in method_names:
-                out.append(f'    {{"{name}", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(meth_{name})), '
+                fn = hand.get(name, f"meth_{name}")
+                out.append(f'    {{"{name}", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>({fn})), '
                            f"METH_FASTCALL, nullptr}},")
             out.append("};")
         if desc.specials:
@@ -503,7 +607,8 @@ class Generator:
             for name, value, _ in enums:
                 out.append(f'    {{"{name}", {self.c_int(value)}}},')
             out.append("};")
-        out.append(f"const sipExtraType extra = {{sipCast_{n}, nullptr, nullptr, 0}};")
+        emitters = "emitters" if desc.signals else "nullptr"
+        out.append(f"const sipExtraType extra = {{sipCast_{n}, sipCreateProxyqt, {emitters}, 0}};")
         out.append("}  // namespace")
         out.append("")
         out += self.cast_function(desc)
@@ -512,13 +617,14 @@ class Generator:
             len(desc.specials), "specials" if desc.specials else "nullptr",
             len(method_names), "methods" if method_names else "nullptr",
             len(enums), "enums" if enums else "nullptr")
-        create = "sipNew" if desc.ctors else f"sipAbstract_{n}"
-        if not desc.ctors:
+        create = desc.create or ("sipNew" if desc.ctors else f"sipAbstract_{n}")
+        if not desc.ctors and not desc.create:
             out.insert(out.index("namespace {") + 1,
                        f"PyObject* sipAbstract_{n}(PyObject* s, PyObject*) {{ return sipNewAbstract(s, &sipDef_{n}); }}")
-        release = "sipRelease" if desc.native else "nullptr"
+        release = desc.release or ("sipRelease" if desc.native else "nullptr")
+        clear = "sipClearBack" if desc.derived else "nullptr"
         out.append(f'sipClassDef sipDef_{n} = {{"{n}", {create}, &sipClass_{n}, {attrs}, nullptr, -1, &extra, '
-                   f"{release}, nullptr, nullptr, nullptr}};")
+                   f"{release}, {clear}, nullptr, nullptr}};")
         return "\n".join(out) + "\n"
 
     @staticmethod
@@ -561,7 +667,7 @@ class Generator:
             out.append("  return nullptr;")
             out.append("}")
             out.append("namespace {")
-            out.append(f"const sipExtraType extra_{n} = {{sipCast_{n}, nullptr, nullptr, 0}};")
+            out.append(f"const sipExtraType extra_{n} = {{sipCast_{n}, sipCreateProxyqt, nullptr, 0}};")
             out.append(f"}}  // namespace")
             out.append(f'sipClassDef sipDef_{n} = {{"{n}", sipAbstract_{n}, &sipClass_{n}, {{0, nullptr, 0, nullptr, 0, nullptr}}, '
                        f"nullptr, -1, &extra_{n}, nullptr, nullptr, nullptr, nullptr}};")
@@ -584,6 +690,173 @@ class Generator:
         out.append("};")
         return "\n".join(out) + "\n"
 
+    # --- derived classes and virtual handlers --------------------------------
+
+    @staticmethod
+    def handler_sig(h, names=True):
+        ps = ", ".join(f"{c} a{i}" if names else c for i, (c, _, _) in enumerate(h.params))
+        return f"{h.ret} {h.name}(sipMethodCache* sipE, sipThisType* sipW, PyGILState_STATE sipGs" + \
+               (", " + ps if ps else "") + ")"
+
+    def handler_protos(self):
+        out, fwd = [], set()
+        for d in self.descs.values():
+            for h in d.handlers.values():
+                for c in [h.ret] + [p[0] for p in h.params]:
+                    t = re.sub(r"\b(const|unsigned)\b|[*&]", "", c).strip()
+                    if t and t not in ("void", "bool", "int", "char", "long", "short", "double"):
+                        fwd.add(t)
+                out.append(self.handler_sig(h) + ";")
+        decl = []
+        for t in sorted(fwd):
+            if "::" in t:
+                ns, cl = t.rsplit("::", 1)
+                decl.append(f"namespace {ns} {{ class {cl}; }}")
+            else:
+                decl.append(f"class {t};")
+        return decl + out
+
+    def emit_handlers(self, desc):
+        out = []
+        for h in desc.handlers.values():
+            n = len(h.params) + 1
+            out.append("")
+            out.append(self.handler_sig(h) + " {")
+            if h.ret != "void":
+                out.append(f"  {h.ret} sipRes{{}};")
+            out.append("  {")
+            out.append("    sipCallbackScope sipScope;")
+            out.append(f"    PyObject* sipA[{n}] = {{Py_NewRef(sipW->sipSelf)}};")
+            conv = []
+            for i, (ctype, kind, cls) in enumerate(h.params):
+                a = f"a{i}"
+                if kind in ("int", "bool"):
+                    e = f"PyLong_FromLong(long({a}))"
+                elif kind == "str":
+                    e = f"sipBuildStr({a})"
+                else:
+                    ptr = a if ctype.rstrip().endswith("*") else f"sipAddr({a})"
+                    fn = "sipMapCppToSelfSubClassTemp" if kind == "event" else "sipMapCppToSelfTemp"
+                    e = f"{fn}(const_cast<void*>(static_cast<const void*>({ptr})), sipClass_{cls})"
+                conv.append(f"(sipA[{i + 1}] = {e})")
+            cond = " && ".join(conv) if conv else "true"
+            out.append(f"    PyObject* sipR = {cond} ? sipEvalMethod(sipE, sipA, {n}) : nullptr;")
+            out.append("    if (sipR) {")
+            cls, func = desc.name, h.func
+            if h.ret == "void":
+                out.append(f'      if (sipR != Py_None) sipBadResult("{cls}", "{func}");')
+            elif h.result_cls:
+                rc = self.descs.get(h.result_cls)
+                if rc is None or rc.native is None:
+                    fail(h.where, f"result class {h.result_cls} has no native class yet")
+                out.append("      int sipErr = 0;")
+                out.append(f"      void* sipP = sipR == Py_None ? nullptr : sipConvertToCpp(sipR, sipClass_{h.result_cls}, &sipErr);")
+                out.append("      if (!sipP) {")
+                out.append("        PyErr_Clear();")
+                out.append(f'        sipBadResult("{cls}", "{func}");')
+                out.append("      } else {")
+                out.append(f"        sipRes = *static_cast<{rc.native}*>(sipP);  // a copy: the Python object stays Python's")
+                out.append("      }")
+            else:
+                out.append("      long sipV;")
+                conv = "sipV != 0" if h.ret == "bool" else f"{h.ret}(sipV)"
+                out.append(f'      if (sipResultInt(sipR, &sipV, "{cls}", "{func}")) sipRes = {conv};')
+            out.append("      Py_DECREF(sipR);")
+            out.append("    }")
+            out.append("    for (PyObject* o : sipA) Py_XDECREF(o);")
+            out.append("    if (PyErr_Occurred()) {")
+            out.append("      sipReportCallbackError();")
+            if h.ret != "void":
+                out.append(f"      sipRes = {h.ret}{{}};  // Qt gets false or 0 after any failure")
+            out.append("    }")
+            out.append("  }")
+            out.append("  PyGILState_Release(sipGs);")
+            if h.ret != "void":
+                out.append("  return sipRes;")
+            out.append("}")
+        return out
+
+    def emit_derived(self, desc):
+        if not desc.derived:
+            return []
+        base, nv = desc.derived, len(desc.virtuals)
+        out = ["", f"// sip{desc.name}: objects that Python constructs, with their Python overrides.",
+               f"class sipDerived : public {base} {{", " public:",
+               "  template <class... A>",
+               f"  explicit sipDerived(A&&... a) : {base}(std::forward<A>(a)...) {{ sipCommonCtor(sipMethodCache_, {nv}); }}",
+               f"  ~sipDerived() override {{ sipCommonDtor(sipPyThis, sipMethodCache_, {nv}); }}"]
+        for i, (func, owner, abstract, where) in enumerate(desc.virtuals):
+            h = self.descs[owner].handlers[func]
+            params = ", ".join(f"{c} a{j}" for j, (c, _, _) in enumerate(h.params))
+            names = ", ".join(f"a{j}" for j in range(len(h.params)))
+            out.append(f"  {h.ret} {func}({params}) override {{")
+            out.append("    PyGILState_STATE sipGs;")
+            ab = f'"{owner}"' if abstract else "nullptr"
+            out.append(f'    if (sipIsPyMethod(&sipMethodCache_[{i}], sipPyThis, {ab}, "{func}", &sipGs))')
+            out.append(f"      return {h.name}(&sipMethodCache_[{i}], sipPyThis, sipGs" + (", " + names if names else "") + ");")
+            if abstract:
+                out.append(f"    return {h.ret}();" if h.ret != "void" else "    return;")
+            else:
+                out.append(f"    return {base}::{func}({names});")
+            out.append("  }")
+        out.append("  sipThisType* sipPyThis = nullptr;")
+        out.append(f"  sipMethodCache sipMethodCache_[{max(nv, 1)}];")
+        out.append("};")
+        out.append(f"void sipClearBack(void* p) {{ static_cast<sipDerived*>(static_cast<{desc.native}*>(p))->sipPyThis = nullptr; }}")
+        if desc.factory:
+            names = ", ".join(re.findall(r"(\w+)\s*(?:,|$)", desc.factory))
+            out.append("}  // namespace")
+            out.append(f"{desc.native}* sipNewDerived{desc.name}({desc.factory}) {{ return new sipDerived({names}); }}")
+            out.append(f"void sipSetPyThis{desc.name}({desc.native}* p, sipThisType* w) {{ static_cast<sipDerived*>(p)->sipPyThis = w; }}")
+            out.append("namespace {")
+        return out
+
+    def emit_emitters(self, desc):
+        if not desc.signals:
+            return []
+        out, names = ["}  // namespace", "#include <QMetaMethod>", "namespace {"], []
+        by_name = {}
+        for ov in desc.signals:
+            by_name.setdefault(ov.name, []).append(ov)
+        for name, ovs in by_name.items():
+            names.append(name)
+            out.append(f"int emit_{name}(sipThisType* sipW, PyObject* sipArgsTuple) {{")
+            out.append(f"  auto* sipCpp = static_cast<{desc.native}*>(sipGetComplexCppPtr(sipW, sipClass_{desc.name}));")
+            out.append("  if (!sipCpp) return -1;")
+            out.append("  PyObject* const* sipArgs = &PyTuple_GET_ITEM(sipArgsTuple, 0);")
+            out.append("  Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);")
+            out.append("  sipParseRec sipRec;")
+            for ov in ovs:
+                qargs, types = [], []
+                for i, a in enumerate(ov.args):
+                    if a.letter in ("J1", "M0", "M1"):
+                        t, v = self.descs[a.cls].native, f"*a{i}"
+                    elif a.note == "bool":
+                        t, v = "bool", f"a{i} != 0"
+                    elif a.letter in ("i", "l", "h", "C"):
+                        t, v = "int", f"int(a{i})"
+                    else:
+                        t, v = a.ctype, f"a{i}"
+                    types.append(t)
+                    qargs.append(f"Q_ARG({t}, {v})")
+                mo = f"{desc.native}::staticMetaObject"
+                sig = f'{name}({",".join(types)})'
+                # The signal's meta method is found once; emitting through it
+                # costs no name lookup.
+                body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
+                        f"if (!sipNative([&] {{ sipM.invoke(sipCpp, Qt::DirectConnection" +
+                        "".join(", " + q for q in qargs) + "); })) return -1;", "return 0;"]
+                self.emit_overload(out, ov, desc, "nullptr", body)
+            out.append(f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");')
+            out.append("  return -1;")
+            out.append("}")
+        out.append("const sipSignalEmitterEntry emitters[] = {")
+        for name in names:
+            out.append(f'    {{"{name}", emit_{name}}},')
+        out.append("    {nullptr, nullptr},")
+        out.append("};")
+        return out
+
     def emit_header(self):
         out = ["// Generated by tools/bindgen: the classes of the binding.", "#pragma once",
                '#include "sip/sip.h"', ""]
@@ -602,6 +875,18 @@ class Generator:
                 out.append(f"class {d.native};" if "::" not in d.native and "<" not in d.native else "")
                 out.append(f"int {d.convertor}(PyObject* obj, {d.native}** out, int* iserr);")
         out.append(f"extern sipClassDef* const sipClassTable[{NR_CLASSES}];")
+        out.append("// The slot-proxy factory of every class (libqtc's sipProxyqt).")
+        out.append("void* sipCreateProxyqt();")
+        out += self.handler_protos()
+        for d in self.descs.values():
+            if d.factory:
+                if "::" in d.native:
+                    ns, cl = d.native.rsplit("::", 1)
+                    out.append(f"namespace {ns} {{ class {cl}; }}")
+                else:
+                    out.append(f"class {d.native};")
+                out.append(f"{d.native}* sipNewDerived{d.name}({d.factory});")
+                out.append(f"void sipSetPyThis{d.name}({d.native}* p, sipThisType* w);")
         return "\n".join(out) + "\n"
 
     def emit_module(self):

@@ -1,0 +1,169 @@
+// QApplication's wrapper: the argument list that Qt consumes in place, the
+// hooks around construction and the event loop, SystemExit from a callback,
+// and the release that leaves the top-level widgets to the application.
+//
+// Life cycle: the argument block and its strings are made once per
+// application and never freed (Qt keeps using them). A SystemExit raised in
+// a call from Qt is kept here until exec_loop has returned and raises it.
+// Concurrency: GUI thread.
+#include "qt/core/qapplication_support.h"
+
+#include "qt/core/module.h"
+#include "sipclasses.h"
+
+#include <QWidget>
+
+#include <cstring>
+
+namespace {
+
+PyObject* pendingExit = nullptr;  // owned: the code of a SystemExit raised inside Qt
+
+void exitFromCallback(PyObject* code) {
+  Py_XSETREF(pendingExit, Py_NewRef(code));
+  int status = code == Py_None ? 0 : PyLong_Check(code) ? int(PyLong_AsLong(code)) : 1;
+  PyErr_Clear();
+  QCoreApplication::exit(status);
+}
+
+/// Two halves of n pointers each, null-terminated: Qt's vector, and the order before Qt.
+char** makeArgvFromList(PyObject* list, int n) {
+  auto** block = new (std::nothrow) char*[2 * n + 2]();
+  if (!block) return reinterpret_cast<char**>(PyErr_NoMemory());
+  for (int i = 0; i < n; ++i) {
+    PyObject* item = PyList_GET_ITEM(list, i);
+    PyObject* bytes = PyUnicode_Check(item) ? PyUnicode_EncodeFSDefault(item)
+                      : PyBytes_Check(item) ? Py_NewRef(item) : nullptr;
+    if (!bytes) {
+      if (!PyErr_Occurred())
+        PyErr_Format(PyExc_TypeError, "argument %d of QApplication() must be a str, not %s", i,
+                     Py_TYPE(item)->tp_name);
+      return nullptr;  // the block is left: Qt never saw it
+    }
+    block[i] = block[n + 1 + i] = strdup(PyBytes_AS_STRING(bytes));
+    Py_DECREF(bytes);
+  }
+  return block;
+}
+
+bool removeConsumedArgs(PyObject* list, int n, char** block) {
+  char** kept = block;
+  Py_ssize_t index = 0;
+  for (int i = 0; i < n; ++i) {
+    if (*kept == block[n + 1 + i]) {
+      ++kept;
+      ++index;
+    } else if (PySequence_DelItem(list, index) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+PyObject* widgetList(const QWidgetList& widgets) {
+  PyObject* list = PyList_New(0);
+  for (QWidget* w : widgets) {
+    PyObject* o = list ? sipMapCppToSelfSubClass(w, sipClass_QWidget) : nullptr;
+    if (!o || PyList_Append(list, o) < 0) {
+      Py_XDECREF(o);
+      Py_XDECREF(list);
+      return nullptr;
+    }
+    Py_DECREF(o);
+  }
+  return list;
+}
+
+}  // namespace
+
+PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
+  void* ptr;
+  int flags;
+  if (sipGetPending(self, &ptr, &flags)) return sipCreateThis(self, ptr, &sipDef_QApplication, flags);
+  PyObject* const* argv = &PyTuple_GET_ITEM(args, 0);
+  sipParseRec rec;
+  PyObject* list;
+  if (!sipParseArgs(&rec, nullptr, argv, PyTuple_GET_SIZE(args), "T", &PyList_Type, &list))
+    return sipNoCtor(&rec, "QApplication");
+  if (q3::applicationObject) {
+    PyErr_SetString(PyExc_RuntimeError, "A QApplication object already exists");
+    return nullptr;
+  }
+  const int n = int(PyList_GET_SIZE(list));
+  char** block = makeArgvFromList(list, n);
+  if (!block) return nullptr;
+  static int* argc = new int(0);
+  *argc = n;
+  q3::QApplication* app = nullptr;
+  SIP_NATIVE(app = sipNewDerivedQApplication(*argc, block));
+  sipQtcApp = app;
+  QObject::connect(app, &QObject::destroyed, [] { sipQtcApp = nullptr; });
+  sipQtcMakeGuiGlobals();
+  sipSetExitHandler(exitFromCallback);
+  // Plug-ins are loaded from Qt's own paths: the current directory may be anyone's.
+  if (!removeConsumedArgs(list, n, block)) PyErr_Clear();
+  sipCallHook("__qtcQAppHook__");
+  PyObject* r = sipCreateThis(self, static_cast<QApplication*>(app), &sipDef_QApplication, sipPythonOwned);
+  if (r) sipSetPyThisQApplication(app, sipGetWrapper(self));
+  return r;
+}
+
+void sipReleaseQApplication(void* ptr, int) {
+  auto* app = static_cast<q3::QApplication*>(static_cast<QApplication*>(ptr));
+  if (sipCallbacksAllowed()) {
+    // Qt destroys the top-level widgets with the application: their
+    // wrappers must not delete them again.
+    PyGILState_STATE gs = PyGILState_Ensure();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (sipThisType* wr = sipFindWrapper(w, sipClass_QWidget)) wr->flags &= ~sipPythonOwned;
+    PyGILState_Release(gs);
+  }
+  delete app;
+}
+
+PyObject* sipQApplication_exec_loop(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  void* cpp;
+  if (!sipParseArgs(&rec, self, args, nargs, "m", sipClass_QApplication, &cpp))
+    return sipNoMethod(&rec, "QApplication", "exec_loop");
+  sipCallHook("__qtcPreEventLoopHook__");
+  int rc = 0;
+  SIP_NATIVE(rc = QApplication::exec());
+  sipCallHook("__qtcPostEventLoopHook__");
+  if (pendingExit) {
+    PyObject* code = pendingExit;
+    pendingExit = nullptr;
+    PyErr_SetObject(PyExc_SystemExit, code);
+    Py_DECREF(code);
+    return nullptr;
+  }
+  return PyLong_FromLong(rc);
+}
+
+PyObject* sipQApplication_allWidgets(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  if (!sipParseArgs(&rec, nullptr, args, nargs, "")) return sipNoMethod(&rec, "QApplication", "allWidgets");
+  QWidgetList widgets;
+  SIP_NATIVE(widgets = QApplication::allWidgets());
+  return widgetList(widgets);
+}
+
+PyObject* sipQApplication_topLevelWidgets(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  if (!sipParseArgs(&rec, nullptr, args, nargs, "")) return sipNoMethod(&rec, "QApplication", "topLevelWidgets");
+  QWidgetList widgets;
+  SIP_NATIVE(widgets = QApplication::topLevelWidgets());
+  return widgetList(widgets);
+}
+
+PyObject* sipQApplication_sendEvent(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  QObject* receiver;
+  QEvent* event;
+  if (!sipParseArgs(&rec, nullptr, args, nargs, "J0J0", sipClass_QObject, &receiver, sipClass_QEvent, &event))
+    return sipNoMethod(&rec, "QApplication", "sendEvent");
+  if (!QCoreApplication::instance() || !receiver || !event) Py_RETURN_FALSE;
+  bool r = false;
+  SIP_NATIVE(r = QCoreApplication::sendEvent(receiver, event));
+  return PyBool_FromLong(r);
+}

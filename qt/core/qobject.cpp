@@ -1,0 +1,39 @@
+// QObject's connect, disconnect and emit: argument forms as the class
+// declares them, the work in the runtime's proxy code (sip/proxy.h).
+#include "qt/core/qobject_support.h"
+
+#include "sipclasses.h"
+
+PyObject* sipQObject_connect(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  PyObject *tx, *rx;
+  const char *sig, *member;
+  if (sipParseArgs(&rec, self, args, nargs, "RGRS", &tx, &sig, &rx, &member)) return sipConnectRx(tx, sig, rx, member);
+  if (sipParseArgs(&rec, self, args, nargs, "RGF", &tx, &sig, &rx)) return sipConnectRx(tx, sig, rx, nullptr);
+  sipThisType* w;
+  if (sipParseArgs(&rec, self, args, nargs, "tRGS", sipClass_QObject, &w, &tx, &sig, &member))
+    return sipConnectRx(tx, sig, w->sipSelf, member);
+  return sipNoMethod(&rec, "QObject", "connect");
+}
+
+PyObject* sipQObject_disconnect(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  PyObject *tx, *rx;
+  const char *sig, *member;
+  if (sipParseArgs(&rec, self, args, nargs, "RGRS", &tx, &sig, &rx, &member))
+    return sipDisconnectRx(tx, sig, rx, member);
+  if (sipParseArgs(&rec, self, args, nargs, "RGF", &tx, &sig, &rx)) return sipDisconnectRx(tx, sig, rx, nullptr);
+  return sipNoMethod(&rec, "QObject", "disconnect");
+}
+
+PyObject* sipQObject_emit(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  sipThisType* w;
+  const char* sig;
+  PyObject* tuple;
+  if (sipParseArgs(&rec, self, args, nargs, "tGT", sipClass_QObject, &w, &sig, &PyTuple_Type, &tuple)) {
+    if (sipEmitSignal(w, sig, tuple) < 0) return nullptr;
+    Py_RETURN_NONE;
+  }
+  return sipNoMethod(&rec, "QObject", "emit");
+}

@@ -1,0 +1,138 @@
+// Calls from Qt into Python: the method cache of derived native classes and
+// the shared steps of every virtual handler.
+//
+// Overview: a derived native class `sipX` overrides each Python-overridable
+// virtual function; the override asks sipIsPyMethod whether the Python class
+// of its object defines the function and then calls the class's handler, or
+// runs the toolkit's implementation. Handlers convert the arguments, call
+// sipEvalMethod, convert the result and report errors here.
+//
+// Implementation: the cache entry is filled on the first call per object and
+// function by a lookup on the instance's class (never the instance), in which
+// only Python functions count; the entry keeps the function, so a class that
+// later loses the method cannot free it under a live object.
+//
+// Life cycle: a cache lives inside its native object; sipCommonDtor releases
+// the functions it holds and detaches the object's wrapper.
+//
+// Concurrency: every entry from Qt takes the interpreter lock with
+// PyGILState_Ensure (a thread state per thread) and releases it before it
+// returns to Qt. Nothing here runs once the interpreter is finalising.
+#include "sip/sip.h"
+#include "sip/runtime_p.h"
+
+namespace {
+
+thread_local int tlsCallbackDepth = 0;
+void (*exitHandler)(PyObject*) = nullptr;
+
+[[gnu::noinline]] void abstractError(const char* cls, const char* name) {
+  PyErr_Format(PyExc_NameError, "%s.%s() is abstract and must be overridden", cls, name);
+  sipReportCallbackError();
+}
+
+[[gnu::noinline]] void lookUp(sipMethodCache* e, PyObject* inst, const char* name) {
+  e->flags = sipCacheLookedUp;
+  PyObject* key = PyUnicode_InternFromString(name);
+  if (!key) {
+    PyErr_Clear();
+    return;
+  }
+  // From the class, so attributes set on the instance are never seen; the
+  // binding's own methods are not in class dictionaries, so they never count.
+  PyObject* attr = _PyType_Lookup(Py_TYPE(inst), key);
+  Py_DECREF(key);
+  if (attr && PyFunction_Check(attr)) {
+    e->func = Py_NewRef(attr);
+    e->flags |= sipCacheFound;
+  }
+  PyErr_Clear();
+}
+
+}  // namespace
+
+bool sipCallbacksAllowed() { return sipRuntimePrepared() && Py_IsInitialized() && !_Py_IsFinalizing(); }
+
+int sipCallbackDepth() { return tlsCallbackDepth; }
+
+sipCallbackScope::sipCallbackScope() { ++tlsCallbackDepth; }
+sipCallbackScope::~sipCallbackScope() { --tlsCallbackDepth; }
+
+bool sipIsPyMethod(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
+                   PyGILState_STATE* gs) {
+  if (!pyThis || !sipCallbacksAllowed()) return false;
+  *gs = PyGILState_Ensure();
+  PyObject* inst = pyThis->sipSelf;
+  if (inst && !(e->flags & sipCacheLookedUp)) lookUp(e, inst, name);
+  if (inst && (e->flags & sipCacheFound)) return true;
+  if (abstractCls) abstractError(abstractCls, name);
+  PyGILState_Release(*gs);
+  return false;
+}
+
+PyObject* sipEvalMethod(const sipMethodCache* e, PyObject* const* args, size_t nargs) {
+  return PyObject_Vectorcall(e->func, args, nargs, nullptr);
+}
+
+void sipCommonCtor(sipMethodCache* cache, int n) {
+  for (int i = 0; i < n; ++i) cache[i] = {0, nullptr};
+}
+
+void sipCommonDtor(sipThisType* pyThis, sipMethodCache* cache, int n) {
+  bool holds = false;
+  for (int i = 0; i < n && !holds; ++i) holds = cache[i].func != nullptr;
+  if ((!pyThis && !holds) || !sipCallbacksAllowed()) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  for (int i = 0; i < n; ++i) Py_CLEAR(cache[i].func);
+  if (pyThis) {
+    // The wrapper may go with the instance that detaching releases.
+    Py_INCREF(pyThis);
+    sipDetach(pyThis);
+    Py_DECREF(pyThis);
+  }
+  PyGILState_Release(gs);
+}
+
+void sipSetExitHandler(void (*handler)(PyObject*)) { exitHandler = handler; }
+
+void sipReportCallbackError() {
+  if (!PyErr_Occurred()) return;
+  if (PyErr_ExceptionMatches(PyExc_SystemExit)) {
+    // PyErr_Print would end the process from inside Qt: stop the event loop
+    // instead and let exec_loop raise SystemExit once it has returned.
+    PyObject *type, *value, *tb;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    PyObject* code = value ? PyObject_GetAttrString(value, "code") : nullptr;
+    PyErr_Clear();
+    if (exitHandler) exitHandler(code ? code : Py_None);
+    Py_XDECREF(code);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(tb);
+    return;
+  }
+  PyErr_Print();
+}
+
+void sipBadResult(const char* cls, const char* func) {
+  PyErr_Format(PyExc_TypeError, "Invalid result type from %s.%s()", cls, func);
+}
+
+bool sipResultInt(PyObject* r, long* out, const char* cls, const char* func) {
+  PyNumberMethods* nb = Py_TYPE(r)->tp_as_number;
+  if (!PyLong_Check(r) && !(nb && (nb->nb_int || nb->nb_index))) {
+    sipBadResult(cls, func);
+    return false;
+  }
+  PyObject* n = PyNumber_Long(r);
+  long v = n ? PyLong_AsLong(n) : -1;
+  Py_XDECREF(n);
+  if (PyErr_Occurred()) {
+    PyErr_Clear();
+    sipBadResult(cls, func);
+    return false;
+  }
+  *out = v;
+  return true;
+}

@@ -1,0 +1,88 @@
+// Slot proxies: the QObjects that carry a Qt signal to a Python callable or
+// to a Python signal, and the Python signals kept in wrappers.
+//
+// Overview: each connection of a Qt signal to a Python receiver gets one
+// proxy (a subclass made by libqtc with one slot per supported argument
+// list); its slot records the sender as the current sender, takes the
+// interpreter lock and delivers the arguments through sipEmitToSlot.
+//
+// Implementation: a receiver is kept as a `sipSlot`: a bound method as its
+// function (owned) and a weak reference to its instance, another callable
+// through a weak reference (or owned when it has none), a receiver's signal
+// as a weak reference to the receiver and the signal string.
+//
+// Life cycle: a proxy lives until its connection is undone or its
+// transmitter is destroyed; one that is delivering is deleted later, when
+// control is back in the event loop that ran it.
+//
+// Concurrency: GUI thread; Python objects are touched with the lock held.
+#pragma once
+
+#include "sip/sip.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+struct sipSlot {
+  PyObject* func = nullptr;    // owned: a bound method's function, or a callable without weak references
+  PyObject* ref = nullptr;     // owned weak reference: the callable, a method's instance or the receiver
+  PyObject* signal = nullptr;  // owned bytes: the receiver's signal ("2..." or "9...")
+
+  sipSlot() = default;
+  sipSlot(const sipSlot&) = delete;
+  sipSlot& operator=(const sipSlot&) = delete;
+  ~sipSlot() { clear(); }  // with the lock held
+  bool setCallable(PyObject* callable);
+  bool setSignal(PyObject* receiver, const char* sig);
+  void clear();
+  bool same(PyObject* callable, const char* sig) const;
+};
+
+// Delivers `args` to the receiver: 0, or -1 with an exception set. A receiver
+// that is gone is not an error.
+int sipEmitToSlot(const sipSlot* slot, PyObject* args);
+
+class sipProxy : public QObject {
+  Q_OBJECT
+
+ public:
+  sipProxy();
+  ~sipProxy() override;
+
+  /// The proxy slot for a signal signature (or a bare argument list), or null
+  /// with RuntimeError set.
+  virtual const char* getProxySlot(const char* sig) = 0;
+  /// The first entry of `table` whose argument list equals that of `sig`,
+  /// blanks ignored; also records the choice in the proxy.
+  const char* searchProxySlotTable(const char* const* table, const char* sig);
+
+  sipSlot slot;
+  QPointer<QObject> transmitter;
+  QByteArray signature;
+  const char* chosen = nullptr;
+
+  /// Takes the proxy out of use: it is deleted now, or later while it delivers.
+  void retire();
+  void transmitterDestroyed();
+
+ protected:
+  using BuildArgs = PyObject* (*)(void* const* args);
+  /// One delivery: `build` turns the slot's native arguments into a tuple.
+  void deliver(BuildArgs build, void* const* args);
+
+ private:
+  int busy_ = 0;
+  bool retired_ = false;
+};
+
+// The object whose signal the innermost proxy is delivering, or the last one
+// delivered when none is running; null once that object is gone.
+QObject* sipCurrentSender();
+
+// QObject.connect, disconnect and emit; `receiver` is a callable when
+// `member` is null. New reference to a bool, or null.
+PyObject* sipConnectRx(PyObject* transmitter, const char* sig, PyObject* receiver, const char* member);
+PyObject* sipDisconnectRx(PyObject* transmitter, const char* sig, PyObject* receiver, const char* member);
+// 0, or -1 with an exception set.
+int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args);

@@ -1,0 +1,99 @@
+"""QApplication: the argument list Qt consumes, the loop hooks, SystemExit
+from a slot, and release before its widgets; each case in its own qthost."""
+import textwrap
+import unittest
+
+import qthost_test
+
+PRELUDE = "import builtins, sys\nfrom qt import *\n"
+
+
+def run_app(body):
+    src = PRELUDE + "def main(argv):\n" + textwrap.indent(textwrap.dedent(body), "    ")
+    return qthost_test.run_qthost(qthost_test.make_app({"main.py": src}), timeout=30)
+
+
+class Application(unittest.TestCase):
+    def test_arguments(self):
+        rows = [(["p", "-style", "fusion", "a", "-reverse", "b"], ["p", "a", "b"]),
+                (["p", "-session=x", "-stylesheet", "s"], ["p", "-stylesheet", "s"]),
+                ([], [])]
+        for given, left in rows:
+            with self.subTest(given):
+                r = run_app(f"""
+                    args = {given!r}
+                    keep = args
+                    a = QApplication(args)
+                    print(args, keep is args)
+                """)
+                self.assertEqual(r.stdout.strip(), f"{left!r} True", r.stderr)
+
+    def test_constructor_errors(self):
+        r = run_app("""
+            print(QApplication.sendEvent(QObject(), QObject()) if False else 'skip')
+            for args in [("a",), [1], []]:
+                try:
+                    QApplication(args) if args != [] else None
+                except Exception as e:
+                    print(type(e).__name__, e)
+        """)
+        self.assertIn("TypeError Argument 1 of QApplication() has an invalid type", r.stdout, r.stderr)
+        self.assertIn("TypeError argument 0 of QApplication() must be a str, not int", r.stdout, r.stderr)
+
+    def test_hooks_once_per_loop_and_exception_cleared(self):
+        r = run_app("""
+            calls = []
+            builtins.__qtcQAppHook__ = lambda: calls.append("app")
+            builtins.__qtcPreEventLoopHook__ = lambda: calls.append("pre")
+            def post():
+                calls.append("post")
+                raise ValueError("hook")
+            builtins.__qtcPostEventLoopHook__ = post
+            a = QApplication(["p"])
+            codes = [4, 3]
+            def stop(): QApplication.exit(codes[-1])
+            QObject.connect(a, "2guiThreadAwake()", stop)
+            for _ in range(2):
+                print(a.exec_loop())
+                codes.pop()
+            print(calls)
+        """)
+        self.assertEqual(r.stdout.split(), ["3", "4", "['app',", "'pre',", "'post',", "'pre',", "'post']"], r.stderr)
+        self.assertIn("ValueError: hook", r.stderr)
+
+    def test_sys_exit_in_a_slot(self):
+        r = run_app("""
+            builtins.__qtcPostEventLoopHook__ = lambda: print("post")
+            a = QApplication(["p"])
+            def stop(): sys.exit(7)
+            QObject.connect(a, "2guiThreadAwake()", stop)
+            try:
+                a.exec_loop()
+            except SystemExit as e:
+                print("SystemExit", e.code)
+                raise
+        """)
+        self.assertEqual(r.stdout.split(), ["post", "SystemExit", "7"], r.stderr)
+        self.assertEqual(r.returncode, 7)
+
+    def test_widgets_and_release_before_them(self):
+        r = run_app("""
+            a = QApplication(["p"])
+            w, child = QWidget(), None
+            child = QWidget(w)
+            tops = QApplication.topLevelWidgets()
+            print(tops == [w], tops[0] is w, w in QApplication.allWidgets(), child in QApplication.allWidgets())
+            del a
+            import gc; gc.collect()
+            try:
+                w.show()
+            except RuntimeError as e:
+                print(e)
+        """)
+        self.assertEqual(r.stdout.splitlines(), ["True True True True", "Underlying C/C++ object has been deleted"],
+                         r.stderr)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+
+def main(argv):
+    qthost_test.run(argv)

@@ -1,0 +1,162 @@
+"""Python reimplementations of virtual functions reached from Qt's own calls:
+the per-object method cache, invalid results, exceptions and event filters."""
+import contextlib
+import io
+import subprocess
+import sys
+import unittest
+
+import qthost_test
+from qt import *
+
+app = QApplication(["qt_dispatch"])
+
+
+@contextlib.contextmanager
+def stderr():
+    buf = io.StringIO()
+    old, sys.stderr = sys.stderr, buf
+    try:
+        yield buf
+    finally:
+        sys.stderr = old
+
+
+def painted(widgets):
+    for w in widgets:
+        w.resize(60, 40)
+        w.show()
+    return qthost_test.wait_until(lambda: app.processEvents() or all(w.paints for w in widgets), 5)
+
+
+class Painting(unittest.TestCase):
+    def test_override_reached_and_cache_per_object(self):
+        class W(QWidget):
+            def __init__(self, *a):
+                QWidget.__init__(self, *a)
+                self.paints = []
+        class P(W):
+            def paintEvent(self, e):
+                self.paints.append(type(e).__name__)
+        first = P()
+        self.assertTrue(painted([first]))
+        self.assertEqual(first.paints[0], "QPaintEvent")
+
+        class Late(W):
+            pass
+        old, probe = Late(), P()
+        old.resize(60, 40)
+        old.show()
+        self.assertTrue(painted([probe]))  # shown together: old has had its first paint too
+        probe.hide()
+        Late.paintEvent = lambda self, e: self.paints.append("late")
+        old.paintEvent = lambda e: old.paints.append("instance")
+        new = Late()
+        self.assertTrue(painted([new]))
+        old.update()
+        app.processEvents()
+        self.assertEqual(old.paints, [])      # looked up once, before the class had it
+        self.assertIn("late", new.paints)     # a new object sees it
+        for w in (first, old, new):
+            w.hide()
+
+    def test_errors_are_printed_and_painting_goes_on(self):
+        class Bad(QWidget):
+            paints = []
+            def paintEvent(self, e):
+                raise ValueError("paint failed")
+        class Wrong(QWidget):
+            paints = []
+            def paintEvent(self, e):
+                return 1
+        class Good(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.paints = []
+            def paintEvent(self, e):
+                self.paints.append(1)
+        bad, wrong, good = Bad(), Wrong(), Good()
+        with stderr() as err:
+            for w in (bad, wrong):
+                w.show()
+            self.assertTrue(painted([good]))
+            app.processEvents()
+        text = err.getvalue()
+        self.assertIn("ValueError: paint failed", text)
+        self.assertIn("TypeError: Invalid result type from QWidget.paintEvent()", text)
+        for w in (bad, wrong, good):
+            w.hide()
+
+
+class Lifetime(unittest.TestCase):
+    def test_last_reference_dropped_inside_its_own_handler(self):
+        holder, done = {}, []
+        class W(QWidget):
+            def paintEvent(self, e):
+                holder.clear()  # the last reference, while Qt is painting this widget
+                done.append(1)
+        holder["w"] = W()
+        holder["w"].resize(40, 40)
+        holder["w"].show()
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or done, 5))
+        for _ in range(5):
+            app.processEvents()  # the deferred deletion runs here
+        self.assertEqual(holder, {})
+
+
+class Input(unittest.TestCase):
+    def test_click_and_key_reach_python(self):
+        class W(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.got, self.paints = [], []
+            def paintEvent(self, e):
+                self.paints.append(1)
+            def mousePressEvent(self, e):
+                self.got.append(type(e).__name__)
+                return "not None"  # printed, and the program goes on
+            def keyPressEvent(self, e):
+                self.got.append(type(e).__name__)
+        w = W()
+        w.setCaption("qt_dispatch input")
+        self.assertTrue(painted([w]))
+        win = subprocess.run(["xdotool", "search", "--sync", "--name", "qt_dispatch input"],
+                             capture_output=True, text=True, timeout=10).stdout.split()[0]
+        with stderr() as err:
+            subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
+            subprocess.run(["xdotool", "mousemove", "--window", win, "20", "20", "click", "1"], check=True, timeout=10)
+            self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or w.got, 5))
+            w.setFocus()
+            subprocess.run(["xdotool", "key", "--window", win, "a"], check=True, timeout=10)
+            self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or len(w.got) > 1, 5))
+        self.assertEqual(w.got[:2], ["QMouseEvent", "QKeyEvent"])
+        self.assertIn("TypeError: Invalid result type from QWidget.mousePressEvent()", err.getvalue())
+        w.hide()
+
+
+class EventFilters(unittest.TestCase):
+    def test_results(self):
+        rows = [("None", None, True), ("false", 0, True), ("true", True, False), ("wrong", "x", True)]
+        for name, result, reaches in rows:
+            with self.subTest(name):
+                class Filter(QObject):
+                    def eventFilter(self, watched, event):
+                        self.seen = watched
+                        return result
+                class W(QWidget):
+                    def __init__(self):
+                        QWidget.__init__(self)
+                        self.paints = []
+                    def paintEvent(self, e):
+                        self.paints.append(1)
+                f, w = Filter(), W()
+                w.installEventFilter(f)
+                with stderr():
+                    got = painted([w])
+                self.assertEqual(bool(got), reaches)
+                self.assertIs(f.seen, w)
+                w.hide()
+
+
+def main(argv):
+    qthost_test.run(argv)

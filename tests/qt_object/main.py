@@ -1,0 +1,223 @@
+"""QObject's signal and slot interface: connections to Python callables and
+Python signals, the retry with fewer arguments, weak receivers, the current
+sender, disconnection, and errors, run inside qthost."""
+import contextlib
+import gc
+import io
+import sys
+import unittest
+
+import qthost_test
+from qt import *
+
+app = QApplication(["qt_object"])
+
+
+def error(call):
+    try:
+        call()
+    except Exception as e:  # noqa: BLE001 - the test compares the exception
+        return type(e).__name__, str(e)
+    return None
+
+
+@contextlib.contextmanager
+def stderr():
+    buf = io.StringIO()
+    old, sys.stderr = sys.stderr, buf
+    try:
+        yield buf
+    finally:
+        sys.stderr = old
+
+
+class Receiver:
+    def __init__(self):
+        self.calls = []
+
+    def slot(self, *args):
+        self.calls.append(args)
+
+
+class PythonSignals(unittest.TestCase):
+    def test_receivers_newest_first(self):
+        o, order = QObject(), []
+        r = Receiver()
+        QObject.connect(o, "9sig", lambda *a: order.append(("lambda", a)))  # collected at once
+        QObject.connect(o, "9sig", r.slot)
+        def f(a, b): order.append(("f", a, b))
+        self.assertIs(QObject.connect(o, "9sig", f), True)
+        o.emit("9sig", (1, 2))
+        self.assertEqual(order, [("f", 1, 2)])
+        self.assertEqual(r.calls, [(1, 2)])
+
+    def test_retry_with_fewer_arguments(self):
+        o, got = QObject(), []
+        def none(): got.append("none")
+        def one(a): got.append(("one", a))
+        QObject.connect(o, "9a", none)
+        QObject.connect(o, "9b", one)
+        with stderr() as err:
+            o.emit("9a", (1, 2, 3))
+            o.emit("9b", (1, 2, 3))
+        self.assertEqual(got, ["none", ("one", 1)])
+        self.assertEqual(err.getvalue(), "")
+
+    def test_type_error_inside_the_slot_is_not_retried(self):
+        o, calls = QObject(), []
+        def bad(*a):
+            calls.append(a)
+            raise TypeError("inside")
+        QObject.connect(o, "9s", bad)
+        self.assertEqual(error(lambda: o.emit("9s", (1,))), ("TypeError", "inside"))
+        self.assertEqual(calls, [(1,)])
+
+    def test_dead_receiver_is_skipped(self):
+        o, r = QObject(), Receiver()
+        QObject.connect(o, "9s", r.slot)
+        del r
+        gc.collect()
+        with stderr() as err:
+            o.emit("9s", (1,))
+        self.assertEqual(err.getvalue(), "")
+
+    def test_disconnect_inside_the_slot(self):
+        o, calls = QObject(), []
+        def first():
+            calls.append("first")
+            QObject.disconnect(o, "9s", first)
+            QObject.connect(o, "9s", lambda: None)
+        def second(): calls.append("second")
+        QObject.connect(o, "9s", second)
+        QObject.connect(o, "9s", first)
+        o.emit("9s", ())
+        o.emit("9s", ())
+        self.assertEqual(calls, ["first", "second", "second"])
+
+    def test_relays(self):
+        a, b, got = QObject(), QObject(), []
+        QObject.connect(b, "9out", lambda *x: got.append(x))
+        keep = lambda *x: got.append(("kept",) + x)
+        QObject.connect(b, "9out", keep)
+        QObject.connect(a, "9in", b, "9out")
+        a.emit("9in", (5,))
+        self.assertEqual(got, [("kept", 5)])
+        self.assertEqual(error(lambda: QObject.connect(a, "9x", b, "1nothing()")), ("NameError", "Invalid slot nothing"))
+        self.assertIs(QObject.connect(a, "9x", b, "1blockSignals(bool)"), True)
+        a.emit("9x", (1,))
+        self.assertEqual(error(lambda: b.emit("9out", (1,))), None)  # blocked: nothing happens
+        self.assertEqual(got, [("kept", 5)])
+
+    def test_emit_errors(self):
+        o = QObject()
+        self.assertEqual(error(lambda: o.emit("2clicked()", ())), ("NameError", "Invalid signal clicked()"))
+        self.assertEqual(error(lambda: o.emit("9s", [])), ("TypeError", "Argument 2 of QObject.emit() has an invalid type"))
+
+
+def nothing():
+    pass
+
+
+class QtSignals(unittest.TestCase):
+    def test_slot_table(self):
+        o = QObject()
+        rows = [("2destroyed()", None), ("2destroyed( )", None),
+                ("2x(int,int)", ("RuntimeError", "Signal has wrong argument types for slot")),
+                ("2x(QString)", ("RuntimeError", "Signal has wrong argument types for slot")),
+                ("2destroyed", ("RuntimeError", "Signal has wrong argument types for slot"))]
+        for sig, expected in rows:
+            with self.subTest(sig):
+                self.assertEqual(error(lambda: QObject.connect(o, sig, nothing)), expected)
+
+    def test_unknown_signal_leaves_no_proxy(self):
+        o = QObject()
+        self.assertIs(QObject.connect(o, "2nothing(int)", len), False)
+        self.assertEqual(error(lambda: QObject.disconnect(o, "2nothing(int)", len)),
+                         ("RuntimeError", "Slot hasn't been connected"))
+
+    def test_bound_method_lambda_and_connect_forms(self):
+        r, got = Receiver(), []
+        a = QApplication
+        for form in ("class", "instance"):
+            o = QObject()
+            if form == "class":
+                QObject.connect(o, "2destroyed()", r.slot)
+            else:
+                o.connect(o, "2destroyed()", r.slot)
+            QObject.connect(o, "2destroyed()", got.append)  # a builtin: weakly held, alive as long as got
+            del o
+        self.assertEqual(r.calls, [(), ()])
+
+    def test_disconnect(self):
+        r = Receiver()
+        o = QObject()
+        QObject.connect(o, "2destroyed()", r.slot)
+        self.assertIs(QObject.disconnect(o, "2destroyed()", r.slot), True)
+        self.assertEqual(error(lambda: QObject.disconnect(o, "2destroyed()", r.slot)),
+                         ("RuntimeError", "Slot hasn't been connected"))
+        del o
+        self.assertEqual(r.calls, [])
+
+    def test_current_sender(self):
+        seen = []
+        def on_quit(): seen.append(app.sender() is app)
+        QObject.connect(app, "2aboutToQuit()", on_quit)
+        app.emit("2aboutToQuit()", ())
+        QObject.disconnect(app, "2aboutToQuit()", on_quit)
+        self.assertEqual(seen, [True])
+        self.assertIs(app.sender(), app)  # kept after the slot returned
+
+    def test_sender_needs_a_python_object(self):
+        self.assertEqual(error(lambda: qApp.sender()),
+                         ("RuntimeError", "No access to protected functions or signals for object not created from Python"))
+
+    def test_release_inside_own_slot(self):
+        holder = {"o": None}
+        def drop():
+            holder["o"] = None  # the last reference, while Qt is emitting from the object
+        o = QObject()
+        holder["o"] = o
+        QObject.connect(app, "2aboutToQuit()", drop)
+        del o
+        app.emit("2aboutToQuit()", ())
+        QObject.disconnect(app, "2aboutToQuit()", drop)
+        app.processEvents()
+        self.assertIsNone(holder["o"])
+
+    def test_transmitter_gone_then_disconnect(self):
+        r = Receiver()
+        o = QObject()
+        QObject.connect(o, "2destroyed()", r.slot)
+        del o
+        gc.collect()
+        o2 = QObject()
+        self.assertEqual(error(lambda: QObject.disconnect(o2, "2destroyed()", r.slot)),
+                         ("RuntimeError", "Slot hasn't been connected"))
+
+
+class Objects(unittest.TestCase):
+    def test_parent_and_names(self):
+        p = QObject(None, "p")
+        c = QObject(p, "c")
+        self.assertIs(c.parent(), p)
+        self.assertIsNone(p.parent())
+        names = []
+        class Named(QObject):
+            def setName(self, n):
+                names.append(n)
+        n = Named()
+        n.setName("x")          # Python's own method
+        QObject.setName(n, "y")  # Qt's, not the override
+        self.assertEqual(names, ["x"])
+
+    def test_parent_keeps_child_alive(self):
+        p = QObject()
+        class C(QObject):
+            pass
+        QObject.connect(C(p), "9s", len)
+        del p
+        gc.collect()
+
+
+def main(argv):
+    qthost_test.run(argv)
