@@ -113,10 +113,10 @@ class Input(unittest.TestCase):
             def paintEvent(self, e):
                 self.paints.append(1)
             def mousePressEvent(self, e):
-                self.got.append(type(e).__name__)
+                self.got.append((type(e).__name__, e.x(), e.y(), e.button()))
                 return "not None"  # printed, and the program goes on
             def keyPressEvent(self, e):
-                self.got.append(type(e).__name__)
+                self.got.append((type(e).__name__, e.key(), e.ascii()))
         w = W()
         w.setCaption("qt_dispatch input")
         self.assertTrue(painted([w]))
@@ -129,12 +129,29 @@ class Input(unittest.TestCase):
             w.setFocus()
             subprocess.run(["xdotool", "key", "--window", win, "a"], check=True, timeout=10)
             self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or len(w.got) > 1, 5))
-        self.assertEqual(w.got[:2], ["QMouseEvent", "QKeyEvent"])
+        # Qt 3 values: LeftButton 1, Key_A 0x41.
+        self.assertEqual(w.got[:2], [("QMouseEvent", 20, 20, 1), ("QKeyEvent", 0x41, ord("a"))])
         self.assertIn("TypeError: Invalid result type from QWidget.mousePressEvent()", err.getvalue())
         w.hide()
 
 
 class EventFilters(unittest.TestCase):
+    def test_only_qt3_event_types_reach_python(self):
+        class Filter(QObject):
+            types = set()
+            def eventFilter(self, watched, event):
+                self.types.add(event.type())
+                return False
+        f, w = Filter(), QWidget()
+        w.installEventFilter(f)
+        w.resize(80, 60)
+        w.show()
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or QEvent.Show in f.types, 5))
+        w.hide()
+        app.processEvents()
+        self.assertTrue({QEvent.Show, QEvent.Hide} <= f.types, f.types)
+        self.assertNotIn(0, f.types, "Qt 6's own event types never reach Python")
+
     def test_results(self):
         rows = [("None", None, True), ("false", 0, True), ("true", True, False), ("wrong", "x", True)]
         for name, result, reaches in rows:

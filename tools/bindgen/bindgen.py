@@ -707,6 +707,7 @@ class Generator:
                     if t and t not in ("void", "bool", "int", "char", "long", "short", "double"):
                         fwd.add(t)
                 out.append(self.handler_sig(h) + ";")
+        fwd.add("QEvent")
         decl = []
         for t in sorted(fwd):
             if "::" in t:
@@ -714,6 +715,8 @@ class Generator:
                 decl.append(f"namespace {ns} {{ class {cl}; }}")
             else:
                 decl.append(f"class {t};")
+        decl.append("/// False for events of Qt 6's own types, which never reach Python.")
+        decl.append("bool sipQtcEventReachesPython(const QEvent* e);")
         return decl + out
 
     def emit_handlers(self, desc):
@@ -722,6 +725,12 @@ class Generator:
             n = len(h.params) + 1
             out.append("")
             out.append(self.handler_sig(h) + " {")
+            for i, (_, kind, _) in enumerate(h.params):
+                if kind == "event":  # Qt 6's own event types have no Qt 3 counterpart
+                    out.append(f"  if (!sipQtcEventReachesPython(a{i})) {{")
+                    out.append("    PyGILState_Release(sipGs);")
+                    out.append("    return{};" if h.ret != "void" else "    return;")
+                    out.append("  }")
             if h.ret != "void":
                 out.append(f"  {h.ret} sipRes{{}};")
             out.append("  {")
