@@ -3,11 +3,13 @@
 set(QTHOST_TEST_TIMEOUT 120 CACHE STRING "Default timeout of one test, in seconds")
 
 # Sanitizer builds: the interpreter itself is not instrumented and keeps its
-# interned objects until exit, so leak reports would only list those.
+# interned objects until exit, so leak reports would only list those; and
+# libxkbcommon-x11 (below Qt's xcb platform) hands strndup unterminated
+# strings, which the strndup check would report inside that library.
 set(QTHOST_SANITIZER_ENV)
 if(QTHOST_SANITIZE)
   set(QTHOST_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:intercept_strndup=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
