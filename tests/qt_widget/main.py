@@ -1,0 +1,150 @@
+"""QWidget's public methods against what Qt shows, the Qt 3 overloads that
+reach Python overrides, and ownership of child widgets, run inside qthost."""
+import gc
+import unittest
+
+import qthost_test
+from qt import *
+
+app = QApplication(["qt_widget"])
+DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
+
+
+def error(call):
+    try:
+        call()
+    except Exception as e:  # noqa: BLE001 - the test compares the exception
+        return type(e).__name__, str(e)
+    return None
+
+
+def settle():
+    for _ in range(5):
+        app.processEvents()
+
+
+class PublicMethods(unittest.TestCase):
+    def test_state_after_each_call(self):
+        top = QWidget(None, "top")
+        child = QWidget(top, "child")
+        cases = [
+            # (call, what to read, expected)
+            (lambda: top.setGeometry(10, 20, 110, 60), lambda: (top.x(), top.y(), top.width(), top.height()), (10, 20, 110, 60)),
+            (lambda: top.move(30, 40), lambda: (top.pos().x(), top.pos().y()), (30, 40)),
+            (lambda: top.resize(120, 70), lambda: (top.size().width(), top.size().height()), (120, 70)),
+            (lambda: top.resize(QSize(130, 80)), lambda: top.rect().rect(), (0, 0, 130, 80)),
+            (lambda: child.setGeometry(5, 6, 20, 10), lambda: child.geometry().rect(), (5, 6, 20, 10)),
+            (lambda: child.setMinimumWidth(15), lambda: (child.minimumWidth(), child.minimumSize().width()), (15, 15)),
+            (lambda: child.setMinimumHeight(7), lambda: child.minimumHeight(), 7),
+            (lambda: child.setMaximumWidth(300), lambda: (child.maximumWidth(), child.maximumSize().width()), (300, 300)),
+            (lambda: child.setMaximumHeight(200), lambda: child.maximumHeight(), 200),
+            (lambda: child.setFixedWidth(50), lambda: (child.minimumWidth(), child.maximumWidth(), child.width()), (50, 50, 50)),
+            (lambda: child.setFixedHeight(25), lambda: (child.minimumHeight(), child.maximumHeight(), child.height()), (25, 25, 25)),
+            (lambda: top.setCaption("A window"), lambda: str(top.caption()), "A window"),
+            (lambda: top.setCaption(QString("Another")), lambda: str(top.caption()), "Another"),
+            (lambda: top.show(), lambda: (top.isVisible(), top.isHidden(), child.isVisible()), (True, False, True)),
+            (lambda: child.hide(), lambda: (child.isVisible(), child.isHidden()), (False, True)),
+            (lambda: child.show(), lambda: child.isVisible(), True),
+            (lambda: top.setDisabled(1), lambda: (top.isEnabled(), child.isEnabled()), (False, False)),
+            (lambda: top.setEnabled(7), lambda: (top.isEnabled(), child.isEnabled()), (True, True)),
+            (lambda: top.setUpdatesEnabled(0), lambda: top.isUpdatesEnabled(), False),
+            (lambda: top.setUpdatesEnabled(1), lambda: top.isUpdatesEnabled(), True),
+            (lambda: None, lambda: (top.isTopLevel(), child.isTopLevel()), (True, False)),
+            (lambda: None, lambda: (top.topLevelWidget() is top, child.topLevelWidget() is top), (True, True)),
+            (lambda: top.showMinimized(), lambda: top.isMinimized(), True),
+            (lambda: top.showNormal(), lambda: (top.isMinimized(), top.isMaximized()), (False, False)),
+            (lambda: top.hide(), lambda: (top.isVisible(), child.isVisible()), (False, False)),
+        ]
+        for i, (call, read, expected) in enumerate(cases):
+            with self.subTest(i=i):
+                call()
+                qthost_test.wait_until(lambda: app.processEvents() or read() == expected, 2)
+                self.assertEqual(read(), expected)
+
+    def test_geometry_is_the_widget_own_rectangle(self):
+        top = QWidget()
+        child = QWidget(top)
+        g = child.geometry()
+        child.move(5, 5)
+        self.assertEqual((g.x(), g.y()), (5, 5))
+        r = child.rect()          # a copy: it keeps the old size
+        child.resize(33, 44)
+        self.assertEqual((g.width(), g.height(), r.width() == 33), (33, 44, False))
+
+    def test_mapping_through_the_window(self):
+        top = QWidget()
+        top.setGeometry(100, 80, 200, 150)
+        child = QWidget(top)
+        child.move(10, 20)
+        top.show()
+        settle()
+        at = child.mapToGlobal(QPoint(3, 4))
+        origin = top.mapToGlobal(QPoint(0, 0))
+        self.assertEqual((at.x() - origin.x(), at.y() - origin.y()), (13, 24))
+        back = child.mapFromGlobal(at)
+        self.assertEqual((back.x(), back.y()), (3, 4))
+        top.hide()
+
+    def test_size_hints_of_a_plain_widget(self):
+        w = QWidget()
+        self.assertEqual((w.sizeHint().width(), w.sizeHint().height()), (-1, -1))
+        self.assertEqual((w.minimumSizeHint().width(), w.minimumSizeHint().height()), (-1, -1))
+
+    def test_requests_that_only_ask_qt(self):
+        top = QWidget()
+        other = QWidget(top)
+        top.resize(50, 50)
+        top.show()
+        settle()
+        for call in (lambda: top.update(), lambda: top.update(1, 2, 3, 4), lambda: top.update(QRect(0, 0, 5, 5)),
+                     lambda: top.repaint(), lambda: top.repaint(0), lambda: top.repaint(0, 0, 10, 10),
+                     lambda: top.repaint(0, 0, 10, 10, 0), lambda: top.repaint(QRect(1, 1, 4, 4)),
+                     lambda: top.raiseW(), lambda: top.lowerW(), lambda: top.scroll(1, 1), lambda: top.polish(),
+                     lambda: top.adjustSize(), lambda: top.setAcceptDrops(1), lambda: top.setMouseTracking(1),
+                     lambda: top.setFocusPolicy(QWidget.StrongFocus), lambda: top.setBackgroundMode(0),
+                     lambda: top.setBackgroundMode(0, 0), lambda: QWidget.setTabOrder(top, other),
+                     lambda: top.drawText(2, 10, "x"), lambda: top.drawText(QPoint(2, 10), QString("y")),
+                     lambda: top.setActiveWindow(), lambda: top.clearFocus(), lambda: top.setName("named")):
+            with self.subTest(call=call):
+                self.assertIsNone(call())
+        settle()
+        top.hide()
+
+    def test_focus_policy_values(self):
+        self.assertEqual((QWidget.NoFocus, QWidget.TabFocus, QWidget.ClickFocus, QWidget.StrongFocus, QWidget.WheelFocus),
+                         (0, 1, 2, 3, 7))
+
+    def test_arguments_that_fit_no_overload(self):
+        w = QWidget()
+        for call, name in ((lambda: w.resize("a"), "resize"), (lambda: w.repaint(1, 2), "repaint"),
+                           (lambda: w.move(1), "move")):
+            with self.subTest(name=name):
+                kind, text = error(call)
+                self.assertEqual(kind, "TypeError")
+                self.assertIn("QWidget." + name, text)
+        self.assertEqual(error(lambda: w.mapToGlobal(None)), ("RuntimeError", "Cannot pass None as argument 0 in this call"))
+
+    def test_win_id(self):
+        w = QWidget()
+        w.show()
+        settle()
+        handle = w.winId()
+        self.assertEqual(type(handle).__name__, "voidptr")
+        self.assertNotEqual(int(handle), 0)
+        w.hide()
+
+
+class Ownership(unittest.TestCase):
+    def test_parent_deletes_its_children(self):
+        top = QWidget()
+        child = QWidget(top)
+        grandchild = QWidget(child)
+        del top
+        gc.collect()
+        for w in (child, grandchild):
+            self.assertEqual(error(lambda: w.width()), DELETED)
+            self.assertEqual(error(lambda: w.show()), DELETED)
+
+
+def main(argv):
+    qthost_test.run(argv)
