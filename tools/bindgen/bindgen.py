@@ -28,7 +28,8 @@ Description notation (one statement per line, '#' starts a comment):
                                        a virtual handler: the C++ signature, each
                                        argument `as` int, bool, str, a class (its
                                        wrapper) or `event` a class (the most derived
-                                       wrapper); a by-value result `T as value QX`
+                                       wrapper); a by-value result `T as value QX`;
+                                       a trailing `const` for a const function
       factory int& argc, char** argv   for a hand-written create function: a
                                        sipNewDerivedX(...) making the derived object,
                                        and sipSetPyThisX(native, wrapper)
@@ -120,6 +121,7 @@ class Handler:
         self.params = params        # [(ctype, kind, cls)]
         self.result_cls = result_cls  # by-value result class, or None
         self.where = where
+        self.const = False          # a const member function (sizeHint)
 
 
 SIMPLE = {
@@ -377,10 +379,10 @@ class Generator:
                     fail(where, f"no handler for {func} declared by {owner}")
 
     def parse_handler(self, rest, where):
-        m = re.fullmatch(r"(\w+)\s+(.+?)\s+(\w+)\s*\((.*)\)", rest.strip())
+        m = re.fullmatch(r"(\w+)\s+(.+?)\s+(\w+)\s*\((.*)\)(\s+const)?", rest.strip())
         if not m:
             fail(where, f"cannot read handler {rest!r}")
-        name, ret, func, params_text = m.groups()
+        name, ret, func, params_text, const = m.groups()
         result_cls = None
         rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
         if rm:
@@ -399,7 +401,9 @@ class Generator:
                 params.append((ctype, "event" if event else "object", kind))
             else:
                 fail(where, f"unknown handler argument kind {kind!r}")
-        return Handler(name, ret, func, params, result_cls, where)
+        h = Handler(name, ret, func, params, result_cls, where)
+        h.const = bool(const)
+        return h
 
     def check_names(self, desc):
         names = {}
@@ -760,7 +764,9 @@ class Generator:
                     fail(h.where, f"result class {h.result_cls} has no native class yet")
                 out.append("      int sipErr = 0;")
                 out.append(f"      void* sipP = sipR == Py_None ? nullptr : sipConvertToCpp(sipR, sipClass_{h.result_cls}, &sipErr);")
-                out.append("      if (!sipP) {")
+                out.append("      if (sipR == Py_None) {")
+                out.append("        // None: Qt gets the default value, without a message")
+                out.append("      } else if (!sipP) {")
                 out.append("        PyErr_Clear();")
                 out.append(f'        sipBadResult("{cls}", "{func}");')
                 out.append("      } else {")
@@ -798,7 +804,8 @@ class Generator:
             h = self.descs[owner].handlers[func]
             params = ", ".join(f"{c} a{j}" for j, (c, _, _) in enumerate(h.params))
             names = ", ".join(f"a{j}" for j in range(len(h.params)))
-            out.append(f"  {h.ret} {func}({params}) override {{")
+            cq = " const" if h.const else ""
+            out.append(f"  {h.ret} {func}({params}){cq} override {{")
             out.append("    PyGILState_STATE sipGs;")
             ab = f'"{owner}"' if abstract else "nullptr"
             out.append(f'    if (sipIsPyMethod(&sipMethodCache_[{i}], sipPyThis, {ab}, "{func}", &sipGs))')
@@ -809,7 +816,7 @@ class Generator:
                 out.append(f"    return {base}::{func}({names});")
             out.append("  }")
         out.append("  sipThisType* sipPyThis = nullptr;")
-        out.append(f"  sipMethodCache sipMethodCache_[{max(nv, 1)}];")
+        out.append(f"  mutable sipMethodCache sipMethodCache_[{max(nv, 1)}];  // filled lazily, also by const functions")
         out.append("};")
         out.append(f"void sipClearBack(void* p) {{ static_cast<sipDerived*>(static_cast<{desc.native}*>(p))->sipPyThis = nullptr; }}")
         if desc.factory:
