@@ -1,6 +1,9 @@
 """QWidget's public methods against what Qt shows, the Qt 3 overloads that
 reach Python overrides, and ownership of child widgets, run inside qthost."""
+import contextlib
 import gc
+import io
+import sys
 import unittest
 
 import qthost_test
@@ -16,6 +19,16 @@ def error(call):
     except Exception as e:  # noqa: BLE001 - the test compares the exception
         return type(e).__name__, str(e)
     return None
+
+
+@contextlib.contextmanager
+def stderr():
+    buf = io.StringIO()
+    old, sys.stderr = sys.stderr, buf
+    try:
+        yield buf
+    finally:
+        sys.stderr = old
 
 
 def settle():
@@ -132,6 +145,104 @@ class PublicMethods(unittest.TestCase):
         self.assertEqual(type(handle).__name__, "voidptr")
         self.assertNotEqual(int(handle), 0)
         w.hide()
+
+
+class Qt3Overloads(unittest.TestCase):
+    def test_forwarding_overloads_reach_the_override(self):
+        class W(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.calls = []
+            def close(self, alsoDelete):
+                self.calls.append(("close", alsoDelete))
+                return QWidget.close(self, alsoDelete)
+            def resize(self, w, h):
+                self.calls.append(("resize", w, h))
+                QWidget.resize(self, w, h)
+        w = W()
+        QWidget.resize(w, 10, 20)
+        QWidget.close(w, 0)
+        self.assertEqual(w.calls, [])
+        QWidget.resize(w, QSize(30, 40))
+        self.assertIs(QWidget.close(w), True)
+        self.assertEqual(w.calls, [("resize", 30, 40), ("close", 0)])
+        self.assertEqual((w.width(), w.height()), (30, 40))
+
+
+class Overrides(unittest.TestCase):
+    def test_size_hint_asked_by_adjust_size(self):
+        def raises(self):
+            raise ValueError("no hint")
+        cases = [
+            # (sizeHint, size after adjustSize or None for Qt's own, printed)
+            (lambda self: QSize(40, 20), (40, 20), ""),
+            (lambda self: (40, 20), None, "TypeError: Invalid result type from QWidget.sizeHint()"),
+            (lambda self: None, None, ""),
+            (raises, None, "ValueError: no hint"),
+        ]
+        for hint, size, printed in cases:
+            with self.subTest(printed=printed, size=size):
+                plain = QWidget()
+                plain.adjustSize()
+                W = type("W", (QWidget,), {"sizeHint": hint})
+                w = W()
+                with stderr() as err:
+                    w.adjustSize()
+                got = (w.width(), w.height())
+                self.assertEqual(got, size or (plain.width(), plain.height()))
+                if printed:
+                    self.assertIn(printed, err.getvalue())
+                else:
+                    self.assertEqual(err.getvalue(), "")
+                # through the class: Qt's value, not the override's
+                self.assertEqual((QWidget.sizeHint(w).width(), QWidget.sizeHint(w).height()), (-1, -1))
+
+    def test_qt3_functions_reached_from_qt(self):
+        class W(QWidget):
+            def __init__(self, *a):
+                QWidget.__init__(self, *a)
+                self.calls = []
+            def show(self):
+                self.calls.append("show")
+                QWidget.show(self)
+            def hide(self):
+                self.calls.append("hide")
+                QWidget.hide(self)
+            def polish(self):
+                self.calls.append("polish")
+                QWidget.polish(self)
+        top = QWidget()
+        child = W(top)
+        top.show()
+        settle()
+        self.assertEqual(("show" in child.calls, "polish" in child.calls, child.isVisible()), (True, True, True))
+        QWidget.hide(child)              # through the class: not back to the override
+        self.assertEqual((child.calls.count("hide"), child.isVisible()), (0, False))
+        top.hide()
+
+    def test_events_of_a_shown_widget(self):
+        class W(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.seen = []
+            def showEvent(self, e): self.seen.append(type(e).__name__)
+            def resizeEvent(self, e): self.seen.append((type(e).__name__, e.size().width()))
+            def moveEvent(self, e): self.seen.append(type(e).__name__)
+            def hideEvent(self, e): self.seen.append(type(e).__name__)
+            # not routed: Qt's own implementation always runs
+            def event(self, e): self.seen.append("event")
+            def focusInEvent(self, e): self.seen.append("focusInEvent")
+            def timerEvent(self, e): self.seen.append("timerEvent")
+        w = W()
+        w.setGeometry(20, 20, 64, 32)
+        w.show()
+        qthost_test.wait_until(lambda: app.processEvents() or "QShowEvent" in w.seen, 5)
+        w.hide()
+        settle()
+        self.assertIn("QShowEvent", w.seen)
+        self.assertIn(("QResizeEvent", 64), w.seen)
+        self.assertIn("QHideEvent", w.seen)
+        self.assertNotIn("event", w.seen)
 
 
 class Ownership(unittest.TestCase):
