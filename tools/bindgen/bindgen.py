@@ -33,6 +33,9 @@ Description notation (one statement per line, '#' starts a comment):
       factory int& argc, char** argv   for a hand-written create function: a
                                        sipNewDerivedX(...) making the derived object,
                                        and sipSetPyThisX(native, wrapper)
+      protectedcall sipProtectedPaintEvent void paintEvent(QPaintEvent*)
+                                       a member of sipX calling the nearest native
+                                       implementation non-virtually (protected methods)
       virtual eventFilter@QObject [abstract]
                                        one Python-overridable virtual, in cache order,
                                        with the handler declared by that class
@@ -110,6 +113,7 @@ class ClassDesc:
         self.derived = None
         self.factory = None   # C++ parameter list
         self.handlers = {}    # function name -> Handler
+        self.protcalls = []   # (name, result, function, [ctype]) members of sipX
         self.virtuals = []    # (function, declaring class, abstract, where)
 
 
@@ -340,6 +344,11 @@ class Generator:
                     if h.func in desc.handlers:
                         fail(where, f"handler for {h.func} declared twice")
                     desc.handlers[h.func] = h
+                elif kw == "protectedcall":
+                    m = re.fullmatch(r"(\w+)\s+(\w+)\s+(\w+)\s*\((.*)\)", rest.strip())
+                    if not m:
+                        fail(where, f"cannot read protected call {rest!r}")
+                    desc.protcalls.append((m.group(1), m.group(2), m.group(3), split_top(m.group(4))))
                 elif kw == "virtual":
                     m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
                     if not m:
@@ -815,6 +824,10 @@ class Generator:
             else:
                 out.append(f"    return {base}::{func}({names});")
             out.append("  }")
+        for name, ret, func, ctypes in desc.protcalls:
+            params = ", ".join(f"{c} a{j}" for j, c in enumerate(ctypes))
+            names = ", ".join(f"a{j}" for j in range(len(ctypes)))
+            out.append(f"  {ret} {name}({params}) {{ return {base}::{func}({names}); }}  // never a Python override")
         out.append("  sipThisType* sipPyThis = nullptr;")
         out.append(f"  mutable sipMethodCache sipMethodCache_[{max(nv, 1)}];  // filled lazily, also by const functions")
         out.append("};")
