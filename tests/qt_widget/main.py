@@ -245,6 +245,59 @@ class Overrides(unittest.TestCase):
         self.assertNotIn("event", w.seen)
 
 
+class ProtectedMethods(unittest.TestCase):
+    EVENT_METHODS = ("customEvent", "mousePressEvent", "mouseReleaseEvent", "mouseDoubleClickEvent",
+                     "mouseMoveEvent", "keyPressEvent", "keyReleaseEvent", "enterEvent", "leaveEvent",
+                     "paintEvent", "moveEvent", "resizeEvent", "closeEvent", "contextMenuEvent",
+                     "dragEnterEvent", "dragMoveEvent", "dragLeaveEvent", "dropEvent", "showEvent", "hideEvent")
+
+    def test_none_is_refused_instead_of_a_null_event(self):
+        w = QWidget()
+        for name in self.EVENT_METHODS:
+            with self.subTest(name=name):
+                self.assertEqual(error(lambda: getattr(w, name)(None)),
+                                 ("TypeError", f"Argument 1 of QWidget.{name}() may not be None"))
+
+    def test_qt_implementation_without_the_override(self):
+        class W(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.calls = []
+            def closeEvent(self, e):
+                self.calls.append("closeEvent")
+            def mousePressEvent(self, e):
+                self.calls.append("mousePressEvent")
+                QWidget.mousePressEvent(self, e)
+            def mouseDoubleClickEvent(self, e):
+                self.calls.append("mouseDoubleClickEvent")
+                QWidget.mouseDoubleClickEvent(self, e)
+        w = W()
+        e = QCloseEvent()
+        e.ignore()
+        QWidget.closeEvent(w, e)        # Qt's handler accepts the close
+        self.assertEqual((e.isAccepted(), w.calls), (True, []))
+        press = QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1), Qt.LeftButton, 0)
+        w.mousePressEvent(press)        # the override, which calls Qt's once
+        self.assertEqual(w.calls, ["mousePressEvent"])
+        w.calls.clear()
+        # Qt's double-click handler treats the second click as a press, virtually
+        QWidget.mouseDoubleClickEvent(w, QMouseEvent(QEvent.MouseButtonDblClick, QPoint(1, 1), Qt.LeftButton, 0))
+        self.assertEqual(w.calls, ["mousePressEvent"])
+        for call in (lambda: w.paintEvent(QPaintEvent(QRect(0, 0, 5, 5))), lambda: w.windowActivationChange(0),
+                     lambda: w.keyReleaseEvent(QKeyEvent(QEvent.KeyRelease, Qt.Key_A, 97, 0)),
+                     lambda: w.enterEvent(QEvent(QEvent.Enter)), lambda: w.clearWState(0xff), lambda: w.destroy()):
+            with self.subTest(call=call):
+                self.assertIsNone(call())
+        self.assertIs(w.focusNextPrevChild(1), False)  # a lone window has nothing to move to
+
+    def test_deleted_widget(self):
+        top = QWidget()
+        child = QWidget(top)
+        del top
+        gc.collect()
+        self.assertEqual(error(lambda: child.paintEvent(QPaintEvent(QRect(0, 0, 1, 1)))), DELETED)
+
+
 class Ownership(unittest.TestCase):
     def test_parent_deletes_its_children(self):
         top = QWidget()
