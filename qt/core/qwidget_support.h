@@ -7,10 +7,15 @@
 // falling back to the Qt 6 equivalent for a plain widget.
 #pragma once
 
-#include <QWidget>
+#include "sip/sip.h"
 
 #include "compat/q3widgetops.h"
 #include "compat/qt3constants.h"
+
+#include <QWidget>
+
+/// For virtual handlers whose result is a widget.
+::QWidget* sipForceConvertToQWidget(PyObject* obj, int* iserr);
 
 namespace qtc {
 
