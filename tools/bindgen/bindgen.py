@@ -28,10 +28,14 @@ Description notation (one statement per line, '#' starts a comment):
                                        a virtual handler: the C++ signature, each
                                        argument `as` int, bool, str, a class (its
                                        wrapper) or `event` a class (the most derived
-                                       wrapper); a by-value result `T as value QX`
+                                       wrapper); a by-value result `T as value QX`;
+                                       a trailing `const` for a const function
       factory int& argc, char** argv   for a hand-written create function: a
                                        sipNewDerivedX(...) making the derived object,
                                        and sipSetPyThisX(native, wrapper)
+      protectedcall sipProtectedPaintEvent void paintEvent(QPaintEvent*)
+                                       a member of sipX calling the nearest native
+                                       implementation non-virtually (protected methods)
       virtual eventFilter@QObject [abstract]
                                        one Python-overridable virtual, in cache order,
                                        with the handler declared by that class
@@ -109,6 +113,7 @@ class ClassDesc:
         self.derived = None
         self.factory = None   # C++ parameter list
         self.handlers = {}    # function name -> Handler
+        self.protcalls = []   # (name, result, function, [ctype]) members of sipX
         self.virtuals = []    # (function, declaring class, abstract, where)
 
 
@@ -120,6 +125,7 @@ class Handler:
         self.params = params        # [(ctype, kind, cls)]
         self.result_cls = result_cls  # by-value result class, or None
         self.where = where
+        self.const = False          # a const member function (sizeHint)
 
 
 SIMPLE = {
@@ -338,6 +344,11 @@ class Generator:
                     if h.func in desc.handlers:
                         fail(where, f"handler for {h.func} declared twice")
                     desc.handlers[h.func] = h
+                elif kw == "protectedcall":
+                    m = re.fullmatch(r"(\w+)\s+(\w+)\s+(\w+)\s*\((.*)\)", rest.strip())
+                    if not m:
+                        fail(where, f"cannot read protected call {rest!r}")
+                    desc.protcalls.append((m.group(1), m.group(2), m.group(3), split_top(m.group(4))))
                 elif kw == "virtual":
                     m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
                     if not m:
@@ -377,10 +388,10 @@ class Generator:
                     fail(where, f"no handler for {func} declared by {owner}")
 
     def parse_handler(self, rest, where):
-        m = re.fullmatch(r"(\w+)\s+(.+?)\s+(\w+)\s*\((.*)\)", rest.strip())
+        m = re.fullmatch(r"(\w+)\s+(.+?)\s+(\w+)\s*\((.*)\)(\s+const)?", rest.strip())
         if not m:
             fail(where, f"cannot read handler {rest!r}")
-        name, ret, func, params_text = m.groups()
+        name, ret, func, params_text, const = m.groups()
         result_cls = None
         rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
         if rm:
@@ -399,7 +410,9 @@ class Generator:
                 params.append((ctype, "event" if event else "object", kind))
             else:
                 fail(where, f"unknown handler argument kind {kind!r}")
-        return Handler(name, ret, func, params, result_cls, where)
+        h = Handler(name, ret, func, params, result_cls, where)
+        h.const = bool(const)
+        return h
 
     def check_names(self, desc):
         names = {}
@@ -760,7 +773,9 @@ class Generator:
                     fail(h.where, f"result class {h.result_cls} has no native class yet")
                 out.append("      int sipErr = 0;")
                 out.append(f"      void* sipP = sipR == Py_None ? nullptr : sipConvertToCpp(sipR, sipClass_{h.result_cls}, &sipErr);")
-                out.append("      if (!sipP) {")
+                out.append("      if (sipR == Py_None) {")
+                out.append("        // None: Qt gets the default value, without a message")
+                out.append("      } else if (!sipP) {")
                 out.append("        PyErr_Clear();")
                 out.append(f'        sipBadResult("{cls}", "{func}");')
                 out.append("      } else {")
@@ -798,7 +813,8 @@ class Generator:
             h = self.descs[owner].handlers[func]
             params = ", ".join(f"{c} a{j}" for j, (c, _, _) in enumerate(h.params))
             names = ", ".join(f"a{j}" for j in range(len(h.params)))
-            out.append(f"  {h.ret} {func}({params}) override {{")
+            cq = " const" if h.const else ""
+            out.append(f"  {h.ret} {func}({params}){cq} override {{")
             out.append("    PyGILState_STATE sipGs;")
             ab = f'"{owner}"' if abstract else "nullptr"
             out.append(f'    if (sipIsPyMethod(&sipMethodCache_[{i}], sipPyThis, {ab}, "{func}", &sipGs))')
@@ -808,8 +824,12 @@ class Generator:
             else:
                 out.append(f"    return {base}::{func}({names});")
             out.append("  }")
+        for name, ret, func, ctypes in desc.protcalls:
+            params = ", ".join(f"{c} a{j}" for j, c in enumerate(ctypes))
+            names = ", ".join(f"a{j}" for j in range(len(ctypes)))
+            out.append(f"  {ret} {name}({params}) {{ return {base}::{func}({names}); }}  // never a Python override")
         out.append("  sipThisType* sipPyThis = nullptr;")
-        out.append(f"  sipMethodCache sipMethodCache_[{max(nv, 1)}];")
+        out.append(f"  mutable sipMethodCache sipMethodCache_[{max(nv, 1)}];  // filled lazily, also by const functions")
         out.append("};")
         out.append(f"void sipClearBack(void* p) {{ static_cast<sipDerived*>(static_cast<{desc.native}*>(p))->sipPyThis = nullptr; }}")
         if desc.factory:

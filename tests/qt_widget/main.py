@@ -1,0 +1,314 @@
+"""QWidget's public methods against what Qt shows, the Qt 3 overloads that
+reach Python overrides, and ownership of child widgets, run inside qthost."""
+import contextlib
+import gc
+import io
+import sys
+import unittest
+
+import qthost_test
+from qt import *
+
+app = QApplication(["qt_widget"])
+DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
+
+
+def error(call):
+    try:
+        call()
+    except Exception as e:  # noqa: BLE001 - the test compares the exception
+        return type(e).__name__, str(e)
+    return None
+
+
+@contextlib.contextmanager
+def stderr():
+    buf = io.StringIO()
+    old, sys.stderr = sys.stderr, buf
+    try:
+        yield buf
+    finally:
+        sys.stderr = old
+
+
+def settle():
+    for _ in range(5):
+        app.processEvents()
+
+
+class PublicMethods(unittest.TestCase):
+    def test_state_after_each_call(self):
+        top = QWidget(None, "top")
+        child = QWidget(top, "child")
+        cases = [
+            # (call, what to read, expected)
+            (lambda: top.setGeometry(10, 20, 110, 60), lambda: (top.x(), top.y(), top.width(), top.height()), (10, 20, 110, 60)),
+            (lambda: top.move(30, 40), lambda: (top.pos().x(), top.pos().y()), (30, 40)),
+            (lambda: top.resize(120, 70), lambda: (top.size().width(), top.size().height()), (120, 70)),
+            (lambda: top.resize(QSize(130, 80)), lambda: top.rect().rect(), (0, 0, 130, 80)),
+            (lambda: child.setGeometry(5, 6, 20, 10), lambda: child.geometry().rect(), (5, 6, 20, 10)),
+            (lambda: child.setMinimumWidth(15), lambda: (child.minimumWidth(), child.minimumSize().width()), (15, 15)),
+            (lambda: child.setMinimumHeight(7), lambda: child.minimumHeight(), 7),
+            (lambda: child.setMaximumWidth(300), lambda: (child.maximumWidth(), child.maximumSize().width()), (300, 300)),
+            (lambda: child.setMaximumHeight(200), lambda: child.maximumHeight(), 200),
+            (lambda: child.setFixedWidth(50), lambda: (child.minimumWidth(), child.maximumWidth(), child.width()), (50, 50, 50)),
+            (lambda: child.setFixedHeight(25), lambda: (child.minimumHeight(), child.maximumHeight(), child.height()), (25, 25, 25)),
+            (lambda: top.setCaption("A window"), lambda: str(top.caption()), "A window"),
+            (lambda: top.setCaption(QString("Another")), lambda: str(top.caption()), "Another"),
+            (lambda: top.show(), lambda: (top.isVisible(), top.isHidden(), child.isVisible()), (True, False, True)),
+            (lambda: child.hide(), lambda: (child.isVisible(), child.isHidden()), (False, True)),
+            (lambda: child.show(), lambda: child.isVisible(), True),
+            (lambda: top.setDisabled(1), lambda: (top.isEnabled(), child.isEnabled()), (False, False)),
+            (lambda: top.setEnabled(7), lambda: (top.isEnabled(), child.isEnabled()), (True, True)),
+            (lambda: top.setUpdatesEnabled(0), lambda: top.isUpdatesEnabled(), False),
+            (lambda: top.setUpdatesEnabled(1), lambda: top.isUpdatesEnabled(), True),
+            (lambda: None, lambda: (top.isTopLevel(), child.isTopLevel()), (True, False)),
+            (lambda: None, lambda: (top.topLevelWidget() is top, child.topLevelWidget() is top), (True, True)),
+            (lambda: top.showMinimized(), lambda: top.isMinimized(), True),
+            (lambda: top.showNormal(), lambda: (top.isMinimized(), top.isMaximized()), (False, False)),
+            (lambda: top.hide(), lambda: (top.isVisible(), child.isVisible()), (False, False)),
+        ]
+        for i, (call, read, expected) in enumerate(cases):
+            with self.subTest(i=i):
+                call()
+                qthost_test.wait_until(lambda: app.processEvents() or read() == expected, 2)
+                self.assertEqual(read(), expected)
+
+    def test_geometry_is_the_widget_own_rectangle(self):
+        top = QWidget()
+        child = QWidget(top)
+        g = child.geometry()
+        child.move(5, 5)
+        self.assertEqual((g.x(), g.y()), (5, 5))
+        r = child.rect()          # a copy: it keeps the old size
+        child.resize(33, 44)
+        self.assertEqual((g.width(), g.height(), r.width() == 33), (33, 44, False))
+
+    def test_mapping_through_the_window(self):
+        top = QWidget()
+        top.setGeometry(100, 80, 200, 150)
+        child = QWidget(top)
+        child.move(10, 20)
+        top.show()
+        settle()
+        at = child.mapToGlobal(QPoint(3, 4))
+        origin = top.mapToGlobal(QPoint(0, 0))
+        self.assertEqual((at.x() - origin.x(), at.y() - origin.y()), (13, 24))
+        back = child.mapFromGlobal(at)
+        self.assertEqual((back.x(), back.y()), (3, 4))
+        top.hide()
+
+    def test_size_hints_of_a_plain_widget(self):
+        w = QWidget()
+        self.assertEqual((w.sizeHint().width(), w.sizeHint().height()), (-1, -1))
+        self.assertEqual((w.minimumSizeHint().width(), w.minimumSizeHint().height()), (-1, -1))
+
+    def test_requests_that_only_ask_qt(self):
+        top = QWidget()
+        other = QWidget(top)
+        top.resize(50, 50)
+        top.show()
+        settle()
+        for call in (lambda: top.update(), lambda: top.update(1, 2, 3, 4), lambda: top.update(QRect(0, 0, 5, 5)),
+                     lambda: top.repaint(), lambda: top.repaint(0), lambda: top.repaint(0, 0, 10, 10),
+                     lambda: top.repaint(0, 0, 10, 10, 0), lambda: top.repaint(QRect(1, 1, 4, 4)),
+                     lambda: top.raiseW(), lambda: top.lowerW(), lambda: top.scroll(1, 1), lambda: top.polish(),
+                     lambda: top.adjustSize(), lambda: top.setAcceptDrops(1), lambda: top.setMouseTracking(1),
+                     lambda: top.setFocusPolicy(QWidget.StrongFocus), lambda: top.setBackgroundMode(0),
+                     lambda: top.setBackgroundMode(0, 0), lambda: QWidget.setTabOrder(top, other),
+                     lambda: top.drawText(2, 10, "x"), lambda: top.drawText(QPoint(2, 10), QString("y")),
+                     lambda: top.setActiveWindow(), lambda: top.clearFocus(), lambda: top.setName("named")):
+            with self.subTest(call=call):
+                self.assertIsNone(call())
+        settle()
+        top.hide()
+
+    def test_focus_policy_values(self):
+        self.assertEqual((QWidget.NoFocus, QWidget.TabFocus, QWidget.ClickFocus, QWidget.StrongFocus, QWidget.WheelFocus),
+                         (0, 1, 2, 3, 7))
+
+    def test_arguments_that_fit_no_overload(self):
+        w = QWidget()
+        for call, name in ((lambda: w.resize("a"), "resize"), (lambda: w.repaint(1, 2), "repaint"),
+                           (lambda: w.move(1), "move")):
+            with self.subTest(name=name):
+                kind, text = error(call)
+                self.assertEqual(kind, "TypeError")
+                self.assertIn("QWidget." + name, text)
+        self.assertEqual(error(lambda: w.mapToGlobal(None)), ("RuntimeError", "Cannot pass None as argument 0 in this call"))
+
+    def test_win_id(self):
+        w = QWidget()
+        w.show()
+        settle()
+        handle = w.winId()
+        self.assertEqual(type(handle).__name__, "voidptr")
+        self.assertNotEqual(int(handle), 0)
+        w.hide()
+
+
+class Qt3Overloads(unittest.TestCase):
+    def test_forwarding_overloads_reach_the_override(self):
+        class W(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.calls = []
+            def close(self, alsoDelete):
+                self.calls.append(("close", alsoDelete))
+                return QWidget.close(self, alsoDelete)
+            def resize(self, w, h):
+                self.calls.append(("resize", w, h))
+                QWidget.resize(self, w, h)
+        w = W()
+        QWidget.resize(w, 10, 20)
+        QWidget.close(w, 0)
+        self.assertEqual(w.calls, [])
+        QWidget.resize(w, QSize(30, 40))
+        self.assertIs(QWidget.close(w), True)
+        self.assertEqual(w.calls, [("resize", 30, 40), ("close", 0)])
+        self.assertEqual((w.width(), w.height()), (30, 40))
+
+
+class Overrides(unittest.TestCase):
+    def test_size_hint_asked_by_adjust_size(self):
+        def raises(self):
+            raise ValueError("no hint")
+        cases = [
+            # (sizeHint, size after adjustSize or None for Qt's own, printed)
+            (lambda self: QSize(40, 20), (40, 20), ""),
+            (lambda self: (40, 20), None, "TypeError: Invalid result type from QWidget.sizeHint()"),
+            (lambda self: None, None, ""),
+            (raises, None, "ValueError: no hint"),
+        ]
+        for hint, size, printed in cases:
+            with self.subTest(printed=printed, size=size):
+                plain = QWidget()
+                plain.adjustSize()
+                W = type("W", (QWidget,), {"sizeHint": hint})
+                w = W()
+                with stderr() as err:
+                    w.adjustSize()
+                got = (w.width(), w.height())
+                self.assertEqual(got, size or (plain.width(), plain.height()))
+                if printed:
+                    self.assertIn(printed, err.getvalue())
+                else:
+                    self.assertEqual(err.getvalue(), "")
+                # through the class: Qt's value, not the override's
+                self.assertEqual((QWidget.sizeHint(w).width(), QWidget.sizeHint(w).height()), (-1, -1))
+
+    def test_qt3_functions_reached_from_qt(self):
+        class W(QWidget):
+            def __init__(self, *a):
+                QWidget.__init__(self, *a)
+                self.calls = []
+            def show(self):
+                self.calls.append("show")
+                QWidget.show(self)
+            def hide(self):
+                self.calls.append("hide")
+                QWidget.hide(self)
+            def polish(self):
+                self.calls.append("polish")
+                QWidget.polish(self)
+        top = QWidget()
+        child = W(top)
+        top.show()
+        settle()
+        self.assertEqual(("show" in child.calls, "polish" in child.calls, child.isVisible()), (True, True, True))
+        QWidget.hide(child)              # through the class: not back to the override
+        self.assertEqual((child.calls.count("hide"), child.isVisible()), (0, False))
+        top.hide()
+
+    def test_events_of_a_shown_widget(self):
+        class W(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.seen = []
+            def showEvent(self, e): self.seen.append(type(e).__name__)
+            def resizeEvent(self, e): self.seen.append((type(e).__name__, e.size().width()))
+            def moveEvent(self, e): self.seen.append(type(e).__name__)
+            def hideEvent(self, e): self.seen.append(type(e).__name__)
+            # not routed: Qt's own implementation always runs
+            def event(self, e): self.seen.append("event")
+            def focusInEvent(self, e): self.seen.append("focusInEvent")
+            def timerEvent(self, e): self.seen.append("timerEvent")
+        w = W()
+        w.setGeometry(20, 20, 64, 32)
+        w.show()
+        qthost_test.wait_until(lambda: app.processEvents() or "QShowEvent" in w.seen, 5)
+        w.hide()
+        settle()
+        self.assertIn("QShowEvent", w.seen)
+        self.assertIn(("QResizeEvent", 64), w.seen)
+        self.assertIn("QHideEvent", w.seen)
+        self.assertNotIn("event", w.seen)
+
+
+class ProtectedMethods(unittest.TestCase):
+    EVENT_METHODS = ("customEvent", "mousePressEvent", "mouseReleaseEvent", "mouseDoubleClickEvent",
+                     "mouseMoveEvent", "keyPressEvent", "keyReleaseEvent", "enterEvent", "leaveEvent",
+                     "paintEvent", "moveEvent", "resizeEvent", "closeEvent", "contextMenuEvent",
+                     "dragEnterEvent", "dragMoveEvent", "dragLeaveEvent", "dropEvent", "showEvent", "hideEvent")
+
+    def test_none_is_refused_instead_of_a_null_event(self):
+        w = QWidget()
+        for name in self.EVENT_METHODS:
+            with self.subTest(name=name):
+                self.assertEqual(error(lambda: getattr(w, name)(None)),
+                                 ("TypeError", f"Argument 1 of QWidget.{name}() may not be None"))
+
+    def test_qt_implementation_without_the_override(self):
+        class W(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.calls = []
+            def closeEvent(self, e):
+                self.calls.append("closeEvent")
+            def mousePressEvent(self, e):
+                self.calls.append("mousePressEvent")
+                QWidget.mousePressEvent(self, e)
+            def mouseDoubleClickEvent(self, e):
+                self.calls.append("mouseDoubleClickEvent")
+                QWidget.mouseDoubleClickEvent(self, e)
+        w = W()
+        e = QCloseEvent()
+        e.ignore()
+        QWidget.closeEvent(w, e)        # Qt's handler accepts the close
+        self.assertEqual((e.isAccepted(), w.calls), (True, []))
+        press = QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1), Qt.LeftButton, 0)
+        w.mousePressEvent(press)        # the override, which calls Qt's once
+        self.assertEqual(w.calls, ["mousePressEvent"])
+        w.calls.clear()
+        # Qt's double-click handler treats the second click as a press, virtually
+        QWidget.mouseDoubleClickEvent(w, QMouseEvent(QEvent.MouseButtonDblClick, QPoint(1, 1), Qt.LeftButton, 0))
+        self.assertEqual(w.calls, ["mousePressEvent"])
+        for call in (lambda: w.paintEvent(QPaintEvent(QRect(0, 0, 5, 5))), lambda: w.windowActivationChange(0),
+                     lambda: w.keyReleaseEvent(QKeyEvent(QEvent.KeyRelease, Qt.Key_A, 97, 0)),
+                     lambda: w.enterEvent(QEvent(QEvent.Enter)), lambda: w.clearWState(0xff), lambda: w.destroy()):
+            with self.subTest(call=call):
+                self.assertIsNone(call())
+        self.assertIs(w.focusNextPrevChild(1), False)  # a lone window has nothing to move to
+
+    def test_deleted_widget(self):
+        top = QWidget()
+        child = QWidget(top)
+        del top
+        gc.collect()
+        self.assertEqual(error(lambda: child.paintEvent(QPaintEvent(QRect(0, 0, 1, 1)))), DELETED)
+
+
+class Ownership(unittest.TestCase):
+    def test_parent_deletes_its_children(self):
+        top = QWidget()
+        child = QWidget(top)
+        grandchild = QWidget(child)
+        del top
+        gc.collect()
+        for w in (child, grandchild):
+            self.assertEqual(error(lambda: w.width()), DELETED)
+            self.assertEqual(error(lambda: w.show()), DELETED)
+
+
+def main(argv):
+    qthost_test.run(argv)
