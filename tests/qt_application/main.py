@@ -30,13 +30,14 @@ class Application(unittest.TestCase):
 
     def test_constructor_errors(self):
         r = run_app("""
-            print(QApplication.sendEvent(QObject(), QObject()) if False else 'skip')
+            print(QApplication.sendEvent(QObject(), QCustomEvent(1000)))
             for args in [("a",), [1], []]:
                 try:
                     QApplication(args) if args != [] else None
                 except Exception as e:
                     print(type(e).__name__, e)
         """)
+        self.assertEqual(r.stdout.splitlines()[0], "False", r.stderr)  # no application yet
         self.assertIn("TypeError Argument 1 of QApplication() has an invalid type", r.stdout, r.stderr)
         self.assertIn("TypeError argument 0 of QApplication() must be a str, not int", r.stdout, r.stderr)
 

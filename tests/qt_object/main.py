@@ -5,6 +5,7 @@ import contextlib
 import gc
 import io
 import sys
+import threading
 import unittest
 
 import qthost_test
@@ -167,6 +168,23 @@ class QtSignals(unittest.TestCase):
         self.assertEqual(seen, [True])
         self.assertIs(app.sender(), app)  # kept after the slot returned
 
+    def test_sender_restored_after_nested_slot(self):
+        # o's proxies take its destroyed() for the end of o: this relay retires them.
+        o, seen = QObject(), []
+        def inner(): seen.append(("inner", app.sender() is o))
+        def outer():
+            app.emit("2aboutToQuit()", ())  # relayed to o's destroyed(), delivered to inner
+            seen.append(("outer", app.sender() is app))
+        QObject.connect(app, "2aboutToQuit()", o, "2destroyed()")
+        QObject.connect(o, "2destroyed()", inner)
+        QObject.connect(app, "2guiThreadAwake()", outer)
+        try:
+            app.emit("2guiThreadAwake()", ())
+        finally:
+            QObject.disconnect(app, "2guiThreadAwake()", outer)
+            QObject.disconnect(app, "2aboutToQuit()", o, "2destroyed()")
+        self.assertEqual(seen, [("inner", True), ("outer", True)])
+
     def test_sender_needs_a_python_object(self):
         self.assertEqual(error(lambda: qApp.sender()),
                          ("RuntimeError", "No access to protected functions or signals for object not created from Python"))
@@ -217,6 +235,59 @@ class Objects(unittest.TestCase):
         QObject.connect(C(p), "9s", len)
         del p
         gc.collect()
+
+
+class Posted(QObject):
+    def __init__(self):
+        QObject.__init__(self)
+        self.got = []
+
+    def customEvent(self, e):
+        self.got.append((e, type(e).__name__, e.type(), e.data(), threading.get_ident()))
+
+
+class CustomEvents(unittest.TestCase):
+    def test_posted_events_reach_custom_event(self):
+        o, data = Posted(), ["payload"]
+        mine = QCustomEvent(1005, data)
+        postThreadEvent(o, mine)
+        threadPostEventTriggerHack(o)
+        t = threading.Thread(target=lambda: postThreadEvent(o, QCustomEvent(1001, "from a thread")))
+        t.start()
+        t.join()
+        self.assertEqual(o.got, [])  # delivered by the event loop, not by the post
+        app.processEvents()
+        main = threading.get_ident()
+        self.assertEqual([g[1:] for g in o.got], [("QCustomEvent", 1005, data, main), ("QCustomEvent", 1003, None, main),
+                                                  ("QCustomEvent", 1001, "from a thread", main)])
+        self.assertIs(o.got[0][0], mine)
+        self.assertIs(o.got[0][3], data)
+        # Qt deleted the event after delivery: the Python object no longer reaches it.
+        self.assertEqual(error(mine.data), ("RuntimeError", "Underlying C/C++ object has been deleted"))
+
+    def test_post_refusals(self):
+        o = Posted()
+        none = "Cannot pass None as argument %d in this call"
+        rows = [((o, None), ("RuntimeError", none % 1)), ((None, QCustomEvent(1000)), ("RuntimeError", none % 0)),
+                ((o,), "TypeError"), ((o, QCustomEvent(1000), 1), "TypeError"), ((o, o), "TypeError")]
+        for args, expected in rows:
+            with self.subTest(args):
+                got = error(lambda: postThreadEvent(*args))
+                self.assertEqual(got if isinstance(expected, tuple) else got[0], expected)
+        app.processEvents()
+        self.assertEqual(o.got, [])
+
+    def test_qt_implementations(self):
+        o = Posted()
+        e = QCustomEvent(1000)
+        self.assertIsNone(QObject.customEvent(o, e))  # Qt's, not the override
+        self.assertEqual(o.got, [])
+        self.assertEqual(error(lambda: qApp.customEvent(e)),
+                         ("RuntimeError", "No access to protected functions or signals for object not created from Python"))
+        self.assertIs(QObject.eventFilter(o, o, QEvent(QEvent.User)), False)
+        self.assertIs(o.eventFilter(None, None), False)
+        self.assertIs(QApplication.sendEvent(o, e), True)
+        self.assertEqual([g[1:3] for g in o.got], [("QCustomEvent", 1000)])
 
 
 def main(argv):
