@@ -105,6 +105,10 @@ PyObject* postThreadEvent(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     PyErr_SetString(PyExc_RuntimeError, "Cannot pass None as argument 1 in this call");
     return nullptr;
   }
+  // Qt deletes a posted event after delivery. Custom events detach their
+  // wrappers when they go; any other event's wrappers are detached now, so the
+  // Python object never reaches the event once Qt has it.
+  if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
   SIP_NATIVE(QCoreApplication::postEvent(receiver, event));
   Py_RETURN_NONE;
 }
@@ -138,7 +142,10 @@ PyObject* initModule(PyObject*, PyObject* args) {
     Py_XDECREF(f);
     if (rc < 0) return nullptr;
   }
-  if (PyDict_SetItemString(d, "QT_VERSION_STR", PyUnicode_FromString("3.0.5")) < 0) return nullptr;
+  PyObject* version = PyUnicode_FromString("3.0.5");
+  int versionRc = version ? PyDict_SetItemString(d, "QT_VERSION_STR", version) : -1;
+  Py_XDECREF(version);
+  if (versionRc < 0) return nullptr;
   PyObject* values[] = {PyLong_FromLong(2147483647), PyLong_FromLong(-2147483647L - 1), PyLong_FromLong(0x30005)};
   const char* names[] = {"QCOORD_MAX", "QCOORD_MIN", "QT_VERSION"};
   for (int i = 0; i < 3; ++i) {

@@ -265,6 +265,21 @@ class CustomEvents(unittest.TestCase):
         # Qt deleted the event after delivery: the Python object no longer reaches it.
         self.assertEqual(error(mine.data), ("RuntimeError", "Underlying C/C++ object has been deleted"))
 
+    def test_posted_plain_event_is_out_of_reach(self):
+        class Watcher(QObject):
+            def eventFilter(self, watched, event):
+                if event.type() == 1010:
+                    self.seen = type(event).__name__
+                return False
+        o, w = QWidget(), Watcher()
+        o.installEventFilter(w)
+        plain = QEvent(1010)
+        postThreadEvent(o, plain)
+        # Qt owns and deletes the event: its Python object is cut off at once.
+        self.assertEqual(error(plain.type), ("RuntimeError", "Underlying C/C++ object has been deleted"))
+        app.processEvents()
+        self.assertEqual(getattr(w, "seen", None), "QCustomEvent")  # every type from 1000 up
+
     def test_post_refusals(self):
         o = Posted()
         none = "Cannot pass None as argument %d in this call"
