@@ -1,25 +1,14 @@
 """Python reimplementations of virtual functions reached from Qt's own calls:
 the per-object method cache, invalid results, exceptions and event filters."""
-import contextlib
-import io
 import subprocess
 import sys
 import unittest
 
 import qthost_test
+from qthost_test import stderr
 from qt import *
 
 app = QApplication(["qt_dispatch"])
-
-
-@contextlib.contextmanager
-def stderr():
-    buf = io.StringIO()
-    old, sys.stderr = sys.stderr, buf
-    try:
-        yield buf
-    finally:
-        sys.stderr = old
 
 
 def painted(widgets):

@@ -1,35 +1,16 @@
 """QObject's signal and slot interface: connections to Python callables and
 Python signals, the retry with fewer arguments, weak receivers, the current
 sender, disconnection, and errors, run inside qthost."""
-import contextlib
 import gc
-import io
 import sys
 import threading
 import unittest
 
 import qthost_test
+from qthost_test import error, stderr
 from qt import *
 
 app = QApplication(["qt_object"])
-
-
-def error(call):
-    try:
-        call()
-    except Exception as e:  # noqa: BLE001 - the test compares the exception
-        return type(e).__name__, str(e)
-    return None
-
-
-@contextlib.contextmanager
-def stderr():
-    buf = io.StringIO()
-    old, sys.stderr = sys.stderr, buf
-    try:
-        yield buf
-    finally:
-        sys.stderr = old
 
 
 class Receiver:

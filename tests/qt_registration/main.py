@@ -6,20 +6,13 @@ import os
 import unittest
 
 import qthost_test
+from qthost_test import error
 import libqtc
 import libsip
 import qt
 from qt import *
 
 MANIFEST = os.path.join(qthost_test.BINARY_DIR, "qt", "core", "generated", "manifest.json")
-
-
-def error(call):
-    try:
-        call()
-    except Exception as e:  # noqa: BLE001 - the test compares the exception
-        return type(e).__name__, str(e)
-    return None
 
 
 class Registration(unittest.TestCase):

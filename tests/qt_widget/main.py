@@ -1,34 +1,15 @@
 """QWidget's public methods against what Qt shows, the Qt 3 overloads that
 reach Python overrides, and ownership of child widgets, run inside qthost."""
-import contextlib
 import gc
-import io
 import sys
 import unittest
 
 import qthost_test
+from qthost_test import error, stderr
 from qt import *
 
 app = QApplication(["qt_widget"])
 DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def error(call):
-    try:
-        call()
-    except Exception as e:  # noqa: BLE001 - the test compares the exception
-        return type(e).__name__, str(e)
-    return None
-
-
-@contextlib.contextmanager
-def stderr():
-    buf = io.StringIO()
-    old, sys.stderr = sys.stderr, buf
-    try:
-        yield buf
-    finally:
-        sys.stderr = old
 
 
 def settle():

@@ -5,7 +5,9 @@ of that module run under unittest, a watchdog ends the process with a
 traceback of every thread if it hangs (a stuck modal loop, a lost event), and
 the result becomes the exit code ctest reads.
 """
+import contextlib
 import faulthandler
+import io
 import os
 import subprocess
 import sys
@@ -82,3 +84,23 @@ def wait_until(predicate, timeout=10.0, interval=0.05):
         if value or time.monotonic() >= deadline:
             return value
         time.sleep(interval)
+
+
+def error(call):
+    """The (exception class name, message) that call() raises, or None."""
+    try:
+        call()
+    except Exception as e:  # noqa: BLE001 - the tests compare the exception
+        return type(e).__name__, str(e)
+    return None
+
+
+@contextlib.contextmanager
+def stderr():
+    """Captures what is written to sys.stderr (the interpreter's error reports) meanwhile."""
+    buf = io.StringIO()
+    old, sys.stderr = sys.stderr, buf
+    try:
+        yield buf
+    finally:
+        sys.stderr = old
