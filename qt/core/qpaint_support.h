@@ -31,24 +31,6 @@ inline Qt::ImageConversionFlags colorMode(int mode) {
   }
 }
 
-/// A w x h pixmap of depth 1 (a bitmap) or of the display's depth; Qt 6 has
-/// no other depths, nor Qt 3's optimization hints.
-template <class P>
-P* newPixmap(int w, int h, int depth) {
-  needApplication();
-  if (depth == 1) return new P(QBitmap(w, h));
-  return new P(w, h);
-}
-
-/// A pixmap read from a file; a null pixmap when it cannot be read.
-template <class P>
-P* loadPixmap(const QString& file, const char* format, int mode) {
-  needApplication();
-  auto* pm = new P();
-  pm->load(file, format, colorMode(mode));
-  return pm;
-}
-
 // Qt 3's pen styles are Qt 6's (NoPen 0 ... DashDotDotLine 5); anything
 // else is a solid line, as Qt 3 drew it.
 inline int penStyle(long style) { return style >= 0 && style <= 5 ? int(style) : 1; }
@@ -65,6 +47,9 @@ QPixmap grabWindow(void* window, int x, int y, int w, int h);
 QPixmap grabWidget(::QWidget* widget, int x, int y, int w, int h);
 
 }  // namespace qtc
+
+/// QPixmap's constructors: each makes a sipQPixmap.
+PyObject* sipNewQPixmap(PyObject* self, PyObject* args);
 
 /// The native pixmap of a reimplemented virtual's Python result (None: null).
 QPixmap* sipForceConvertToQPixmap(PyObject* obj, int* iserr);

@@ -92,6 +92,52 @@ class Pixmaps(unittest.TestCase):
         self.assertFalse(p.begin(None))
 
 
+XPM = ["4 4 2 1", "r c #ff0000", ". c #0000ff", "rr..", "rr..", "....", "...."]
+
+
+class XpmPixmaps(unittest.TestCase):
+    def test_lines_of_a_list(self):
+        class Lines(list):
+            pass
+        cases = [
+            # (name, argument, expected (isNull, width, height) or the error)
+            ("str lines", XPM, (False, 4, 4)),
+            ("bytes lines", [line.encode() for line in XPM], (False, 4, 4)),
+            ("fewer lines than the header declares", XPM[:-1], (True, 0, 0)),
+            ("no header", ["nonsense"], (True, 0, 0)),
+            ("empty list", [], (True, 0, 0)),
+            ("a number among the lines", XPM[:3] + [5] + XPM[4:],
+             ("TypeError", "expected string or Unicode object, int found")),
+            # No overload fits: the first one's error stands (none got further).
+            ("a tuple", tuple(XPM), ("TypeError", "Too many arguments to QPixmap(), 0 at most expected")),
+            ("a list subclass", Lines(XPM), ("TypeError", "Too many arguments to QPixmap(), 0 at most expected")),
+        ]
+        for name, arg, expected in cases:
+            with self.subTest(name):
+                failure = error(lambda: QPixmap(arg))
+                if failure:
+                    self.assertEqual(failure, expected)
+                else:
+                    pm = QPixmap(arg)
+                    self.assertEqual((pm.isNull(), pm.width(), pm.height()), expected)
+        px = pixels(QPixmap(XPM))
+        self.assertEqual((px[0, 0], px[1, 1], px[2, 0], px[3, 3]), (RED, RED, BLUE, BLUE))
+
+    def test_no_pixmap_before_the_application(self):
+        app_dir = qthost_test.make_app({"main.py": (
+            "from qt import *\n"
+            "def main(argv):\n"
+            "    for make in (lambda: QPixmap(), lambda: QPixmap(2, 2), lambda: QPixmap(['1 1 1 1', 'a c #000000', 'a'])):\n"
+            "        try:\n"
+            "            make()\n"
+            "        except RuntimeError as e:\n"
+            "            print('refused:', e)\n")})
+        done = qthost_test.run_qthost(app_dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.splitlines(),
+                         ["refused: QPaintDevice: Must construct a QApplication before a QPaintDevice"] * 3)
+
+
 class Painter(unittest.TestCase):
     def paint(self, draw, size=(10, 10)):
         pm = QPixmap(*size)
