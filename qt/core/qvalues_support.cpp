@@ -61,18 +61,6 @@ QFont* newFont(const QString& family, int pointSize, int weight, bool italic) {
   return f;
 }
 
-int styleHint(const QFont& f) {
-  switch (f.styleHint()) {
-    case QFont::Helvetica: case QFont::Times: case QFont::Courier: case QFont::OldEnglish:
-    case QFont::System: case QFont::AnyStyle:
-      return f.styleHint();
-    case QFont::Monospace:
-      return QFont::TypeWriter;
-    default:  // Qt 6's cursive and fantasy hints
-      return QFont::AnyStyle;
-  }
-}
-
 QFontMetrics* newFontMetrics(const QFont& f) {
   needApplication("QFontMetrics needs a QApplication");
   return new QFontMetrics(f);

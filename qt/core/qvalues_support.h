@@ -69,7 +69,7 @@ inline bool bold(const QFont& f) { return weight(f) > q3::qt3::Normal; }
 inline void setBold(QFont& f, bool on) { setWeight(f, on ? q3::qt3::Bold : q3::qt3::Normal); }
 inline int weight(const QFontInfo& i) { return q3::fontWeightFromQt6(i.weight()); }
 inline bool bold(const QFontInfo& i) { return weight(i) > q3::qt3::Normal; }
-int styleHint(const QFont& f);
+inline int styleHint(const QFont& f) { return q3::styleHintFromQt6(f.styleHint()); }
 
 /// Font metrics and the window system's font need the application's font
 /// database: without an application they raise RuntimeError.
