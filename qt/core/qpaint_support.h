@@ -31,9 +31,17 @@ inline Qt::ImageConversionFlags colorMode(int mode) {
   }
 }
 
-// Qt 3's pen styles are Qt 6's (NoPen 0 ... DashDotDotLine 5); anything
-// else is a solid line, as Qt 3 drew it.
-inline int penStyle(long style) { return style >= 0 && style <= 5 ? int(style) : 1; }
+// Qt 3's pen styles are Qt 6's (NoPen 0 ... DashDotDotLine 5).
+inline Qt::PenStyle penStyle(long style) {
+  if (style < Qt::NoPen || style > Qt::DashDotDotLine) throw sipError{PyExc_ValueError, "unknown pen style"};
+  return Qt::PenStyle(style);
+}
+
+// The painter's current font, pen and brush, handed to Python in place:
+// the painter then detaches their wrappers as it goes.
+inline const QFont& heldFont(const q3::QPainter* p) { p->shareState(); return p->font(); }
+inline const QPen& heldPen(const q3::QPainter* p) { p->shareState(); return p->pen(); }
+inline const QBrush& heldBrush(const q3::QPainter* p) { p->shareState(); return p->brush(); }
 
 inline bool loadFromData(QPixmap& pm, const char* data, Py_ssize_t len, const char* format, int mode) {
   if (!data || len <= 0 || len > INT32_MAX) return false;
@@ -47,6 +55,9 @@ QPixmap grabWindow(void* window, int x, int y, int w, int h);
 QPixmap grabWidget(::QWidget* widget, int x, int y, int w, int h);
 
 }  // namespace qtc
+
+/// Deletes a pixmap, ending the painters still active on it first.
+void sipReleaseQPixmap(void* ptr, int flags);
 
 /// QPixmap's constructors: each makes a sipQPixmap.
 PyObject* sipNewQPixmap(PyObject* self, PyObject* args);

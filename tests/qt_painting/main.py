@@ -35,6 +35,7 @@ def pixels(pm):
     return {(x, y): tuple(data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]) for y in range(h) for x in range(w)}
 
 
+DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 RED, BLUE, WHITE, BLACK, GREEN = (255, 0, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0), (0, 255, 0)
 
 
@@ -196,6 +197,55 @@ class Painter(unittest.TestCase):
         p.drawText(0, 0, 100, 20, 0, "Hello")
         self.assertEqual(untouched.rect(), (1, 2, 3, 4))
         p.end()
+
+    def test_draw_text_flags_are_qt3_flags(self):
+        pm = QPixmap(200, 100)
+        p = QPainter(pm)
+
+        def bounds(flags, text="Hello", rect=(0, 0, 200, 100), n=-1):
+            r = QRect()
+            p.drawText(*rect, flags, text, n, r)
+            return r
+        one_line = bounds(0)
+        cases = [
+            # (name, bounding rectangle, check)
+            ("centred, not at the bottom", bounds(Qt.AlignCenter),
+             lambda r: abs(r.left() + r.right() - 199) <= 2 and abs(r.top() + r.bottom() - 99) <= 2),
+            ("top right", bounds(Qt.AlignTop | Qt.AlignRight), lambda r: r.top() == 0 and r.right() == 199),
+            ("bottom left", bounds(Qt.AlignBottom | Qt.AlignLeft), lambda r: r.bottom() == 99 and r.left() == 0),
+            ("word break wraps", bounds(Qt.WordBreak, "Hello Hello Hello", (0, 0, 50, 100)),
+             lambda r: r.height() >= 2 * one_line.height()),
+            ("show prefix hides the ampersand", bounds(Qt.ShowPrefix, "&Hello"),
+             lambda r: r.width() == one_line.width()),
+            ("without it the ampersand shows", bounds(0, "&Hello"), lambda r: r.width() > one_line.width()),
+            ("a length cuts the text", bounds(0, "HelloHello", n=5), lambda r: r.width() == one_line.width()),
+        ]
+        for name, r, check in cases:
+            with self.subTest(name):
+                self.assertTrue(check(r), r.rect())
+        p.end()
+
+    def test_font_pen_and_brush_are_the_painter_own(self):
+        pm = QPixmap(4, 4)
+        p = QPainter(pm)
+        pen, brush, font = p.pen(), p.brush(), p.font()
+        p.setPen(QPen(Qt.red, 3))
+        p.setBrush(QBrush(Qt.blue))
+        p.setFont(QFont("Serif", 21))
+        self.assertEqual((pen.width(), brush.color().blue(), font.pointSize()), (3, 255, 21))
+        self.assertIs(p.pen(), pen)
+        p.setBrush(Qt.green)
+        self.assertEqual(brush.color().green(), 255)
+        self.assertIsInstance(p.fontMetrics(), QFontMetrics)
+        del p
+        for read in (pen.width, lambda: brush.color(), font.pointSize):
+            self.assertEqual(error(read), DELETED)
+
+    def test_a_device_that_goes_first_ends_the_painter(self):
+        p = QPainter(QPixmap(4, 4))  # nothing else holds the pixmap
+        p.drawLine(0, 0, 3, 3)
+        p.drawRect(0, 0, 2, 2)
+        self.assertFalse(p.end())
 
     def test_overloads_and_errors(self):
         p = QPainter()
