@@ -52,8 +52,20 @@ const bool hookInstalled = (q3::QPainter::setDestroyHook(detachHeldState), true)
 
 void sipReleaseQPixmap(void* ptr, int) {
   auto* pm = static_cast<QPixmap*>(ptr);
-  q3::QPainter::endPaintersOn(pm);
+  qtc::deviceGoing(pm);
   delete pm;
+}
+
+void sipReleaseQPaintDevice(void* ptr, int) {
+  auto* d = static_cast<QPaintDevice*>(ptr);
+  qtc::deviceGoing(d);
+  delete d;
+}
+
+void sipReleaseQPrinter(void* ptr, int) {
+  auto* printer = static_cast<q3::QPrinter*>(ptr);
+  qtc::deviceGoing(printer);
+  delete printer;
 }
 
 namespace {

@@ -6,8 +6,10 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3painter.h"
 #include "compat/q3paintdevice.h"
+#include "compat/q3paintdevicemetrics.h"
+#include "compat/q3painter.h"
+#include "compat/q3printer.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -54,10 +56,30 @@ QPixmap grabWindow(void* window, int x, int y, int w, int h);
 /// The same for a widget, painted into the pixmap.
 QPixmap grabWidget(::QWidget* widget, int x, int y, int w, int h);
 
+/// A device is about to be destroyed: the painters still active on it end,
+/// and the metrics made on it lose it.
+inline void deviceGoing(const QPaintDevice* device) {
+  q3::QPainter::endPaintersOn(device);
+  q3::QPaintDeviceMetrics::deviceGoing(device);
+}
+
+/// A metric of the device, which must still exist.
+inline int metric(const q3::QPaintDeviceMetrics& m, bool height) {
+  if (!m.isValid()) throw sipError{PyExc_RuntimeError, "Underlying C/C++ object has been deleted"};
+  return height ? m.height() : m.width();
+}
+
+/// The release of objects the binding never destroys (Qt's own rich-text
+/// internals).
+inline void leaveNative(void*, int) {}
+
 }  // namespace qtc
 
-/// Deletes a pixmap, ending the painters still active on it first.
+// The releases of the paint devices Python owns: each tells the painters and
+// metrics on the device first (qtc::deviceGoing).
 void sipReleaseQPixmap(void* ptr, int flags);
+void sipReleaseQPaintDevice(void* ptr, int flags);
+void sipReleaseQPrinter(void* ptr, int flags);
 
 /// QPixmap's constructors: each makes a sipQPixmap.
 PyObject* sipNewQPixmap(PyObject* self, PyObject* args);

@@ -8,8 +8,11 @@ import qthost_test
 from qthost_test import error
 from qt import *
 
-app = QApplication(["qt_painting"])
 WORK = tempfile.mkdtemp(prefix="qt_painting-")
+# Printers without a printer write into the documents folder: keep it here.
+os.environ["HOME"] = WORK
+os.environ["XDG_CONFIG_HOME"] = os.path.join(WORK, ".config")
+app = QApplication(["qt_painting"])
 
 
 def pixels(pm):
@@ -261,6 +264,210 @@ class Painter(unittest.TestCase):
         self.assertEqual(error(lambda: p.drawPixmap(0, 0, None)),
                          ("RuntimeError", "Cannot pass None as argument 2 in this call"))
         p.end()
+
+
+def gif(frames, size=4, delay=10):
+    """A looping GIF of single-colour frames: each pixel is coded after a
+    clear code, so every code keeps the minimum width (3 bits)."""
+    palette = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    out = bytearray(b"GIF89a" + size.to_bytes(2, "little") * 2 + bytes([0xF1, 0, 0]))
+    for c in palette:
+        out += bytes(c)
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for colour in frames:
+        out += b"\x21\xf9\x04\x00" + delay.to_bytes(2, "little") + b"\x00\x00"
+        out += b"\x2c" + bytes(4) + size.to_bytes(2, "little") * 2 + b"\x00\x02"
+        codes = []
+        for _ in range(size * size):
+            codes += [4, palette.index(colour)]
+        codes.append(5)
+        bits = "".join(format(c, "03b")[::-1] for c in codes)
+        bits += "0" * (-len(bits) % 8)
+        data = bytes(int(bits[i:i + 8][::-1], 2) for i in range(0, len(bits), 8))
+        for i in range(0, len(data), 255):
+            out += bytes([len(data[i:i + 255])]) + data[i:i + 255]
+        out += b"\x00"
+    return bytes(out + b"\x3b")
+
+
+class Movies(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.path = os.path.join(WORK, "three.gif")
+        with open(cls.path, "wb") as f:
+            f.write(gif([RED, GREEN, BLUE]))
+
+    def wait_frame(self, movie, frame):
+        return qthost_test.wait_until(lambda: app.processEvents() or movie.frameNumber() == frame, 5)
+
+    def test_playing_pausing_and_stepping(self):
+        m = QMovie(self.path)
+        self.assertEqual((m.steps(), m.running(), m.paused(), m.finished()), (3, True, False, False))
+        self.assertTrue(self.wait_frame(m, 1), "the movie does not advance")
+        m.pause()
+        self.assertTrue(m.paused())
+        frame = m.frameNumber()
+        for _ in range(20):
+            app.processEvents()
+        self.assertEqual(m.frameNumber(), frame)
+        m.restart()
+        self.assertEqual((m.frameNumber(), m.paused()), (0, True))
+        m.step()
+        self.assertEqual((m.frameNumber(), m.paused()), (1, True))
+        m.step(2)
+        self.assertEqual((m.frameNumber(), m.paused()), (0, True))
+        self.assertEqual(set(pixels(m.framePixmap()).values()), {RED})
+        m.step()
+        self.assertEqual(set(pixels(m.framePixmap()).values()), {GREEN})
+        m.unpause()
+        self.assertTrue(m.running())
+        m.setSpeed(200)
+        self.assertEqual(m.speed(), 200)
+
+    def test_copies_share_the_movie(self):
+        m = QMovie(self.path, 2048)
+        copy = QMovie(m)
+        copy.pause()
+        self.assertTrue(m.paused())
+        del m
+        copy.step()
+        self.assertEqual(copy.frameNumber(), 1)
+
+    def test_frame_is_a_copy(self):
+        m = QMovie(self.path)
+        m.pause()
+        m.restart()
+        frame = m.framePixmap()
+        m.step()
+        del m
+        self.assertEqual(set(pixels(frame).values()), {RED})
+
+    def test_movies_without_data(self):
+        for m in (QMovie(), QMovie(512), QMovie(os.path.join(WORK, "none.gif"))):
+            with self.subTest(m=m):
+                self.assertFalse(m.running())
+                self.assertTrue(m.framePixmap().isNull())
+                m.setBackgroundColor(Qt.white)
+                m.step()
+
+
+class Devices(unittest.TestCase):
+    def test_metrics_ask_the_device(self):
+        pm = QPixmap(16, 8)
+        m = QPaintDeviceMetrics(pm)
+        self.assertEqual((m.width(), m.height()), (16, 8))
+        copy = QPaintDeviceMetrics(m)
+        self.assertEqual((copy.width(), copy.height()), (16, 8))
+        w = QWidget()
+        w.resize(40, 30)
+        wm = QPaintDeviceMetrics(w)
+        self.assertEqual((wm.width(), wm.height()), (40, 30))
+        w.resize(50, 35)
+        self.assertEqual((wm.width(), wm.height()), (50, 35))
+        self.assertEqual(error(lambda: QPaintDeviceMetrics(None)),
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
+
+    def test_metrics_of_a_device_that_went(self):
+        pm, w = QPixmap(16, 8), QWidget()
+        metrics = [QPaintDeviceMetrics(pm), QPaintDeviceMetrics(w)]
+        metrics.append(QPaintDeviceMetrics(metrics[0]))
+        del pm, w
+        for m in metrics:
+            with self.subTest(m=m):
+                self.assertEqual(error(m.width), DELETED)
+                self.assertEqual(error(m.height), DELETED)
+
+    def test_printer_writes_a_pdf_in_the_documents_folder(self):
+        home = tempfile.mkdtemp(prefix="qt_painting-home-")
+        app_dir = qthost_test.make_app({"main.py": (
+            "from qt import *\n"
+            "def main(argv):\n"
+            "    app = QApplication(['printing'])\n"
+            "    printer = QPrinter()\n"
+            "    p = QPainter()\n"
+            "    print(p.begin(printer))\n"
+            "    p.drawText(10, 10, 200, 40, Qt.AlignLeft, 'first page')\n"
+            "    print(printer.newPage())\n"
+            "    p.drawText(10, 10, 200, 40, Qt.AlignLeft, 'second page')\n"
+            "    print(p.end())\n"
+            "    m = QPaintDeviceMetrics(printer)\n"
+            "    print(m.width() > 0 and m.height() > m.width())\n")})
+        done = qthost_test.run_qthost(app_dir, env={"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                                                    "XDG_DOCUMENTS_DIR": None})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.split(), ["True"] * 4)
+        docs = os.path.join(home, "Documents")
+        pdfs = [n for n in os.listdir(docs) if n.endswith(".pdf")]
+        self.assertEqual(len(pdfs), 1, os.listdir(docs))
+        with open(os.path.join(docs, pdfs[0]), "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"%PDF"))
+        self.assertEqual(data.count(b"/Type /Page\n") + data.count(b"/Type /Page\r") + data.count(b"/Type /Page "), 2)
+
+    def test_printer_modes(self):
+        self.assertEqual((QPrinter.ScreenResolution, QPrinter.PrinterResolution, QPrinter.HighResolution,
+                          QPrinter.Compatible), (0, 1, 2, 3))
+        for mode in (0, 1, 2, 3):
+            with self.subTest(mode=mode):
+                printer = QPrinter(mode)
+                self.assertGreater(QPaintDeviceMetrics(printer).width(), 0)
+
+
+class RichText(unittest.TestCase):
+    def test_layout_to_a_width(self):
+        t = QSimpleRichText("<qt>some <b>rich</b> text that wraps when it is laid out narrow</qt>", QFont("Sans", 10))
+        wide = t.height()
+        t.setWidth(None, 200)
+        self.assertEqual(t.width(), 200)
+        t.setWidth(QPainter(), 60)
+        self.assertGreater(t.height(), wide)
+        t.adjustSize()
+        self.assertGreater(t.width(), 0)
+        pm = QPixmap(10, 10)
+        p = QPainter(pm)
+        t.setWidth(p, 100)
+        self.assertEqual(t.width(), 100)
+        p.end()
+        with_sheet = QSimpleRichText(QString("x"), QFont(), QString.null, QStyleSheet())
+        self.assertGreater(with_sheet.height(), 0)
+
+    def test_draw_needs_a_painter(self):
+        t = QSimpleRichText("x", QFont())
+        kind, _ = error(lambda: t.draw(None, 0, 0, QRect(0, 0, 5, 5), None))
+        self.assertEqual(kind, "RuntimeError")
+
+
+class OpaqueAndObjectClasses(unittest.TestCase):
+    def test_rich_text_internals_cannot_be_made(self):
+        for cls in (QTextCursor, QTextDocument):
+            with self.subTest(cls=cls.__name__):
+                self.assertEqual(error(cls), ("TypeError", f"{cls.__name__} is an abstract class and cannot be explicitly instanciated"))
+
+    def test_style_sheet_with_a_parent_is_owned_by_qt(self):
+        import gc
+        import weakref
+
+        class Sheet(QStyleSheet):
+            pass
+        parent = QObject()
+        sheet = Sheet(parent, "sheet")
+        ref = weakref.ref(sheet)
+        del sheet
+        gc.collect()
+        self.assertIsNotNone(ref(), "Qt's sheet lost its Python object")
+        del parent
+        gc.collect()
+        self.assertIsNone(ref())
+        alone = weakref.ref(Sheet())
+        gc.collect()
+        self.assertIsNone(alone())
+
+    def test_style_sheet_protected_members(self):
+        s = QStyleSheet()
+        self.assertIsNone(s.sender())
+        self.assertEqual(error(lambda: s.customEvent(None)),
+                         ("TypeError", "Argument 1 of QStyleSheet.customEvent() may not be None"))
+        s.customEvent(QCustomEvent(1000))
 
 
 class PaintedWidget(QWidget):
