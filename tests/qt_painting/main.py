@@ -228,6 +228,46 @@ class Painter(unittest.TestCase):
                 self.assertTrue(check(r), r.rect())
         p.end()
 
+    def test_polygon_ranges(self):
+        square = QPointArray(4)
+        for i, (x, y) in enumerate(((1, 1), (8, 1), (8, 8), (1, 8))):
+            square.setPoint(i, x, y)
+
+        def polygon(*args):
+            def draw(p):
+                p.setPen(QPainter.NoPen)
+                p.setBrush(Qt.blue)
+                p.drawPolygon(square, *args)
+            return sum(1 for c in self.paint(draw).values() if c == BLUE)
+        whole = polygon()
+        cases = [
+            ("all points", (False, 0, -1), whole),
+            ("winding fill", (True,), whole),
+            ("a count past the end is clipped", (False, 1, 10), polygon(False, 1, 3)),
+            ("a start outside the array", (False, -1, 3), 0),
+            ("too few points", (False, 3, 1), 0),
+        ]
+        self.assertGreater(whole, 30)
+        for name, args, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(polygon(*args), expected)
+        self.assertTrue(0 < polygon(False, 1, 3) < whole)
+
+    def test_xor_twice_restores(self):
+        def draw(p):
+            p.setRasterOp(Qt.XorROP)
+            p.setPen(QPainter.NoPen)
+            p.setBrush(Qt.blue)
+            p.drawRect(0, 0, 5, 5)
+        once = self.paint(draw)
+        self.assertEqual(once[0, 0], (255, 255, 0))  # white ^ blue
+        self.assertEqual(once[7, 7], WHITE)
+
+        def twice(p):
+            draw(p)
+            p.drawRect(0, 0, 5, 5)
+        self.assertEqual(set(self.paint(twice).values()), {WHITE})
+
     def test_font_pen_and_brush_are_the_painter_own(self):
         pm = QPixmap(4, 4)
         p = QPainter(pm)
@@ -505,9 +545,31 @@ class PythonPaintEvent(unittest.TestCase):
         self.assertEqual({px[x, y] for x in range(60, 70) for y in range(10, 20)}, {GREEN})
         text = {px[x, y] for x in range(0, 40) for y in range(40, 60)}
         self.assertTrue(any(max(c) < 100 for c in text), "no dark text pixels")
+        grabbed = pixels(QPixmap.grabWindow(w.winId()))
+        self.assertEqual((grabbed[5, 0], grabbed[15, 15], grabbed[65, 15]), (RED, BLUE, GREEN))
+        part = QPixmap.grabWindow(w.winId(), 10, 10, 5, 5)
+        self.assertEqual((part.width(), part.height()), (5, 5))
+        self.assertEqual(set(pixels(part).values()), {BLUE})
+        self.assertIsInstance(QPixmap.grabWindow(None), QPixmap)
         # The real window on the display shows the same picture.
         shot = qthost_test.screenshot("qt_painting_widget", int(w.winId()))
         self.assertTrue(os.path.getsize(shot) > 0)
+        w.hide()
+
+
+class PaintingOutsidePaintEvents(unittest.TestCase):
+    def test_drawing_appears_at_the_next_paint(self):
+        w = PaintedWidget()
+        w.resize(80, 60)
+        w.show()
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or w.painted, 5))
+        p = QPainter(w)
+        p.setPen(Qt.green)
+        p.drawLine(0, 59, 79, 59)
+        self.assertTrue(p.end())
+        px = pixels(QPixmap.grabWidget(w))
+        self.assertEqual({px[x, 59] for x in range(80)}, {GREEN})
+        self.assertEqual(px[5, 0], RED)  # the widget's own painting stays beneath
         w.hide()
 
 
