@@ -217,6 +217,7 @@ class ColourGroups(unittest.TestCase):
                 self.assertEqual(rgb(getattr(g, accessor)()), (0, 0, 0))
                 g.setColor(role, QColor(role, 2 * role, 3 * role))
                 self.assertEqual(rgb(getattr(g, accessor)()), (role, 2 * role, 3 * role))
+                self.assertEqual(rgb(getattr(QColorGroup, accessor)(g)), (role, 2 * role, 3 * role))
                 self.assertEqual(rgb(g.color(role)), (role, 2 * role, 3 * role))
                 self.assertEqual(rgb(g.brush(role).color()), (role, 2 * role, 3 * role))
         g.setBrush(QColorGroup.Base, QBrush(QColor(9, 9, 9)))
