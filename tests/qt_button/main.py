@@ -71,6 +71,11 @@ def region(shot, x0, y0, x1, y1):
     return b"".join(data[(y * width + x0) * 3:(y * width + x1) * 3] for y in range(y0, y1))
 
 
+def pixels(shot, x0, y0, x1, y1):
+    data = region(shot, x0, y0, x1, y1)
+    return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
+
 def dark_pixels(shot):
     _, _, data = shot
     return sum(1 for i in range(0, len(data), 3) if data[i] + data[i + 1] + data[i + 2] < 200)
@@ -238,8 +243,6 @@ class PublicMethods(unittest.TestCase):
                 self.assertEqual(error(lambda: QKeySequence(arg))[0], "TypeError")
 
     def test_pixmap_is_a_copy_that_outlives_the_button(self):
-        if not hasattr(QPixmap, "fill"):
-            self.skipTest("pixmaps cannot be made from Python yet")
         pm = QPixmap(16, 16)
         pm.fill(QColor(255, 0, 0))
         b = QPushButton("b", None)
@@ -404,7 +407,9 @@ class Painting(unittest.TestCase):
                 self.draw = True
             def drawButtonLabel(self, p):
                 self.painters.append(type(p).__name__)
-                if self.draw:
+                if self.draw == "custom":
+                    p.fillRect(4, 4, 12, 12, QBrush(QColor(0, 0, 255)))
+                elif self.draw:
                     QPushButton.drawButtonLabel(self, p)
         b = shown(Labelled("MMMMMMMM", None), 140, 36)
         b.painters.clear()
@@ -417,11 +422,31 @@ class Painting(unittest.TestCase):
         b.repaint()
         settle()
         without = grab(b)
+        b.draw = "custom"
+        b.repaint()
+        settle()
+        custom = grab(b)
         save(with_label, "python-label")
         save(without, "python-label-skipped")
+        save(custom, "python-label-custom")
         # the label's text is what the Python method drew, or left out
         self.assertGreater(dark_pixels(with_label), dark_pixels(without) + 40)
+        self.assertEqual(set(pixels(custom, 4, 4, 16, 16)), {(0, 0, 255)})
+        self.assertNotIn((0, 0, 255), set(pixels(with_label, 4, 4, 16, 16)))
         b.hide()
+
+    def test_pixmap_takes_the_place_of_the_text(self):
+        pm = QPixmap(12, 12)
+        pm.fill(QColor(255, 0, 0))
+        for make in (lambda: QPushButton("text", None), lambda: QCheckBox("text", None),
+                     lambda: QRadioButton("text", None)):
+            b = make()
+            b.setPixmap(pm)
+            shot = grab(shown(b, 110, 30))
+            save(shot, "pixmap-" + type(b).__name__)
+            with self.subTest(cls=type(b).__name__):
+                self.assertGreaterEqual(sum(1 for p in pixels(shot, 0, 0, 110, 30) if p == (255, 0, 0)), 100)
+            b.hide()
 
     def test_invalid_results_name_the_declaring_class(self):
         class Bad(QPushButton):
