@@ -219,6 +219,8 @@ class PublicMethods(unittest.TestCase):
                 call()
                 self.assertEqual(read(), expected)
         self.assertEqual(error(lambda: b.resize(QSize(10, 20), 1))[0], "TypeError")
+        self.assertIsNone(b.setPopup(None))
+        self.assertEqual(error(lambda: b.setPopup(QWidget()))[0], "TypeError")
         hint = b.sizeHint()
         self.assertTrue(hint.width() > 0 and hint.height() > 0)
 
