@@ -454,8 +454,6 @@ class Painting(unittest.TestCase):
         class Bad(QPushButton):
             def drawButtonLabel(self, p):
                 return 1
-            def setText(self, t):
-                return 1
             def paintEvent(self, e):
                 QPushButton.paintEvent(self, e)
                 return 1
@@ -572,6 +570,11 @@ class RealClicks(unittest.TestCase):
             def mousePressEvent(self, e):
                 self.presses.append(e.pos().x())
                 QButton.mousePressEvent(self, e)
+            # not routed: Qt's own implementation always runs
+            def event(self, e):
+                self.presses.append("event")
+            def focusInEvent(self, e):
+                self.presses.append("focusInEvent")
         b = Pressed("p", None)
         b.presses = []
         shown(b, 80, 30)
