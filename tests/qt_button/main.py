@@ -25,7 +25,12 @@ def shown(w, width=120, height=32):
     """Shows `w` as a window and waits until the X server has its first paint."""
     w.resize(width, height)
     w.show()
-    qthost_test.wait_until(lambda: app.processEvents() or (w.isVisible() and any(grab(w)[2])), 10)
+    def painted():
+        try:
+            return w.isVisible() and any(grab(w)[2])
+        except subprocess.CalledProcessError:  # not viewable yet
+            return False
+    qthost_test.wait_until(lambda: app.processEvents() or painted(), 10)
     settle(10)
     return w
 
@@ -584,6 +589,31 @@ class RealClicks(unittest.TestCase):
         self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or rec.log, 5))
         self.assertEqual((b.presses, rec.log), ([20], [("clicked",)]))
         b.hide()
+
+
+class HandlerMessages(unittest.TestCase):
+    def test_a_wrong_result_names_the_class_that_introduces_the_function(self):
+        src = QPushButton(None)
+        src.setToggleButton(1)
+        def via_slot(slot):
+            def trigger(b):
+                QObject.connect(src, "2toggled(bool)", b, slot)
+                src.setOn(not src.isOn())
+            return trigger
+        rows = [
+            (QCheckBox, "setState", lambda b: b.setChecked(1), "QButton.setState"),
+            (QPushButton, "setToggleType", lambda b: b.setToggleButton(1), "QButton.setToggleType"),
+            (QRadioButton, "setChecked", via_slot("1setChecked(bool)"), "QRadioButton.setChecked"),
+            (QPushButton, "setOn", via_slot("1setOn(bool)"), "QPushButton.setOn"),
+            (QPushButton, "setAutoDefault", via_slot("1setAutoDefault(bool)"), "QPushButton.setAutoDefault"),
+        ]
+        for cls, name, trigger, declared in rows:
+            with self.subTest(cls=cls.__name__, name=name):
+                Sub = type("Sub", (cls,), {name: lambda self, *a: 1})
+                b = Sub(None)
+                with stderr() as err:
+                    trigger(b)
+                self.assertIn(f"TypeError: Invalid result type from {declared}()", err.getvalue())
 
 
 class NotRouted(unittest.TestCase):
