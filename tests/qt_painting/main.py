@@ -444,6 +444,28 @@ class Devices(unittest.TestCase):
         self.assertTrue(data.startswith(b"%PDF"))
         self.assertEqual(data.count(b"/Type /Page\n") + data.count(b"/Type /Page\r") + data.count(b"/Type /Page "), 2)
 
+    def test_setup_dialog_answers_the_user(self):
+        import subprocess
+        import threading
+
+        def answer(key, done):
+            # Until the dialog has gone, keep pressing the key at whatever has the focus.
+            while not done.wait(0.3):
+                subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=10)
+        printer = QPrinter()
+        parent = QWidget()
+        for key, expected, arg in (("Escape", False, parent), ("Return", True, None)):
+            with self.subTest(key=key):
+                done = threading.Event()
+                presser = threading.Thread(target=answer, args=(key, done))
+                presser.start()
+                try:
+                    result = printer.setup(arg) if arg is not None else printer.setup()
+                finally:
+                    done.set()
+                    presser.join()
+                self.assertEqual(result, expected)
+
     def test_printer_modes(self):
         self.assertEqual((QPrinter.ScreenResolution, QPrinter.PrinterResolution, QPrinter.HighResolution,
                           QPrinter.Compatible), (0, 1, 2, 3))
