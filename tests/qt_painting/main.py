@@ -493,6 +493,24 @@ class RichText(unittest.TestCase):
         with_sheet = QSimpleRichText(QString("x"), QFont(), QString.null, QStyleSheet())
         self.assertGreater(with_sheet.height(), 0)
 
+    def test_draw_with_colour_group_and_paper(self):
+        t = QSimpleRichText("<qt><b>XXXXXXXX</b></qt>", QFont("Sans", 14))
+        t.setWidth(None, 100)
+        cg = QColorGroup()
+        cg.setColor(QColorGroup.Text, Qt.red)
+        pm = QPixmap(120, 60)
+        pm.fill(Qt.white)
+        p = QPainter(pm)
+        t.draw(p, 10, 10, QRect(0, 0, 120, 60), cg, QBrush(Qt.blue))
+        t.draw(p, 10, 40, QRect(0, 40, 120, 20), cg)  # no paper: the white stays
+        p.end()
+        px = pixels(pm)
+        self.assertEqual((px[10, 10], px[9, 9]), (BLUE, WHITE))
+        self.assertTrue(any(r > 200 and g < 60 for (x, y), (r, g, b) in px.items() if y < 40), "no red text")
+        self.assertTrue(any(r > 200 and g < 60 and b < 60 for (x, y), (r, g, b) in px.items() if y >= 40),
+                        "no red text without paper")
+        self.assertEqual(px[119, 50], WHITE)
+
     def test_draw_needs_a_painter(self):
         t = QSimpleRichText("x", QFont())
         kind, _ = error(lambda: t.draw(None, 0, 0, QRect(0, 0, 5, 5), None))
