@@ -303,6 +303,8 @@ class Painter(unittest.TestCase):
         self.assertIn("QPainter.drawText", text)
         self.assertEqual(error(lambda: p.drawPixmap(0, 0, None)),
                          ("RuntimeError", "Cannot pass None as argument 2 in this call"))
+        self.assertEqual(error(lambda: QPixmap.grabWidget(None)),
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         p.end()
 
 
