@@ -16,7 +16,8 @@
 // the painters still active on it (`endPaintersOn`), so none draws into
 // freed memory. Whoever kept references to a painter's font, pen or brush
 // hears of its end through the destroy hook.
-// Concurrency: GUI thread for widgets and pixmaps.
+// Concurrency: GUI thread for widgets; the list of active painters has its
+// own lock, as a program may paint a pixmap on another thread.
 #pragma once
 
 #include <QPainter>
