@@ -55,8 +55,10 @@ void QPainter::endPaintersOn(const QPaintDevice* device) {
     for (QPainter* p : activePainters())
       if (p->device_ == device) on.push_back(p);
   }
-  for (QPainter* p : on)
+  for (QPainter* p : on) {
+    p->overlayWidget_ = nullptr;  // the device goes: nothing to repaint
     if (p->isActive()) p->end();
+  }
 }
 
 void QPainter::syncState() const {

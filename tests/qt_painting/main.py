@@ -614,6 +614,14 @@ class PaintingOutsidePaintEvents(unittest.TestCase):
         self.assertEqual(px[5, 0], RED)  # the widget's own painting stays beneath
         w.hide()
 
+    def test_a_widget_that_goes_ends_the_painter(self):
+        w = QWidget()
+        w.resize(50, 50)
+        p = QPainter(w)
+        del w
+        p.drawLine(0, 0, 10, 10)
+        self.assertFalse(p.end())
+
 
 def main(argv):
     qthost_test.run(argv)
