@@ -68,17 +68,17 @@ void QPainter::syncState() const {
 }
 
 const QFont& QPainter::font() const {
-  font_ = ::QPainter::font();
+  if (isActive()) font_ = ::QPainter::font();
   return font_;
 }
 
 const QPen& QPainter::pen() const {
-  pen_ = ::QPainter::pen();
+  if (isActive()) pen_ = ::QPainter::pen();
   return pen_;
 }
 
 const QBrush& QPainter::brush() const {
-  brush_ = ::QPainter::brush();
+  if (isActive()) brush_ = ::QPainter::brush();
   return brush_;
 }
 

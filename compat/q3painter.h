@@ -42,7 +42,8 @@ class QPainter : public ::QPainter {
   static void endPaintersOn(const QPaintDevice* device);
 
   /// The current font, pen and brush, at addresses that stay valid while the
-  /// painter lives; each call brings the copy up to date.
+  /// painter lives; each call on an active painter brings the copy up to
+  /// date (an inactive one keeps what it last had, as Qt 3's did).
   const QFont& font() const;
   const QPen& pen() const;
   const QBrush& brush() const;
