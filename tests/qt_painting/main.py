@@ -451,9 +451,14 @@ class Devices(unittest.TestCase):
         import threading
 
         def answer(key, done):
-            # Until the dialog has gone, keep pressing the key at whatever has the focus.
+            # Until the dialog has gone, bring this process's print dialog
+            # forward and press the key in it.
             while not done.wait(0.3):
-                subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=10)
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(os.getpid()),
+                                        "--name", "Print"], capture_output=True, text=True, timeout=10)
+                for window in found.stdout.split():
+                    subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", key],
+                                   capture_output=True, timeout=10)
         printer = QPrinter()
         parent = QWidget()
         for key, expected, arg in (("Escape", False, parent), ("Return", True, None)):
