@@ -127,19 +127,27 @@ class XpmPixmaps(unittest.TestCase):
         px = pixels(QPixmap(XPM))
         self.assertEqual((px[0, 0], px[1, 1], px[2, 0], px[3, 3]), (RED, RED, BLUE, BLUE))
 
-    def test_no_pixmap_before_the_application(self):
+    def test_nothing_that_needs_the_application_before_it(self):
+        # Qt 6 would end the process for each of these.
         app_dir = qthost_test.make_app({"main.py": (
             "from qt import *\n"
             "def main(argv):\n"
-            "    for make in (lambda: QPixmap(), lambda: QPixmap(2, 2), lambda: QPixmap(['1 1 1 1', 'a c #000000', 'a'])):\n"
+            "    for make in (lambda: QPixmap(), lambda: QPixmap(2, 2), lambda: QPixmap(['1 1 1 1', 'a c #000000', 'a']),\n"
+            "                 lambda: QPrinter(), lambda: QMovie(), lambda: QMovie('x.gif'),\n"
+            "                 lambda: QSimpleRichText('x', QFont())):\n"
             "        try:\n"
             "            make()\n"
             "        except RuntimeError as e:\n"
-            "            print('refused:', e)\n")})
+            "            print('refused:', e)\n"
+            "    QPainter(), QPaintDevice(0), QStyleSheet()\n"
+            "    print('made')\n")})
         done = qthost_test.run_qthost(app_dir)
         self.assertEqual(done.returncode, 0, done.stderr)
+        device = "refused: QPaintDevice: Must construct a QApplication before a QPaintDevice"
+        movie = "refused: QMovie: Must construct a QApplication before a QMovie"
         self.assertEqual(done.stdout.splitlines(),
-                         ["refused: QPaintDevice: Must construct a QApplication before a QPaintDevice"] * 3)
+                         [device] * 4 + [movie] * 2 +
+                         ["refused: QSimpleRichText: Must construct a QApplication before a QSimpleRichText", "made"])
 
 
 class Painter(unittest.TestCase):
