@@ -127,6 +127,25 @@ class XpmPixmaps(unittest.TestCase):
         px = pixels(QPixmap(XPM))
         self.assertEqual((px[0, 0], px[1, 1], px[2, 0], px[3, 3]), (RED, RED, BLUE, BLUE))
 
+    def test_a_list_changed_by_another_thread_meanwhile(self):
+        import threading
+        lines = list(XPM)
+        stop = threading.Event()
+
+        def churn():
+            while not stop.is_set():
+                for i in range(3, len(lines)):
+                    lines[i] = "".join(reversed(lines[i]))  # a new str object each time
+        worker = threading.Thread(target=churn)
+        worker.start()
+        try:
+            for _ in range(200):
+                pm = QPixmap(lines)
+                self.assertEqual((pm.width(), pm.height()), (4, 4))
+        finally:
+            stop.set()
+            worker.join()
+
     def test_nothing_that_needs_the_application_before_it(self):
         # Qt 6 would end the process for each of these.
         app_dir = qthost_test.make_app({"main.py": (
