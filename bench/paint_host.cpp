@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QWidget>
 
 #include "compat/q3painter.h"
@@ -63,8 +64,30 @@ PyObject* repaintNative(PyObject*, PyObject* args) {
   return PyFloat_FromDouble(best);
 }
 
+// line_calls_native(calls) -> nanoseconds per drawLine with no pen (Qt
+// returns at once), on a pixmap: the call alone (best of 7).
+PyObject* lineCallsNative(PyObject*, PyObject* args) {
+  int calls;
+  if (!PyArg_ParseTuple(args, "i", &calls)) return nullptr;
+  double best = 1e300;
+  Py_BEGIN_ALLOW_THREADS
+  QPixmap pm(100, 100);
+  q3::QPainter p(&pm);
+  p.setPen(Qt::NoPen);
+  for (int round = 0; round < 7; ++round) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < calls; ++i) p.drawLine(0, i % 100, 99, 99 - i % 100);
+    best = std::min(best, double(t.nsecsElapsed()) / calls);
+  }
+  p.end();
+  Py_END_ALLOW_THREADS
+  return PyFloat_FromDouble(best);
+}
+
 PyMethodDef methods[] = {
     {"repaint_native", repaintNative, METH_VARARGS, nullptr},
+    {"line_calls_native", lineCallsNative, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -2,6 +2,7 @@
 #include "compat/q3paintdevicemetrics.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace q3 {
@@ -23,7 +24,9 @@ int ask(const QPaintDevice* d, QPaintDevice::PaintDeviceMetric m) {
   }
 }
 
-// Every metrics object, so that a device that goes can be forgotten.
+// Every metrics object, so that a device that goes can be forgotten (under
+// its own lock: a program may measure a pixmap on any thread).
+std::mutex metricsLock;
 std::vector<QPaintDeviceMetrics*>& allMetrics() {
   static std::vector<QPaintDeviceMetrics*> all;
   return all;
@@ -35,11 +38,13 @@ QPaintDeviceMetrics::QPaintDeviceMetrics(const QPaintDevice* device) : device_(d
     isWidget_ = true;
     widget_ = static_cast<const ::QWidget*>(device);
   }
+  std::lock_guard<std::mutex> hold(metricsLock);
   allMetrics().push_back(this);
 }
 
 QPaintDeviceMetrics::QPaintDeviceMetrics(const QPaintDeviceMetrics& other)
     : device_(other.device_), widget_(other.widget_), isWidget_(other.isWidget_) {
+  std::lock_guard<std::mutex> hold(metricsLock);
   allMetrics().push_back(this);
 }
 
@@ -51,11 +56,13 @@ QPaintDeviceMetrics& QPaintDeviceMetrics::operator=(const QPaintDeviceMetrics& o
 }
 
 QPaintDeviceMetrics::~QPaintDeviceMetrics() {
+  std::lock_guard<std::mutex> hold(metricsLock);
   auto& all = allMetrics();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 void QPaintDeviceMetrics::deviceGoing(const QPaintDevice* device) {
+  std::lock_guard<std::mutex> hold(metricsLock);
   for (QPaintDeviceMetrics* m : allMetrics())
     if (m->device_ == device) m->device_ = nullptr;
 }

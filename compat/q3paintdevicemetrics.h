@@ -3,7 +3,7 @@
 // the widget died answers 0 instead of reading freed memory; other devices
 // (pixmaps, printers) tell the metrics made on them before they go
 // (`deviceGoing`), with the same effect.
-// Concurrency: GUI thread.
+// Concurrency: the list of metrics objects has its own lock.
 #pragma once
 
 #include <QPaintDevice>

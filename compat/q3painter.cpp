@@ -5,18 +5,28 @@
 #include "compat/qt3constants.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace q3 {
 
 namespace {
-// The active painters of this class (a handful at most).
+// The active painters of this class (a handful at most). Painting belongs to
+// the GUI thread, but nothing stops a program from painting a pixmap on
+// another, so the list has a lock of its own.
+std::mutex activeLock;
 std::vector<QPainter*>& activePainters() {
   static std::vector<QPainter*> painters;
   return painters;
 }
 
+void remember(QPainter* p) {
+  std::lock_guard<std::mutex> hold(activeLock);
+  activePainters().push_back(p);
+}
+
 void forget(QPainter* p) {
+  std::lock_guard<std::mutex> hold(activeLock);
   auto& all = activePainters();
   all.erase(std::remove(all.begin(), all.end(), p), all.end());
 }
@@ -38,10 +48,17 @@ void QPainter::setDestroyHook(DestroyHook hook) { destroyHook = hook; }
 
 void QPainter::endPaintersOn(const QPaintDevice* device) {
   if (!device) return;
-  // end() edits the list: take a copy first.
-  const std::vector<QPainter*> all = activePainters();
-  for (QPainter* p : all)
-    if (p->device_ == device && p->isActive()) p->end();
+  // end() edits the list: collect first.
+  std::vector<QPainter*> on;
+  {
+    std::lock_guard<std::mutex> hold(activeLock);
+    for (QPainter* p : activePainters())
+      if (p->device_ == device) on.push_back(p);
+  }
+  for (QPainter* p : on) {
+    p->overlayWidget_ = nullptr;  // the device goes: nothing to repaint
+    if (p->isActive()) p->end();
+  }
 }
 
 void QPainter::syncState() const {
@@ -51,17 +68,17 @@ void QPainter::syncState() const {
 }
 
 const QFont& QPainter::font() const {
-  font_ = ::QPainter::font();
+  if (isActive()) font_ = ::QPainter::font();
   return font_;
 }
 
 const QPen& QPainter::pen() const {
-  pen_ = ::QPainter::pen();
+  if (isActive()) pen_ = ::QPainter::pen();
   return pen_;
 }
 
 const QBrush& QPainter::brush() const {
-  brush_ = ::QPainter::brush();
+  if (isActive()) brush_ = ::QPainter::brush();
   return brush_;
 }
 
@@ -116,7 +133,7 @@ bool QPainter::begin(QPaintDevice* device, bool) {
   rasterOp_ = qt3::CopyROP;
   if (ok) {
     device_ = target;
-    activePainters().push_back(this);
+    remember(this);
     syncState();
   }
   return ok;

@@ -16,7 +16,8 @@
 // the painters still active on it (`endPaintersOn`), so none draws into
 // freed memory. Whoever kept references to a painter's font, pen or brush
 // hears of its end through the destroy hook.
-// Concurrency: GUI thread for widgets and pixmaps.
+// Concurrency: GUI thread for widgets; the list of active painters has its
+// own lock, as a program may paint a pixmap on another thread.
 #pragma once
 
 #include <QPainter>
@@ -41,7 +42,8 @@ class QPainter : public ::QPainter {
   static void endPaintersOn(const QPaintDevice* device);
 
   /// The current font, pen and brush, at addresses that stay valid while the
-  /// painter lives; each call brings the copy up to date.
+  /// painter lives; each call on an active painter brings the copy up to
+  /// date (an inactive one keeps what it last had, as Qt 3's did).
   const QFont& font() const;
   const QPen& pen() const;
   const QBrush& brush() const;

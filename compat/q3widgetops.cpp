@@ -1,6 +1,7 @@
 // The Qt 3 part of every compat widget (see the header).
 #include "compat/q3widgetops.h"
 
+#include "compat/q3painter.h"
 #include "compat/qt3constants.h"
 
 namespace q3 {
@@ -156,6 +157,8 @@ QColorGroup WidgetOps::colorGroup() const {
                                                            : QPalette::Inactive;
   return QColorGroup(self_->palette(), g);
 }
+
+WidgetOps::~WidgetOps() { QPainter::endPaintersOn(&overlay_); }
 
 QPixmap* WidgetOps::overlay() {
   const qreal dpr = self_->devicePixelRatioF();

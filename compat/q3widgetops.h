@@ -35,7 +35,8 @@ namespace q3 {
 class WidgetOps : public ObjectOps {
  public:
   explicit WidgetOps(::QWidget* self) : ObjectOps(self), self_(self) {}
-  virtual ~WidgetOps() = default;
+  /// Ends the painters still drawing into the overlay, which goes with it.
+  virtual ~WidgetOps();
   WidgetOps(const WidgetOps&) = delete;
   WidgetOps& operator=(const WidgetOps&) = delete;
 

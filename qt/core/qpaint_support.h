@@ -17,12 +17,17 @@
 
 namespace qtc {
 
-// Qt 6 ends the process when a pixmap is made before the application; Qt 3
-// programs that do so get an exception instead.
-inline void needApplication() {
-  if (!QGuiApplication::instance())
-    throw sipError{PyExc_RuntimeError, "QPaintDevice: Must construct a QApplication before a QPaintDevice"};
+// Qt 6 ends the process when a pixmap (or a font database, for rich text) is
+// needed before the application; Qt 3 programs that do so get an exception
+// instead.
+inline void needApplication(
+    const char* message = "QPaintDevice: Must construct a QApplication before a QPaintDevice") {
+  if (!QGuiApplication::instance()) throw sipError{PyExc_RuntimeError, message};
 }
+
+inline constexpr const char* kMovieNeedsApp = "QMovie: Must construct a QApplication before a QMovie";
+inline constexpr const char* kRichTextNeedsApp =
+    "QSimpleRichText: Must construct a QApplication before a QSimpleRichText";
 
 // Qt 3's colour modes as Qt 6 conversion flags: Auto 0, Color 1, Mono 2.
 inline Qt::ImageConversionFlags colorMode(int mode) {

@@ -127,19 +127,46 @@ class XpmPixmaps(unittest.TestCase):
         px = pixels(QPixmap(XPM))
         self.assertEqual((px[0, 0], px[1, 1], px[2, 0], px[3, 3]), (RED, RED, BLUE, BLUE))
 
-    def test_no_pixmap_before_the_application(self):
+    def test_a_list_changed_by_another_thread_meanwhile(self):
+        import threading
+        lines = list(XPM)
+        stop = threading.Event()
+
+        def churn():
+            while not stop.is_set():
+                for i in range(3, len(lines)):
+                    lines[i] = "".join(reversed(lines[i]))  # a new str object each time
+        worker = threading.Thread(target=churn)
+        worker.start()
+        try:
+            for _ in range(200):
+                pm = QPixmap(lines)
+                self.assertEqual((pm.width(), pm.height()), (4, 4))
+        finally:
+            stop.set()
+            worker.join()
+
+    def test_nothing_that_needs_the_application_before_it(self):
+        # Qt 6 would end the process for each of these.
         app_dir = qthost_test.make_app({"main.py": (
             "from qt import *\n"
             "def main(argv):\n"
-            "    for make in (lambda: QPixmap(), lambda: QPixmap(2, 2), lambda: QPixmap(['1 1 1 1', 'a c #000000', 'a'])):\n"
+            "    for make in (lambda: QPixmap(), lambda: QPixmap(2, 2), lambda: QPixmap(['1 1 1 1', 'a c #000000', 'a']),\n"
+            "                 lambda: QPrinter(), lambda: QMovie(), lambda: QMovie('x.gif'),\n"
+            "                 lambda: QSimpleRichText('x', QFont())):\n"
             "        try:\n"
             "            make()\n"
             "        except RuntimeError as e:\n"
-            "            print('refused:', e)\n")})
+            "            print('refused:', e)\n"
+            "    QPainter(), QPaintDevice(0), QStyleSheet()\n"
+            "    print('made')\n")})
         done = qthost_test.run_qthost(app_dir)
         self.assertEqual(done.returncode, 0, done.stderr)
+        device = "refused: QPaintDevice: Must construct a QApplication before a QPaintDevice"
+        movie = "refused: QMovie: Must construct a QApplication before a QMovie"
         self.assertEqual(done.stdout.splitlines(),
-                         ["refused: QPaintDevice: Must construct a QApplication before a QPaintDevice"] * 3)
+                         [device] * 4 + [movie] * 2 +
+                         ["refused: QSimpleRichText: Must construct a QApplication before a QSimpleRichText", "made"])
 
 
 class Painter(unittest.TestCase):
@@ -303,6 +330,8 @@ class Painter(unittest.TestCase):
         self.assertIn("QPainter.drawText", text)
         self.assertEqual(error(lambda: p.drawPixmap(0, 0, None)),
                          ("RuntimeError", "Cannot pass None as argument 2 in this call"))
+        self.assertEqual(error(lambda: QPixmap.grabWidget(None)),
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         p.end()
 
 
@@ -444,6 +473,33 @@ class Devices(unittest.TestCase):
         self.assertTrue(data.startswith(b"%PDF"))
         self.assertEqual(data.count(b"/Type /Page\n") + data.count(b"/Type /Page\r") + data.count(b"/Type /Page "), 2)
 
+    def test_setup_dialog_answers_the_user(self):
+        import subprocess
+        import threading
+
+        def answer(key, done):
+            # Until the dialog has gone, bring this process's print dialog
+            # forward and press the key in it.
+            while not done.wait(0.3):
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(os.getpid()),
+                                        "--name", "Print"], capture_output=True, text=True, timeout=10)
+                for window in found.stdout.split():
+                    subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", key],
+                                   capture_output=True, timeout=10)
+        printer = QPrinter()
+        parent = QWidget()
+        for key, expected, arg in (("Escape", False, parent), ("Return", True, None)):
+            with self.subTest(key=key):
+                done = threading.Event()
+                presser = threading.Thread(target=answer, args=(key, done))
+                presser.start()
+                try:
+                    result = printer.setup(arg) if arg is not None else printer.setup()
+                finally:
+                    done.set()
+                    presser.join()
+                self.assertEqual(result, expected)
+
     def test_printer_modes(self):
         self.assertEqual((QPrinter.ScreenResolution, QPrinter.PrinterResolution, QPrinter.HighResolution,
                           QPrinter.Compatible), (0, 1, 2, 3))
@@ -470,6 +526,24 @@ class RichText(unittest.TestCase):
         p.end()
         with_sheet = QSimpleRichText(QString("x"), QFont(), QString.null, QStyleSheet())
         self.assertGreater(with_sheet.height(), 0)
+
+    def test_draw_with_colour_group_and_paper(self):
+        t = QSimpleRichText("<qt><b>XXXXXXXX</b></qt>", QFont("Sans", 14))
+        t.setWidth(None, 100)
+        cg = QColorGroup()
+        cg.setColor(QColorGroup.Text, Qt.red)
+        pm = QPixmap(120, 60)
+        pm.fill(Qt.white)
+        p = QPainter(pm)
+        t.draw(p, 10, 10, QRect(0, 0, 120, 60), cg, QBrush(Qt.blue))
+        t.draw(p, 10, 40, QRect(0, 40, 120, 20), cg)  # no paper: the white stays
+        p.end()
+        px = pixels(pm)
+        self.assertEqual((px[10, 10], px[9, 9]), (BLUE, WHITE))
+        self.assertTrue(any(r > 200 and g < 60 for (x, y), (r, g, b) in px.items() if y < 40), "no red text")
+        self.assertTrue(any(r > 200 and g < 60 and b < 60 for (x, y), (r, g, b) in px.items() if y >= 40),
+                        "no red text without paper")
+        self.assertEqual(px[119, 50], WHITE)
 
     def test_draw_needs_a_painter(self):
         t = QSimpleRichText("x", QFont())
@@ -571,6 +645,14 @@ class PaintingOutsidePaintEvents(unittest.TestCase):
         self.assertEqual({px[x, 59] for x in range(80)}, {GREEN})
         self.assertEqual(px[5, 0], RED)  # the widget's own painting stays beneath
         w.hide()
+
+    def test_a_widget_that_goes_ends_the_painter(self):
+        w = QWidget()
+        w.resize(50, 50)
+        p = QPainter(w)
+        del w
+        p.drawLine(0, 0, 10, 10)
+        self.assertFalse(p.end())
 
 
 def main(argv):
