@@ -39,6 +39,14 @@ QRect FrameOps::contentsRect() const {
   return frameRect().adjusted(w, w, -w, -w);
 }
 
+QSize FrameOps::frameSizeHint() const {
+  switch (frameShape()) {
+    case HLine: return QSize(-1, 3);
+    case VLine: return QSize(3, -1);
+    default: return frame_->::QWidget::sizeHint();
+  }
+}
+
 void FrameOps::updateFrameGeometry() {
   const QRect outer = frame_->rect();
   const QRect inner = contentsRect();
