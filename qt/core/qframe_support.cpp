@@ -130,4 +130,88 @@ void setFrameShadow(::QWidget* w, int shadow) {
   else setFrameStyle(w, (frameStyle(w) & q3::FrameOps::MShape) | (shadow & q3::FrameOps::MShadow));
 }
 
+namespace {
+
+q3::QLabel* compatLabel(::QLabel* l) { return dynamic_cast<q3::QLabel*>(l); }
+
+}  // namespace
+
+void labelSetText(::QLabel* l, const QString& text) {
+  if (q3::QLabel* q = compatLabel(l)) q->q3::QLabel::setText(text);
+  else l->setText(text);
+}
+
+void labelSetPixmap(::QLabel* l, const QPixmap& pixmap) {
+  if (q3::QLabel* q = compatLabel(l)) q->q3::QLabel::setPixmap(pixmap);
+  else l->setPixmap(pixmap);
+}
+
+void labelSetMovie(::QLabel* l, const q3::QMovie& movie) {
+  // A plain label keeps only a guarded pointer: the movie plays while a
+  // handle on it lives elsewhere.
+  if (q3::QLabel* q = compatLabel(l)) q->q3::QLabel::setMovie(movie);
+  else l->setMovie(movie.movie());
+}
+
+void labelSetBuddy(::QLabel* l, ::QWidget* buddy) {
+  if (q3::QLabel* q = compatLabel(l)) q->q3::QLabel::setBuddy(buddy);
+  else l->setBuddy(buddy);
+}
+
+void labelSetAlignment(::QLabel* l, int alignment) {
+  if (q3::QLabel* q = compatLabel(l)) {
+    q->q3::QLabel::setAlignment(alignment);
+  } else {
+    l->setAlignment(Qt::Alignment(q3::alignmentToQt6(alignment) & 0x1ff));
+    l->setWordWrap(alignment & q3::qt3::WordBreak);
+  }
+}
+
+void labelSetIndent(::QLabel* l, int indent) {
+  if (q3::QLabel* q = compatLabel(l)) q->setIndent(indent);
+  else l->setIndent(indent);
+}
+
+void labelSetTextFormat(::QLabel* l, int format) {
+  if (q3::QLabel* q = compatLabel(l)) q->setTextFormat(format);
+  else l->setTextFormat(format == Qt::PlainText || format == Qt::RichText ? Qt::TextFormat(format) : Qt::AutoText);
+}
+
+void labelSetFont(::QLabel* l, const QFont& font) {
+  if (q3::QLabel* q = compatLabel(l)) q->q3::WidgetOps::setFont(font);
+  else l->setFont(font);
+}
+
+void labelClear(::QLabel* l) {
+  if (q3::QLabel* q = compatLabel(l)) q->q3::QLabel::clear();
+  else l->clear();
+}
+
+QSize labelSizeHint(::QLabel* l) {
+  if (q3::QLabel* q = compatLabel(l)) return q->q3::QLabel::sizeHint();
+  return l->::QLabel::sizeHint();
+}
+
+QSize labelMinimumSizeHint(::QLabel* l) {
+  if (q3::QLabel* q = compatLabel(l)) return q->q3::QLabel::minimumSizeHint();
+  return l->::QLabel::minimumSizeHint();
+}
+
+QPixmap* labelPixmap(::QLabel* l) {
+  if (q3::QLabel* q = compatLabel(l)) return q->pixmap() ? new QPixmap(*q->pixmap()) : nullptr;
+  const QPixmap pm = l->pixmap();
+  return pm.isNull() ? nullptr : new QPixmap(pm);
+}
+
+q3::QMovie* labelMovie(::QLabel* l) {
+  // A plain label's movie is a Qt 6 object with no Qt 3 handle to share.
+  if (q3::QLabel* q = compatLabel(l)) return q->movie() ? new q3::QMovie(*q->movie()) : nullptr;
+  return nullptr;
+}
+
+q3::QLabel& protectedLabel(::QLabel* l) {
+  if (q3::QLabel* q = compatLabel(l)) return *q;
+  throw sipError{PyExc_RuntimeError, protectedAccess};
+}
+
 }  // namespace qtc

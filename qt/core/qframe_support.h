@@ -21,6 +21,7 @@
 #include "sip/sip.h"
 
 #include "compat/q3frameops.h"
+#include "compat/q3label.h"
 #include "compat/q3painter.h"
 
 #include <QContextMenuEvent>
@@ -127,5 +128,26 @@ void setFrameRect(::QWidget* w, const QRect& r);
 // Through the virtual setFrameStyle, as Qt 3 did.
 void setFrameShape(::QWidget* w, int shape);
 void setFrameShadow(::QWidget* w, int shadow);
+
+// Label methods: Qt 3's implementation of a compat label, called
+// non-virtually, or Qt 6's for a plain label Qt made.
+void labelSetText(::QLabel* l, const QString& text);
+void labelSetPixmap(::QLabel* l, const QPixmap& pixmap);
+void labelSetMovie(::QLabel* l, const q3::QMovie& movie);
+void labelSetBuddy(::QLabel* l, ::QWidget* buddy);
+void labelSetAlignment(::QLabel* l, int alignment);
+void labelSetIndent(::QLabel* l, int indent);
+void labelSetTextFormat(::QLabel* l, int format);
+void labelSetFont(::QLabel* l, const QFont& font);
+void labelClear(::QLabel* l);
+QSize labelSizeHint(::QLabel* l);
+QSize labelMinimumSizeHint(::QLabel* l);
+/// A copy of the label's pixmap, or null when it shows none: a copy, so that
+/// the result outlives a later setPixmap, setText or the label itself.
+QPixmap* labelPixmap(::QLabel* l);
+/// A handle on the label's movie (copies share the animation), or null.
+q3::QMovie* labelMovie(::QLabel* l);
+/// The compat label of a label Python made, for the protected drawContents.
+q3::QLabel& protectedLabel(::QLabel* l);
 
 }  // namespace qtc
