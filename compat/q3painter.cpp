@@ -54,6 +54,13 @@ void QPainter::drawRect(int x, int y, int w, int h) {
   else ::QPainter::drawRect(x, y, w - 1, h - 1);
 }
 
+void QPainter::drawPixmap(int x, int y, const QPixmap& pm, int sx, int sy, int sw, int sh) {
+  if (sw < 0) sw = pm.width() - sx;
+  if (sh < 0) sh = pm.height() - sy;
+  if (sw <= 0 || sh <= 0 || pm.isNull()) return;
+  ::QPainter::drawPixmap(x, y, pm, sx, sy, sw, sh);
+}
+
 void QPainter::drawText(int x, int y, int w, int h, int flags, const QString& text, int len, QRect* brect) {
   drawText(QRect(x, y, w, h), flags, text, len, brect);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,6 +47,11 @@ class QPainter : public ::QPainter {
   void drawText(int x, int y, int w, int h, int flags, const QString& text, int len = -1,
                 QRect* brect = nullptr);
   void drawText(const QRect& r, int flags, const QString& text, int len = -1, QRect* brect = nullptr);
+
+  using ::QPainter::drawPixmap;
+  /// Qt 3: the source rectangle's -1 width or height reaches the pixmap's
+  /// edge; an empty source draws nothing (Qt 6 would draw it all).
+  void drawPixmap(int x, int y, const QPixmap& pm, int sx, int sy, int sw = -1, int sh = -1);
 
   using ::QPainter::drawPolygon;
   void drawPolygon(const QPointArray& a, bool winding = false, int index = 0, int npoints = -1) {

@@ -43,7 +43,7 @@ Description notation (one statement per line, '#' starts a comment):
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
 [to Qt], [to Python], [owner], [kept] and `fmt=L` to force a letter.
-Results: None int bool str char voidptr `new QX` `QX` `QX (most derived)`,
+Results: None int bool float str char voidptr `new QX` `QX` `QX (most derived)`,
 `new QX or None`, whose C++ makes the object itself (or gives null for None),
 `(int, int, ...)`, whose C++ fills sipRes[0..n-1], and `object`, whose C++
 gives a borrowed PyObject* that the native side keeps alive (null for None).
@@ -252,7 +252,7 @@ class Generator:
         return Overload(kind, name, args, result, flags, code, where)
 
     def check_result(self, result, where):
-        if result in ("None", "int", "bool", "str", "char", "voidptr", "object"):
+        if result in ("None", "int", "bool", "float", "str", "char", "voidptr", "object"):
             return
         if TUPLE.fullmatch(result):
             return
@@ -505,6 +505,8 @@ class Generator:
             return ["long sipRes;", f"SIP_NATIVE(sipRes = static_cast<int32_t>({e}));", "return PyLong_FromLong(sipRes);"]
         if r == "bool":
             return ["bool sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return PyBool_FromLong(sipRes);"]
+        if r == "float":
+            return ["double sipRes;", f"SIP_NATIVE(sipRes = double({e}));", "return PyFloat_FromDouble(sipRes);"]
         if r == "str":
             return ["sipStrResult sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return sipRes.build();"]
         if r == "char":

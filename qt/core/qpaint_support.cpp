@@ -1,0 +1,155 @@
+// The paint classes' helpers that are more than a line (see the header).
+//
+// QPixmap's constructors are written by hand because the XPM form reads the
+// Python list with the interpreter lock held: each line's text is held as a
+// bytes object of our own for the whole call, so nothing the application
+// does to the list meanwhile can free it, and the line array ends with a
+// null entry, after which Qt reads nothing.
+#include "qt/core/qpaint_support.h"
+
+#include "qt/core/qstring_support.h"
+#include "sipclasses.h"
+
+#include <QBitmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+namespace qtc {
+
+QPixmap grabWindow(void* window, int x, int y, int w, int h) {
+  needApplication();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return QPixmap();
+  return screen->grabWindow(WId(reinterpret_cast<quintptr>(window)), x, y, w, h);
+}
+
+QPixmap grabWidget(::QWidget* widget, int x, int y, int w, int h) {
+  return widget->grab(QRect(x, y, w, h));
+}
+
+}  // namespace qtc
+
+namespace {
+
+// The XPM lines of a Python list: owned bytes objects, and the array of
+// their texts that Qt reads, ended by a null entry.
+class XpmLines {
+ public:
+  XpmLines() = default;
+  XpmLines(const XpmLines&) = delete;
+  XpmLines& operator=(const XpmLines&) = delete;
+  ~XpmLines() {
+    for (Py_ssize_t i = 0; i < n_; ++i) Py_XDECREF(bytes_[i]);
+  }
+
+  /// Takes the lines; false with the exception set.
+  bool read(PyObject* list) {
+    n_ = PyList_GET_SIZE(list);
+    bytes_.reset(new (std::nothrow) PyObject*[n_ + 1]());
+    lines_.reset(new (std::nothrow) const char*[n_ + 1]());
+    if (!bytes_ || !lines_) {
+      PyErr_NoMemory();
+      return false;
+    }
+    for (Py_ssize_t i = 0; i < n_; ++i) {
+      // The list may have shrunk under a callback of an earlier item's conversion.
+      if (i >= PyList_GET_SIZE(list)) {
+        PyErr_SetString(PyExc_RuntimeError, "XPM list changed size during the conversion");
+        return false;
+      }
+      PyObject* item = PyList_GET_ITEM(list, i);
+      PyObject* b = PyUnicode_Check(item) ? PyUnicode_AsEncodedString(item, "utf-8", "surrogateescape")
+                    : PyBytes_Check(item) ? Py_NewRef(item) : nullptr;
+      if (!b) {
+        if (!PyErr_Occurred())
+          PyErr_Format(PyExc_TypeError, "expected string or Unicode object, %.200s found", Py_TYPE(item)->tp_name);
+        return false;
+      }
+      bytes_[i] = b;
+      lines_[i] = PyBytes_AS_STRING(b);
+    }
+    return true;
+  }
+
+  /// Whether the list holds the header's colour and pixel lines: Qt reads
+  /// as many as the header declares.
+  bool complete() const {
+    int w, h, colours, cpp;
+    if (n_ < 1 || std::sscanf(lines_[0], "%d %d %d %d", &w, &h, &colours, &cpp) != 4) return false;
+    return w >= 0 && h >= 0 && colours >= 0 && n_ - 1 >= Py_ssize_t(colours) + h;
+  }
+
+  const char* const* lines() const { return lines_.get(); }
+
+ private:
+  Py_ssize_t n_ = 0;
+  std::unique_ptr<PyObject*[]> bytes_;
+  std::unique_ptr<const char*[]> lines_;
+};
+
+bool haveApplication() {
+  if (QGuiApplication::instance()) return true;
+  try {
+    qtc::needApplication();
+  } catch (const sipError& e) {
+    PyErr_SetString(e.type, e.message);
+  }
+  return false;
+}
+
+}  // namespace
+
+PyObject* sipNewQPixmap(PyObject* self, PyObject* argsTuple) {
+  void* pending;
+  int flags = sipPythonOwned;
+  if (sipGetPending(self, &pending, &flags)) return sipCreateThis(self, pending, &sipDef_QPixmap, flags);
+  PyObject* const* args = &PyTuple_GET_ITEM(argsTuple, 0);
+  const Py_ssize_t nargs = PyTuple_GET_SIZE(argsTuple);
+  sipParseRec rec;
+  QPixmap* pm = nullptr;
+  int w = 0, h = 0, depth = -1, optim = 0, mode = 0;
+  QString* file = nullptr;
+  const char* format = nullptr;
+  PyObject* list = nullptr;
+  if (sipParseArgs(&rec, nullptr, args, nargs, "")) {
+    if (!haveApplication()) return nullptr;
+    SIP_NATIVE(pm = sipNewDerivedQPixmap(QPixmap()));
+  } else if (sipParseArgs(&rec, nullptr, args, nargs, "ii|ii", &w, &h, &depth, &optim)) {
+    if (!haveApplication()) return nullptr;
+    // Qt 6 has depth 1 (a bitmap) and the display's depth, and no
+    // optimization hints.
+    SIP_NATIVE(pm = sipNewDerivedQPixmap(depth == 1 ? QPixmap(QBitmap(w, h)) : QPixmap(w, h)));
+  } else if (sipParseArgs(&rec, nullptr, args, nargs, "M1|si", reinterpret_cast<sipConvertFunc>(sipConvertToQString),
+                          &file, sipDeleteAs<QString>, &format, &mode)) {
+    if (!haveApplication()) return nullptr;
+    SIP_NATIVE({
+      QPixmap loaded;
+      loaded.load(*file, format, qtc::colorMode(mode));
+      pm = sipNewDerivedQPixmap(loaded);
+    });
+  } else if (sipParseArgs(&rec, nullptr, args, nargs, "T", &PyList_Type, &list)) {
+    if (!haveApplication()) return nullptr;
+    XpmLines xpm;
+    if (!xpm.read(list)) return nullptr;
+    const bool complete = xpm.complete();
+    SIP_NATIVE(pm = sipNewDerivedQPixmap(complete ? QPixmap(xpm.lines()) : QPixmap()));
+  } else {
+    return sipNoCtor(&rec, "QPixmap");
+  }
+  PyObject* r = sipCreateThis(self, pm, &sipDef_QPixmap, flags);
+  if (r) sipSetPyThisQPixmap(pm, sipGetWrapper(self));
+  return r;
+}
+
+QPixmap* sipForceConvertToQPixmap(PyObject* obj, int* iserr) {
+  if (*iserr || !obj || obj == Py_None) return nullptr;
+  if (PyObject_TypeCheck(obj, sipClass_QPixmap))
+    return static_cast<QPixmap*>(sipConvertToCpp(obj, sipClass_QPixmap, iserr));
+  PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", "QPixmap");
+  *iserr = 1;
+  return nullptr;
+}

@@ -1,0 +1,55 @@
+// Qt 3 semantics of the paint device, pixmap and painter classes over their
+// natives, for the generated wrappers. The helpers run with the interpreter
+// lock released unless they say otherwise; a refused call throws sipError,
+// which the wrapper raises once it has the lock.
+#pragma once
+
+#include "sip/sip.h"
+
+#include "compat/q3painter.h"
+#include "compat/q3paintdevice.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QPixmap>
+
+namespace qtc {
+
+// Qt 6 ends the process when a pixmap is made before the application; Qt 3
+// programs that do so get an exception instead.
+inline void needApplication() {
+  if (!QGuiApplication::instance())
+    throw sipError{PyExc_RuntimeError, "QPaintDevice: Must construct a QApplication before a QPaintDevice"};
+}
+
+// Qt 3's colour modes as Qt 6 conversion flags: Auto 0, Color 1, Mono 2.
+inline Qt::ImageConversionFlags colorMode(int mode) {
+  switch (mode) {
+    case 1: return Qt::ColorOnly;
+    case 2: return Qt::MonoOnly;
+    default: return Qt::AutoColor;
+  }
+}
+
+// Qt 3's pen styles are Qt 6's (NoPen 0 ... DashDotDotLine 5); anything
+// else is a solid line, as Qt 3 drew it.
+inline int penStyle(long style) { return style >= 0 && style <= 5 ? int(style) : 1; }
+
+inline bool loadFromData(QPixmap& pm, const char* data, Py_ssize_t len, const char* format, int mode) {
+  if (!data || len <= 0 || len > INT32_MAX) return false;
+  return pm.loadFromData(reinterpret_cast<const uchar*>(data), uint(len), format, colorMode(mode));
+}
+
+/// The contents of a window (0: the whole screen) from (x, y); a width or
+/// height of -1 reaches the window's edge.
+QPixmap grabWindow(void* window, int x, int y, int w, int h);
+/// The same for a widget, painted into the pixmap.
+QPixmap grabWidget(::QWidget* widget, int x, int y, int w, int h);
+
+}  // namespace qtc
+
+/// QPixmap's constructors: each makes a sipQPixmap.
+PyObject* sipNewQPixmap(PyObject* self, PyObject* args);
+
+/// The native pixmap of a reimplemented virtual's Python result (None: null).
+QPixmap* sipForceConvertToQPixmap(PyObject* obj, int* iserr);
