@@ -125,10 +125,12 @@ const QCursor& WidgetOps::cursor() const {
 
 void WidgetOps::setFont(const QFont& font) { self_->setFont(font); }
 
+// Qt 3 changed the one colour through the virtual setPalette, so an
+// override of setPalette sees these changes too.
 void WidgetOps::setPaletteBackgroundColor(const QColor& color) {
   QPalette p = self_->palette();
   p.setColor(self_->backgroundRole(), color);
-  self_->setPalette(p);
+  setPalette(p);
   self_->setAutoFillBackground(true);
 }
 
@@ -137,7 +139,7 @@ void WidgetOps::setPalette(const QPalette& palette) { self_->setPalette(palette)
 void WidgetOps::setPaletteForegroundColor(const QColor& color) {
   QPalette p = self_->palette();
   p.setColor(self_->foregroundRole(), color);
-  self_->setPalette(p);
+  setPalette(p);
 }
 
 const QColor& WidgetOps::paletteForegroundColor() const {

@@ -1,8 +1,16 @@
-// The force conversion of a widget: how a reimplemented virtual's Python
-// result becomes the widget Qt receives.
+// The widget wrapper's calls into Qt that need more than a line: the force
+// conversion of a widget (how a reimplemented virtual's Python result
+// becomes the widget Qt receives), copies of the widget's own objects, and
+// the watch that detaches wrappers of a widget's parts when it is destroyed.
 #include "qt/core/qwidget_support.h"
 
 #include "sipclasses.h"
+
+#include <QIcon>
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 /// The native widget of a QWidget instance (or of any subclass); None gives
 /// null without error; anything else is refused and sets the error flag.
@@ -14,3 +22,83 @@
   *iserr = 1;
   return nullptr;
 }
+
+namespace qtc {
+
+QPixmap* icon(::QWidget* w) {
+  if (const q3::WidgetOps* o = q3::widgetOps(w)) {
+    const QPixmap* p = o->icon();
+    return p ? new QPixmap(*p) : nullptr;
+  }
+  // A plain Qt 6 widget: only an icon set on the widget itself counts.
+  if (!w->testAttribute(Qt::WA_SetWindowIcon)) return nullptr;
+  const QIcon i = w->windowIcon();
+  if (i.isNull()) return nullptr;
+  const QList<QSize> sizes = i.availableSizes();
+  QSize best = sizes.isEmpty() ? QSize(32, 32) : sizes.first();
+  for (const QSize& s : sizes)
+    if (s.width() * s.height() > best.width() * best.height()) best = s;
+  return new QPixmap(i.pixmap(best));
+}
+
+void setIcon(::QWidget* w, const QPixmap& icon) {
+  if (q3::WidgetOps* o = q3::widgetOps(w)) o->q3::WidgetOps::setIcon(icon);
+  else w->setWindowIcon(icon.isNull() ? QIcon() : QIcon(icon));
+}
+
+void setPaletteBackgroundColor(::QWidget* w, const QColor& color) {
+  if (q3::WidgetOps* o = q3::widgetOps(w)) return o->q3::WidgetOps::setPaletteBackgroundColor(color);
+  QPalette p = w->palette();
+  p.setColor(w->backgroundRole(), color);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+void setPaletteForegroundColor(::QWidget* w, const QColor& color) {
+  if (q3::WidgetOps* o = q3::widgetOps(w)) return o->setPaletteForegroundColor(color);
+  QPalette p = w->palette();
+  p.setColor(w->foregroundRole(), color);
+  w->setPalette(p);
+}
+
+namespace {
+
+// Holder -> the parts of it that wrappers may point at. Touched by wrapper
+// calls (lock released) and by the holder's destruction, both on the GUI
+// thread as a rule; the mutex covers a stray call from another thread.
+std::mutex watchedLock;
+std::unordered_map<const ::QObject*, std::vector<const void*>>& watched() {
+  static auto* map = new std::unordered_map<const ::QObject*, std::vector<const void*>>();
+  return *map;
+}
+
+void detachParts(const ::QObject* holder) {
+  std::vector<const void*> parts;
+  {
+    std::lock_guard<std::mutex> lock(watchedLock);
+    auto it = watched().find(holder);
+    if (it == watched().end()) return;
+    parts.swap(it->second);
+    watched().erase(it);
+  }
+  if (!sipCallbacksAllowed()) return;
+  const PyGILState_STATE gs = PyGILState_Ensure();
+  for (const void* part : parts) sipDetachAddress(const_cast<void*>(part));
+  PyGILState_Release(gs);
+}
+
+}  // namespace
+
+void watchPart(::QObject* holder, const void* part) {
+  {
+    std::lock_guard<std::mutex> lock(watchedLock);
+    auto [it, fresh] = watched().try_emplace(holder);
+    for (const void* p : it->second)
+      if (p == part) return;
+    it->second.push_back(part);
+    if (!fresh) return;
+  }
+  ::QObject::connect(holder, &::QObject::destroyed, [holder] { detachParts(holder); });
+}
+
+}  // namespace qtc

@@ -9,9 +9,13 @@
 
 #include "sip/sip.h"
 
+#include "compat/q3colorgroup.h"
 #include "compat/q3widgetops.h"
 #include "compat/qt3constants.h"
 
+#include <QColor>
+#include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 
 /// For virtual handlers whose result is a widget.
@@ -67,5 +71,38 @@ inline void resizeVirtual(::QWidget* w, const QSize& s) {
 }
 
 inline void* winId(::QWidget* w) { return reinterpret_cast<void*>(static_cast<quintptr>(w->winId())); }
+
+// Palette, font, cursor and icon results are copies: Qt replaces or frees
+// the widget's own objects when they change, and a wrapper of one would
+// outlive it.
+
+/// The colour group of the state the widget is in (disabled, active or inactive window).
+inline q3::QColorGroup colorGroup(const ::QWidget* w) {
+  if (const q3::WidgetOps* o = q3::widgetOps(w)) return o->colorGroup();
+  const QPalette::ColorGroup g = !w->isEnabled()      ? QPalette::Disabled
+                                 : w->isActiveWindow() ? QPalette::Active
+                                                       : QPalette::Inactive;
+  return q3::QColorGroup(w->palette(), g);
+}
+
+inline QColor paletteForegroundColor(const ::QWidget* w) { return w->palette().color(w->foregroundRole()); }
+
+/// A copy of the icon set with setIcon, or null: Qt 6's windowIcon() falls
+/// back to the application's icon, which Qt 3's icon() did not.
+QPixmap* icon(::QWidget* w);
+
+void setIcon(::QWidget* w, const QPixmap& icon);
+void setPaletteBackgroundColor(::QWidget* w, const QColor& color);
+void setPaletteForegroundColor(::QWidget* w, const QColor& color);
+
+/// `part` (an object inside `w`, as its geometry rectangle) for a wrapper
+/// that shows the widget's later changes; every wrapper of it is detached
+/// when the widget is destroyed, so none is used after that.
+void watchPart(::QObject* holder, const void* part);
+template <class T>
+const T& liveView(::QWidget* w, const T& part) {
+  watchPart(w, &part);
+  return part;
+}
 
 }  // namespace qtc

@@ -128,6 +128,60 @@ class PublicMethods(unittest.TestCase):
         w.hide()
 
 
+def rgb(c):
+    return (c.red(), c.green(), c.blue())
+
+
+class OwnObjects(unittest.TestCase):
+    def test_setters_read_back(self):
+        w = QWidget()
+        pm = QPixmap(16, 8)
+        cases = [
+            # (call, what to read, expected)
+            (lambda: w.setFont(QFont("Sans", 17)), lambda: w.font().pointSize(), 17),
+            (lambda: w.setPaletteForegroundColor(QColor(10, 20, 30)), lambda: rgb(w.paletteForegroundColor()), (10, 20, 30)),
+            (lambda: w.setIcon(pm), lambda: (w.icon().width(), w.icon().height()), (16, 8)),
+            (lambda: w.setIcon(QPixmap()), lambda: w.icon(), None),
+            (lambda: w.setCursor(w.cursor()), lambda: type(w.cursor()).__name__, "QCursor"),
+            (lambda: w.setPalette(w.palette()), lambda: rgb(w.paletteForegroundColor()), (10, 20, 30)),
+            (lambda: w.setPaletteBackgroundColor(QColor(1, 2, 3)), lambda: rgb(w.paletteForegroundColor()), (10, 20, 30)),
+            (lambda: None, lambda: [type(r).__name__ for r in (w.colorGroup(), w.fontInfo(), w.fontMetrics())],
+             ["QColorGroup", "QFontInfo", "QFontMetrics"]),
+            (lambda: None, lambda: w.layout(), None),
+        ]
+        for i, (call, read, expected) in enumerate(cases):
+            with self.subTest(i=i):
+                self.assertIsNone(call())
+                self.assertEqual(read(), expected)
+
+    def test_results_outlive_changes_and_the_widget(self):
+        w = QWidget()
+        w.setFont(QFont("Sans", 17))
+        w.setIcon(QPixmap(16, 8))
+        w.setPaletteForegroundColor(QColor(10, 20, 30))
+        font, icon, colour, palette = w.font(), w.icon(), w.paletteForegroundColor(), w.palette()
+        group, cursor = w.colorGroup(), w.cursor()
+        w.setFont(QFont("Sans", 9))
+        w.setIcon(QPixmap())
+        w.setPaletteForegroundColor(QColor(0, 0, 0))
+        del w
+        gc.collect()
+        self.assertEqual((font.pointSize(), icon.width(), rgb(colour)), (17, 16, (10, 20, 30)))
+        other = QWidget()
+        other.setPalette(palette)
+        other.setCursor(cursor)
+        self.assertEqual(rgb(other.paletteForegroundColor()), (10, 20, 30))
+        self.assertEqual(type(group).__name__, "QColorGroup")
+
+    def test_geometry_wrapper_dies_with_its_widget(self):
+        top = QWidget()
+        g = QWidget(top).geometry()
+        self.assertEqual(g.width(), 100)
+        del top
+        gc.collect()
+        self.assertEqual(error(lambda: g.width()), DELETED)
+
+
 class Qt3Overloads(unittest.TestCase):
     def test_forwarding_overloads_reach_the_override(self):
         class W(QWidget):
@@ -151,6 +205,29 @@ class Qt3Overloads(unittest.TestCase):
 
 
 class Overrides(unittest.TestCase):
+    def test_palette_colours_go_through_set_palette(self):
+        class W(QWidget):
+            def __init__(self, veto):
+                QWidget.__init__(self)
+                self.veto, self.calls = veto, []
+            def setPalette(self, p):
+                self.calls.append(type(p).__name__)
+                if not self.veto:
+                    QWidget.setPalette(self, p)
+            def setPaletteBackgroundColor(self, c):
+                self.calls.append("setPaletteBackgroundColor")
+                QWidget.setPaletteBackgroundColor(self, c)
+        for veto, colour in ((False, (10, 20, 30)), (True, None)):
+            with self.subTest(veto=veto):
+                w = W(veto)
+                before = rgb(w.paletteForegroundColor())
+                w.setPaletteForegroundColor(QColor(10, 20, 30))
+                self.assertEqual(rgb(w.paletteForegroundColor()), colour or before)
+                w.setPaletteBackgroundColor(QColor(1, 2, 3))
+                QWidget.setPaletteBackgroundColor(w, QColor(1, 2, 3))   # Qt's, which still asks setPalette
+                QWidget.setPalette(w, w.palette())                      # not back to the override
+                self.assertEqual(w.calls, ["QPalette", "setPaletteBackgroundColor", "QPalette", "QPalette"])
+
     def test_size_hint_asked_by_adjust_size(self):
         def raises(self):
             raise ValueError("no hint")
@@ -280,6 +357,20 @@ class ProtectedMethods(unittest.TestCase):
 
 
 class Ownership(unittest.TestCase):
+    def test_last_reference_deletes_a_window(self):
+        class W(QWidget):
+            pass
+        for cls in (QWidget, W):
+            with self.subTest(cls=cls.__name__):
+                before = len(QApplication.topLevelWidgets())
+                top = cls()
+                child = QWidget(top)
+                self.assertEqual(len(QApplication.topLevelWidgets()), before + 1)
+                del top
+                gc.collect()
+                self.assertEqual(len(QApplication.topLevelWidgets()), before)
+                self.assertEqual(error(lambda: child.width()), DELETED)
+
     def test_parent_deletes_its_children(self):
         top = QWidget()
         child = QWidget(top)
