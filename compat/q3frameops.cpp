@@ -125,13 +125,15 @@ void FrameOps::drawFrame(QPainter* p) {
       break;
     case HLine:
     case VLine: {
+      // As Qt 3, the line ends one past the rectangle: a flat-capped Qt 6
+      // line then covers every pixel across it.
       QPoint p1, p2;
       if (frameShape() == HLine) {
         p1 = QPoint(r.x(), r.y() + r.height() / 2);
-        p2 = QPoint(r.right(), p1.y());
+        p2 = QPoint(r.x() + r.width(), p1.y());
       } else {
         p1 = QPoint(r.x() + r.width() / 2, r.y());
-        p2 = QPoint(p1.x(), r.bottom());
+        p2 = QPoint(p1.x(), r.y() + r.height());
       }
       if (plain) {
         p->save();
