@@ -31,8 +31,10 @@ void QIconSet::setPixmap(const QPixmap& pixmap, Size size, Mode mode, State stat
 }
 
 void QIconSet::setPixmap(const QString& fileName, Size size, Mode mode, State state) {
+  // Through the virtual function, as Qt 3 did, so a reimplementation sees
+  // every pixmap the set is given.
   QPixmap pm(fileName);
-  if (!pm.isNull()) QIconSet::setPixmap(pm, size, mode, state);
+  if (!pm.isNull()) setPixmap(pm, size, mode, state);
 }
 
 bool QIconSet::isGenerated(Size size, Mode mode, State state) const {

@@ -29,6 +29,7 @@ class QIconSet {
 
   /// Qt 3 virtual function: sets the pixmap of one slot.
   virtual void setPixmap(const QPixmap& pixmap, Size size, Mode mode = Normal, State state = Off);
+  /// Loads the file and hands the pixmap to the virtual function.
   void setPixmap(const QString& fileName, Size size, Mode mode = Normal, State state = Off);
   /// Replaces the whole set by one pixmap.
   void reset(const QPixmap& pixmap, Size size);

@@ -1,6 +1,9 @@
 // q3::QPaintDeviceMetrics (see the header).
 #include "compat/q3paintdevicemetrics.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace q3 {
 
 namespace {
@@ -19,6 +22,12 @@ int ask(const QPaintDevice* d, QPaintDevice::PaintDeviceMetric m) {
     default: return 0;
   }
 }
+
+// Every metrics object, so that a device that goes can be forgotten.
+std::vector<QPaintDeviceMetrics*>& allMetrics() {
+  static std::vector<QPaintDeviceMetrics*> all;
+  return all;
+}
 }  // namespace
 
 QPaintDeviceMetrics::QPaintDeviceMetrics(const QPaintDevice* device) : device_(device) {
@@ -26,6 +35,29 @@ QPaintDeviceMetrics::QPaintDeviceMetrics(const QPaintDevice* device) : device_(d
     isWidget_ = true;
     widget_ = static_cast<const ::QWidget*>(device);
   }
+  allMetrics().push_back(this);
+}
+
+QPaintDeviceMetrics::QPaintDeviceMetrics(const QPaintDeviceMetrics& other)
+    : device_(other.device_), widget_(other.widget_), isWidget_(other.isWidget_) {
+  allMetrics().push_back(this);
+}
+
+QPaintDeviceMetrics& QPaintDeviceMetrics::operator=(const QPaintDeviceMetrics& other) {
+  device_ = other.device_;
+  widget_ = other.widget_;
+  isWidget_ = other.isWidget_;
+  return *this;
+}
+
+QPaintDeviceMetrics::~QPaintDeviceMetrics() {
+  auto& all = allMetrics();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void QPaintDeviceMetrics::deviceGoing(const QPaintDevice* device) {
+  for (QPaintDeviceMetrics* m : allMetrics())
+    if (m->device_ == device) m->device_ = nullptr;
 }
 
 bool QPaintDeviceMetrics::isValid() const { return device_ && (!isWidget_ || widget_); }

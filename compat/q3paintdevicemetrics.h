@@ -1,6 +1,9 @@
 // q3::QPaintDeviceMetrics: the size and resolution of a paint device, asked
 // afresh on every call. A widget device is watched, so that asking after
-// the widget died answers 0 instead of reading freed memory.
+// the widget died answers 0 instead of reading freed memory; other devices
+// (pixmaps, printers) tell the metrics made on them before they go
+// (`deviceGoing`), with the same effect.
+// Concurrency: GUI thread.
 #pragma once
 
 #include <QPaintDevice>
@@ -12,8 +15,12 @@ namespace q3 {
 class QPaintDeviceMetrics {
  public:
   explicit QPaintDeviceMetrics(const QPaintDevice* device);
-  QPaintDeviceMetrics(const QPaintDeviceMetrics&) = default;
-  QPaintDeviceMetrics& operator=(const QPaintDeviceMetrics&) = default;
+  QPaintDeviceMetrics(const QPaintDeviceMetrics& other);
+  QPaintDeviceMetrics& operator=(const QPaintDeviceMetrics& other);
+  ~QPaintDeviceMetrics();
+
+  /// `device` is about to be destroyed: the metrics made on it lose it.
+  static void deviceGoing(const QPaintDevice* device);
 
   /// False for no device, or for a widget that has been deleted.
   bool isValid() const;

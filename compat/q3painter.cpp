@@ -4,7 +4,25 @@
 #include "compat/q3widgetops.h"
 #include "compat/qt3constants.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace q3 {
+
+namespace {
+// The active painters of this class (a handful at most).
+std::vector<QPainter*>& activePainters() {
+  static std::vector<QPainter*> painters;
+  return painters;
+}
+
+void forget(QPainter* p) {
+  auto& all = activePainters();
+  all.erase(std::remove(all.begin(), all.end(), p), all.end());
+}
+
+QPainter::DestroyHook destroyHook = nullptr;
+}  // namespace
 
 QPainter::QPainter(QPaintDevice* device, bool unclipped) {
   if (device) begin(device, unclipped);
@@ -12,6 +30,69 @@ QPainter::QPainter(QPaintDevice* device, bool unclipped) {
 
 QPainter::~QPainter() {
   if (isActive()) end();
+  forget(this);
+  if (stateShared_ && destroyHook) destroyHook(this);
+}
+
+void QPainter::setDestroyHook(DestroyHook hook) { destroyHook = hook; }
+
+void QPainter::endPaintersOn(const QPaintDevice* device) {
+  if (!device) return;
+  // end() edits the list: take a copy first.
+  const std::vector<QPainter*> all = activePainters();
+  for (QPainter* p : all)
+    if (p->device_ == device && p->isActive()) p->end();
+}
+
+void QPainter::syncState() const {
+  font_ = ::QPainter::font();
+  pen_ = ::QPainter::pen();
+  brush_ = ::QPainter::brush();
+}
+
+const QFont& QPainter::font() const {
+  font_ = ::QPainter::font();
+  return font_;
+}
+
+const QPen& QPainter::pen() const {
+  pen_ = ::QPainter::pen();
+  return pen_;
+}
+
+const QBrush& QPainter::brush() const {
+  brush_ = ::QPainter::brush();
+  return brush_;
+}
+
+void QPainter::setFont(const QFont& f) {
+  ::QPainter::setFont(f);
+  font_ = ::QPainter::font();
+}
+
+void QPainter::setPen(const QPen& pen) {
+  ::QPainter::setPen(pen);
+  pen_ = ::QPainter::pen();
+}
+
+void QPainter::setPen(const QColor& color) {
+  ::QPainter::setPen(color);
+  pen_ = ::QPainter::pen();
+}
+
+void QPainter::setPen(Qt::PenStyle style) {
+  ::QPainter::setPen(style);
+  pen_ = ::QPainter::pen();
+}
+
+void QPainter::setBrush(const QBrush& brush) {
+  ::QPainter::setBrush(brush);
+  brush_ = ::QPainter::brush();
+}
+
+void QPainter::setBrush(Qt::BrushStyle style) {
+  ::QPainter::setBrush(style);
+  brush_ = ::QPainter::brush();
 }
 
 bool QPainter::begin(QPaintDevice* device, bool) {
@@ -28,15 +109,22 @@ bool QPainter::begin(QPaintDevice* device, bool) {
   }
   const bool ok = ::QPainter::begin(target);
   if (ok && overlayWidget_) {
-    setFont(overlayWidget_->font());
-    setPen(overlayWidget_->palette().color(overlayWidget_->foregroundRole()));
+    ::QPainter::setFont(overlayWidget_->font());
+    ::QPainter::setPen(overlayWidget_->palette().color(overlayWidget_->foregroundRole()));
   }
   if (!ok) overlayWidget_ = nullptr;
   rasterOp_ = qt3::CopyROP;
+  if (ok) {
+    device_ = target;
+    activePainters().push_back(this);
+    syncState();
+  }
   return ok;
 }
 
 bool QPainter::end() {
+  forget(this);
+  device_ = nullptr;
   const bool ok = ::QPainter::end();
   if (overlayWidget_) overlayWidget_->update();
   overlayWidget_ = nullptr;
@@ -50,7 +138,7 @@ void QPainter::setRasterOp(int op) {
 
 void QPainter::drawRect(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return;
-  if (pen().style() == Qt::NoPen) ::QPainter::drawRect(x, y, w, h);
+  if (::QPainter::pen().style() == Qt::NoPen) ::QPainter::drawRect(x, y, w, h);
   else ::QPainter::drawRect(x, y, w - 1, h - 1);
 }
 

@@ -7,8 +7,15 @@
 // Implementation: outside a paint event, a painter on a compat widget paints
 // into the widget's overlay, which the widget draws over itself at its next
 // paint (then clears, as a repaint cleared Qt 3's window).
+// Qt 3 handed out references to the painter's current font, pen and brush;
+// Qt 6's lie in a state object that save, restore and end replace, so the
+// painter keeps its own copies, which stay at one address for its life and
+// follow every change made through this class.
 // Life cycle: as a Qt 6 painter; `end` (or the destructor) asks the widget
-// to repaint when the overlay was used.
+// to repaint when the overlay was used. A device that is about to go ends
+// the painters still active on it (`endPaintersOn`), so none draws into
+// freed memory. Whoever kept references to a painter's font, pen or brush
+// hears of its end through the destroy hook.
 // Concurrency: GUI thread for widgets and pixmaps.
 #pragma once
 
@@ -29,6 +36,31 @@ class QPainter : public ::QPainter {
 
   bool begin(QPaintDevice* device, bool unclipped = false);
   bool end();
+  /// Ends every painter of this class still active on `device`, which is
+  /// about to be destroyed.
+  static void endPaintersOn(const QPaintDevice* device);
+
+  /// The current font, pen and brush, at addresses that stay valid while the
+  /// painter lives; each call brings the copy up to date.
+  const QFont& font() const;
+  const QPen& pen() const;
+  const QBrush& brush() const;
+  void setFont(const QFont& f);
+  void setPen(const QPen& pen);
+  void setPen(const QColor& color);
+  void setPen(Qt::PenStyle style);
+  void setBrush(const QBrush& brush);
+  void setBrush(Qt::BrushStyle style);
+
+  /// Called as a painter whose font, pen or brush was handed out goes
+  /// (`shareState`), before those objects are destroyed.
+  using DestroyHook = void (*)(const QPainter* painter);
+  static void setDestroyHook(DestroyHook hook);
+  void shareState() const { stateShared_ = true; }
+  /// The held copies themselves, without bringing them up to date.
+  const QFont& heldFont() const { return font_; }
+  const QPen& heldPen() const { return pen_; }
+  const QBrush& heldBrush() const { return brush_; }
   /// True while painting goes to a widget's overlay.
   bool isOverlay() const { return overlayWidget_ != nullptr; }
 
@@ -59,8 +91,15 @@ class QPainter : public ::QPainter {
   }
 
  private:
+  void syncState() const;
+
   QPointer<::QWidget> overlayWidget_;
+  const QPaintDevice* device_ = nullptr;  // while active
   int rasterOp_ = 0;
+  mutable QFont font_;
+  mutable QPen pen_;
+  mutable QBrush brush_;
+  mutable bool stateShared_ = false;
 };
 
 }  // namespace q3

@@ -393,6 +393,12 @@ int interpolate(int v, int Pair::*from, int Pair::*to) {
 int fontWeightToQt6(int weight) { return interpolate(weight, &Pair::qt3, &Pair::qt6); }
 int fontWeightFromQt6(int weight) { return interpolate(weight, &Pair::qt6, &Pair::qt3); }
 
+int styleHintFromQt6(int hint) {
+  constexpr int kTypeWriter = 2, kAnyStyle = 5, kMonospace = 7;  // QFont::StyleHint
+  if (hint >= 0 && hint <= kAnyStyle) return hint;
+  return hint == kMonospace ? kTypeWriter : kAnyStyle;
+}
+
 QPalette::ColorGroup paletteGroupToQt6(int g) {
   switch (g) {
     case qt3::Disabled: return QPalette::Disabled;

@@ -217,6 +217,10 @@ int arrowTypeFromQt6(::Qt::ArrowType arrow);
 int fontWeightToQt6(int qt3Weight);
 int fontWeightFromQt6(int qt6Weight);
 
+/// Font style hints: Qt 3's are Qt 6's first six; Qt 6's monospace hint
+/// reads as TypeWriter, its cursive and fantasy hints as AnyStyle.
+int styleHintFromQt6(int qt6Hint);
+
 /// Palette groups: Qt 3 numbers Disabled 0, Active 1, Inactive 2.
 QPalette::ColorGroup paletteGroupToQt6(int qt3Group);
 int paletteGroupFromQt6(QPalette::ColorGroup group);

@@ -35,6 +35,41 @@ QPixmap grabWidget(::QWidget* widget, int x, int y, int w, int h) {
 
 namespace {
 
+// A painter whose font, pen or brush Python holds is going: those wrappers
+// report the deleted object from now on instead of reading freed memory.
+void detachHeldState(const q3::QPainter* p) {
+  if (!sipCallbacksAllowed()) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDetachAddress(sipAddr(p->heldFont()));
+  sipDetachAddress(sipAddr(p->heldPen()));
+  sipDetachAddress(sipAddr(p->heldBrush()));
+  PyGILState_Release(gs);
+}
+
+const bool hookInstalled = (q3::QPainter::setDestroyHook(detachHeldState), true);
+
+}  // namespace
+
+void sipReleaseQPixmap(void* ptr, int) {
+  auto* pm = static_cast<QPixmap*>(ptr);
+  qtc::deviceGoing(pm);
+  delete pm;
+}
+
+void sipReleaseQPaintDevice(void* ptr, int) {
+  auto* d = static_cast<QPaintDevice*>(ptr);
+  qtc::deviceGoing(d);
+  delete d;
+}
+
+void sipReleaseQPrinter(void* ptr, int) {
+  auto* printer = static_cast<q3::QPrinter*>(ptr);
+  qtc::deviceGoing(printer);
+  delete printer;
+}
+
+namespace {
+
 // The XPM lines of a Python list: owned bytes objects, and the array of
 // their texts that Qt reads, ended by a null entry.
 class XpmLines {

@@ -6,8 +6,10 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3painter.h"
 #include "compat/q3paintdevice.h"
+#include "compat/q3paintdevicemetrics.h"
+#include "compat/q3painter.h"
+#include "compat/q3printer.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -31,9 +33,17 @@ inline Qt::ImageConversionFlags colorMode(int mode) {
   }
 }
 
-// Qt 3's pen styles are Qt 6's (NoPen 0 ... DashDotDotLine 5); anything
-// else is a solid line, as Qt 3 drew it.
-inline int penStyle(long style) { return style >= 0 && style <= 5 ? int(style) : 1; }
+// Qt 3's pen styles are Qt 6's (NoPen 0 ... DashDotDotLine 5).
+inline Qt::PenStyle penStyle(long style) {
+  if (style < Qt::NoPen || style > Qt::DashDotDotLine) throw sipError{PyExc_ValueError, "unknown pen style"};
+  return Qt::PenStyle(style);
+}
+
+// The painter's current font, pen and brush, handed to Python in place:
+// the painter then detaches their wrappers as it goes.
+inline const QFont& heldFont(const q3::QPainter* p) { p->shareState(); return p->font(); }
+inline const QPen& heldPen(const q3::QPainter* p) { p->shareState(); return p->pen(); }
+inline const QBrush& heldBrush(const q3::QPainter* p) { p->shareState(); return p->brush(); }
 
 inline bool loadFromData(QPixmap& pm, const char* data, Py_ssize_t len, const char* format, int mode) {
   if (!data || len <= 0 || len > INT32_MAX) return false;
@@ -46,7 +56,30 @@ QPixmap grabWindow(void* window, int x, int y, int w, int h);
 /// The same for a widget, painted into the pixmap.
 QPixmap grabWidget(::QWidget* widget, int x, int y, int w, int h);
 
+/// A device is about to be destroyed: the painters still active on it end,
+/// and the metrics made on it lose it.
+inline void deviceGoing(const QPaintDevice* device) {
+  q3::QPainter::endPaintersOn(device);
+  q3::QPaintDeviceMetrics::deviceGoing(device);
+}
+
+/// A metric of the device, which must still exist.
+inline int metric(const q3::QPaintDeviceMetrics& m, bool height) {
+  if (!m.isValid()) throw sipError{PyExc_RuntimeError, "Underlying C/C++ object has been deleted"};
+  return height ? m.height() : m.width();
+}
+
+/// The release of objects the binding never destroys (Qt's own rich-text
+/// internals).
+inline void leaveNative(void*, int) {}
+
 }  // namespace qtc
+
+// The releases of the paint devices Python owns: each tells the painters and
+// metrics on the device first (qtc::deviceGoing).
+void sipReleaseQPixmap(void* ptr, int flags);
+void sipReleaseQPaintDevice(void* ptr, int flags);
+void sipReleaseQPrinter(void* ptr, int flags);
 
 /// QPixmap's constructors: each makes a sipQPixmap.
 PyObject* sipNewQPixmap(PyObject* self, PyObject* args);

@@ -348,6 +348,10 @@ TEST(Qt3Constants, ArrowsWeightsAndPaletteGroups) {
   // Between the named weights: still bold when Qt 3 said bold (above Normal).
   EXPECT_GT(fontWeightToQt6(51), int(QFont::Normal));
   EXPECT_LT(fontWeightToQt6(49), int(QFont::Normal));
+  for (int h = QFont::Helvetica; h <= QFont::AnyStyle; ++h) EXPECT_EQ(styleHintFromQt6(h), h);
+  EXPECT_EQ(styleHintFromQt6(QFont::Monospace), int(QFont::TypeWriter));
+  EXPECT_EQ(styleHintFromQt6(QFont::Cursive), int(QFont::AnyStyle));
+  EXPECT_EQ(styleHintFromQt6(QFont::Fantasy), int(QFont::AnyStyle));
   checkBothWays({{"Disabled", 0, QPalette::Disabled}, {"Active", 1, QPalette::Active},
                  {"Inactive", 2, QPalette::Inactive}},
                 [](int v) { return int(paletteGroupToQt6(v)); },

@@ -8,8 +8,11 @@ import qthost_test
 from qthost_test import error
 from qt import *
 
-app = QApplication(["qt_painting"])
 WORK = tempfile.mkdtemp(prefix="qt_painting-")
+# Printers without a printer write into the documents folder: keep it here.
+os.environ["HOME"] = WORK
+os.environ["XDG_CONFIG_HOME"] = os.path.join(WORK, ".config")
+app = QApplication(["qt_painting"])
 
 
 def pixels(pm):
@@ -35,6 +38,7 @@ def pixels(pm):
     return {(x, y): tuple(data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]) for y in range(h) for x in range(w)}
 
 
+DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 RED, BLUE, WHITE, BLACK, GREEN = (255, 0, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0), (0, 255, 0)
 
 
@@ -197,6 +201,95 @@ class Painter(unittest.TestCase):
         self.assertEqual(untouched.rect(), (1, 2, 3, 4))
         p.end()
 
+    def test_draw_text_flags_are_qt3_flags(self):
+        pm = QPixmap(200, 100)
+        p = QPainter(pm)
+
+        def bounds(flags, text="Hello", rect=(0, 0, 200, 100), n=-1):
+            r = QRect()
+            p.drawText(*rect, flags, text, n, r)
+            return r
+        one_line = bounds(0)
+        cases = [
+            # (name, bounding rectangle, check)
+            ("centred, not at the bottom", bounds(Qt.AlignCenter),
+             lambda r: abs(r.left() + r.right() - 199) <= 2 and abs(r.top() + r.bottom() - 99) <= 2),
+            ("top right", bounds(Qt.AlignTop | Qt.AlignRight), lambda r: r.top() == 0 and r.right() == 199),
+            ("bottom left", bounds(Qt.AlignBottom | Qt.AlignLeft), lambda r: r.bottom() == 99 and r.left() == 0),
+            ("word break wraps", bounds(Qt.WordBreak, "Hello Hello Hello", (0, 0, 50, 100)),
+             lambda r: r.height() >= 2 * one_line.height()),
+            ("show prefix hides the ampersand", bounds(Qt.ShowPrefix, "&Hello"),
+             lambda r: r.width() == one_line.width()),
+            ("without it the ampersand shows", bounds(0, "&Hello"), lambda r: r.width() > one_line.width()),
+            ("a length cuts the text", bounds(0, "HelloHello", n=5), lambda r: r.width() == one_line.width()),
+        ]
+        for name, r, check in cases:
+            with self.subTest(name):
+                self.assertTrue(check(r), r.rect())
+        p.end()
+
+    def test_polygon_ranges(self):
+        square = QPointArray(4)
+        for i, (x, y) in enumerate(((1, 1), (8, 1), (8, 8), (1, 8))):
+            square.setPoint(i, x, y)
+
+        def polygon(*args):
+            def draw(p):
+                p.setPen(QPainter.NoPen)
+                p.setBrush(Qt.blue)
+                p.drawPolygon(square, *args)
+            return sum(1 for c in self.paint(draw).values() if c == BLUE)
+        whole = polygon()
+        cases = [
+            ("all points", (False, 0, -1), whole),
+            ("winding fill", (True,), whole),
+            ("a count past the end is clipped", (False, 1, 10), polygon(False, 1, 3)),
+            ("a start outside the array", (False, -1, 3), 0),
+            ("too few points", (False, 3, 1), 0),
+        ]
+        self.assertGreater(whole, 30)
+        for name, args, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(polygon(*args), expected)
+        self.assertTrue(0 < polygon(False, 1, 3) < whole)
+
+    def test_xor_twice_restores(self):
+        def draw(p):
+            p.setRasterOp(Qt.XorROP)
+            p.setPen(QPainter.NoPen)
+            p.setBrush(Qt.blue)
+            p.drawRect(0, 0, 5, 5)
+        once = self.paint(draw)
+        self.assertEqual(once[0, 0], (255, 255, 0))  # white ^ blue
+        self.assertEqual(once[7, 7], WHITE)
+
+        def twice(p):
+            draw(p)
+            p.drawRect(0, 0, 5, 5)
+        self.assertEqual(set(self.paint(twice).values()), {WHITE})
+
+    def test_font_pen_and_brush_are_the_painter_own(self):
+        pm = QPixmap(4, 4)
+        p = QPainter(pm)
+        pen, brush, font = p.pen(), p.brush(), p.font()
+        p.setPen(QPen(Qt.red, 3))
+        p.setBrush(QBrush(Qt.blue))
+        p.setFont(QFont("Serif", 21))
+        self.assertEqual((pen.width(), brush.color().blue(), font.pointSize()), (3, 255, 21))
+        self.assertIs(p.pen(), pen)
+        p.setBrush(Qt.green)
+        self.assertEqual(brush.color().green(), 255)
+        self.assertIsInstance(p.fontMetrics(), QFontMetrics)
+        del p
+        for read in (pen.width, lambda: brush.color(), font.pointSize):
+            self.assertEqual(error(read), DELETED)
+
+    def test_a_device_that_goes_first_ends_the_painter(self):
+        p = QPainter(QPixmap(4, 4))  # nothing else holds the pixmap
+        p.drawLine(0, 0, 3, 3)
+        p.drawRect(0, 0, 2, 2)
+        self.assertFalse(p.end())
+
     def test_overloads_and_errors(self):
         p = QPainter()
         pm = QPixmap(4, 4)
@@ -210,7 +303,253 @@ class Painter(unittest.TestCase):
         self.assertIn("QPainter.drawText", text)
         self.assertEqual(error(lambda: p.drawPixmap(0, 0, None)),
                          ("RuntimeError", "Cannot pass None as argument 2 in this call"))
+        self.assertEqual(error(lambda: QPixmap.grabWidget(None)),
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         p.end()
+
+
+def gif(frames, size=4, delay=10):
+    """A looping GIF of single-colour frames: each pixel is coded after a
+    clear code, so every code keeps the minimum width (3 bits)."""
+    palette = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    out = bytearray(b"GIF89a" + size.to_bytes(2, "little") * 2 + bytes([0xF1, 0, 0]))
+    for c in palette:
+        out += bytes(c)
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for colour in frames:
+        out += b"\x21\xf9\x04\x00" + delay.to_bytes(2, "little") + b"\x00\x00"
+        out += b"\x2c" + bytes(4) + size.to_bytes(2, "little") * 2 + b"\x00\x02"
+        codes = []
+        for _ in range(size * size):
+            codes += [4, palette.index(colour)]
+        codes.append(5)
+        bits = "".join(format(c, "03b")[::-1] for c in codes)
+        bits += "0" * (-len(bits) % 8)
+        data = bytes(int(bits[i:i + 8][::-1], 2) for i in range(0, len(bits), 8))
+        for i in range(0, len(data), 255):
+            out += bytes([len(data[i:i + 255])]) + data[i:i + 255]
+        out += b"\x00"
+    return bytes(out + b"\x3b")
+
+
+class Movies(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.path = os.path.join(WORK, "three.gif")
+        with open(cls.path, "wb") as f:
+            f.write(gif([RED, GREEN, BLUE]))
+
+    def wait_frame(self, movie, frame):
+        return qthost_test.wait_until(lambda: app.processEvents() or movie.frameNumber() == frame, 5)
+
+    def test_playing_pausing_and_stepping(self):
+        m = QMovie(self.path)
+        self.assertEqual((m.steps(), m.running(), m.paused(), m.finished()), (3, True, False, False))
+        self.assertTrue(self.wait_frame(m, 1), "the movie does not advance")
+        m.pause()
+        self.assertTrue(m.paused())
+        frame = m.frameNumber()
+        for _ in range(20):
+            app.processEvents()
+        self.assertEqual(m.frameNumber(), frame)
+        m.restart()
+        self.assertEqual((m.frameNumber(), m.paused()), (0, True))
+        m.step()
+        self.assertEqual((m.frameNumber(), m.paused()), (1, True))
+        m.step(2)
+        self.assertEqual((m.frameNumber(), m.paused()), (0, True))
+        self.assertEqual(set(pixels(m.framePixmap()).values()), {RED})
+        m.step()
+        self.assertEqual(set(pixels(m.framePixmap()).values()), {GREEN})
+        m.unpause()
+        self.assertTrue(m.running())
+        m.setSpeed(200)
+        self.assertEqual(m.speed(), 200)
+
+    def test_copies_share_the_movie(self):
+        m = QMovie(self.path, 2048)
+        copy = QMovie(m)
+        copy.pause()
+        self.assertTrue(m.paused())
+        del m
+        copy.step()
+        self.assertEqual(copy.frameNumber(), 1)
+
+    def test_frame_is_a_copy(self):
+        m = QMovie(self.path)
+        m.pause()
+        m.restart()
+        frame = m.framePixmap()
+        m.step()
+        del m
+        self.assertEqual(set(pixels(frame).values()), {RED})
+
+    def test_movies_without_data(self):
+        for m in (QMovie(), QMovie(512), QMovie(os.path.join(WORK, "none.gif"))):
+            with self.subTest(m=m):
+                self.assertFalse(m.running())
+                self.assertTrue(m.framePixmap().isNull())
+                m.setBackgroundColor(Qt.white)
+                m.step()
+
+
+class Devices(unittest.TestCase):
+    def test_metrics_ask_the_device(self):
+        pm = QPixmap(16, 8)
+        m = QPaintDeviceMetrics(pm)
+        self.assertEqual((m.width(), m.height()), (16, 8))
+        copy = QPaintDeviceMetrics(m)
+        self.assertEqual((copy.width(), copy.height()), (16, 8))
+        w = QWidget()
+        w.resize(40, 30)
+        wm = QPaintDeviceMetrics(w)
+        self.assertEqual((wm.width(), wm.height()), (40, 30))
+        w.resize(50, 35)
+        self.assertEqual((wm.width(), wm.height()), (50, 35))
+        self.assertEqual(error(lambda: QPaintDeviceMetrics(None)),
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
+
+    def test_metrics_of_a_device_that_went(self):
+        pm, w = QPixmap(16, 8), QWidget()
+        metrics = [QPaintDeviceMetrics(pm), QPaintDeviceMetrics(w)]
+        metrics.append(QPaintDeviceMetrics(metrics[0]))
+        del pm, w
+        for m in metrics:
+            with self.subTest(m=m):
+                self.assertEqual(error(m.width), DELETED)
+                self.assertEqual(error(m.height), DELETED)
+
+    def test_printer_writes_a_pdf_in_the_documents_folder(self):
+        home = tempfile.mkdtemp(prefix="qt_painting-home-")
+        app_dir = qthost_test.make_app({"main.py": (
+            "from qt import *\n"
+            "def main(argv):\n"
+            "    app = QApplication(['printing'])\n"
+            "    printer = QPrinter()\n"
+            "    p = QPainter()\n"
+            "    print(p.begin(printer))\n"
+            "    p.drawText(10, 10, 200, 40, Qt.AlignLeft, 'first page')\n"
+            "    print(printer.newPage())\n"
+            "    p.drawText(10, 10, 200, 40, Qt.AlignLeft, 'second page')\n"
+            "    print(p.end())\n"
+            "    m = QPaintDeviceMetrics(printer)\n"
+            "    print(m.width() > 0 and m.height() > m.width())\n")})
+        done = qthost_test.run_qthost(app_dir, env={"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                                                    "XDG_DOCUMENTS_DIR": None})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.split(), ["True"] * 4)
+        docs = os.path.join(home, "Documents")
+        pdfs = [n for n in os.listdir(docs) if n.endswith(".pdf")]
+        self.assertEqual(len(pdfs), 1, os.listdir(docs))
+        with open(os.path.join(docs, pdfs[0]), "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith(b"%PDF"))
+        self.assertEqual(data.count(b"/Type /Page\n") + data.count(b"/Type /Page\r") + data.count(b"/Type /Page "), 2)
+
+    def test_setup_dialog_answers_the_user(self):
+        import subprocess
+        import threading
+
+        def answer(key, done):
+            # Until the dialog has gone, keep pressing the key at whatever has the focus.
+            while not done.wait(0.3):
+                subprocess.run(["xdotool", "key", "--clearmodifiers", key], timeout=10)
+        printer = QPrinter()
+        parent = QWidget()
+        for key, expected, arg in (("Escape", False, parent), ("Return", True, None)):
+            with self.subTest(key=key):
+                done = threading.Event()
+                presser = threading.Thread(target=answer, args=(key, done))
+                presser.start()
+                try:
+                    result = printer.setup(arg) if arg is not None else printer.setup()
+                finally:
+                    done.set()
+                    presser.join()
+                self.assertEqual(result, expected)
+
+    def test_printer_modes(self):
+        self.assertEqual((QPrinter.ScreenResolution, QPrinter.PrinterResolution, QPrinter.HighResolution,
+                          QPrinter.Compatible), (0, 1, 2, 3))
+        for mode in (0, 1, 2, 3):
+            with self.subTest(mode=mode):
+                printer = QPrinter(mode)
+                self.assertGreater(QPaintDeviceMetrics(printer).width(), 0)
+
+
+class RichText(unittest.TestCase):
+    def test_layout_to_a_width(self):
+        t = QSimpleRichText("<qt>some <b>rich</b> text that wraps when it is laid out narrow</qt>", QFont("Sans", 10))
+        wide = t.height()
+        t.setWidth(None, 200)
+        self.assertEqual(t.width(), 200)
+        t.setWidth(QPainter(), 60)
+        self.assertGreater(t.height(), wide)
+        t.adjustSize()
+        self.assertGreater(t.width(), 0)
+        pm = QPixmap(10, 10)
+        p = QPainter(pm)
+        t.setWidth(p, 100)
+        self.assertEqual(t.width(), 100)
+        p.end()
+        with_sheet = QSimpleRichText(QString("x"), QFont(), QString.null, QStyleSheet())
+        self.assertGreater(with_sheet.height(), 0)
+
+    def test_draw_with_colour_group_and_paper(self):
+        t = QSimpleRichText("<qt><b>XXXXXXXX</b></qt>", QFont("Sans", 14))
+        t.setWidth(None, 100)
+        cg = QColorGroup()
+        cg.setColor(QColorGroup.Text, Qt.red)
+        pm = QPixmap(120, 60)
+        pm.fill(Qt.white)
+        p = QPainter(pm)
+        t.draw(p, 10, 10, QRect(0, 0, 120, 60), cg, QBrush(Qt.blue))
+        t.draw(p, 10, 40, QRect(0, 40, 120, 20), cg)  # no paper: the white stays
+        p.end()
+        px = pixels(pm)
+        self.assertEqual((px[10, 10], px[9, 9]), (BLUE, WHITE))
+        self.assertTrue(any(r > 200 and g < 60 for (x, y), (r, g, b) in px.items() if y < 40), "no red text")
+        self.assertTrue(any(r > 200 and g < 60 and b < 60 for (x, y), (r, g, b) in px.items() if y >= 40),
+                        "no red text without paper")
+        self.assertEqual(px[119, 50], WHITE)
+
+    def test_draw_needs_a_painter(self):
+        t = QSimpleRichText("x", QFont())
+        kind, _ = error(lambda: t.draw(None, 0, 0, QRect(0, 0, 5, 5), None))
+        self.assertEqual(kind, "RuntimeError")
+
+
+class OpaqueAndObjectClasses(unittest.TestCase):
+    def test_rich_text_internals_cannot_be_made(self):
+        for cls in (QTextCursor, QTextDocument):
+            with self.subTest(cls=cls.__name__):
+                self.assertEqual(error(cls), ("TypeError", f"{cls.__name__} is an abstract class and cannot be explicitly instanciated"))
+
+    def test_style_sheet_with_a_parent_is_owned_by_qt(self):
+        import gc
+        import weakref
+
+        class Sheet(QStyleSheet):
+            pass
+        parent = QObject()
+        sheet = Sheet(parent, "sheet")
+        ref = weakref.ref(sheet)
+        del sheet
+        gc.collect()
+        self.assertIsNotNone(ref(), "Qt's sheet lost its Python object")
+        del parent
+        gc.collect()
+        self.assertIsNone(ref())
+        alone = weakref.ref(Sheet())
+        gc.collect()
+        self.assertIsNone(alone())
+
+    def test_style_sheet_protected_members(self):
+        s = QStyleSheet()
+        self.assertIsNone(s.sender())
+        self.assertEqual(error(lambda: s.customEvent(None)),
+                         ("TypeError", "Argument 1 of QStyleSheet.customEvent() may not be None"))
+        s.customEvent(QCustomEvent(1000))
 
 
 class PaintedWidget(QWidget):
@@ -248,9 +587,31 @@ class PythonPaintEvent(unittest.TestCase):
         self.assertEqual({px[x, y] for x in range(60, 70) for y in range(10, 20)}, {GREEN})
         text = {px[x, y] for x in range(0, 40) for y in range(40, 60)}
         self.assertTrue(any(max(c) < 100 for c in text), "no dark text pixels")
+        grabbed = pixels(QPixmap.grabWindow(w.winId()))
+        self.assertEqual((grabbed[5, 0], grabbed[15, 15], grabbed[65, 15]), (RED, BLUE, GREEN))
+        part = QPixmap.grabWindow(w.winId(), 10, 10, 5, 5)
+        self.assertEqual((part.width(), part.height()), (5, 5))
+        self.assertEqual(set(pixels(part).values()), {BLUE})
+        self.assertIsInstance(QPixmap.grabWindow(None), QPixmap)
         # The real window on the display shows the same picture.
         shot = qthost_test.screenshot("qt_painting_widget", int(w.winId()))
         self.assertTrue(os.path.getsize(shot) > 0)
+        w.hide()
+
+
+class PaintingOutsidePaintEvents(unittest.TestCase):
+    def test_drawing_appears_at_the_next_paint(self):
+        w = PaintedWidget()
+        w.resize(80, 60)
+        w.show()
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or w.painted, 5))
+        p = QPainter(w)
+        p.setPen(Qt.green)
+        p.drawLine(0, 59, 79, 59)
+        self.assertTrue(p.end())
+        px = pixels(QPixmap.grabWidget(w))
+        self.assertEqual({px[x, 59] for x in range(80)}, {GREEN})
+        self.assertEqual(px[5, 0], RED)  # the widget's own painting stays beneath
         w.hide()
 
 

@@ -137,5 +137,106 @@ class Fonts(unittest.TestCase):
         self.assertEqual((QFont.Latin, QFont.Han, QFont.Unicode), (0, 28, 47))
 
 
+class Metrics(unittest.TestCase):
+    def test_width_of_a_prefix(self):
+        m = QFontMetrics(QFont("Sans", 12))
+        for text in ["", "a", "hello world", "caf\xe9", "\U0001F600x"]:
+            with self.subTest(text=text):
+                whole = m.width(text)
+                self.assertEqual(m.width(text, -1), whole)
+                self.assertEqual(m.width(QString(text), len(text) + 5), whole)
+                self.assertEqual(m.width(text, 0), 0)
+        self.assertEqual(m.width("hello", 2), m.width("he"))
+        self.assertGreater(m.width("hello"), m.width("he"))
+        self.assertGreater(m.height(), 0)
+        self.assertGreaterEqual(m.lineSpacing(), m.height())
+        self.assertGreaterEqual(m.lineWidth(), 1)
+        self.assertEqual(QFontMetrics(m).height(), m.height())
+
+    def test_font_info(self):
+        i = QFontInfo(QFont("Sans", 12, QFont.Bold, True))
+        self.assertIsInstance(i.family(), QString)
+        self.assertTrue(i.bold())
+        self.assertGreater(i.weight(), 50)
+        self.assertTrue(i.italic())
+        self.assertFalse(QFontInfo(QFont("Sans", 12)).bold())
+        self.assertEqual(QFontInfo(i).italic(), True)
+        for name in ("pixelSize", "pointSize"):
+            self.assertGreater(getattr(i, name)(), 0, name)
+        for name in ("underline", "strikeOut", "fixedPitch", "exactMatch"):
+            self.assertIsInstance(getattr(i, name)(), bool, name)
+
+    def test_refused_before_the_application(self):
+        # Qt 6 would end the process; Python gets an exception instead.
+        app_dir = qthost_test.make_app({"main.py": (
+            "from qt import *\n"
+            "def main(argv):\n"
+            "    for make in (lambda: QFontMetrics(QFont('Sans')), lambda: QFontInfo(QFont('Sans')),\n"
+            "                 lambda: QCursor(), lambda: QCursor(3)):\n"
+            "        try:\n"
+            "            make()\n"
+            "        except RuntimeError as e:\n"
+            "            print('refused:', e)\n")})
+        r = qthost_test.run_qthost(app_dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), [
+            "refused: QFontMetrics needs a QApplication", "refused: QFontInfo needs a QApplication",
+            "refused: QCursor needs a QApplication", "refused: QCursor needs a QApplication"])
+
+
+class Cursors(unittest.TestCase):
+    def test_shapes(self):
+        for shape in list(range(16)) + [Qt.BitmapCursor]:
+            with self.subTest(shape=shape):
+                QCursor(shape).setShape(Qt.ArrowCursor)
+                QCursor().setShape(shape)
+        for shape in (-1, 16, 21, 23, 25):
+            with self.subTest(shape=shape):
+                self.assertRaises(ValueError, QCursor, shape)
+                self.assertRaises(ValueError, QCursor().setShape, shape)
+        self.assertEqual((QCursor.IbeamCursor, QCursor.WhatsThisCursor), (4, 15))
+
+    def test_hot_spot_and_position(self):
+        c = QCursor(QCursor(Qt.CrossCursor))
+        self.assertIsInstance(c.hotSpot(), QPoint)
+        p = QCursor.pos()
+        self.assertIsInstance(p, QPoint)
+        self.assertIsNot(QCursor.pos(), p)
+
+
+class ColourGroups(unittest.TestCase):
+    ROLES = ["foreground", "button", "light", "midlight", "dark", "mid", "text", "brightText", "buttonText",
+             "base", "background", "shadow", "highlight", "highlightedText", "link", "linkVisited"]
+
+    def test_roles(self):
+        g = QColorGroup()
+        self.assertEqual(QColorGroup.NColorRoles, 16)
+        for role, accessor in enumerate(self.ROLES):
+            with self.subTest(accessor):
+                self.assertEqual(getattr(QColorGroup, accessor[0].upper() + accessor[1:]), role)
+                self.assertEqual(rgb(getattr(g, accessor)()), (0, 0, 0))
+                g.setColor(role, QColor(role, 2 * role, 3 * role))
+                self.assertEqual(rgb(getattr(g, accessor)()), (role, 2 * role, 3 * role))
+                self.assertEqual(rgb(g.color(role)), (role, 2 * role, 3 * role))
+                self.assertEqual(rgb(g.brush(role).color()), (role, 2 * role, 3 * role))
+        g.setBrush(QColorGroup.Base, QBrush(QColor(9, 9, 9)))
+        copy = QColorGroup(g)
+        copy.setColor(QColorGroup.Base, QColor(1, 1, 1))
+        self.assertEqual((rgb(g.base()), rgb(copy.base())), ((9, 9, 9), (1, 1, 1)))
+        for name, call in [("role 16", lambda: g.color(16)), ("role -1", lambda: g.setColor(-1, QColor(1, 1, 1)))]:
+            with self.subTest(name):
+                self.assertRaises(ValueError, call)
+
+    def test_brush_of_a_role_is_a_view(self):
+        g = QColorGroup()
+        b = g.brush(QColorGroup.Highlight)
+        b.setColor(QColor(1, 2, 3))
+        self.assertEqual(rgb(g.highlight()), (1, 2, 3))
+        del g
+        gc.collect()
+        b.setColor(QColor(4, 5, 6))
+        self.assertEqual(rgb(b.color()), (4, 5, 6))
+
+
 def main(argv):
     qthost_test.run(argv)

@@ -708,8 +708,17 @@ class Generator:
     # --- derived classes and virtual handlers --------------------------------
 
     @staticmethod
+    def handler_ctype(ctype, kind):
+        # An enumeration (`Size as int`) reaches the handler as a long: the
+        # class header cannot declare a nested enumeration ahead.
+        if kind in ("int", "bool") and ctype not in ("int", "bool", "long", "short", "char", "unsigned", "uint"):
+            return "long"
+        return ctype
+
+    @staticmethod
     def handler_sig(h, names=True):
-        ps = ", ".join(f"{c} a{i}" if names else c for i, (c, _, _) in enumerate(h.params))
+        ps = ", ".join(f"{c} a{i}" if names else c
+                       for i, c in enumerate(Generator.handler_ctype(c, k) for c, k, _ in h.params))
         return f"{h.ret} {h.name}(sipMethodCache* sipE, sipThisType* sipW, PyGILState_STATE sipGs" + \
                (", " + ps if ps else "") + ")"
 
@@ -717,7 +726,7 @@ class Generator:
         out, fwd = [], set()
         for d in self.descs.values():
             for h in d.handlers.values():
-                for c in [h.ret] + [p[0] for p in h.params]:
+                for c in [h.ret] + [Generator.handler_ctype(p[0], p[1]) for p in h.params]:
                     t = re.sub(r"\b(const|unsigned)\b|[*&]", "", c).strip()
                     if t and t not in ("void", "bool", "int", "char", "long", "short", "double"):
                         fwd.add(t)
