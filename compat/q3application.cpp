@@ -5,7 +5,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <cstring>
+
+#include <dlfcn.h>
 
 #include "compat/qt3constants.h"
 
@@ -125,6 +128,48 @@ void QApplication::processEvents(int maxMilliseconds) {
 
 void QApplication::processOneEvent() {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+bool QApplication::hasPendingEvents() {
+  // Qt 6 dropped the question. Its main loop runs on GLib's default context
+  // (Debian's Qt 6 always has it); asking that context is what Qt 3 did of
+  // its own loop: check, without dispatching, every source of events.
+  using Pending = int (*)(void*);
+  using Default = void* (*)();
+  static const auto pending = reinterpret_cast<Pending>(dlsym(RTLD_DEFAULT, "g_main_context_pending"));
+  static const auto context = reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  if (!pending || !context || !dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) return false;
+  return pending(context()) != 0;
+}
+
+namespace {
+// Qt 3's effects are Qt 6's first six, with the same values.
+bool isQt3Effect(int effect) { return effect >= Qt::UI_General && effect <= Qt::UI_FadeTooltip; }
+
+/// Qt 3's own switches, first read from Qt 6. Qt 6 also asks the desktop
+/// theme, which without a desktop refuses every effect whatever is set; Qt 3
+/// answered what the program had set.
+std::array<bool, Qt::UI_FadeTooltip + 1>& effects() {
+  static std::array<bool, Qt::UI_FadeTooltip + 1> on = [] {
+    std::array<bool, Qt::UI_FadeTooltip + 1> a{};
+    if (QCoreApplication::instance())
+      for (int e = 0; e < int(a.size()); ++e) a[e] = ::QApplication::isEffectEnabled(Qt::UIEffect(e));
+    return a;
+  }();
+  return on;
+}
+}  // namespace
+
+bool QApplication::isEffectEnabled(int effect) {
+  if (!isQt3Effect(effect)) return false;
+  return effects()[Qt::UI_General] && effects()[effect];
+}
+
+void QApplication::setEffectEnabled(int effect, bool enable) {
+  if (!isQt3Effect(effect)) return;
+  effects()[effect] = enable;
+  if (QCoreApplication::instance()) ::QApplication::setEffectEnabled(Qt::UIEffect(effect), enable);
 }
 
 int QApplication::winVersion() { return 0x30; }  // WV_XP

@@ -63,6 +63,12 @@ class QApplication : public ObjectBase<::QApplication> {
   /// Waits for at least one event and processes what has arrived.
   static void processOneEvent();
 
+  /// Whether events wait: posted ones, window-system ones or due timers.
+  static bool hasPendingEvents();
+  /// Qt 3's user-interface effects (UI_General .. UI_FadeTooltip); other values are no effect.
+  static bool isEffectEnabled(int effect);
+  static void setEffectEnabled(int effect, bool enable = true);
+
   /// Qt 3 Windows version value of the system the program believes it runs on.
   static int winVersion();
   static void setReverseLayout(bool reverse);

@@ -7,6 +7,9 @@
 #include "compat/q3application.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCursor>
+#include <QFont>
+#include <QPalette>
 #include <QWidget>
 
 #include "compat/q3widget.h"
@@ -18,3 +21,17 @@ PyObject* sipQApplication_exec_loop(PyObject* self, PyObject* const* args, Py_ss
 PyObject* sipQApplication_allWidgets(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQApplication_topLevelWidgets(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQApplication_sendEvent(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
+
+namespace qtc {
+
+// Qt 6 only warns about an override cursor without an application object;
+// these do nothing then, quietly.
+inline void setOverrideCursor(const QCursor& cursor, bool replace) {
+  if (QCoreApplication::instance()) q3::QApplication::setOverrideCursor(cursor, replace);
+}
+
+inline void restoreOverrideCursor() {
+  if (QCoreApplication::instance()) QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace qtc

@@ -95,6 +95,50 @@ class Application(unittest.TestCase):
                          r.stderr)
         self.assertEqual(r.returncode, 0, r.stderr)
 
+    def test_application_wide_settings(self):
+        r = run_app("""
+            # before the application: values, and calls that do nothing
+            print(type(QApplication.font()).__name__, type(QApplication.palette()).__name__)
+            QApplication.restoreOverrideCursor()
+            a = QApplication(["p"])
+            QApplication.setFont(QFont("Sans", 23), True)
+            w = QWidget()
+            print("font", QApplication.font().pointSize(), QApplication.font(w).pointSize(), w.font().pointSize())
+            w.setPaletteForegroundColor(QColor(1, 2, 3))
+            QApplication.setPalette(w.palette(), True)
+            other = QWidget()
+            other.setPalette(QApplication.palette(None))
+            rgb = lambda c: (c.red(), c.green(), c.blue())
+            print("palette", rgb(QWidget().paletteForegroundColor()), rgb(other.paletteForegroundColor()))
+            QApplication.setOverrideCursor(w.cursor())
+            QApplication.setOverrideCursor(w.cursor(), True)
+            QApplication.restoreOverrideCursor()
+            QApplication.restoreOverrideCursor()
+            effects = []
+            for general in (False, True):
+                QApplication.setEffectEnabled(Qt.UI_General, general)
+                QApplication.setEffectEnabled(Qt.UI_AnimateMenu)
+                effects.append(QApplication.isEffectEnabled(Qt.UI_AnimateMenu))
+            QApplication.setEffectEnabled(6)
+            print("effects", effects, QApplication.isEffectEnabled(6))
+            print("translate", str(a.translate("ctx", "h\u00e9llo")), str(a.translate("ctx", "x", "why", 1)))
+            for _ in range(20):
+                a.processEvents()
+            idle = a.hasPendingEvents()
+            postThreadEvent(QObject(a), QCustomEvent(1001))
+            posted = a.hasPendingEvents()
+            a.processEvents()
+            print("pending", idle, posted, a.hasPendingEvents())
+        """)
+        self.assertEqual(r.stdout.splitlines(), [
+            "QFont QPalette",
+            "font 23 23 23",
+            "palette (1, 2, 3) (1, 2, 3)",
+            "effects [False, True] False",
+            "translate h\u00e9llo x",
+            "pending False True False",
+        ], r.stderr)
+
 
 def main(argv):
     qthost_test.run(argv)
