@@ -45,6 +45,23 @@ def pixels(widget):
     return {(x, y): tuple(data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]) for y in range(h) for x in range(w)}
 
 
+def gif(colour, size):
+    """A one-frame GIF of one colour: each pixel is coded after a clear code,
+    so every code keeps the minimum width (3 bits)."""
+    palette = [colour, (0, 0, 0), (255, 255, 255), (128, 128, 128)]
+    out = bytearray(b"GIF89a" + size.to_bytes(2, "little") * 2 + bytes([0xF1, 0, 0]))
+    for c in palette:
+        out += bytes(c)
+    out += b"\x2c" + bytes(4) + size.to_bytes(2, "little") * 2 + b"\x00\x02"
+    codes = [4, 0] * (size * size) + [5]
+    bits = "".join(format(c, "03b")[::-1] for c in codes)
+    bits += "0" * (-len(bits) % 8)
+    data = bytes(int(bits[i:i + 8][::-1], 2) for i in range(0, len(bits), 8))
+    for i in range(0, len(data), 255):
+        out += bytes([len(data[i:i + 255])]) + data[i:i + 255]
+    return bytes(out + b"\x00\x3b")
+
+
 def lum(rgb):
     return sum(rgb)
 
@@ -375,6 +392,28 @@ class Labels(unittest.TestCase):
         gc.collect()
         self.assertEqual(shown.width(), 8)
         text.hide()
+
+    def test_movie_is_shown_and_shared(self):
+        path = os.path.join(WORK, "blue.gif")
+        with open(path, "wb") as f:
+            f.write(gif(BLUE, 6))
+        label = QLabel(None)
+        label.resize(30, 30)
+        label.setMovie(QMovie(path))   # the label keeps its own handle on the movie
+        gc.collect()
+        label.show()
+        qthost_test.wait_until(lambda: BLUE in pixels(label).values(), 3)
+        blue = {p for p, rgb in pixels(label).items() if rgb == BLUE}
+        self.assertEqual(blue, {(x, y) for x in range(6) for y in range(12, 18)})
+        self.assertIsNone(label.pixmap())
+        held = label.movie()
+        self.assertEqual(type(held).__name__, "QMovie")
+        held.pause()                      # a handle on the same animation
+        self.assertTrue(label.movie().paused())
+        label.setText("text")
+        self.assertIsNone(label.movie())
+        self.assertTrue(held.paused())
+        label.hide()
 
     def test_set_text_from_qt_reaches_python(self):
         class L(QLabel):
