@@ -18,7 +18,13 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPixmap>
@@ -68,6 +74,18 @@ class ButtonOps {
   bool autoRepeat() const { return button_->autoRepeat(); }
   bool isDown() const { return button_->isDown(); }
   ::QAbstractButton* button() const { return button_; }
+
+  /// The Qt event handlers a caller outside the class may ask for.
+  enum class Handler {
+    MousePress, MouseRelease, MouseDoubleClick, MouseMove, KeyPress, KeyRelease, Paint, Move, Resize,
+    Close, ContextMenu, DragEnter, DragMove, DragLeave, Drop, Enter, Leave, Show, Hide, FocusOut,
+  };
+  /// Runs the button class's own handler for `e` (the event of the kind
+  /// `h` names), never an override of a class derived from it: Qt 3's
+  /// qualified calls such as `QButton::mousePressEvent(e)`.
+  virtual void ownHandler(Handler h, QEvent* e) = 0;
+  virtual bool ownHitButton(const QPoint& pos) const = 0;
+  virtual bool ownFocusNextPrevChild(bool next) = 0;
 
  protected:
   /// Sets the Qt 3 state without the virtual setState and tells Qt 6 and
@@ -125,6 +143,37 @@ class ButtonBase : public WidgetBase<B>, public ButtonOps {
     B::checkStateSet();
     if (!syncing_) readBackState();
   }
+
+ public:
+  void ownHandler(Handler h, QEvent* e) override {
+    switch (h) {
+      case Handler::MousePress: B::mousePressEvent(static_cast<QMouseEvent*>(e)); break;
+      case Handler::MouseRelease: B::mouseReleaseEvent(static_cast<QMouseEvent*>(e)); break;
+      case Handler::MouseDoubleClick: B::mouseDoubleClickEvent(static_cast<QMouseEvent*>(e)); break;
+      case Handler::MouseMove: B::mouseMoveEvent(static_cast<QMouseEvent*>(e)); break;
+      case Handler::KeyPress: B::keyPressEvent(static_cast<QKeyEvent*>(e)); break;
+      case Handler::KeyRelease: B::keyReleaseEvent(static_cast<QKeyEvent*>(e)); break;
+      case Handler::Paint: ButtonBase::paintEvent(static_cast<QPaintEvent*>(e)); break;
+      case Handler::Move: B::moveEvent(static_cast<QMoveEvent*>(e)); break;
+      case Handler::Resize: B::resizeEvent(static_cast<QResizeEvent*>(e)); break;
+      case Handler::Close: B::closeEvent(static_cast<QCloseEvent*>(e)); break;
+      case Handler::ContextMenu: B::contextMenuEvent(static_cast<QContextMenuEvent*>(e)); break;
+      case Handler::DragEnter: B::dragEnterEvent(static_cast<QDragEnterEvent*>(e)); break;
+      case Handler::DragMove: B::dragMoveEvent(static_cast<QDragMoveEvent*>(e)); break;
+      case Handler::DragLeave: B::dragLeaveEvent(static_cast<QDragLeaveEvent*>(e)); break;
+      case Handler::Drop: B::dropEvent(static_cast<QDropEvent*>(e)); break;
+      // Qt 6 hands its own enter event class; a plain event has nothing to add.
+      case Handler::Enter:
+        if (auto* enter = dynamic_cast<QEnterEvent*>(e)) B::enterEvent(enter);
+        break;
+      case Handler::Leave: B::leaveEvent(e); break;
+      case Handler::Show: B::showEvent(static_cast<QShowEvent*>(e)); break;
+      case Handler::Hide: B::hideEvent(static_cast<QHideEvent*>(e)); break;
+      case Handler::FocusOut: B::focusOutEvent(static_cast<QFocusEvent*>(e)); break;
+    }
+  }
+  bool ownHitButton(const QPoint& pos) const override { return B::hitButton(pos); }
+  bool ownFocusNextPrevChild(bool next) override { return B::focusNextPrevChild(next); }
 };
 
 }  // namespace q3

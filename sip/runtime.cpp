@@ -610,10 +610,10 @@ sipTempScope::~sipTempScope() {
   while (static_cast<int>(tlsTemps.size()) > mark_) {
     PyObject* inst = tlsTemps.back();
     tlsTemps.pop_back();
-    if (Py_REFCNT(inst) > 1) {
-      // Python kept the argument: it must not see the object after the call.
-      if (sipThisType* w = sipGetWrapper(inst)) sipDetach(w);
-    }
+    // Python may have kept the argument, or only one of its bound methods
+    // (which holds the wrapper, not the instance): neither may reach the
+    // object after the call.
+    if (sipThisType* w = sipGetWrapper(inst)) sipDetach(w);
     Py_DECREF(inst);
   }
 }

@@ -437,6 +437,39 @@ TEST(Button, HitButtonDecidesWhetherARealClickCounts) {
   }
 }
 
+// The button's own handlers, asked for from outside the class (Qt 3's
+// qualified calls), never reach an override of the same handler; what they
+// call virtually themselves (hitButton) still reaches one.
+class PressButton : public HitButton {
+ public:
+  using HitButton::HitButton;
+  void mousePressEvent(QMouseEvent*) override { ++overridden; }
+  bool hitButton(const QPoint& pos) const override { return HitButton::hitButton(pos); }
+  int overridden = 0;
+};
+
+TEST(Button, OwnHandlersSkipOverrides) {
+  PressButton b("own", nullptr);
+  b.setToggleButton(true);
+  b.resize(80, 30);
+  QSignalSpy clicked(&b, SIGNAL(clicked()));
+  q3::ButtonOps* ops = q3::buttonOps(&b);
+  ASSERT_NE(ops, nullptr);
+  EXPECT_TRUE(ops->ownHitButton(QPoint(10, 10)));
+  EXPECT_FALSE(ops->ownHitButton(QPoint(500, 10)));
+  EXPECT_TRUE(b.asked.empty());
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton, {});
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, {}, {});
+  ops->ownHandler(q3::ButtonOps::Handler::MousePress, &press);
+  ops->ownHandler(q3::ButtonOps::Handler::MouseRelease, &release);
+  EXPECT_EQ(b.overridden, 0);
+  EXPECT_EQ(clicked.count(), 1);
+  EXPECT_TRUE(b.isOn());
+  EXPECT_FALSE(b.asked.empty());
+  QEvent enter(QEvent::Enter);  // not Qt 6's enter event class: nothing to do
+  ops->ownHandler(q3::ButtonOps::Handler::Enter, &enter);
+}
+
 TEST(Button, ClicksFollowQt3StateRules) {
   struct Row {
     const char* name;

@@ -261,6 +261,19 @@ class CustomEvents(unittest.TestCase):
         app.processEvents()
         self.assertEqual(getattr(w, "seen", None), "QCustomEvent")  # every type from 1000 up
 
+    def test_handler_argument_kept_only_through_a_bound_method(self):
+        class Keeper(QObject):
+            def eventFilter(self, watched, event):
+                if event.type() == QEvent.User + 7:
+                    event.type()  # caches the bound method in the instance
+                    self.kept = event.type  # the method outlives the call, the event does not
+                return False
+        o, k = QWidget(), Keeper()
+        o.installEventFilter(k)
+        postThreadEvent(o, QEvent(QEvent.User + 7))  # delivered to Python as a wrapper made for the call
+        app.processEvents()
+        self.assertEqual(error(k.kept), ("RuntimeError", "Underlying C/C++ object has been deleted"))
+
     def test_post_refusals(self):
         o = Posted()
         none = "Cannot pass None as argument %d in this call"

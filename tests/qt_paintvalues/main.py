@@ -217,6 +217,7 @@ class ColourGroups(unittest.TestCase):
                 self.assertEqual(rgb(getattr(g, accessor)()), (0, 0, 0))
                 g.setColor(role, QColor(role, 2 * role, 3 * role))
                 self.assertEqual(rgb(getattr(g, accessor)()), (role, 2 * role, 3 * role))
+                self.assertEqual(rgb(getattr(QColorGroup, accessor)(g)), (role, 2 * role, 3 * role))
                 self.assertEqual(rgb(g.color(role)), (role, 2 * role, 3 * role))
                 self.assertEqual(rgb(g.brush(role).color()), (role, 2 * role, 3 * role))
         g.setBrush(QColorGroup.Base, QBrush(QColor(9, 9, 9)))
@@ -236,6 +237,55 @@ class ColourGroups(unittest.TestCase):
         gc.collect()
         b.setColor(QColor(4, 5, 6))
         self.assertEqual(rgb(b.color()), (4, 5, 6))
+
+
+class WithPixmaps(unittest.TestCase):
+    def setUp(self):
+        self.pm = QPixmap(10, 6)
+        self.pm.fill(QColor(255, 0, 0))
+
+    def test_brush_cursor_and_icon_set_from_a_pixmap(self):
+        c = QColor(1, 2, 3)
+        self.assertEqual(rgb(QBrush(c, self.pm).color()), (1, 2, 3))
+        self.assertEqual(rgb(QBrush(QBrush(c, self.pm)).color()), (1, 2, 3))
+        hot = QCursor(self.pm).hotSpot()
+        self.assertEqual((hot.x(), hot.y()), (5, 3))
+        hot = QCursor(self.pm, 1, 2).hotSpot()
+        self.assertEqual((hot.x(), hot.y()), (1, 2))
+        s = QIconSet(self.pm, QIconSet.Large)
+        base = s.pixmap()
+        self.assertIsInstance(base, QPixmap)
+        self.assertIsNot(base, self.pm)
+        self.assertEqual((base.width(), base.height()), (10, 6))
+        big = QPixmap(40, 40)
+        s.setPixmap(big, QIconSet.Small)
+        s.setPixmap(big, QIconSet.Large, QIconSet.Disabled, QIconSet.On)
+        self.assertEqual(QIconSet(s).pixmap().width(), 10)
+        self.assertEqual((QIconSet.Automatic, QIconSet.Small, QIconSet.Large, QIconSet.Normal,
+                          QIconSet.Disabled, QIconSet.Active, QIconSet.On, QIconSet.Off), (0, 1, 2, 0, 1, 2, 0, 1))
+        for name, call, exc in [
+            ("size 3", lambda: QIconSet(self.pm, 3), ValueError),
+            ("mode -1", lambda: s.setPixmap(big, QIconSet.Small, -1), ValueError),
+            ("no arguments", lambda: QIconSet(), TypeError),
+            ("from a brush", lambda: QIconSet(QBrush(c)), TypeError),
+        ]:
+            with self.subTest(name):
+                self.assertRaises(exc, call)
+
+    def test_subclass_keeps_its_own_set_pixmap(self):
+        # Python's own call finds the subclass's method first; through the
+        # class it is Qt's implementation.
+        class Icons(QIconSet):
+            calls = []
+
+            def setPixmap(self, pm, size, mode=QIconSet.Normal, state=QIconSet.Off):
+                self.calls.append((size, mode, state))
+                QIconSet.setPixmap(self, pm, size, mode, state)
+
+        s = Icons(self.pm)
+        s.setPixmap(self.pm, QIconSet.Small)
+        QIconSet.setPixmap(s, self.pm, QIconSet.Large)
+        self.assertEqual(Icons.calls, [(1, 0, 1)])
 
 
 def main(argv):

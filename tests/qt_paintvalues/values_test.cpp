@@ -177,6 +177,7 @@ TEST_F(Values, ChangesThroughViewsReachThePalette) {
                 "g.setBrush(QColorGroup.Mid, QBrush(QColor(3, 2, 1)))\n"
                 "p.brush(QPalette.Inactive, QColorGroup.Base).setColor(QColor(4, 5, 6))\n"
                 "p.disabled().brush(QColorGroup.Dark).setColor(QColor(7, 8, 9))\n"
+                "QColorGroup.setColor(QPalette.inactive(p), QColorGroup.Link, QColor(6, 5, 4))\n"
                 // Copies made from views are independent of the palette.
                 "QColorGroup(p.active()).setColor(QColorGroup.Light, QColor(0, 0, 1))\n"
                 "QBrush(p.brush(QPalette.Active, QColorGroup.Light)).setColor(QColor(0, 0, 1))\n"),
@@ -186,6 +187,7 @@ TEST_F(Values, ChangesThroughViewsReachThePalette) {
   EXPECT_EQ(q->color(QPalette::Active, QPalette::Mid), QColor(3, 2, 1));
   EXPECT_EQ(q->color(QPalette::Inactive, QPalette::Base), QColor(4, 5, 6));
   EXPECT_EQ(q->color(QPalette::Disabled, QPalette::Dark), QColor(7, 8, 9));
+  EXPECT_EQ(q->color(QPalette::Inactive, QPalette::Link), QColor(6, 5, 4));
   EXPECT_EQ(q->color(QPalette::Active, QPalette::Light), distinctPalette().color(QPalette::Active, QPalette::Light));
   // Only the role written goes back: a change the palette had since stays.
   EXPECT_EQ(run("g = p.active()\n"

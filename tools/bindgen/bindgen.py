@@ -29,7 +29,9 @@ Description notation (one statement per line, '#' starts a comment):
                                        argument `as` int, bool, str, a class (its
                                        wrapper) or `event` a class (the most derived
                                        wrapper); a by-value result `T as value QX`;
-                                       a trailing `const` for a const function
+                                       a trailing `const` for a const function;
+                                       a trailing [bad result -1]: a bool or int
+                                       result Python gets wrong gives Qt -1 (true)
       factory int& argc, char** argv   for a hand-written create function: a
                                        sipNewDerivedX(...) making the derived object,
                                        and sipSetPyThisX(native, wrapper)
@@ -39,6 +41,8 @@ Description notation (one statement per line, '#' starts a comment):
       virtual eventFilter@QObject [abstract]
                                        one Python-overridable virtual, in cache order,
                                        with the handler declared by that class
+      virtuals from QWidget            every virtual of another class's cache, in
+                                       its order (the base part of this cache)
 
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
@@ -126,6 +130,7 @@ class Handler:
         self.result_cls = result_cls  # by-value result class, or None
         self.where = where
         self.const = False          # a const member function (sizeHint)
+        self.bad_minus_one = False  # a wrong-typed result gives Qt -1, not 0
 
 
 SIMPLE = {
@@ -349,6 +354,11 @@ class Generator:
                     if not m:
                         fail(where, f"cannot read protected call {rest!r}")
                     desc.protcalls.append((m.group(1), m.group(2), m.group(3), split_top(m.group(4))))
+                elif kw == "virtuals":
+                    m = re.fullmatch(r"from\s+(\w+)", rest.strip())
+                    if not m:
+                        fail(where, f"cannot read virtuals {rest!r}")
+                    desc.virtuals.append((None, m.group(1), False, where))
                 elif kw == "virtual":
                     m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
                     if not m:
@@ -379,6 +389,8 @@ class Generator:
             if desc is not None and (desc.ctors or desc.methods) and desc.native is None:
                 fail(desc.where, f"class {desc.name} has methods but no native class")
         for desc in self.descs.values():
+            self.expand_virtuals(desc, ())
+        for desc in self.descs.values():
             self.check_names(desc)
             if desc.virtuals and not desc.derived:
                 fail(desc.where, f"class {desc.name} has virtuals but no derived class")
@@ -387,7 +399,33 @@ class Generator:
                 if od is None or func not in od.handlers:
                     fail(where, f"no handler for {func} declared by {owner}")
 
+    def expand_virtuals(self, desc, stack):
+        """Replaces each `virtuals from X` by X's own (expanded) cache."""
+        if not any(func is None for func, _, _, _ in desc.virtuals):
+            return
+        if desc.name in stack:
+            fail(desc.where, f"virtuals of {desc.name} come from themselves")
+        out = []
+        for func, owner, abstract, where in desc.virtuals:
+            if func is not None:
+                out.append((func, owner, abstract, where))
+                continue
+            src = self.descs.get(owner)
+            if src is None:
+                fail(where, f"virtuals from {owner}: no such description")
+            self.expand_virtuals(src, stack + (desc.name,))
+            out += src.virtuals
+        names = [f for f, _, _, _ in out]
+        for f in names:
+            if names.count(f) > 1:
+                fail(desc.where, f"virtual {f} twice in the cache of {desc.name}")
+        desc.virtuals = out
+
     def parse_handler(self, rest, where):
+        rest = rest.strip()
+        bad_minus_one = rest.endswith("[bad result -1]")
+        if bad_minus_one:
+            rest = rest[:-len("[bad result -1]")]
         m = re.fullmatch(r"(\w+)\s+(.+?)\s+(\w+)\s*\((.*)\)(\s+const)?", rest.strip())
         if not m:
             fail(where, f"cannot read handler {rest!r}")
@@ -412,6 +450,9 @@ class Generator:
                 fail(where, f"unknown handler argument kind {kind!r}")
         h = Handler(name, ret, func, params, result_cls, where)
         h.const = bool(const)
+        if bad_minus_one and ret not in ("bool", "int"):
+            fail(where, "[bad result -1] needs a bool or int result")
+        h.bad_minus_one = bad_minus_one
         return h
 
     def check_names(self, desc):
@@ -796,6 +837,13 @@ class Generator:
                 out.append("      long sipV;")
                 conv = "sipV != 0" if h.ret == "bool" else f"{h.ret}(sipV)"
                 out.append(f'      if (sipResultInt(sipR, &sipV, "{cls}", "{func}")) sipRes = {conv};')
+                if h.bad_minus_one:
+                    # The conversion's own error value reaches Qt, once the
+                    # error is printed.
+                    out.append("      else {")
+                    out.append("        sipReportCallbackError();")
+                    out.append(f"        sipRes = {'true' if h.ret == 'bool' else 'int(-1)'};")
+                    out.append("      }")
             out.append("      Py_DECREF(sipR);")
             out.append("    }")
             out.append("    for (PyObject* o : sipA) Py_XDECREF(o);")
@@ -879,7 +927,9 @@ class Generator:
                         t, v = a.ctype, f"a{i}"
                     types.append(t)
                     qargs.append(f"Q_ARG({t}, {v})")
-                mo = f"{desc.native}::staticMetaObject"
+                # The derived class's meta-object also holds the Qt 3 signals
+                # that compat declares (stateChanged(int) of every button).
+                mo = f"{desc.derived or desc.native}::staticMetaObject"
                 sig = f'{name}({",".join(types)})'
                 # The signal's meta method is found once; emitting through it
                 # costs no name lookup.
