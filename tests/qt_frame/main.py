@@ -433,6 +433,27 @@ class Labels(unittest.TestCase):
         label.setText("lookup")                  # the Python method
         self.assertEqual(label.seen[-1], "lookup")
 
+    def test_python_set_alignment_decides(self):
+        class Ignoring(QLabel):
+            def setAlignment(self, a):
+                return 1
+        class Passing(QLabel):
+            def setAlignment(self, a):
+                QLabel.setAlignment(self, a)
+        for cls, right in ((Ignoring, False), (Passing, True)):
+            with self.subTest(cls=cls.__name__):
+                label = cls("Hi", None)
+                label.resize(120, 24)
+                box = QCheckBox(None)
+                # Checking the box emits stateChanged(2), and 2 is Qt 3's AlignRight.
+                QObject.connect(box, "2stateChanged(int)", label, "1setAlignment(int)")
+                with stderr() as err:
+                    box.setChecked(1)
+                self.assertEqual("TypeError: Invalid result type from QLabel.setAlignment()" in err.getvalue(), not right)
+                label.show()
+                self.assertEqual(min(dark_columns(pixels(label))) > 60, right)
+                label.hide()
+
     def test_alignment_and_formats(self):
         label = QLabel("Hi", None)
         label.resize(120, 24)
