@@ -7,12 +7,6 @@ QFrame::QFrame(::QWidget* parent, const char* name, unsigned flags) : FrameBase<
   initQt3(name, flags);
 }
 
-QSize QFrame::sizeHint() const {
-  switch (frameShape()) {
-    case HLine: return QSize(-1, 3);
-    case VLine: return QSize(3, -1);
-    default: return ::QWidget::sizeHint();
-  }
-}
+QSize QFrame::sizeHint() const { return frameSizeHint(); }
 
 }  // namespace q3

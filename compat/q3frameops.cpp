@@ -39,6 +39,14 @@ QRect FrameOps::contentsRect() const {
   return frameRect().adjusted(w, w, -w, -w);
 }
 
+QSize FrameOps::frameSizeHint() const {
+  switch (frameShape()) {
+    case HLine: return QSize(-1, 3);
+    case VLine: return QSize(3, -1);
+    default: return frame_->::QWidget::sizeHint();
+  }
+}
+
 void FrameOps::updateFrameGeometry() {
   const QRect outer = frame_->rect();
   const QRect inner = contentsRect();
@@ -117,13 +125,15 @@ void FrameOps::drawFrame(QPainter* p) {
       break;
     case HLine:
     case VLine: {
+      // As Qt 3, the line ends one past the rectangle: a flat-capped Qt 6
+      // line then covers every pixel across it.
       QPoint p1, p2;
       if (frameShape() == HLine) {
         p1 = QPoint(r.x(), r.y() + r.height() / 2);
-        p2 = QPoint(r.right(), p1.y());
+        p2 = QPoint(r.x() + r.width(), p1.y());
       } else {
         p1 = QPoint(r.x() + r.width() / 2, r.y());
-        p2 = QPoint(p1.x(), r.bottom());
+        p2 = QPoint(p1.x(), r.y() + r.height());
       }
       if (plain) {
         p->save();

@@ -69,6 +69,9 @@ class FrameOps {
   QRect frameRect() const;
   /// The frame rectangle less the frame width.
   QRect contentsRect() const;
+  /// Qt 3's QFrame::sizeHint: a line asks for 3 pixels across, any other
+  /// frame what a plain widget asks for.
+  QSize frameSizeHint() const;
 
   /// Paints as Qt 3's QFrame: frame, then contents clipped to contentsRect.
   void paintFrame(QPainter* p);
@@ -105,6 +108,9 @@ class FrameBase : public WidgetBase<B>, public FrameOps {
   // Qt 3's shape and shadow names win over Qt 6 QFrame's (same values 0..6).
   using enum FrameOps::Style;
 
+  // Qt 6's QFrame has a non-virtual drawFrame of its own.
+  using FrameOps::drawContents;
+  using FrameOps::drawFrame;
   using FrameOps::contentsRect;
   using FrameOps::frameRect;
   using FrameOps::frameShadow;

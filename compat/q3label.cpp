@@ -76,6 +76,12 @@ void QLabel::setAlignment(int alignment) {
   update();
 }
 
+void QLabel::setTextFormat(int format) {
+  const bool known = format == Qt::PlainText || format == Qt::RichText;
+  ::QLabel::setTextFormat(known ? Qt::TextFormat(format) : Qt::AutoText);
+  update();
+}
+
 void QLabel::setIndent(int indent) {
   indent_ = indent;
   updateGeometry();

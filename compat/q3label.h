@@ -41,7 +41,8 @@ class QLabel : public FrameBase<::QLabel> {
   int indent() const { return indent_; }
   void setIndent(int indent);
   int textFormat() const { return ::QLabel::textFormat(); }
-  void setTextFormat(int format) { ::QLabel::setTextFormat(Qt::TextFormat(format)); update(); }
+  /// Qt 3's PlainText, RichText and AutoText; any other value is AutoText.
+  void setTextFormat(int format);
   ::QWidget* buddy() const { return buddy_; }
 
   QSize sizeHint() const override;

@@ -107,6 +107,10 @@ TEST(Frame, EachShapeAndShadowPaints) {
         const bool h = shapes[si] == q3::QFrame::HLine;
         EXPECT_NE(at(img, 30, 20), kWindow) << "the line is drawn across the middle";
         EXPECT_EQ(h ? at(img, 30, 2) : at(img, 2, 20), kWindow) << "and nowhere else";
+        if (shadows[di] == q3::QFrame::Plain) {
+          EXPECT_EQ(h ? at(img, 0, 20) : at(img, 30, 0), kText) << "from the first pixel";
+          EXPECT_EQ(h ? at(img, 59, 20) : at(img, 30, 39), kText) << "to the last";
+        }
       } else {
         EXPECT_NE(at(img, 0, 20), kWindow) << "left edge";
         EXPECT_NE(at(img, 59, 20), kWindow) << "right edge";
@@ -260,6 +264,9 @@ TEST(Label, PlainRichAndWrappedText) {
   EXPECT_GT(countOther(rich, rich.rect(), kWindow), 0);
   EXPECT_GT(countOther(wrapped, QRect(0, 25, 80, 35), kWindow), 0) << "WordBreak wraps onto more lines";
   EXPECT_EQ(countOther(oneLine, QRect(0, 25, 80, 35), kWindow), 0) << "without it the text stays on one line";
+  // Qt 3 knows plain, rich and automatic text; anything else is automatic.
+  EXPECT_EQ(shot("<b>bold</b> words", top, 3), rich);
+  EXPECT_EQ(shot("<b>bold</b> words", top, -7), rich);
 }
 
 class ContentsLabel : public q3::QLabel {
