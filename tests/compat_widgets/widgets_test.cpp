@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -510,7 +511,10 @@ TEST(Button, AutoRepeatAndAccelerator) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
   QSignalSpy clicked(&b, SIGNAL(clicked()));
   QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(10, 10));
-  QTest::qWait(b.autoRepeatDelay() + 4 * b.autoRepeatInterval());
+  // Held down, the button repeats; under load the repeat timer may run late,
+  // so wait for the repeats rather than for a fixed time.
+  QDeadlineTimer deadline(10000);
+  while (clicked.count() < 2 && !deadline.hasExpired()) QTest::qWait(10);
   QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_GE(clicked.count(), 2) << "held down, the button repeats";
 }
