@@ -57,18 +57,7 @@ def grab(w):
     """The widget's window as (width, height, RGB bytes), read from the X server."""
     out = subprocess.run(["import", "-window", str(int(w.winId())), "-depth", "8", "ppm:-"],
                          capture_output=True, check=True, timeout=30).stdout
-    # P6 <width> <height> <max> then the samples
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while out[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not out[end:end + 1].isspace():
-            end += 1
-        fields.append(out[pos:end])
-        pos = end
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, out[pos + 1:pos + 1 + width * height * 3]
+    return qthost_test.read_ppm(out)
 
 
 def region(shot, x0, y0, x1, y1):

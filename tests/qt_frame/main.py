@@ -26,23 +26,7 @@ def settle():
 def pixels(widget):
     """The widget's pixels as Qt paints them, {(x, y): (r, g, b)}, read back through a PPM file."""
     settle()
-    path = os.path.join(WORK, "grab.ppm")
-    if not QPixmap.grabWidget(widget).save(path, "PPM"):
-        raise AssertionError("the grab could not be saved")
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    pos += 1
-    w, h = int(fields[1]), int(fields[2])
-    return {(x, y): tuple(data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]) for y in range(h) for x in range(w)}
+    return qthost_test.pixmap_pixels(QPixmap.grabWidget(widget))
 
 
 def gif(colour, size):

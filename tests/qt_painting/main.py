@@ -15,27 +15,7 @@ os.environ["XDG_CONFIG_HOME"] = os.path.join(WORK, ".config")
 app = QApplication(["qt_painting"])
 
 
-def pixels(pm):
-    """The pixmap's pixels as {(x, y): (r, g, b)}, read back through a PPM file."""
-    path = os.path.join(WORK, "grab.ppm")
-    if not pm.save(path, "PPM"):
-        raise AssertionError("the pixmap could not be saved")
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    pos += 1
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise AssertionError(f"unexpected PPM header {fields}")
-    w, h = int(fields[1]), int(fields[2])
-    return {(x, y): tuple(data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]) for y in range(h) for x in range(w)}
+pixels = qthost_test.pixmap_pixels
 
 
 DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")

@@ -76,6 +76,34 @@ def screenshot(name, window="root"):
     return path
 
 
+def read_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM image with 8-bit samples."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise AssertionError(f"unexpected PPM header {fields}")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:pos + 1 + width * height * 3]
+
+
+def pixmap_pixels(pixmap):
+    """A pixmap's pixels as {(x, y): (r, g, b)}, read back through a PPM file."""
+    path = os.path.join(tempfile.mkdtemp(prefix="qthost-grab-"), "grab.ppm")
+    if not pixmap.save(path, "PPM"):
+        raise AssertionError("the pixmap could not be saved")
+    with open(path, "rb") as f:
+        width, height, data = read_ppm(f.read())
+    os.remove(path)
+    return {(x, y): tuple(data[3 * (y * width + x):3 * (y * width + x) + 3]) for y in range(height) for x in range(width)}
+
+
 def wait_until(predicate, timeout=10.0, interval=0.05):
     """Polls `predicate` until it returns a true value or `timeout` passes; returns its last value."""
     deadline = time.monotonic() + timeout
