@@ -1,11 +1,116 @@
-"""The bundled demo application: a window that tells what the host runs on
-and closes on any key press."""
+"""The bundled demo application: a Qt 3 style window with a frame of labels,
+push, radio and check buttons wired to Python, and a sketch that Python
+paints. Escape (or any key the buttons do not take) closes it."""
 import sys
 
 from qt import *
 
+# A 12 x 12 two-colour pixmap in XPM form.
+BADGE = ["12 12 2 1", ". c #ffffff", "# c #c03020"] + [
+    "".join("#" if (x + y) % 6 < 3 else "." for x in range(12)) for y in range(12)]
+
+COLOURS = {"Blue": (40, 80, 200), "Green": (30, 150, 70)}
+
+
+class Sketch(QWidget):
+    """Lines, boxes, text and a pixmap, drawn by Python on every repaint."""
+
+    def __init__(self, parent):
+        QWidget.__init__(self, parent, "sketch")
+        self.colour = COLOURS["Blue"]
+        self.grid = True
+        self.badge = QPixmap(BADGE)
+
+    def paintEvent(self, e):
+        p = QPainter(self)
+        w, h = self.width(), self.height()
+        p.fillRect(0, 0, w, h, QBrush(QColor(250, 250, 245)))
+        if self.grid:
+            p.setPen(QColor(210, 210, 210))
+            for x in range(0, w, 16):
+                p.drawLine(x, 0, x, h - 1)
+            for y in range(0, h, 16):
+                p.drawLine(0, y, w - 1, y)
+        p.setPen(QPen(QColor(*self.colour), 2))
+        for i in range(6):
+            p.drawRect(10 + i * 12, 10 + i * 8, w - 20 - i * 24, h - 20 - i * 16)
+        p.setPen(QColor(20, 20, 20))
+        p.drawText(0, 0, w, h, Qt.AlignCenter, "painted by Python")
+        p.drawPixmap(w - 22, h - 22, self.badge)
+        p.end()
+
+    def setColour(self, name):
+        self.colour = COLOURS[name]
+        self.update()
+
+    def setGrid(self, on):
+        self.grid = bool(on)
+        self.update()
+
 
 class DemoWindow(QWidget):
+    def __init__(self, argv):
+        QWidget.__init__(self, None, "demo")
+        self.setCaption("qthost demo")
+        self.hellos = 0
+
+        title = QLabel("qthost demo", self, "title")
+        font = QFont(title.font())
+        font.setPointSize(14)
+        font.setBold(True)
+        title.setFont(font)
+        title.setGeometry(12, 8, 456, 28)
+
+        info = QFrame(self, "info")
+        info.setFrameStyle(QFrame.Box | QFrame.Sunken)
+        info.setGeometry(12, 40, 456, 78)
+        lines = ["Interpreter: Python %s, optimisation level %d" % (sys.version.split()[0], sys.flags.optimize),
+                 "Binding API: Qt %s" % QT_VERSION_STR,
+                 "Arguments: %s" % " ".join(argv)]
+        for i, text in enumerate(lines):
+            QLabel(text, info, "line%d" % i).setGeometry(8, 6 + i * 22, 440, 20)
+
+        self.greeting = QLabel("Nobody said hello yet.", self, "greeting")
+        self.greeting.setGeometry(130, 128, 338, 26)
+        self.hello = QPushButton("Say hello", self, "hello")
+        self.hello.setGeometry(12, 128, 110, 26)
+        QObject.connect(self.hello, "2clicked()", self.sayHello)
+
+        self.sketch = Sketch(self)
+        self.sketch.setGeometry(12, 164, 320, 184)
+
+        self.radios, self.pickers = {}, []
+        for i, name in enumerate(sorted(COLOURS)):
+            r = QRadioButton(name, self, name.lower())
+            r.setGeometry(344, 164 + i * 26, 124, 24)
+            # A connection holds its receiver weakly: the window keeps the lambdas.
+            self.pickers.append(lambda on, name=name: self.pick(name, on))
+            QObject.connect(r, "2toggled(bool)", self.pickers[-1])
+            self.radios[name] = r
+        self.grid = QCheckBox("Show grid", self, "grid")
+        self.grid.setGeometry(344, 224, 124, 24)
+        self.grid.setChecked(True)
+        QObject.connect(self.grid, "2toggled(bool)", self.sketch.setGrid)
+        self.radios["Blue"].setChecked(True)
+
+        quit = QPushButton("Quit", self, "quit")
+        quit.setGeometry(344, 322, 124, 26)
+        QObject.connect(quit, "2clicked()", qApp, "1quit()")
+        self.resize(480, 360)
+
+    def sayHello(self):
+        self.hellos += 1
+        self.greeting.setText("Hello from Python, %d time%s." % (self.hellos, "" if self.hellos == 1 else "s"))
+
+    def pick(self, name, on):
+        # Radio buttons are exclusive only inside a button group: keep one on by hand.
+        if not on:
+            return
+        for other, r in self.radios.items():
+            if other != name and r.isChecked():
+                r.setChecked(False)
+        self.sketch.setColour(name)
+
     def keyPressEvent(self, e):
         qApp.quit()
 
@@ -20,8 +125,7 @@ def main(argv):
     print("  service modules:", _w32.__name__, _w32ssl.__name__)
     sys.stdout.flush()
     app = QApplication(argv)
-    window = DemoWindow()
-    window.setCaption("qthost demo - press any key to close")
-    window.resize(420, 240)
+    window = DemoWindow(argv)
+    app.setMainWidget(window)
     window.show()
     app.exec_loop()
