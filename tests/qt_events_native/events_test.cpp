@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/embedded_python.h"
+
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -22,28 +24,12 @@
 #include <memory>
 #include <string>
 
-extern "C" PyObject* PyInit_libsip();
-extern "C" PyObject* PyInit_libqtc();
 
 namespace {
 
 PyObject* ns = nullptr;
 
-std::string pendingError() {
-  if (!PyErr_Occurred()) return "";
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
-  std::string out = reinterpret_cast<PyTypeObject*>(type)->tp_name;
-  if (PyObject* s = value ? PyObject_Str(value) : nullptr) {
-    out += std::string(": ") + PyUnicode_AsUTF8(s);
-    Py_DECREF(s);
-  }
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(tb);
-  return out;
-}
+using qthost_test::pendingError;
 
 std::string className(PyObject* o) { return Py_TYPE(o)->tp_name; }
 
@@ -74,11 +60,7 @@ class Events : public ::testing::Test {
     static char arg0[] = "events_test";
     static char* argv[] = {arg0, nullptr};
     app = new QGuiApplication(argc, argv);
-    PyImport_AppendInittab("libsip", PyInit_libsip);
-    PyImport_AppendInittab("libqtc", PyInit_libqtc);
-    Py_InitializeEx(0);
-    PyObject* m = PyImport_AddModule("__main__");
-    ns = PyModule_GetDict(m);
+    ns = qthost_test::startPython();
     PyObject* r = PyRun_String("import sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n",
                                Py_file_input, ns, ns);
     ASSERT_NE(r, nullptr) << pendingError();

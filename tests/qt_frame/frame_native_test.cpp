@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/embedded_python.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,28 +19,12 @@
 #include "compat/q3label.h"
 #include "sipclasses.h"
 
-extern "C" PyObject* PyInit_libsip();
-extern "C" PyObject* PyInit_libqtc();
 
 namespace {
 
 PyObject* ns = nullptr;
 
-std::string pendingError() {
-  if (!PyErr_Occurred()) return "";
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
-  std::string out = reinterpret_cast<PyTypeObject*>(type)->tp_name;
-  if (PyObject* s = value ? PyObject_Str(value) : nullptr) {
-    out += std::string(": ") + PyUnicode_AsUTF8(s);
-    Py_DECREF(s);
-  }
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(tb);
-  return out;
-}
+using qthost_test::pendingError;
 
 /// Runs Python statements in the test namespace; false (and a failure) when they raise.
 bool run(const char* code) {
@@ -70,10 +56,7 @@ QWidget* widgetOf(const char* name) {
 class FrameNative : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    PyImport_AppendInittab("libsip", PyInit_libsip);
-    PyImport_AppendInittab("libqtc", PyInit_libqtc);
-    Py_InitializeEx(0);
-    ns = PyModule_GetDict(PyImport_AddModule("__main__"));
+    ns = qthost_test::startPython();
     run("import io, sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n"
         "app = QApplication(['frame_native'])\n"
         "PROTECTED = ('RuntimeError', 'No access to protected functions or signals for object not created from Python')\n"

@@ -6,33 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/embedded_python.h"
+
 #include <QApplication>
 #include <QPixmap>
 
 #include <string>
 
-extern "C" PyObject* PyInit_libsip();
-extern "C" PyObject* PyInit_libqtc();
 
 namespace {
 
 PyObject* ns = nullptr;
 
-std::string pendingError() {
-  if (!PyErr_Occurred()) return "";
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
-  std::string out = reinterpret_cast<PyTypeObject*>(type)->tp_name;
-  if (PyObject* s = value ? PyObject_Str(value) : nullptr) {
-    out += std::string(": ") + PyUnicode_AsUTF8(s);
-    Py_DECREF(s);
-  }
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(tb);
-  return out;
-}
+using qthost_test::pendingError;
 
 /// Runs Python statements in the test namespace; "" or the error they raised.
 std::string run(const std::string& code) {
@@ -55,10 +41,7 @@ class Painting : public ::testing::Test {
     static char arg0[] = "painting_test";
     static char* argv[] = {arg0, nullptr};
     app = new QApplication(argc, argv);
-    PyImport_AppendInittab("libsip", PyInit_libsip);
-    PyImport_AppendInittab("libqtc", PyInit_libqtc);
-    Py_InitializeEx(0);
-    ns = PyModule_GetDict(PyImport_AddModule("__main__"));
+    ns = qthost_test::startPython();
     ASSERT_EQ(run("import sys\n"
                   "sys.path.insert(0, '" QTHOST_BINARY_DIR "')\n"
                   "from qt import *\n"
