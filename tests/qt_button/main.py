@@ -479,6 +479,9 @@ class Painting(unittest.TestCase):
         def push(on=False, down=False):
             def make():
                 p = QPushButton("push", None)
+                # Qt lets a button go up when it loses the focus, which another
+                # test's window may take meanwhile: this one never has it.
+                p.setFocusPolicy(QWidget.NoFocus)
                 p.setToggleButton(1)
                 p.setOn(on)
                 p.setDown(down)
