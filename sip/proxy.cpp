@@ -214,16 +214,20 @@ void sipProxy::transmitterDestroyed() {
 
 void sipProxy::deliver(BuildArgs build, void* const* args) {
   if (retired_ || !sipCallbacksAllowed()) return;
-  QObject* from = sender();
+  // A proxy is connected to its transmitter's signal alone, so that is the
+  // sender; asking Qt costs a lock.
+  QObject* from = transmitter.data();
+  if (!from) from = sender();
   PyGILState_STATE gs = PyGILState_Ensure();
   ++busy_;
   {
     sipCallbackScope scope;
     // A nested delivery hands the outer one its sender back; the outermost
     // leaves its sender set after it returns.
-    QPointer<QObject> outer = currentSender;
     const bool nested = deliveryDepth > 0;
-    currentSender = from;
+    QPointer<QObject> outer;
+    if (nested) outer = currentSender;
+    if (currentSender.data() != from) currentSender = from;
     ++deliveryDepth;
     PyObject* tuple = build(args);
     if (!tuple || sipEmitToSlot(&slot, tuple) < 0) sipReportCallbackError();
@@ -352,9 +356,11 @@ int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args) {
     Py_DECREF(w);
     return rc;
   }
-  QByteArray name = memberName(sig);
+  const char* name = sig + 1;
+  const char* paren = std::strchr(name, '(');
+  const size_t len = paren ? size_t(paren - name) : std::strlen(name);
   for (const sipSignalEmitterEntry* e = w->xType ? w->xType->emitters : nullptr; e && e->name; ++e)
-    if (name == e->name) return e->emitter(w, args);
+    if (!std::strncmp(e->name, name, len) && !e->name[len]) return e->emitter(w, args);
   PyErr_Format(PyExc_NameError, "Invalid signal %s", sig + 1);
   return -1;
 }

@@ -268,6 +268,35 @@ inline bool sipNative(F&& f) noexcept {
 }
 #define SIP_NATIVE(...) if (!sipNative([&]() { __VA_ARGS__; })) return nullptr
 
+// A Qt signal emitted from Python keeps the interpreter lock: slot proxies on
+// this thread then enter Python without a release and retake of their own.
+// Should Qt wait for events before the emission returns (a Qt slot running a
+// modal loop), the lock is released there and taken back at the end, so
+// other Python threads are never shut out for longer than Qt's own work.
+struct sipKeptLock {
+  sipKeptLock* outer;
+  PyThreadState* released;  // set when the lock was released meanwhile
+};
+void sipKeepLockBegin(sipKeptLock* k) noexcept;
+void sipKeepLockEnd(sipKeptLock* k) noexcept;
+
+// Runs an emission `f` with the lock kept (see sipKeptLock); false
+// (exception set) when it threw.
+template <class F>
+inline bool sipEmitNative(F&& f) noexcept {
+  sipKeptLock k;
+  sipKeepLockBegin(&k);
+  try {
+    f();
+  } catch (...) {
+    sipKeepLockEnd(&k);
+    sipRaiseCppException();
+    return false;
+  }
+  sipKeepLockEnd(&k);
+  return true;
+}
+
 template <class T> void sipDeleteAs(void* p) { delete static_cast<T*>(p); }
 
 // Thrown by native helpers (which run without the lock) to raise a Python

@@ -1,13 +1,17 @@
 // The binding runtime against a small class module of its own: every format
 // letter with good and wrong objects, protected access, deleted objects,
 // ownership transfers, the address map's stale entries, the per-thread
-// pending object and C++ exceptions.
+// pending object, C++ exceptions and the lock kept by emissions.
 #include "sip/sip.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -524,6 +528,45 @@ TEST_F(Runtime, VoidPointers) {
   EXPECT_TRUE(sipParseArgs(&rec, nullptr, &p, 1, "v", &out));
   EXPECT_EQ(out, reinterpret_cast<void*>(0x1234));
   Py_DECREF(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runtime, EmissionKeepsTheLockUntilQtWaits) {
+  static int argc = 1;
+  static char name[] = "sip_runtime";
+  static char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  QObject o;
+  std::atomic<bool> otherRan{false};
+  bool heldInSlot = false, waitEnded = false;
+  // A Qt slot that runs a modal loop until another Python thread has run.
+  QObject::connect(&o, &QObject::objectNameChanged, [&] {
+    heldInSlot = PyGILState_Check();
+    QEventLoop loop;
+    QTimer poll, limit;
+    QObject::connect(&poll, &QTimer::timeout, [&] { if (otherRan) loop.quit(); });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(2);
+    limit.start(5000);
+    loop.exec();
+    waitEnded = true;
+  });
+  std::thread other([&] {
+    PyGILState_STATE g = PyGILState_Ensure();
+    otherRan = true;
+    PyGILState_Release(g);
+  });
+  EXPECT_TRUE(sipEmitNative([&] { o.setObjectName("x"); }));
+  EXPECT_TRUE(waitEnded);
+  EXPECT_TRUE(heldInSlot) << "the receivers run with the lock";
+  EXPECT_TRUE(otherRan) << "the lock was given up while Qt waited";
+  EXPECT_TRUE(PyGILState_Check()) << "and taken back when the emission returned";
+  Py_BEGIN_ALLOW_THREADS
+  other.join();
+  Py_END_ALLOW_THREADS
 }
 
 }  // namespace

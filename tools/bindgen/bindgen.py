@@ -871,9 +871,9 @@ class Generator:
                 mo = f"{desc.native}::staticMetaObject"
                 sig = f'{name}({",".join(types)})'
                 # The signal's meta method is found once; emitting through it
-                # costs no name lookup.
+                # costs no name lookup. The lock stays held for the receivers.
                 body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
-                        f"if (!sipNative([&] {{ sipM.invoke(sipCpp, Qt::DirectConnection" +
+                        f"if (!sipEmitNative([&] {{ sipM.invoke(sipCpp, Qt::DirectConnection" +
                         "".join(", " + q for q in qargs) + "); })) return -1;", "return 0;"]
                 self.emit_overload(out, ov, desc, "nullptr", body)
             out.append(f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");')
