@@ -2,6 +2,7 @@
 #include "sip/proxy.h"
 #include "sip/runtime_p.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -363,6 +364,15 @@ int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args) {
     if (!std::strncmp(e->name, name, len) && !e->name[len]) return e->emitter(w, args);
   PyErr_Format(PyExc_NameError, "Invalid signal %s", sig + 1);
   return -1;
+}
+
+bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, void** argv) {
+  const QMetaObject* mo = m.enclosingMetaObject();
+  if (!mo) return true;  // a signal the class does not have: nothing to emit
+  // Signals come first in a class's methods, so its method index among the
+  // class's own is its signal index.
+  const int index = m.relativeMethodIndex();
+  return sipEmitNative([&] { QMetaObject::activate(obj, mo, index, argv); });
 }
 
 void sipFreePySignals(sipThisType* w) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <exception>
 
+class QMetaMethod;
 class QObject;
 template <class T> class QPointer;
 
@@ -309,6 +310,11 @@ struct sipError {
 // The address of a native result, whether the call returned a reference or a pointer.
 template <class T> inline void* sipAddr(T& r) { return const_cast<void*>(static_cast<const void*>(&r)); }
 template <class T> inline void* sipAddr(T* p) { return const_cast<void*>(static_cast<const void*>(p)); }
+
+// Emits Qt signal `m` of `obj` as the signal's own function does, with the
+// lock kept (see sipKeptLock); `argv` holds a null, then the address of each
+// argument. False (exception set) when a receiver threw a C++ exception.
+bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, void** argv);
 
 // A `-> str` result: a C string or a byte array the call returned.
 struct sipStrResult {

@@ -856,7 +856,7 @@ class Generator:
             out.append("  Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);")
             out.append("  sipParseRec sipRec;")
             for ov in ovs:
-                qargs, types = [], []
+                values, types = [], []
                 for i, a in enumerate(ov.args):
                     if a.letter in ("J1", "M0", "M1"):
                         t, v = self.descs[a.cls].native, f"*a{i}"
@@ -867,14 +867,15 @@ class Generator:
                     else:
                         t, v = a.ctype, f"a{i}"
                     types.append(t)
-                    qargs.append(f"Q_ARG({t}, {v})")
+                    values.append(f"{t} const& sipV{i} = {v};")
                 mo = f"{desc.native}::staticMetaObject"
                 sig = f'{name}({",".join(types)})'
+                argv = ", ".join(["nullptr"] + [f"sipAddr(sipV{i})" for i in range(len(types))])
                 # The signal's meta method is found once; emitting through it
-                # costs no name lookup. The lock stays held for the receivers.
+                # costs no name lookup.
                 body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
-                        f"if (!sipEmitNative([&] {{ sipM.invoke(sipCpp, Qt::DirectConnection" +
-                        "".join(", " + q for q in qargs) + "); })) return -1;", "return 0;"]
+                        *values, f"void* sipArgv[] = {{{argv}}};",
+                        "return sipEmitQtSignal(sipCpp, sipM, sipArgv) ? 0 : -1;"]
                 self.emit_overload(out, ov, desc, "nullptr", body)
             out.append(f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");')
             out.append("  return -1;")
