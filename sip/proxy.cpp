@@ -46,7 +46,7 @@ int callWithRetry(PyObject* callable, PyObject* args) {
   PyObject *firstType = nullptr, *firstValue = nullptr, *firstTb = nullptr;
   int rc = -1;
   for (;;) {
-    PyObject* r = PyObject_Call(callable, args, nullptr);
+    PyObject* r = PyObject_Vectorcall(callable, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args), nullptr);
     if (r) {
       Py_DECREF(r);
       rc = 0;

@@ -269,6 +269,20 @@ inline bool sipNative(F&& f) noexcept {
 }
 #define SIP_NATIVE(...) if (!sipNative([&]() { __VA_ARGS__; })) return nullptr
 
+// Runs `f` with the lock held, for the calls of value classes, which never
+// reach Python or wait; false (exception set) when it threw.
+template <class F>
+inline bool sipLeaf(F&& f) noexcept {
+  try {
+    f();
+  } catch (...) {
+    sipRaiseCppException();
+    return false;
+  }
+  return true;
+}
+#define SIP_LEAF(...) if (!sipLeaf([&]() { __VA_ARGS__; })) return nullptr
+
 // A Qt signal emitted from Python keeps the interpreter lock: slot proxies on
 // this thread then enter Python without a release and retake of their own.
 // Should Qt wait for events before the emission returns (a Qt slot running a
