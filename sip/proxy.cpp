@@ -361,7 +361,7 @@ int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args) {
   const char* paren = std::strchr(name, '(');
   const size_t len = paren ? size_t(paren - name) : std::strlen(name);
   for (const sipSignalEmitterEntry* e = w->xType ? w->xType->emitters : nullptr; e && e->name; ++e)
-    if (!std::strncmp(e->name, name, len) && !e->name[len]) return e->emitter(w, args);
+    if (e->name[0] == name[0] && !std::strncmp(e->name, name, len) && !e->name[len]) return e->emitter(w, args);
   PyErr_Format(PyExc_NameError, "Invalid signal %s", sig + 1);
   return -1;
 }
