@@ -109,7 +109,7 @@ PyObject* postThreadEvent(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   // wrappers when they go; any other event's wrappers are detached now, so the
   // Python object never reaches the event once Qt has it.
   if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
-  SIP_NATIVE(sipQtcNotePosted(receiver, event); QCoreApplication::postEvent(receiver, event));
+  SIP_NATIVE(QCoreApplication::postEvent(receiver, event));
   Py_RETURN_NONE;
 }
 
@@ -119,8 +119,7 @@ PyObject* threadPostEventTriggerHack(PyObject*, PyObject* const* args, Py_ssize_
   QObject* receiver = nullptr;
   if (!sipParseArgs(&rec, nullptr, args, nargs, "J1", sipClass_QObject, &receiver))
     return sipNoFunction(&rec, "threadPostEventTriggerHack");
-  SIP_NATIVE(auto* event = new q3::QCustomEvent(QEvent::User + 3); sipQtcNotePosted(receiver, event);
-             QCoreApplication::postEvent(receiver, event));
+  SIP_NATIVE(QCoreApplication::postEvent(receiver, new q3::QCustomEvent(QEvent::User + 3)));
   Py_RETURN_NONE;
 }
 

@@ -2,8 +2,6 @@
 #pragma once
 
 class QApplication;
-class QEvent;
-class QObject;
 
 // The application object, or null: qApp reads it at each use. The
 // application class sets it when constructed and clears it when destroyed.
@@ -13,7 +11,3 @@ extern QApplication* sipQtcApp;
 // can only create once the GUI application exists; called by the
 // application class after constructing it.
 void sipQtcMakeGuiGlobals();
-
-// Notes an event posted through the binding (from any thread) for
-// QApplication.hasPendingEvents, which the application class answers.
-void sipQtcNotePosted(QObject* receiver, QEvent* event);

@@ -11,55 +11,13 @@
 #include "qt/core/module.h"
 #include "sipclasses.h"
 
-#include <QPointer>
 #include <QWidget>
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 namespace {
 
 PyObject* pendingExit = nullptr;  // owned: the code of a SystemExit raised inside Qt
-
-// Events posted through the binding and not yet delivered, for
-// hasPendingEvents (Qt 6 cannot say whether events are waiting). An entry
-// goes when the application's event filter sees its event on the way to the
-// receiver, or when the receiver dies (Qt then discards its posted events).
-class PostedEvents : public QObject {
- public:
-  static PostedEvents* instance;
-
-  void note(QObject* receiver, QEvent* event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entries_[event] = receiver;
-    count_.store(int(entries_.size()), std::memory_order_release);
-  }
-  bool pending() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end();) it = it->second.isNull() ? entries_.erase(it) : ++it;
-    count_.store(int(entries_.size()), std::memory_order_release);
-    return !entries_.empty();
-  }
-  ~PostedEvents() override { instance = nullptr; }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (count_.load(std::memory_order_acquire)) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      entries_.erase(event);
-      count_.store(int(entries_.size()), std::memory_order_release);
-    }
-    return false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<QEvent*, QPointer<QObject>> entries_;
-  std::atomic<int> count_{0};
-};
-PostedEvents* PostedEvents::instance = nullptr;
 
 void exitFromCallback(PyObject* code) {
   Py_XSETREF(pendingExit, Py_NewRef(code));
@@ -139,9 +97,6 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   q3::QApplication* app = nullptr;
   SIP_NATIVE(app = sipNewDerivedQApplication(*argc, block));
   sipQtcApp = app;
-  PostedEvents::instance = new PostedEvents();
-  PostedEvents::instance->setParent(app);
-  app->installEventFilter(PostedEvents::instance);
   QObject::connect(app, &QObject::destroyed, [] { sipQtcApp = nullptr; });
   sipQtcMakeGuiGlobals();
   sipSetExitHandler(exitFromCallback);
@@ -165,14 +120,6 @@ void sipReleaseQApplication(void* ptr, int) {
   }
   delete app;
 }
-
-void sipQtcNotePosted(QObject* receiver, QEvent* event) {
-  // Only events for objects of the GUI thread pass the application's filter.
-  PostedEvents* posted = PostedEvents::instance;
-  if (posted && receiver && receiver->thread() == posted->thread()) posted->note(receiver, event);
-}
-
-bool sipQtcHasPendingEvents() { return PostedEvents::instance && PostedEvents::instance->pending(); }
 
 PyObject* sipQApplication_exec_loop(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   sipParseRec rec;

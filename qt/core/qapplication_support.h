@@ -18,5 +18,3 @@ PyObject* sipQApplication_exec_loop(PyObject* self, PyObject* const* args, Py_ss
 PyObject* sipQApplication_allWidgets(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQApplication_topLevelWidgets(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQApplication_sendEvent(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
-/// Whether an event posted through the binding has not reached its receiver yet.
-bool sipQtcHasPendingEvents();

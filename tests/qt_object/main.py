@@ -261,29 +261,6 @@ class CustomEvents(unittest.TestCase):
         app.processEvents()
         self.assertEqual(getattr(w, "seen", None), "QCustomEvent")  # every type from 1000 up
 
-    def test_has_pending_events(self):
-        app.processEvents()
-        self.assertIs(app.hasPendingEvents(), False)
-        seen = []
-        class Probe(QObject):
-            def customEvent(self, e):
-                seen.append((e.type(), app.hasPendingEvents()))
-        a, gone = Probe(), Probe()
-        postThreadEvent(a, QCustomEvent(1001))
-        t = threading.Thread(target=lambda: postThreadEvent(a, QCustomEvent(1002)))
-        t.start()
-        t.join()
-        self.assertIs(app.hasPendingEvents(), True)
-        app.processEvents()
-        # Inside the first delivery the second event is still waiting.
-        self.assertEqual(seen, [(1001, True), (1002, False)])
-        self.assertIs(app.hasPendingEvents(), False)
-        # Qt discards the events of a receiver that dies before delivery.
-        postThreadEvent(gone, QCustomEvent(1003))
-        del gone
-        gc.collect()
-        self.assertIs(app.hasPendingEvents(), False)
-
     def test_post_refusals(self):
         o = Posted()
         none = "Cannot pass None as argument %d in this call"
