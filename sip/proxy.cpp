@@ -4,6 +4,7 @@
 
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -366,13 +367,18 @@ int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args) {
   return -1;
 }
 
-bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, void** argv) {
+bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, std::initializer_list<QGenericArgument> args) {
   const QMetaObject* mo = m.enclosingMetaObject();
   if (!mo) return true;  // a signal the class does not have: nothing to emit
+  // As a signal's function hands them to activate: a null for the result,
+  // then the address of each argument.
+  QVarLengthArray<void*, 11> argv;
+  argv.append(nullptr);
+  for (const QGenericArgument& a : args) argv.append(a.data());
   // Signals come first in a class's methods, so its method index among the
   // class's own is its signal index.
   const int index = m.relativeMethodIndex();
-  return sipEmitNative([&] { QMetaObject::activate(obj, mo, index, argv); });
+  return sipEmitNative([&] { QMetaObject::activate(obj, mo, index, argv.data()); });
 }
 
 void sipFreePySignals(sipThisType* w) {

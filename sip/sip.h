@@ -24,7 +24,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 
+class QGenericArgument;
 class QMetaMethod;
 class QObject;
 template <class T> class QPointer;
@@ -325,10 +327,10 @@ struct sipError {
 template <class T> inline void* sipAddr(T& r) { return const_cast<void*>(static_cast<const void*>(&r)); }
 template <class T> inline void* sipAddr(T* p) { return const_cast<void*>(static_cast<const void*>(p)); }
 
-// Emits Qt signal `m` of `obj` as the signal's own function does, with the
-// lock kept (see sipKeptLock); `argv` holds a null, then the address of each
-// argument. False (exception set) when a receiver threw a C++ exception.
-bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, void** argv);
+// Emits Qt signal `m` of `obj` with `args` (Q_ARG) as the signal's own
+// function does, with the lock kept (see sipKeptLock). False (exception set)
+// when a receiver threw a C++ exception.
+bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, std::initializer_list<QGenericArgument> args);
 
 // A `-> str` result: a C string or a byte array the call returned.
 struct sipStrResult {

@@ -870,7 +870,7 @@ class Generator:
             out.append("  Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);")
             out.append("  sipParseRec sipRec;")
             for ov in ovs:
-                values, types = [], []
+                qargs, types = [], []
                 for i, a in enumerate(ov.args):
                     if a.letter in ("J1", "M0", "M1"):
                         t, v = self.descs[a.cls].native, f"*a{i}"
@@ -881,15 +881,13 @@ class Generator:
                     else:
                         t, v = a.ctype, f"a{i}"
                     types.append(t)
-                    values.append(f"{t} const& sipV{i} = {v};")
+                    qargs.append(f"Q_ARG({t}, {v})")
                 mo = f"{desc.native}::staticMetaObject"
                 sig = f'{name}({",".join(types)})'
-                argv = ", ".join(["nullptr"] + [f"sipAddr(sipV{i})" for i in range(len(types))])
                 # The signal's meta method is found once; emitting through it
                 # costs no name lookup.
                 body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
-                        *values, f"void* sipArgv[] = {{{argv}}};",
-                        "return sipEmitQtSignal(sipCpp, sipM, sipArgv) ? 0 : -1;"]
+                        "return sipEmitQtSignal(sipCpp, sipM, {" + ", ".join(qargs) + "}) ? 0 : -1;"]
                 self.emit_overload(out, ov, desc, "nullptr", body)
             out.append(f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");')
             out.append("  return -1;")
