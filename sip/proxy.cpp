@@ -370,6 +370,17 @@ int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args) {
 bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, std::initializer_list<QGenericArgument> args) {
   const QMetaObject* mo = m.enclosingMetaObject();
   if (!mo) return true;  // a signal the class does not have: nothing to emit
+  if (m.attributes() & QMetaMethod::Cloned) {
+    // A form without the trailing default arguments: only the signal's own
+    // function supplies them.
+    QGenericArgument a[10];
+    int n = 0;
+    for (const QGenericArgument& arg : args)
+      if (n < 10) a[n++] = arg;
+    return sipEmitNative([&] {
+      m.invoke(obj, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
+    });
+  }
   // As a signal's function hands them to activate: a null for the result,
   // then the address of each argument.
   QVarLengthArray<void*, 11> argv;

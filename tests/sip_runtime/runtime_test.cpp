@@ -1,11 +1,13 @@
 // The binding runtime against a small class module of its own: every format
 // letter with good and wrong objects, protected access, deleted objects,
 // ownership transfers, the address map's stale entries, the per-thread
-// pending object, C++ exceptions and the lock kept by emissions.
+// pending object, C++ exceptions, and emissions: their signal forms and the
+// lock they keep.
 #include "sip/sip.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMetaMethod>
 #include <QObject>
 #include <QTimer>
 
@@ -567,6 +569,29 @@ TEST_F(Runtime, EmissionKeepsTheLockUntilQtWaits) {
   Py_BEGIN_ALLOW_THREADS
   other.join();
   Py_END_ALLOW_THREADS
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runtime, EmissionReachesEveryFormOfASignal) {
+  QObject o;
+  std::vector<std::string> got;
+  QObject probe;
+  QObject::connect(&o, &QObject::destroyed, &probe, [&](QObject* p) { got.push_back(p == &o ? "this" : "null"); });
+  QObject::connect(&o, &QObject::objectNameChanged, &probe, [&](const QString& n) { got.push_back(n.toStdString()); });
+  auto signal = [](const char* sig) {
+    return QObject::staticMetaObject.method(QObject::staticMetaObject.indexOfSignal(sig));
+  };
+  QObject* self = &o;
+  QString name = QStringLiteral("n");
+  EXPECT_TRUE(sipEmitQtSignal(&o, signal("destroyed(QObject*)"), {Q_ARG(QObject*, self)}));
+  EXPECT_TRUE(sipEmitQtSignal(&o, signal("destroyed()"), {}));  // the default argument: null
+  EXPECT_TRUE(sipEmitQtSignal(&o, signal("objectNameChanged(QString)"), {Q_ARG(QString, name)}));
+  EXPECT_TRUE(sipEmitQtSignal(&o, signal("nothing()"), {}));  // not a signal of the class: nothing
+  EXPECT_EQ(got, (std::vector<std::string>{"this", "null", "n"}));
+  QObject::disconnect(&o, nullptr, &probe, nullptr);
 }
 
 }  // namespace
