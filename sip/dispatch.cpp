@@ -41,6 +41,7 @@ void releaseKeptLock() {
   if (!k || k->released || !PyGILState_Check()) return;
   k->released = PyEval_SaveThread();
 }
+
 void (*exitHandler)(PyObject*) = nullptr;
 
 [[gnu::noinline]] void abstractError(const char* cls, const char* name) {
