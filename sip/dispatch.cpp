@@ -35,10 +35,11 @@ thread_local sipKeptLock* tlsKept = nullptr;
 thread_local QPointer<QAbstractEventDispatcher> tlsHooked;
 
 // Qt is about to wait for events inside an emission that kept the lock:
-// release it, unless a native call already has (the lock is then not ours).
+// release it, unless a native call already has, or Python called into Qt
+// from a callback inside the emission (the lock is then not the emission's).
 void releaseKeptLock() {
   sipKeptLock* k = tlsKept;
-  if (!k || k->released || !PyGILState_Check()) return;
+  if (!k || k->released || k->depth != tlsCallbackDepth || !PyGILState_Check()) return;
   k->released = PyEval_SaveThread();
 }
 
@@ -113,6 +114,7 @@ void sipCommonDtor(sipThisType* pyThis, sipMethodCache* cache, int n) {
 
 void sipKeepLockBegin(sipKeptLock* k) noexcept {
   k->outer = tlsKept;
+  k->depth = tlsCallbackDepth;
   k->released = nullptr;
   tlsKept = k;
   if (tlsHooked.isNull()) {

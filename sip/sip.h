@@ -292,6 +292,7 @@ inline bool sipLeaf(F&& f) noexcept {
 // other Python threads are never shut out for longer than Qt's own work.
 struct sipKeptLock {
   sipKeptLock* outer;
+  int depth;                // calls from Qt into Python running when it began
   PyThreadState* released;  // set when the lock was released meanwhile
 };
 void sipKeepLockBegin(sipKeptLock* k) noexcept;

@@ -569,6 +569,20 @@ TEST_F(Runtime, EmissionKeepsTheLockUntilQtWaits) {
   Py_BEGIN_ALLOW_THREADS
   other.join();
   Py_END_ALLOW_THREADS
+
+  // Inside a call into Python the lock is that call's, even when Qt waits
+  // under it: the emission around it must not give it up.
+  bool heldAfterWait = false;
+  QObject inner;
+  QObject::connect(&inner, &QObject::objectNameChanged, [&] {
+    sipCallbackScope callback;
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+    heldAfterWait = PyGILState_Check();
+  });
+  EXPECT_TRUE(sipEmitNative([&] { inner.setObjectName("y"); }));
+  EXPECT_TRUE(heldAfterWait);
 }
 
 }  // namespace
