@@ -17,13 +17,32 @@
 //
 // Concurrency: every entry from Qt takes the interpreter lock with
 // PyGILState_Ensure (a thread state per thread) and releases it before it
-// returns to Qt. Nothing here runs once the interpreter is finalising.
+// returns to Qt; inside an emission from Python that kept the lock, both are
+// no more than a check. The kept lock is given up when the thread's event
+// dispatcher is about to wait. Nothing here runs once the interpreter is
+// finalising.
 #include "sip/sip.h"
 #include "sip/runtime_p.h"
+
+#include <QAbstractEventDispatcher>
+#include <QPointer>
 
 namespace {
 
 thread_local int tlsCallbackDepth = 0;
+// The innermost emission from Python on this thread that keeps the lock.
+thread_local sipKeptLock* tlsKept = nullptr;
+thread_local QPointer<QAbstractEventDispatcher> tlsHooked;
+
+// Qt is about to wait for events inside an emission that kept the lock:
+// release it, unless a native call already has, or Python called into Qt
+// from a callback inside the emission (the lock is then not the emission's).
+void releaseKeptLock() {
+  sipKeptLock* k = tlsKept;
+  if (!k || k->released || k->depth != tlsCallbackDepth || !PyGILState_Check()) return;
+  k->released = PyEval_SaveThread();
+}
+
 void (*exitHandler)(PyObject*) = nullptr;
 
 [[gnu::noinline]] void abstractError(const char* cls, const char* name) {
@@ -91,6 +110,24 @@ void sipCommonDtor(sipThisType* pyThis, sipMethodCache* cache, int n) {
     Py_DECREF(pyThis);
   }
   PyGILState_Release(gs);
+}
+
+void sipKeepLockBegin(sipKeptLock* k) noexcept {
+  k->outer = tlsKept;
+  k->depth = tlsCallbackDepth;
+  k->released = nullptr;
+  tlsKept = k;
+  if (tlsHooked.isNull()) {
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) {
+      tlsHooked = d;
+      QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, d, releaseKeptLock, Qt::DirectConnection);
+    }
+  }
+}
+
+void sipKeepLockEnd(sipKeptLock* k) noexcept {
+  tlsKept = k->outer;
+  if (k->released) PyEval_RestoreThread(k->released);
 }
 
 void sipSetExitHandler(void (*handler)(PyObject*)) { exitHandler = handler; }

@@ -10,8 +10,8 @@
 //
 // Implementation: both stages walk the format string left to right; the
 // variadic out-pointers are read in the same order in each. Text handed on
-// as `const char*` comes from bytes objects that the record owns until the
-// wrapper returns.
+// as `const char*` is an ASCII str's own characters, or comes from bytes
+// objects that the record owns until the wrapper returns.
 //
 // Concurrency: runs with the interpreter lock held.
 #include "sip/sip.h"
@@ -148,7 +148,13 @@ range:
 
 // Borrows the bytes of text `o` for the call: str is encoded as UTF-8
 // (surrogateescape) into a bytes object the record keeps.
-const char* textOf(PyObject* o, sipParseRec* rec, Py_ssize_t* len) {
+const char* textOf(PyObject* o, sipParseRec* rec, Py_ssize_t* len, bool argument = true) {
+  if (argument && PyUnicode_Check(o) && PyUnicode_IS_COMPACT_ASCII(o)) {
+    // ASCII is its own UTF-8: the str's characters serve for the call, which
+    // holds its arguments.
+    if (len) *len = PyUnicode_GET_LENGTH(o);
+    return static_cast<const char*>(PyUnicode_DATA(o));
+  }
   if (PyBytes_Check(o)) {
     if (len) *len = PyBytes_GET_SIZE(o);
     Py_INCREF(o);
@@ -177,7 +183,8 @@ const char* textOf(PyObject* o, sipParseRec* rec, Py_ssize_t* len) {
 
 }  // namespace
 
-const char* sipBytesOf(PyObject* obj, sipParseRec* rec, Py_ssize_t* len) { return textOf(obj, rec, len); }
+// The object need not outlive the call here: the record always keeps a copy.
+const char* sipBytesOf(PyObject* obj, sipParseRec* rec, Py_ssize_t* len) { return textOf(obj, rec, len, false); }
 
 void sipParseRec::releaseTemps() {
   for (int i = 0; i < nrNativeTemps; ++i) nativeTemps[i].del(nativeTemps[i].ptr);
@@ -514,6 +521,7 @@ static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, c
 bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt,
                   ...) {
   if (rec->final()) return false;
+  if (!*fmt && !nargs) return true;  // a function or signal without arguments
   Arg a{args, nargs};
   va_list va;
   va_start(va, fmt);

@@ -2,7 +2,9 @@
 #include "sip/proxy.h"
 #include "sip/runtime_p.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +47,7 @@ int callWithRetry(PyObject* callable, PyObject* args) {
   PyObject *firstType = nullptr, *firstValue = nullptr, *firstTb = nullptr;
   int rc = -1;
   for (;;) {
-    PyObject* r = PyObject_Call(callable, args, nullptr);
+    PyObject* r = PyObject_Vectorcall(callable, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args), nullptr);
     if (r) {
       Py_DECREF(r);
       rc = 0;
@@ -214,16 +216,20 @@ void sipProxy::transmitterDestroyed() {
 
 void sipProxy::deliver(BuildArgs build, void* const* args) {
   if (retired_ || !sipCallbacksAllowed()) return;
-  QObject* from = sender();
+  // A proxy is connected to its transmitter's signal alone, so that is the
+  // sender; asking Qt costs a lock.
+  QObject* from = transmitter.data();
+  if (!from) from = sender();
   PyGILState_STATE gs = PyGILState_Ensure();
   ++busy_;
   {
     sipCallbackScope scope;
     // A nested delivery hands the outer one its sender back; the outermost
     // leaves its sender set after it returns.
-    QPointer<QObject> outer = currentSender;
     const bool nested = deliveryDepth > 0;
-    currentSender = from;
+    QPointer<QObject> outer;
+    if (nested) outer = currentSender;
+    if (currentSender.data() != from) currentSender = from;
     ++deliveryDepth;
     PyObject* tuple = build(args);
     if (!tuple || sipEmitToSlot(&slot, tuple) < 0) sipReportCallbackError();
@@ -352,11 +358,38 @@ int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args) {
     Py_DECREF(w);
     return rc;
   }
-  QByteArray name = memberName(sig);
+  const char* name = sig + 1;
+  const char* paren = std::strchr(name, '(');
+  const size_t len = paren ? size_t(paren - name) : std::strlen(name);
   for (const sipSignalEmitterEntry* e = w->xType ? w->xType->emitters : nullptr; e && e->name; ++e)
-    if (name == e->name) return e->emitter(w, args);
+    if (e->name[0] == name[0] && !std::strncmp(e->name, name, len) && !e->name[len]) return e->emitter(w, args);
   PyErr_Format(PyExc_NameError, "Invalid signal %s", sig + 1);
   return -1;
+}
+
+bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, std::initializer_list<QGenericArgument> args) {
+  const QMetaObject* mo = m.enclosingMetaObject();
+  if (!mo) return true;  // a signal the class does not have: nothing to emit
+  if (m.attributes() & QMetaMethod::Cloned) {
+    // A form without the trailing default arguments: only the signal's own
+    // function supplies them.
+    QGenericArgument a[10];
+    int n = 0;
+    for (const QGenericArgument& arg : args)
+      if (n < 10) a[n++] = arg;
+    return sipEmitNative([&] {
+      m.invoke(obj, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
+    });
+  }
+  // As a signal's function hands them to activate: a null for the result,
+  // then the address of each argument.
+  QVarLengthArray<void*, 11> argv;
+  argv.append(nullptr);
+  for (const QGenericArgument& a : args) argv.append(a.data());
+  // Signals come first in a class's methods, so its method index among the
+  // class's own is its signal index.
+  const int index = m.relativeMethodIndex();
+  return sipEmitNative([&] { QMetaObject::activate(obj, mo, index, argv.data()); });
 }
 
 void sipFreePySignals(sipThisType* w) {

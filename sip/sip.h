@@ -24,7 +24,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 
+class QGenericArgument;
+class QMetaMethod;
 class QObject;
 template <class T> class QPointer;
 
@@ -268,6 +271,50 @@ inline bool sipNative(F&& f) noexcept {
 }
 #define SIP_NATIVE(...) if (!sipNative([&]() { __VA_ARGS__; })) return nullptr
 
+// Runs `f` with the lock held, for the calls of value classes, which never
+// reach Python or wait; false (exception set) when it threw.
+template <class F>
+inline bool sipLeaf(F&& f) noexcept {
+  try {
+    f();
+  } catch (...) {
+    sipRaiseCppException();
+    return false;
+  }
+  return true;
+}
+#define SIP_LEAF(...) if (!sipLeaf([&]() { __VA_ARGS__; })) return nullptr
+
+// A Qt signal emitted from Python keeps the interpreter lock: slot proxies on
+// this thread then enter Python without a release and retake of their own.
+// Should Qt wait for events before the emission returns (a Qt slot running a
+// modal loop), the lock is released there and taken back at the end, so
+// other Python threads are never shut out for longer than Qt's own work.
+struct sipKeptLock {
+  sipKeptLock* outer;
+  int depth;                // calls from Qt into Python running when it began
+  PyThreadState* released;  // set when the lock was released meanwhile
+};
+void sipKeepLockBegin(sipKeptLock* k) noexcept;
+void sipKeepLockEnd(sipKeptLock* k) noexcept;
+
+// Runs an emission `f` with the lock kept (see sipKeptLock); false
+// (exception set) when it threw.
+template <class F>
+inline bool sipEmitNative(F&& f) noexcept {
+  sipKeptLock k;
+  sipKeepLockBegin(&k);
+  try {
+    f();
+  } catch (...) {
+    sipKeepLockEnd(&k);
+    sipRaiseCppException();
+    return false;
+  }
+  sipKeepLockEnd(&k);
+  return true;
+}
+
 template <class T> void sipDeleteAs(void* p) { delete static_cast<T*>(p); }
 
 // Thrown by native helpers (which run without the lock) to raise a Python
@@ -280,6 +327,11 @@ struct sipError {
 // The address of a native result, whether the call returned a reference or a pointer.
 template <class T> inline void* sipAddr(T& r) { return const_cast<void*>(static_cast<const void*>(&r)); }
 template <class T> inline void* sipAddr(T* p) { return const_cast<void*>(static_cast<const void*>(p)); }
+
+// Emits Qt signal `m` of `obj` with `args` (Q_ARG) as the signal's own
+// function does, with the lock kept (see sipKeptLock). False (exception set)
+// when a receiver threw a C++ exception.
+bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, std::initializer_list<QGenericArgument> args);
 
 // A `-> str` result: a C string or a byte array the call returned.
 struct sipStrResult {

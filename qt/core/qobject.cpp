@@ -27,6 +27,16 @@ PyObject* sipQObject_disconnect(PyObject* self, PyObject* const* args, Py_ssize_
 }
 
 PyObject* sipQObject_emit(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  // The usual call, o.emit("2sig(...)", (...)) with an ASCII signal string,
+  // takes no parse: anything else goes through the parser and its errors.
+  if (self && nargs == 2 && PyUnicode_Check(args[0]) && PyUnicode_IS_COMPACT_ASCII(args[0]) &&
+      PyTuple_CheckExact(args[1])) {
+    const char* sig = static_cast<const char*>(PyUnicode_DATA(args[0]));
+    if (sig[0] == '2' || sig[0] == '9') {
+      if (sipEmitSignal(reinterpret_cast<sipThisType*>(self), sig, args[1]) < 0) return nullptr;
+      Py_RETURN_NONE;
+    }
+  }
   sipParseRec rec;
   sipThisType* w;
   const char* sig;

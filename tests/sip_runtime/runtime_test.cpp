@@ -1,13 +1,19 @@
 // The binding runtime against a small class module of its own: every format
 // letter with good and wrong objects, protected access, deleted objects,
 // ownership transfers, the address map's stale entries, the per-thread
-// pending object and C++ exceptions.
+// pending object, C++ exceptions, and emissions: their signal forms and the
+// lock they keep.
 #include "sip/sip.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaMethod>
 #include <QObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -524,6 +530,82 @@ TEST_F(Runtime, VoidPointers) {
   EXPECT_TRUE(sipParseArgs(&rec, nullptr, &p, 1, "v", &out));
   EXPECT_EQ(out, reinterpret_cast<void*>(0x1234));
   Py_DECREF(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runtime, EmissionKeepsTheLockUntilQtWaits) {
+  static int argc = 1;
+  static char name[] = "sip_runtime";
+  static char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  QObject o;
+  std::atomic<bool> otherRan{false};
+  bool heldInSlot = false, waitEnded = false;
+  // A Qt slot that runs a modal loop until another Python thread has run.
+  QObject::connect(&o, &QObject::objectNameChanged, [&] {
+    heldInSlot = PyGILState_Check();
+    QEventLoop loop;
+    QTimer poll, limit;
+    QObject::connect(&poll, &QTimer::timeout, [&] { if (otherRan) loop.quit(); });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(2);
+    limit.start(5000);
+    loop.exec();
+    waitEnded = true;
+  });
+  std::thread other([&] {
+    PyGILState_STATE g = PyGILState_Ensure();
+    otherRan = true;
+    PyGILState_Release(g);
+  });
+  EXPECT_TRUE(sipEmitNative([&] { o.setObjectName("x"); }));
+  EXPECT_TRUE(waitEnded);
+  EXPECT_TRUE(heldInSlot) << "the receivers run with the lock";
+  EXPECT_TRUE(otherRan) << "the lock was given up while Qt waited";
+  EXPECT_TRUE(PyGILState_Check()) << "and taken back when the emission returned";
+  Py_BEGIN_ALLOW_THREADS
+  other.join();
+  Py_END_ALLOW_THREADS
+
+  // Inside a call into Python the lock is that call's, even when Qt waits
+  // under it: the emission around it must not give it up.
+  bool heldAfterWait = false;
+  QObject inner;
+  QObject::connect(&inner, &QObject::objectNameChanged, [&] {
+    sipCallbackScope callback;
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+    heldAfterWait = PyGILState_Check();
+  });
+  EXPECT_TRUE(sipEmitNative([&] { inner.setObjectName("y"); }));
+  EXPECT_TRUE(heldAfterWait);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runtime, EmissionReachesEveryFormOfASignal) {
+  QObject o;
+  std::vector<std::string> got;
+  QObject probe;
+  QObject::connect(&o, &QObject::destroyed, &probe, [&](QObject* p) { got.push_back(p == &o ? "this" : "null"); });
+  QObject::connect(&o, &QObject::objectNameChanged, &probe, [&](const QString& n) { got.push_back(n.toStdString()); });
+  auto signal = [](const char* sig) {
+    return QObject::staticMetaObject.method(QObject::staticMetaObject.indexOfSignal(sig));
+  };
+  QObject* self = &o;
+  QString name = QStringLiteral("n");
+  EXPECT_TRUE(sipEmitQtSignal(&o, signal("destroyed(QObject*)"), {Q_ARG(QObject*, self)}));
+  EXPECT_TRUE(sipEmitQtSignal(&o, signal("destroyed()"), {}));  // the default argument: null
+  EXPECT_TRUE(sipEmitQtSignal(&o, signal("objectNameChanged(QString)"), {Q_ARG(QString, name)}));
+  EXPECT_TRUE(sipEmitQtSignal(&o, signal("nothing()"), {}));  // not a signal of the class: nothing
+  EXPECT_EQ(got, (std::vector<std::string>{"this", "null", "n"}));
+  QObject::disconnect(&o, nullptr, &probe, nullptr);
 }
 
 }  // namespace

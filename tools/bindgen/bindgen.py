@@ -13,6 +13,8 @@ Description notation (one statement per line, '#' starts a comment):
       include <QString>                an include for the generated file
       convertor sipConvertToQString    arguments of this class take plain values (M1)
       nopart                           subclasses hold no part of this class natively
+      leaf                             a value class whose native calls never reach
+                                       Python or wait: they keep the interpreter lock
       enum A=0 B=0x10 ...              enumeration values (Qt 3.0.5)
       enumtype Orientation             a type name written for an enum argument
       special __str__ sipQString_str   a hand-written special method
@@ -104,6 +106,7 @@ class ClassDesc:
         self.includes = []
         self.convertor = None
         self.nopart = False
+        self.leaf = False
         self.enums = []
         self.enumtypes = set()
         self.specials = []
@@ -319,6 +322,8 @@ class Generator:
                     desc.convertor = words[1]
                 elif words[0] == "nopart":
                     desc.nopart = True
+                elif words[0] == "leaf":
+                    desc.leaf = True
                 elif words[0] == "enumtype":
                     desc.enumtypes.update(words[1:])
         for path, lines in files:
@@ -329,7 +334,7 @@ class Generator:
                 kw, rest = words[0], (words[1] if len(words) > 1 else "")
                 if kw == "class":
                     desc = self.descs[rest.strip()]
-                elif kw in ("native", "include", "convertor", "nopart", "enumtype"):
+                elif kw in ("native", "include", "convertor", "nopart", "leaf", "enumtype"):
                     pass
                 elif kw == "pymethod":
                     name, func = rest.split()
@@ -531,6 +536,14 @@ class Generator:
         return f"sipCpp->{desc.native}::{ov.name}({joined})"
 
     def result_code(self, ov):
+        lines = self.native_result_code(ov)
+        if self.cur.leaf:
+            # Releasing the lock around a call that cannot need it costs
+            # more than most value-class calls themselves.
+            lines = [l.replace("SIP_NATIVE(", "SIP_LEAF(") for l in lines]
+        return lines
+
+    def native_result_code(self, ov):
         r, e = ov.result, self.call_expr(ov, self.cur)
         if TUPLE.fullmatch(r):
             # The code fills sipRes[0..n-1].
@@ -623,7 +636,8 @@ class Generator:
             out.append("    sipParseRec sipRec;")
             out.append("    for (;;) {")
             for ov in desc.ctors:
-                body = [f"SIP_NATIVE(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
+                native = "SIP_LEAF" if desc.leaf else "SIP_NATIVE"
+                body = [f"{native}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
                 for i, a in enumerate(ov.args):
                     if a.owner:
                         body.append(f"if (a{i}) sipFlags |= sipNativeOwned;")
@@ -934,8 +948,7 @@ class Generator:
                 # The signal's meta method is found once; emitting through it
                 # costs no name lookup.
                 body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
-                        f"if (!sipNative([&] {{ sipM.invoke(sipCpp, Qt::DirectConnection" +
-                        "".join(", " + q for q in qargs) + "); })) return -1;", "return 0;"]
+                        "return sipEmitQtSignal(sipCpp, sipM, {" + ", ".join(qargs) + "}) ? 0 : -1;"]
                 self.emit_overload(out, ov, desc, "nullptr", body)
             out.append(f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");')
             out.append("  return -1;")
