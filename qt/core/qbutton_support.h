@@ -11,7 +11,8 @@
 // others), which are always compat buttons: they reach the class's own
 // implementation through the button part, whatever derived class the object
 // is, so QButton.mousePressEvent(pushButton, e) is as safe as
-// pushButton.mousePressEvent(e).
+// pushButton.mousePressEvent(e). Every button class's derived native class
+// is built over qtc::WidgetCalls, for QWidget's own protected functions.
 //
 // Everything here runs with the interpreter lock released (inside the
 // wrappers' native calls), except the convertor and __int__.
@@ -51,12 +52,6 @@ inline T* own(B* b) {
   T* c = dynamic_cast<T*>(b);
   if (!c) refuseProtected();
   return c;
-}
-
-inline q3::WidgetOps* ownWidget(::QWidget* w) {
-  q3::WidgetOps* o = q3::widgetOps(w);
-  if (!o) refuseProtected();
-  return o;
 }
 
 /// A protected event method: the class's own handler; None is refused

@@ -37,11 +37,6 @@ q3::FrameOps& protectedFrameOps(::QWidget* w) {
   throw sipError{PyExc_RuntimeError, protectedAccess};
 }
 
-q3::WidgetOps& protectedWidgetOps(::QWidget* w) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) return *o;
-  throw sipError{PyExc_RuntimeError, protectedAccess};
-}
-
 int frameStyle(::QWidget* w) {
   if (q3::FrameOps* f = q3::frameOps(w)) return f->frameStyle();
   if (::QFrame* f = plainFrame(w)) return f->frameStyle();

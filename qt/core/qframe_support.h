@@ -11,8 +11,10 @@
 // non-virtually on any frame Python made, whatever its class (QFrame's
 // paintEvent called on a label). Each frame class's derived native class is
 // built over FrameCalls<compat class>, which implements the FrameAccess
-// interface with the nearest native implementation; the wrappers find it by a
-// cross-cast, so no object is ever cast to a class it does not have.
+// interface with the nearest native implementation, over WidgetCalls (the
+// widget's own functions, destroy and clearWState among them); the wrappers
+// find both by a cross-cast, so no object is ever cast to a class it does not
+// have.
 //
 // Life cycle: stateless; the helpers act on the wrapper's object.
 // Concurrency: called with the interpreter lock released, on the GUI thread.
@@ -23,6 +25,7 @@
 #include "compat/q3frameops.h"
 #include "compat/q3label.h"
 #include "compat/q3painter.h"
+#include "qt/core/qwidget_support.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -71,11 +74,12 @@ class FrameAccess {
 };
 
 /// The base of a frame class's derived native class: B is its compat class.
+/// Over WidgetCalls, so QWidget's protected methods reach a frame too.
 template <class B>
-class FrameCalls : public B, public FrameAccess {
+class FrameCalls : public WidgetCalls<B>, public FrameAccess {
  public:
   template <class... A>
-  explicit FrameCalls(A&&... args) : B(std::forward<A>(args)...) {}
+  explicit FrameCalls(A&&... args) : WidgetCalls<B>(std::forward<A>(args)...) {}
 
   void qtcCustomEvent(QEvent* e) override { B::customEvent(e); }
   void qtcMousePressEvent(QMouseEvent* e) override { B::mousePressEvent(e); }
@@ -105,7 +109,6 @@ FrameAccess& frameAccess(::QWidget* w);
 /// The Qt 3 frame part of a compat frame Python made, for the protected
 /// methods that run a Qt 3 default (drawFrame, drawContents).
 q3::FrameOps& protectedFrameOps(::QWidget* w);
-q3::WidgetOps& protectedWidgetOps(::QWidget* w);
 
 // Public frame methods: Qt 3's default of a compat frame, Qt 6's of a plain
 // ::QFrame, else a frame without style.

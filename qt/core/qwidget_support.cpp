@@ -25,6 +25,11 @@
 
 namespace qtc {
 
+WidgetAccess& widgetAccess(::QWidget* w) {
+  if (auto* a = dynamic_cast<WidgetAccess*>(w)) return *a;
+  throw sipError{PyExc_RuntimeError, "No access to protected functions or signals for object not created from Python"};
+}
+
 QPixmap* icon(::QWidget* w) {
   if (const q3::WidgetOps* o = q3::widgetOps(w)) {
     const QPixmap* p = o->icon();

@@ -878,10 +878,13 @@ class Generator:
             return []
         base, nv = desc.derived, len(desc.virtuals)
         out = ["", f"// sip{desc.name}: objects that Python constructs, with their Python overrides.",
-               f"class sipDerived : public {base} {{", " public:",
+               # A name of its own in each file: UBSan's dynamic type cache
+               # keys on the name, so classes all called sipDerived would hide
+               # a cast of one class's object to another's.
+               f"class sipDerived_{desc.name} : public {base} {{", " public:",
                "  template <class... A>",
-               f"  explicit sipDerived(A&&... a) : {base}(std::forward<A>(a)...) {{ sipCommonCtor(sipMethodCache_, {nv}); }}",
-               f"  ~sipDerived() override {{ sipCommonDtor(sipPyThis, sipMethodCache_, {nv}); }}"]
+               f"  explicit sipDerived_{desc.name}(A&&... a) : {base}(std::forward<A>(a)...) {{ sipCommonCtor(sipMethodCache_, {nv}); }}",
+               f"  ~sipDerived_{desc.name}() override {{ sipCommonDtor(sipPyThis, sipMethodCache_, {nv}); }}"]
         for i, (func, owner, abstract, where) in enumerate(desc.virtuals):
             h = self.descs[owner].handlers[func]
             params = ", ".join(f"{c} a{j}" for j, (c, _, _) in enumerate(h.params))
@@ -904,6 +907,7 @@ class Generator:
         out.append("  sipThisType* sipPyThis = nullptr;")
         out.append(f"  mutable sipMethodCache sipMethodCache_[{max(nv, 1)}];  // filled lazily, also by const functions")
         out.append("};")
+        out.append(f"using sipDerived = sipDerived_{desc.name};")
         out.append(f"void sipClearBack(void* p) {{ static_cast<sipDerived*>(static_cast<{desc.native}*>(p))->sipPyThis = nullptr; }}")
         if desc.factory:
             names = ", ".join(re.findall(r"(\w+)\s*(?:,|$)", desc.factory))

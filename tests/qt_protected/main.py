@@ -1,0 +1,129 @@
+"""QWidget's protected methods called through the class on widgets of every
+widget class Python makes: each runs QWidget's own code (never the object's
+class's handler, never a Python override), and None is refused. Run in the
+sanitizer build too, where a cast to a class the object lacks is reported."""
+import unittest
+
+import qthost_test
+from qthost_test import error
+from qt import *
+
+app = QApplication(["qt_protected"])
+
+# (class, constructor arguments)
+CLASSES = [
+    (QWidget, ()),
+    (QFrame, ()),
+    (QLabel, ("label", None)),
+    (QButton, ()),
+    (QPushButton, ("push", None)),
+    (QRadioButton, ("radio", None)),
+    (QCheckBox, ("check", None)),
+]
+
+P = QPoint(3, 3)
+# (method, the event or arguments it is given); each event is made afresh.
+CALLS = [
+    ("customEvent", lambda: (QCustomEvent(QEvent.User + 5),)),
+    ("mousePressEvent", lambda: (QMouseEvent(QEvent.MouseButtonPress, P, Qt.LeftButton, 0),)),
+    ("mouseReleaseEvent", lambda: (QMouseEvent(QEvent.MouseButtonRelease, P, Qt.LeftButton, Qt.LeftButton),)),
+    ("mouseDoubleClickEvent", lambda: (QMouseEvent(QEvent.MouseButtonDblClick, P, Qt.LeftButton, 0),)),
+    ("mouseMoveEvent", lambda: (QMouseEvent(QEvent.MouseMove, P, Qt.NoButton, 0),)),
+    ("keyPressEvent", lambda: (QKeyEvent(QEvent.KeyPress, Qt.Key_Space, 32, 0, " "),)),
+    ("keyReleaseEvent", lambda: (QKeyEvent(QEvent.KeyRelease, Qt.Key_Space, 32, 0, " "),)),
+    ("enterEvent", lambda: (QEvent(QEvent.Enter),)),
+    ("leaveEvent", lambda: (QEvent(QEvent.Leave),)),
+    ("paintEvent", lambda: (QPaintEvent(QRect(0, 0, 10, 10)),)),
+    ("moveEvent", lambda: (QMoveEvent(QPoint(1, 1), QPoint(0, 0)),)),
+    ("resizeEvent", lambda: (QResizeEvent(QSize(20, 20), QSize(10, 10)),)),
+    ("closeEvent", lambda: (QCloseEvent(),)),
+    ("contextMenuEvent", lambda: (QContextMenuEvent(QContextMenuEvent.Mouse, P, 0),)),
+    ("dragEnterEvent", lambda: (QDragEnterEvent(P),)),
+    ("dragMoveEvent", lambda: (QDragMoveEvent(P),)),
+    ("dragLeaveEvent", lambda: (QDragLeaveEvent(),)),
+    ("dropEvent", lambda: (QDropEvent(P),)),
+    ("showEvent", lambda: (QShowEvent(),)),
+    ("hideEvent", lambda: (QHideEvent(),)),
+    ("windowActivationChange", lambda: (False,)),
+    ("focusNextPrevChild", lambda: (True,)),
+    ("clearWState", lambda: (0,)),
+    ("destroy", lambda: ()),
+]
+TAKES_EVENT = [name for name, args in CALLS if args() and not isinstance(args()[0], (bool, int))]
+
+
+class ThroughTheClass(unittest.TestCase):
+    def test_every_method_on_every_class(self):
+        for cls, ctor in CLASSES:
+            w = cls(*ctor)
+            for name, args in CALLS:
+                with self.subTest(cls=cls.__name__, method=name):
+                    self.assertIsNone(error(lambda: getattr(QWidget, name)(w, *args())))
+            # The widget is still whole afterwards: its class's public code runs.
+            with self.subTest(cls=cls.__name__, method="afterwards"):
+                w.resize(40, 20)
+                w.show()
+                app.processEvents()
+                self.assertTrue(w.isVisible())
+                w.hide()
+
+    def test_none_is_refused(self):
+        for cls, ctor in CLASSES:
+            w = cls(*ctor)
+            for name in TAKES_EVENT:
+                with self.subTest(cls=cls.__name__, method=name):
+                    self.assertEqual(error(lambda: getattr(QWidget, name)(w, None)),
+                                     ("TypeError", "Argument 1 of QWidget.%s() may not be None" % name))
+
+    def test_results_are_qwidgets_own(self):
+        # Qt's QWidget code: a close event is accepted, a press is ignored (it
+        # is no pop-up), and focus moves between no children.
+        for cls, ctor in CLASSES:
+            w = cls(*ctor)
+            with self.subTest(cls=cls.__name__):
+                close = QCloseEvent()
+                close.ignore()
+                QWidget.closeEvent(w, close)
+                self.assertTrue(close.isAccepted())
+                press = QMouseEvent(QEvent.MouseButtonPress, P, Qt.LeftButton, 0)
+                QWidget.mousePressEvent(w, press)
+                self.assertFalse(press.isAccepted())
+                self.assertFalse(QWidget.focusNextPrevChild(w, True))
+
+    def test_buttons_are_not_pressed_by_qwidgets_handlers(self):
+        # The button's own handlers would press it; QWidget's leave it alone.
+        for cls, ctor in CLASSES[3:]:
+            b = cls(*ctor)
+            b.resize(60, 20)
+            with self.subTest(cls=cls.__name__):
+                QWidget.mousePressEvent(b, QMouseEvent(QEvent.MouseButtonPress, P, Qt.LeftButton, 0))
+                QWidget.keyPressEvent(b, QKeyEvent(QEvent.KeyPress, Qt.Key_Space, 32, 0, " "))
+                self.assertFalse(b.isDown())
+                self.assertFalse(b.isOn())
+
+    def test_python_overrides_are_not_reached(self):
+        seen = []
+
+        def subclass(base):
+            class Sub(base):
+                def mousePressEvent(self, e):
+                    seen.append("mousePressEvent")
+
+                def windowActivationChange(self, old):
+                    seen.append("windowActivationChange")
+
+                def destroy(self, w=True, s=True):
+                    seen.append("destroy")
+            return Sub
+
+        for cls, ctor in CLASSES:
+            w = subclass(cls)(*ctor)
+            with self.subTest(cls=cls.__name__):
+                QWidget.mousePressEvent(w, QMouseEvent(QEvent.MouseButtonPress, P, Qt.LeftButton, 0))
+                QWidget.windowActivationChange(w, True)
+                QWidget.destroy(w)
+                self.assertEqual(seen, [])
+
+
+def main(argv):
+    qthost_test.run(argv)

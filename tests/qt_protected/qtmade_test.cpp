@@ -1,0 +1,143 @@
+// Widgets that Python did not make, handed to Python: plain Qt 6 widgets of
+// each kind and compat widgets C++ made. Every protected method of QWidget,
+// called through the class, raises the protected-access error; under UBSan
+// nothing is cast to a class the object lacks.
+#include "sip/sip.h"
+
+#include "sipclasses.h"
+
+#include "compat/q3frame.h"
+#include "compat/q3widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include <string>
+
+extern "C" PyObject* PyInit_libsip();
+extern "C" PyObject* PyInit_libqtc();
+
+namespace {
+
+PyObject* ns = nullptr;
+
+std::string pendingError() {
+  if (!PyErr_Occurred()) return "";
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  std::string out = reinterpret_cast<PyTypeObject*>(type)->tp_name;
+  if (PyObject* s = value ? PyObject_Str(value) : nullptr) {
+    out += std::string(": ") + PyUnicode_AsUTF8(s);
+    Py_DECREF(s);
+  }
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(tb);
+  return out;
+}
+
+std::string run(const std::string& code) {
+  PyObject* r = PyRun_String(code.c_str(), Py_file_input, ns, ns);
+  if (!r) return pendingError();
+  Py_DECREF(r);
+  return "";
+}
+
+void expose(const char* name, void* native, PyTypeObject* cls) {
+  PyObject* w = sipMapCppToSelf(native, cls);
+  ASSERT_NE(w, nullptr) << pendingError();
+  PyDict_SetItemString(ns, name, w);
+  Py_DECREF(w);
+}
+
+// The calls, as (method, arguments) pairs; the wrapper is `w`.
+constexpr const char* calls = R"(
+P = QPoint(1, 1)
+CALLS = [
+    ('customEvent', lambda: (QCustomEvent(QEvent.User),)),
+    ('mousePressEvent', lambda: (QMouseEvent(QEvent.MouseButtonPress, P, Qt.LeftButton, 0),)),
+    ('mouseReleaseEvent', lambda: (QMouseEvent(QEvent.MouseButtonRelease, P, Qt.LeftButton, 0),)),
+    ('mouseDoubleClickEvent', lambda: (QMouseEvent(QEvent.MouseButtonDblClick, P, Qt.LeftButton, 0),)),
+    ('mouseMoveEvent', lambda: (QMouseEvent(QEvent.MouseMove, P, 0, 0),)),
+    ('keyPressEvent', lambda: (QKeyEvent(QEvent.KeyPress, Qt.Key_A, 97, 0, 'a'),)),
+    ('keyReleaseEvent', lambda: (QKeyEvent(QEvent.KeyRelease, Qt.Key_A, 97, 0, 'a'),)),
+    ('enterEvent', lambda: (QEvent(QEvent.Enter),)),
+    ('leaveEvent', lambda: (QEvent(QEvent.Leave),)),
+    ('paintEvent', lambda: (QPaintEvent(QRect(0, 0, 4, 4)),)),
+    ('moveEvent', lambda: (QMoveEvent(P, P),)),
+    ('resizeEvent', lambda: (QResizeEvent(QSize(4, 4), QSize(2, 2)),)),
+    ('closeEvent', lambda: (QCloseEvent(),)),
+    ('contextMenuEvent', lambda: (QContextMenuEvent(QContextMenuEvent.Mouse, P, 0),)),
+    ('dragEnterEvent', lambda: (QDragEnterEvent(P),)),
+    ('dragMoveEvent', lambda: (QDragMoveEvent(P),)),
+    ('dragLeaveEvent', lambda: (QDragLeaveEvent(),)),
+    ('dropEvent', lambda: (QDropEvent(P),)),
+    ('showEvent', lambda: (QShowEvent(),)),
+    ('hideEvent', lambda: (QHideEvent(),)),
+    ('windowActivationChange', lambda: (False,)),
+    ('focusNextPrevChild', lambda: (True,)),
+    ('clearWState', lambda: (0xffffffff,)),
+    ('destroy', lambda: ()),
+]
+def not_refused(w):
+    return [name for name, args in CALLS if error(lambda: getattr(QWidget, name)(w, *args())) != PROTECTED]
+)";
+
+class NotMadeByPython : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char arg0[] = "qt_protected_qtmade";
+    static char* argv[] = {arg0, nullptr};
+    app = new QApplication(argc, argv);
+    PyImport_AppendInittab("libsip", PyInit_libsip);
+    PyImport_AppendInittab("libqtc", PyInit_libqtc);
+    Py_InitializeEx(0);
+    ns = PyModule_GetDict(PyImport_AddModule("__main__"));
+    ASSERT_EQ(run("import sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n"
+                  "PROTECTED = 'RuntimeError: No access to protected functions or signals for object not created from Python'\n"
+                  "def error(call):\n"
+                  "    try:\n"
+                  "        call()\n"
+                  "    except Exception as e:\n"
+                  "        return type(e).__name__ + ': ' + str(e)\n"),
+              "");
+    ASSERT_EQ(run(calls), "");
+  }
+  static QApplication* app;
+};
+QApplication* NotMadeByPython::app = nullptr;
+
+TEST_F(NotMadeByPython, EveryProtectedMethodIsRefused) {
+  ::QWidget plain;
+  ::QFrame frame;
+  ::QLabel label("plain");
+  ::QPushButton button("plain");
+  q3::QWidget compat;
+  compat.setWState(4);
+  q3::QFrame compatFrame;
+  struct Row {
+    const char* name;
+    void* native;
+    PyTypeObject* cls;
+  } rows[] = {
+      {"plain", &plain, sipClass_QWidget},
+      {"frame", static_cast<::QWidget*>(&frame), sipClass_QWidget},
+      {"label", static_cast<::QWidget*>(&label), sipClass_QWidget},
+      {"button", static_cast<::QWidget*>(&button), sipClass_QWidget},
+      {"compat", static_cast<::QWidget*>(&compat), sipClass_QWidget},
+      {"compat_frame", static_cast<::QWidget*>(&compatFrame), sipClass_QFrame},
+  };
+  for (const Row& r : rows) {
+    expose("w", r.native, r.cls);
+    EXPECT_EQ(run("assert not_refused(w) == [], not_refused(w)"), "") << r.name;
+  }
+  EXPECT_EQ(compat.testWState(4), 4u);  // clearWState did not reach it
+}
+
+}  // namespace
