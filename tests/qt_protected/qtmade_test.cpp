@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/embedded_python.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -18,28 +20,12 @@
 
 #include <string>
 
-extern "C" PyObject* PyInit_libsip();
-extern "C" PyObject* PyInit_libqtc();
 
 namespace {
 
 PyObject* ns = nullptr;
 
-std::string pendingError() {
-  if (!PyErr_Occurred()) return "";
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
-  std::string out = reinterpret_cast<PyTypeObject*>(type)->tp_name;
-  if (PyObject* s = value ? PyObject_Str(value) : nullptr) {
-    out += std::string(": ") + PyUnicode_AsUTF8(s);
-    Py_DECREF(s);
-  }
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(tb);
-  return out;
-}
+using qthost_test::pendingError;
 
 std::string run(const std::string& code) {
   PyObject* r = PyRun_String(code.c_str(), Py_file_input, ns, ns);
@@ -95,10 +81,7 @@ class NotMadeByPython : public ::testing::Test {
     static char arg0[] = "qt_protected_qtmade";
     static char* argv[] = {arg0, nullptr};
     app = new QApplication(argc, argv);
-    PyImport_AppendInittab("libsip", PyInit_libsip);
-    PyImport_AppendInittab("libqtc", PyInit_libqtc);
-    Py_InitializeEx(0);
-    ns = PyModule_GetDict(PyImport_AddModule("__main__"));
+    ns = qthost_test::startPython();
     ASSERT_EQ(run("import sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n"
                   "PROTECTED = 'RuntimeError: No access to protected functions or signals for object not created from Python'\n"
                   "def error(call):\n"

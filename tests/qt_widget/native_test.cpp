@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/embedded_python.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
@@ -21,44 +23,12 @@
 
 #include "compat/q3widgetops.h"
 
-extern "C" PyObject* PyInit_libsip();
-extern "C" PyObject* PyInit_libqtc();
 
 namespace {
 
 PyObject* ns = nullptr;  // borrowed: __main__'s dict
 
-std::string pendingError() {
-  if (!PyErr_Occurred()) return "";
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
-  std::string out = reinterpret_cast<PyTypeObject*>(type)->tp_name;
-  if (tb) {  // the failing line of the snippet
-    PyObject* last = tb;
-    while (PyObject* next = PyObject_GetAttrString(last, "tb_next")) {
-      if (next == Py_None) {
-        Py_DECREF(next);
-        break;
-      }
-      if (last != tb) Py_DECREF(last);
-      last = next;
-    }
-    if (PyObject* line = PyObject_GetAttrString(last, "tb_lineno")) {
-      out += " (line " + std::to_string(PyLong_AsLong(line)) + ")";
-      Py_DECREF(line);
-    }
-    if (last != tb) Py_DECREF(last);
-  }
-  if (PyObject* s = value ? PyObject_Str(value) : nullptr) {
-    out += std::string(": ") + PyUnicode_AsUTF8(s);
-    Py_DECREF(s);
-  }
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(tb);
-  return out;
-}
+using qthost_test::pendingError;
 
 /// Runs Python statements in the test's namespace: "" or the error raised.
 std::string run(const char* code) {
@@ -83,10 +53,7 @@ class QtMade : public ::testing::Test {
     static char arg0[] = "qt_widget_native";
     static char* argv[] = {arg0, nullptr};
     new QApplication(argc, argv);
-    PyImport_AppendInittab("libsip", PyInit_libsip);
-    PyImport_AppendInittab("libqtc", PyInit_libqtc);
-    Py_InitializeEx(0);
-    ns = PyModule_GetDict(PyImport_AddModule("__main__"));
+    ns = qthost_test::startPython();
     ASSERT_EQ(run("import sys, io, gc\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n"), "");
   }
 };
