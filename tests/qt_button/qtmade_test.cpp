@@ -28,21 +28,11 @@ PyObject* ns = nullptr;
 
 using qthost_test::pendingError;
 
-/// Runs Python statements in the test namespace; the error they raised, or "".
-std::string run(const std::string& code) {
-  PyObject* r = PyRun_String(code.c_str(), Py_file_input, ns, ns);
-  if (!r) return pendingError();
-  Py_DECREF(r);
-  return "";
-}
+/// Runs Python statements in the test namespace; "" or the error they raised.
+std::string run(const std::string& code) { return qthost_test::runIn(ns, code); }
 
 /// Binds `name` to the wrapper Python gets for a native object of class `cls`.
-void expose(const char* name, void* native, PyTypeObject* cls) {
-  PyObject* w = sipMapCppToSelf(native, cls);
-  ASSERT_NE(w, nullptr) << pendingError();
-  PyDict_SetItemString(ns, name, w);
-  Py_DECREF(w);
-}
+void expose(const char* name, void* native, PyTypeObject* cls) { ASSERT_EQ(qthost_test::expose(ns, name, native, cls), ""); }
 
 class QtMade : public ::testing::Test {
  protected:

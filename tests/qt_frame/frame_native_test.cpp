@@ -37,13 +37,8 @@ bool run(const char* code) {
   return true;
 }
 
-/// Binds `name` in the test namespace to a wrapper of `ptr` as class `cls`.
-void bind(const char* name, void* ptr, PyTypeObject* cls) {
-  PyObject* w = sipMapCppToSelf(ptr, cls);
-  ASSERT_NE(w, nullptr) << pendingError();
-  PyDict_SetItemString(ns, name, w);
-  Py_DECREF(w);
-}
+/// Binds `name` to the wrapper Python gets for a native object of class `cls`.
+void bind(const char* name, void* native, PyTypeObject* cls) { ASSERT_EQ(qthost_test::expose(ns, name, native, cls), ""); }
 
 /// The native widget of a Python object of the test namespace.
 QWidget* widgetOf(const char* name) {

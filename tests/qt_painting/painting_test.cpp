@@ -21,12 +21,7 @@ PyObject* ns = nullptr;
 using qthost_test::pendingError;
 
 /// Runs Python statements in the test namespace; "" or the error they raised.
-std::string run(const std::string& code) {
-  PyObject* r = PyRun_String(code.c_str(), Py_file_input, ns, ns);
-  if (!r) return pendingError();
-  Py_DECREF(r);
-  return "";
-}
+std::string run(const std::string& code) { return qthost_test::runIn(ns, code); }
 
 PyObject* eval(const char* expr) {
   PyObject* r = PyRun_String(expr, Py_eval_input, ns, ns);

@@ -30,12 +30,7 @@ PyObject* ns = nullptr;
 using qthost_test::pendingError;
 
 /// Runs Python statements in the test namespace; "" or the error they raised.
-std::string run(const std::string& code) {
-  PyObject* r = PyRun_String(code.c_str(), Py_file_input, ns, ns);
-  if (!r) return pendingError();
-  Py_DECREF(r);
-  return "";
-}
+std::string run(const std::string& code) { return qthost_test::runIn(ns, code); }
 
 /// Binds `name` to a new Python-owned object (as the toolkit's copies are).
 template <class T>

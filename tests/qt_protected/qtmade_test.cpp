@@ -27,19 +27,11 @@ PyObject* ns = nullptr;
 
 using qthost_test::pendingError;
 
-std::string run(const std::string& code) {
-  PyObject* r = PyRun_String(code.c_str(), Py_file_input, ns, ns);
-  if (!r) return pendingError();
-  Py_DECREF(r);
-  return "";
-}
+/// Runs Python statements in the test namespace; "" or the error they raised.
+std::string run(const std::string& code) { return qthost_test::runIn(ns, code); }
 
-void expose(const char* name, void* native, PyTypeObject* cls) {
-  PyObject* w = sipMapCppToSelf(native, cls);
-  ASSERT_NE(w, nullptr) << pendingError();
-  PyDict_SetItemString(ns, name, w);
-  Py_DECREF(w);
-}
+/// Binds `name` to the wrapper Python gets for a native object of class `cls`.
+void expose(const char* name, void* native, PyTypeObject* cls) { ASSERT_EQ(qthost_test::expose(ns, name, native, cls), ""); }
 
 // The calls, as (method, arguments) pairs; the wrapper is `w`.
 constexpr const char* calls = R"(

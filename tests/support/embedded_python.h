@@ -5,6 +5,8 @@
 
 #include <Python.h>
 
+#include "sip/sip.h"
+
 #include <string>
 
 extern "C" PyObject* PyInit_libsip();
@@ -36,6 +38,25 @@ inline PyObject* startPython() {
   PyImport_AppendInittab("libqtc", PyInit_libqtc);
   Py_InitializeEx(0);
   return PyModule_GetDict(PyImport_AddModule("__main__"));
+}
+
+/// Runs Python statements in `ns`; "" or the error they raised.
+inline std::string runIn(PyObject* ns, const std::string& code) {
+  PyObject* r = PyRun_String(code.c_str(), Py_file_input, ns, ns);
+  if (!r) return pendingError();
+  Py_DECREF(r);
+  return "";
+}
+
+/// Binds `name` in `ns` to the wrapper Python gets for a native object of
+/// class `cls` (its existing one, else a new one that does not own it).
+/// Returns the error, or "".
+inline std::string expose(PyObject* ns, const char* name, void* native, PyTypeObject* cls) {
+  PyObject* w = sipMapCppToSelf(native, cls);
+  if (!w) return pendingError();
+  PyDict_SetItemString(ns, name, w);
+  Py_DECREF(w);
+  return "";
 }
 
 }  // namespace qthost_test
