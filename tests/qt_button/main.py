@@ -270,6 +270,8 @@ class Constructors(unittest.TestCase):
             ((QString("text"), top, "n2"), "text", True),
             ((None,), "", False),
             (("text", None), "text", False),
+            ((QIconSet(QPixmap(16, 16)), "icon", top), "icon", True),
+            ((QIconSet(QPixmap(16, 16)), "icon", None, "n3"), "icon", False),
         ]
         for args, text, owned in rows:
             with self.subTest(args=args):
