@@ -21,6 +21,13 @@ function(qthost_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# Tests with windows take the display one at a time (see qthost_pytest).
+function(qthost_display_lock name labels)
+  if("gui" IN_LIST labels OR "focus" IN_LIST labels)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display_focus)
+  endif()
+endfunction()
+
 # qthost_gtest(name SOURCES... [LIBS ...]) -- a GoogleTest program registered with ctest.
 function(qthost_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -29,12 +36,15 @@ function(qthost_gtest name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${QTHOST_TEST_TIMEOUT} LABELS "unit;${ARG_LABELS}"
                        ENVIRONMENT "${QTHOST_SANITIZER_ENV}")
+  qthost_display_lock(${name} "${ARG_LABELS}")
 endfunction()
 
 # qthost_pytest(name DIR [LABELS gui focus ...] [TIMEOUT s] [ENV K=V ...])
 # A Python-level test: the built qthost runs DIR/main.py from inside DIR.
-# Label "gui" needs the display the test command starts; "focus" also takes
-# the lock on keyboard focus, so such tests never run at the same time.
+# Label "gui" needs the display the test command starts, and takes the lock
+# on it: every window a test maps can take the keyboard focus or lie under
+# another test's pointer, so tests with windows never run at the same time.
+# "focus" marks the tests that need the focus themselves.
 function(qthost_pytest name)
   cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "LABELS;ENV;ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -54,7 +64,5 @@ function(qthost_pytest name)
   set(labels python ${ARG_LABELS})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
                        ENVIRONMENT "${env}")
-  if("focus" IN_LIST ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display_focus)
-  endif()
+  qthost_display_lock(${name} "${ARG_LABELS}")
 endfunction()

@@ -481,9 +481,6 @@ class Painting(unittest.TestCase):
         def push(on=False, down=False):
             def make():
                 p = QPushButton("push", None)
-                # Qt lets a button go up when it loses the focus, which another
-                # test's window may take meanwhile: this one never has it.
-                p.setFocusPolicy(QWidget.NoFocus)
                 p.setToggleButton(1)
                 p.setOn(on)
                 p.setDown(down)
@@ -505,6 +502,11 @@ class Painting(unittest.TestCase):
         shots = {}
         for name, make in rows.items():
             w = shown(make(), 110, 30)
+            if name == "push-down" and not w.isDown():
+                # Another test's window on the shared display can take the
+                # focus or the pointer meanwhile, and Qt lets the button up.
+                w.setDown(1)
+                settle(10)
             shots[name] = grab(w)
             save(shots[name], "button-" + name)
             w.hide()

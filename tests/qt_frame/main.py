@@ -479,8 +479,10 @@ class Labels(unittest.TestCase):
             for w in (edit, other):
                 w.keys = []
             subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+n", "x"], check=True, timeout=10)
-            qthost_test.wait_until(lambda: app.processEvents() or edit.keys or other.keys, 3)
-            return edit if edit.keys else other if other.keys else None
+            # Alt alone reaches the focus widget as a key of its own: wait for the X.
+            x = Qt.Key_X
+            qthost_test.wait_until(lambda: app.processEvents() or x in edit.keys or x in other.keys, 3)
+            return edit if x in edit.keys else other if x in other.keys else None
 
         self.assertIs(typed_after_alt_n(), edit)
         label.setBuddy(None)
