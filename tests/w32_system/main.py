@@ -176,6 +176,9 @@ class Console(unittest.TestCase):
         self.assertEqual(proc.stdout, "to the pipe\n", "output before the call is not lost")
         with open(result) as f:
             self.assertEqual(f.read().split(), ["1", "True", "True", "0", "True"])
+        # The console's terminal closes on its own once the program has gone;
+        # wait for it, so its window does not disturb the next test's.
+        wait_until(lambda: subprocess.run(["pgrep", "-f", "xterm -T Console"], capture_output=True).returncode != 0, 10)
 
     def test_refused_with_a_terminal(self):
         import pty
