@@ -68,7 +68,7 @@ class Demo(unittest.TestCase):
 
         def press():
             subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-            subprocess.run(["xdotool", "key", "--window", win, "Escape"], check=True, timeout=10)
+            subprocess.run(["xdotool", "key", "Escape"], check=True, timeout=10)
 
         presser = threading.Thread(target=press)
         presser.start()
