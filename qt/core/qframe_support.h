@@ -10,11 +10,11 @@
 // Implementation: protected methods must reach Qt's implementation
 // non-virtually on any frame Python made, whatever its class (QFrame's
 // paintEvent called on a label). Each frame class's derived native class is
-// built over FrameCalls<compat class>, which implements the FrameAccess
-// interface with the nearest native implementation, over WidgetCalls (the
-// widget's own functions, destroy and clearWState among them); the wrappers
-// find both by a cross-cast, so no object is ever cast to a class it does not
-// have.
+// built over FrameCalls<compat class>: WidgetCalls gives the handlers that
+// frames take from QWidget, and the FrameAccess interface the one a frame
+// class has of its own (resizeEvent: QFrame's, or QLabel's on a label); the
+// wrappers find both by a cross-cast, so no object is ever cast to a class it
+// does not have.
 //
 // Life cycle: stateless; the helpers act on the wrapper's object.
 // Concurrency: called with the interpreter lock released, on the GUI thread.
@@ -45,30 +45,10 @@ void sipProtectedDrawFrame(::QWidget* frame, q3::QPainter* p);
 
 namespace qtc {
 
-/// Qt's implementation of the protected functions of a frame Python made.
+/// The frame class's own resizeEvent, for a frame Python made.
 class FrameAccess {
  public:
-  virtual void qtcCustomEvent(QEvent* e) = 0;
-  virtual void qtcMousePressEvent(QMouseEvent* e) = 0;
-  virtual void qtcMouseReleaseEvent(QMouseEvent* e) = 0;
-  virtual void qtcMouseDoubleClickEvent(QMouseEvent* e) = 0;
-  virtual void qtcMouseMoveEvent(QMouseEvent* e) = 0;
-  virtual void qtcKeyPressEvent(QKeyEvent* e) = 0;
-  virtual void qtcKeyReleaseEvent(QKeyEvent* e) = 0;
-  virtual void qtcEnterEvent(QEnterEvent* e) = 0;
-  virtual void qtcLeaveEvent(QEvent* e) = 0;
-  virtual void qtcMoveEvent(QMoveEvent* e) = 0;
   virtual void qtcResizeEvent(QResizeEvent* e) = 0;
-  virtual void qtcCloseEvent(QCloseEvent* e) = 0;
-  virtual void qtcContextMenuEvent(QContextMenuEvent* e) = 0;
-  virtual void qtcDragEnterEvent(QDragEnterEvent* e) = 0;
-  virtual void qtcDragMoveEvent(QDragMoveEvent* e) = 0;
-  virtual void qtcDragLeaveEvent(QDragLeaveEvent* e) = 0;
-  virtual void qtcDropEvent(QDropEvent* e) = 0;
-  virtual void qtcShowEvent(QShowEvent* e) = 0;
-  virtual void qtcHideEvent(QHideEvent* e) = 0;
-  virtual bool qtcFocusNextPrevChild(bool next) = 0;
-
  protected:
   ~FrameAccess() = default;
 };
@@ -81,26 +61,7 @@ class FrameCalls : public WidgetCalls<B>, public FrameAccess {
   template <class... A>
   explicit FrameCalls(A&&... args) : WidgetCalls<B>(std::forward<A>(args)...) {}
 
-  void qtcCustomEvent(QEvent* e) override { B::customEvent(e); }
-  void qtcMousePressEvent(QMouseEvent* e) override { B::mousePressEvent(e); }
-  void qtcMouseReleaseEvent(QMouseEvent* e) override { B::mouseReleaseEvent(e); }
-  void qtcMouseDoubleClickEvent(QMouseEvent* e) override { B::mouseDoubleClickEvent(e); }
-  void qtcMouseMoveEvent(QMouseEvent* e) override { B::mouseMoveEvent(e); }
-  void qtcKeyPressEvent(QKeyEvent* e) override { B::keyPressEvent(e); }
-  void qtcKeyReleaseEvent(QKeyEvent* e) override { B::keyReleaseEvent(e); }
-  void qtcEnterEvent(QEnterEvent* e) override { B::enterEvent(e); }
-  void qtcLeaveEvent(QEvent* e) override { B::leaveEvent(e); }
-  void qtcMoveEvent(QMoveEvent* e) override { B::moveEvent(e); }
   void qtcResizeEvent(QResizeEvent* e) override { B::resizeEvent(e); }
-  void qtcCloseEvent(QCloseEvent* e) override { B::closeEvent(e); }
-  void qtcContextMenuEvent(QContextMenuEvent* e) override { B::contextMenuEvent(e); }
-  void qtcDragEnterEvent(QDragEnterEvent* e) override { B::dragEnterEvent(e); }
-  void qtcDragMoveEvent(QDragMoveEvent* e) override { B::dragMoveEvent(e); }
-  void qtcDragLeaveEvent(QDragLeaveEvent* e) override { B::dragLeaveEvent(e); }
-  void qtcDropEvent(QDropEvent* e) override { B::dropEvent(e); }
-  void qtcShowEvent(QShowEvent* e) override { B::showEvent(e); }
-  void qtcHideEvent(QHideEvent* e) override { B::hideEvent(e); }
-  bool qtcFocusNextPrevChild(bool next) override { return B::focusNextPrevChild(next); }
 };
 
 /// The protected-call part of a frame Python made; throws the protected-access
