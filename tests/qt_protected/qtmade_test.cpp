@@ -74,14 +74,7 @@ class NotMadeByPython : public ::testing::Test {
     static char* argv[] = {arg0, nullptr};
     app = new QApplication(argc, argv);
     ns = qthost_test::startPython();
-    ASSERT_EQ(run("import sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n"
-                  "PROTECTED = 'RuntimeError: No access to protected functions or signals for object not created from Python'\n"
-                  "def error(call):\n"
-                  "    try:\n"
-                  "        call()\n"
-                  "    except Exception as e:\n"
-                  "        return type(e).__name__ + ': ' + str(e)\n"),
-              "");
+    ASSERT_EQ(run(QTHOST_TEST_QT_PRELUDE), "");
     ASSERT_EQ(run(calls), "");
   }
   static QApplication* app;

@@ -12,6 +12,19 @@
 extern "C" PyObject* PyInit_libsip();
 extern "C" PyObject* PyInit_libqtc();
 
+/// Python for a test's namespace: the class module (from QTHOST_BINARY_DIR,
+/// which the test defines), PROTECTED, the protected-access error as
+/// error() reports it, and error(call), "Type: message" of what call() raises.
+#define QTHOST_TEST_QT_PRELUDE                                                                      \
+  "import sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n"                    \
+  "PROTECTED = 'RuntimeError: No access to protected functions or signals for object not created " \
+  "from Python'\n"                                                                                 \
+  "def error(call):\n"                                                                             \
+  "    try:\n"                                                                                     \
+  "        call()\n"                                                                               \
+  "    except Exception as e:\n"                                                                   \
+  "        return type(e).__name__ + ': ' + str(e)\n"
+
 namespace qthost_test {
 
 /// The pending Python error as "Type: message" (cleared), or "" when there is none.
