@@ -4,7 +4,7 @@
 // and colours), which wrap objects this module keeps for the process's life.
 #include "qt/core/module.h"
 
-#include "qt/core/qevent_support.h"
+#include "qt/core/qevent.h"
 #include "sip/sip.h"
 #include "sipclasses.h"
 
@@ -20,7 +20,7 @@ QApplication* sipQtcApp = nullptr;
 
 namespace {
 
-sipModuleDef moduleRecord = {131, 123, sipClassTable, nullptr, nullptr, nullptr};
+sipModuleDef moduleRecord = {sipQtcNrClasses, sipQtcObjectClass, sipClassTable, nullptr, nullptr, nullptr};
 
 // Qt 3's global objects; Qt 6 has only enumeration values for them. They are
 // made at registration and never destroyed, since wrappers share them.

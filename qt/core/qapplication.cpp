@@ -6,10 +6,11 @@
 // application and never freed (Qt keeps using them). A SystemExit raised in
 // a call from Qt is kept here until exec_loop has returned and raises it.
 // Concurrency: GUI thread.
-#include "qt/core/qapplication_support.h"
+#include "qt/core/qapplication.h"
 
 #include "qt/core/module.h"
 #include "sipclasses.h"
+#include "sip_QApplication.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 // QObject's connect, disconnect and emit: argument forms as the class
 // declares them, the work in the runtime's proxy code (sip/proxy.h).
-#include "qt/core/qobject_support.h"
+#include "qt/core/qobject.h"
 
 #include "sipclasses.h"
 

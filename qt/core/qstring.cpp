@@ -1,7 +1,7 @@
 // The QString convertor and special methods: how Python text becomes a
 // QString argument and how a QString becomes Python text. All run with the
 // interpreter lock held.
-#include "qt/core/qstring_support.h"
+#include "qt/core/qstring.h"
 
 #include "sipclasses.h"
 

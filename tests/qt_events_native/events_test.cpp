@@ -1,7 +1,7 @@
 // Events that Qt itself makes, handed to Python through the wrapping rule:
 // the class each type selects, Qt 3's buttons, state bits and key codes, and
 // wrappers that Python keeps after the handler's scope.
-#include "qt/core/qevent_support.h"
+#include "qt/core/qevent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The paint classes from the native side: a painter that compat hands to a
 // Python override, whose font, pen and brush Python keeps after the call, and
 // the force conversion of a Python result into a pixmap.
-#include "qt/core/qpaint_support.h"
+#include "qt/core/qpainter.h"
 #include "sipclasses.h"
 
 #include <gtest/gtest.h>

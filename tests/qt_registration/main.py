@@ -12,7 +12,7 @@ import libsip
 import qt
 from qt import *
 
-MANIFEST = os.path.join(qthost_test.BINARY_DIR, "qt", "core", "generated", "manifest.json")
+MANIFEST = os.path.join(qthost_test.BINARY_DIR, "qt", "generated", "manifest.json")
 
 
 class Registration(unittest.TestCase):

@@ -10,7 +10,7 @@ import qthost_test
 SOURCE = qthost_test.SOURCE_DIR
 BINDGEN = os.path.join(SOURCE, "tools", "bindgen", "bindgen.py")
 PYTHON = os.environ.get("QTHOST_BUILD_PYTHON", "/usr/bin/python3")
-TABLE = os.path.join(SOURCE, "qt", "core", "classes.table")
+TABLE = os.path.join(SOURCE, "qt", "classes.table")
 QSTRING = os.path.join(SOURCE, "qt", "core", "classes", "qstring.desc")
 QCHAR = os.path.join(SOURCE, "qt", "core", "classes", "qchar.desc")
 
@@ -31,10 +31,19 @@ def generate(table_text=None, descs=()):
         with open(p, "w") as f:
             f.write(text)
         paths.append(p)
-    proc = subprocess.run([PYTHON, BINDGEN, "--table", table, "--out", os.path.join(out, "gen"),
+    proc = subprocess.run([PYTHON, BINDGEN, "--table", table, "--source", SOURCE, "--out", os.path.join(out, "gen"),
                            "--module", os.path.join(out, "qt.py"), *paths],
                           capture_output=True, text=True)
     return proc, out
+
+
+# A widget class and a frame class, the smallest pair that shows the
+# description language's inheritance rules.
+WIDGET = ("class QWidget\n  native QWidget\n  route widget q3::WidgetOps via q3::widgetOps\n"
+          "  method show() [q3]\n  method mouseMoveEvent(QMouseEvent [not None]) [protected]\n"
+          "class QMouseEvent\n  native QMouseEvent\n")
+FRAME = "class QFrame\n  native QWidget\n  route frame q3::FrameOps via q3::frameOps qt6 ::QFrame\n"
+CONSTANTS = "compat/qt3constants.h"
 
 
 def table_lines():
@@ -50,7 +59,6 @@ class Refusals(unittest.TestCase):
         cases = [
             ("wrong class index", "\n".join(swapped), (), "wrong class index 4: 3 expected"),
             ("class listed twice", "\n".join(lines[:130] + ["130 QWizard"]), (), "class QWizard listed twice"),
-            ("missing class", "\n".join(lines[:130]), (), "130 classes, 131 expected"),
             ("unknown base", "\n".join(lines[:130] + ["130 Qt : Nowhere"]), (), "base Nowhere of Qt"),
             ("unknown type", None, ("class QPoint\n  native QPoint\n  method f(Gadget)\n",), "unknown type 'Gadget'"),
             ("type without native class", None, ("class QPoint\n  native QPoint\n  method f(QRect)\n",),
@@ -65,6 +73,27 @@ class Refusals(unittest.TestCase):
             ("unknown statement", None, ("class QPoint\n  frobnicate\n",), "unknown statement 'frobnicate'"),
             ("default order", None, ("class QPoint\n  native QPoint\n  method f(int = 0, int)\n",),
              "an argument without default follows one with a default"),
+            ("protected from a class that is no base", None, (WIDGET, "class QPoint\n  native QPoint\n"
+                                                              "  protected from QWidget\n"),
+             "d1.desc:3: protected from QWidget: QWidget is not a base of QPoint"),
+            ("protected from a base without it", None, (WIDGET, FRAME + "  protected paintEvent from QWidget\n"),
+             "d1.desc:4: protected paintEvent from QWidget: QWidget has no protected method paintEvent"),
+            ("protected from a base without protected methods", None,
+             ("class QWidget\n  native QWidget\n", FRAME + "  protected from QWidget\n"),
+             "protected from QWidget: QWidget has no protected methods"),
+            ("[q3] without a route", None, ("class QPoint\n  native QPoint\n  method x() -> int [q3]\n",),
+             "d0.desc:3: [q3] in QPoint, which has no route"),
+            ("unknown route", None, (WIDGET.replace("[q3]", "[q3 nowhere]"),), "unknown route nowhere in QWidget"),
+            ("else without a Qt 6 class", None, (WIDGET.replace("[q3]", "[q3] else {{ 0 }}"),),
+             "which runs Qt 6 code on every object"),
+            ("[not None] on a plain value", None, ("class QPoint\n  native QPoint\n  method f(int [not None])\n",),
+             "[not None] needs a class argument"),
+            ("constant differing from compat's", None,
+             (f"class Qt\n  include \"{CONSTANTS}\"\n  enum AlignLeft=1 AlignRight=3 [compat q3::qt3]\n",),
+             "d0.desc:3: Qt.AlignRight is 0x3 here but 0x2 in compat (q3::qt3::AlignRight)"),
+            ("virtual declared twice", None,
+             ("class QWidget\n  native QWidget\n  derived X\n  virtual void show()\n  virtual void show()\n",),
+             "d0.desc:5: virtual show declared twice"),
         ]
         for name, table, descs, message in cases:
             with self.subTest(name):
@@ -94,6 +123,66 @@ class Refusals(unittest.TestCase):
         # Bases come before the classes that derive from them.
         self.assertLess(module.index("class QDialog(QWidget)"), module.index("class QWizard(QDialog)"))
         self.assertIn("class Qt(_libsip.wrapper)", module)
+
+
+class Language(unittest.TestCase):
+    """What the description language writes for its rules, on small fixtures."""
+
+    def generated(self, *descs):
+        proc, out = generate(descs=descs)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return lambda name: open(os.path.join(out, "gen", name)).read()
+
+    def test_rules_and_inheritance(self):
+        read = self.generated(WIDGET, FRAME + "  protected from QWidget\n"
+                              "  method setMargin(int) [q3] qt6 {{ qtc::setPlainMargin(sipQ6, a0) }}\n"
+                              "  method margin() -> int [q3] q3 {{ margin() }} else {{ -1 }}\n")
+        widget, frame = read("sip_QWidget.cpp"), read("sip_QFrame.cpp")
+        cases = [
+            ("compat route, same Qt 6 call", widget,
+             "if (auto* sipC = q3::widgetOps(sipCpp)) return sipC->q3::WidgetOps::show(); "
+             "auto* sipQ6 = sipCpp; return sipQ6->show();"),
+            ("Qt 6 side of the binding's own helper", frame,
+             "if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return qtc::setPlainMargin(sipQ6, a0);"),
+            ("Qt 3 side written out, else value", frame,
+             "return sipC->margin(); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
+             "return -1;"),
+            ("not-None message names the class", widget,
+             '"Argument 1 of QWidget.mouseMoveEvent() may not be None"'),
+            ("inherited protected method names the inheriting class", frame,
+             '"Argument 1 of QFrame.mouseMoveEvent() may not be None"'),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                self.assertIn(expected, text)
+
+    def test_virtual_lines_and_headers(self):
+        read = self.generated("class QObject\n  native QObject\n  derived B\n"
+                              "  virtual bool eventFilter(QObject* as QObject, QEvent* as event QEvent)\n"
+                              "class QEvent\n  native QEvent\n",
+                              "class QWidget\n  native QWidget\n  derived C\n  virtuals from QObject\n"
+                              "  virtual void show()\n")
+        header, widget = read("sip_QObject.h"), read("sip_QWidget.cpp")
+        self.assertIn("bool sipHandle_QObject_eventFilter(", header)
+        self.assertNotIn("sipHandle", read("sipclasses.h"))  # a handler edit leaves the shared header alone
+        self.assertIn('#include "sip_QObject.h"', widget)
+        self.assertLess(widget.index("eventFilter(QObject* a0"), widget.index("void show()"))
+        # Events reach Python through the one event route.
+        self.assertIn("sipQtcWrapEvent(", read("sip_QObject.cpp"))
+
+    def test_results_and_functions(self):
+        read = self.generated("class QObject\n  native QObject\n"
+                              "  static method children() -> list of QObject {{ QObjectList() }}\n"
+                              "  static method pair() -> (int, str, bool) {{ std::tuple(1, \"a\", true) }}\n",
+                              "include <QObject>\nfunction qVersion() -> str {{ \"3.0.5\" }}\n")
+        cls = read("sip_QObject.cpp")
+        self.assertIn("sipBuildList(sipRes, sipClass_QObject)", cls)
+        self.assertIn("sipBuildTuple({PyLong_FromLong(long(std::get<0>(sipRes))), sipBuildStr(std::get<1>(sipRes)), "
+                      "PyBool_FromLong(std::get<2>(sipRes))})", cls)
+        functions = read("sipfunctions.cpp")
+        self.assertIn('{"qVersion", ', functions)
+        self.assertIn("#include <QObject>", functions)
+        self.assertIn("constexpr int sipQtcNrClasses = 131;", read("sipclasses.h"))
 
 
 def main(argv):

@@ -1,11 +1,11 @@
-// The frame wrappers' calls into Qt.
+// What the frame and label descriptions need beyond their declarations.
 //
 // Overview: Qt 3 makes many widgets frames that Qt 6 does not (line edits,
 // progress bars, group boxes, pop-up menus, bars), so the native type of the
-// QFrame wrapper is ::QWidget: every frame-like class casts to it. A frame
-// method asks q3::frameOps() for the Qt 3 frame part and runs its Qt 3
-// default non-virtually; a plain Qt 6 ::QFrame that Qt made gets the Qt 6
-// equivalent, any other widget a neutral answer.
+// QFrame wrapper is ::QWidget: every frame-like class casts to it. The
+// descriptions' frame route asks q3::frameOps() for the Qt 3 frame part and
+// runs its Qt 3 default non-virtually; a plain Qt 6 ::QFrame that Qt made
+// gets the Qt 6 equivalent, any other widget a neutral answer.
 //
 // Implementation: protected methods must reach Qt's implementation
 // non-virtually on any frame Python made, whatever its class (QFrame's
@@ -25,12 +25,13 @@
 #include "compat/q3frameops.h"
 #include "compat/q3label.h"
 #include "compat/q3painter.h"
-#include "qt/core/qwidget_support.h"
+#include "qt/widgets/qwidget.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -71,47 +72,11 @@ FrameAccess& frameAccess(::QWidget* w);
 /// methods that run a Qt 3 default (drawFrame, drawContents).
 q3::FrameOps& protectedFrameOps(::QWidget* w);
 
-// Public frame methods: Qt 3's default of a compat frame, Qt 6's of a plain
-// ::QFrame, else a frame without style.
-int frameStyle(::QWidget* w);
-int frameShape(::QWidget* w);
-int frameShadow(::QWidget* w);
-int frameWidth(::QWidget* w);
-int lineWidth(::QWidget* w);
-int midLineWidth(::QWidget* w);
-int margin(::QWidget* w);
-QRect frameRect(::QWidget* w);
-QRect contentsRect(::QWidget* w);
-QSize frameSizeHint(::QWidget* w);
-// Non-virtual: Qt's implementation, never a Python override.
-void setFrameStyle(::QWidget* w, int style);
-void setLineWidth(::QWidget* w, int width);
-void setMidLineWidth(::QWidget* w, int width);
-void setMargin(::QWidget* w, int margin);
-void setFrameRect(::QWidget* w, const QRect& r);
-// Through the virtual setFrameStyle, as Qt 3 did.
-void setFrameShape(::QWidget* w, int shape);
-void setFrameShadow(::QWidget* w, int shadow);
-
-// Label methods: Qt 3's implementation of a compat label, called
-// non-virtually, or Qt 6's for a plain label Qt made.
-void labelSetText(::QLabel* l, const QString& text);
-void labelSetPixmap(::QLabel* l, const QPixmap& pixmap);
-void labelSetMovie(::QLabel* l, const q3::QMovie& movie);
-void labelSetBuddy(::QLabel* l, ::QWidget* buddy);
-void labelSetAlignment(::QLabel* l, int alignment);
-void labelSetIndent(::QLabel* l, int indent);
-void labelSetTextFormat(::QLabel* l, int format);
-void labelSetFont(::QLabel* l, const QFont& font);
-void labelClear(::QLabel* l);
-QSize labelSizeHint(::QLabel* l);
-QSize labelMinimumSizeHint(::QLabel* l);
-/// A copy of the label's pixmap, or null when it shows none: a copy, so that
-/// the result outlives a later setPixmap, setText or the label itself.
-QPixmap* labelPixmap(::QLabel* l);
-/// A handle on the label's movie (copies share the animation), or null.
-q3::QMovie* labelMovie(::QLabel* l);
-/// The compat label of a label Python made, for the protected drawContents.
-q3::QLabel& protectedLabel(::QLabel* l);
+// The Qt 6 side of frame and label methods that a plain Qt 6 frame has no
+// single call for; frame styles are in Qt 3 values.
+void setPlainFrameStyle(::QFrame* f, int style);
+int plainMargin(::QFrame* f);
+void setPlainMargin(::QFrame* f, int margin);
+void setPlainAlignment(::QLabel* l, int alignment);
 
 }  // namespace qtc

@@ -5,10 +5,11 @@
 // bytes object of our own for the whole call, so nothing the application
 // does to the list meanwhile can free it, and the line array ends with a
 // null entry, after which Qt reads nothing.
-#include "qt/core/qpaint_support.h"
+#include "qt/core/qpainter.h"
 
-#include "qt/core/qstring_support.h"
+#include "qt/core/qstring.h"
 #include "sipclasses.h"
+#include "sip_QPixmap.h"
 
 #include <QBitmap>
 #include <QScreen>

@@ -1,10 +1,16 @@
-// The widget wrapper's calls into Qt.
+// What the widget descriptions need beyond their declarations: the
+// protected-call route of widgets Python made, and the Qt 6 side of Qt 3
+// functions that a plain Qt 6 widget (one Qt made itself) has no single call
+// for.
 //
-// A QWidget wrapper can hold a compat widget (one Python made, or one made by
-// compat code) or a plain Qt 6 widget that Qt made itself. Only the first has
-// the Qt 3 mixin, so each Qt 3 function asks q3::widgetOps() and runs the Qt 3
-// default non-virtually (never a Python override: the wrapper is the default),
-// falling back to the Qt 6 equivalent for a plain widget.
+// Overview: a QWidget wrapper can hold a compat widget (one Python made, or
+// one made by compat code) or a plain Qt 6 widget. The descriptions' [q3]
+// methods run the Qt 3 default of the first non-virtually (never a Python
+// override: the wrapper is the default) and Qt 6's equivalent on the second.
+//
+// Implementation: protected methods reach QWidget's own code through
+// WidgetAccess, found by a cross-cast on the derived native class of every
+// widget class (WidgetCalls), so no object is cast to a class it lacks.
 #pragma once
 
 #include "sip/sip.h"
@@ -15,6 +21,7 @@
 
 #include <QCloseEvent>
 #include <QColor>
+#include <QIcon>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
@@ -103,37 +110,27 @@ class WidgetCalls : public B, public WidgetAccess {
   void qtcWidgetClearWState(unsigned bits) override { this->q3::WidgetOps::clearWState(bits); }
 };
 
+[[noreturn]] void refuseProtected();
+
+/// The compat class of an object Python made as one of that class
+/// (protected methods that run a class's own Qt 3 code).
+template <class T, class B>
+inline T* own(B* b) {
+  T* c = dynamic_cast<T*>(b);
+  if (!c) refuseProtected();
+  return c;
+}
+
 /// The protected-call part of a widget Python made, whatever its class;
 /// throws the protected-access RuntimeError for any other widget.
 WidgetAccess& widgetAccess(::QWidget* w);
 
-// Runs q3(ops) on a compat widget, else qt6().
-template <class Q3, class Q6>
-inline auto viaOps(::QWidget* w, Q3 q3, Q6 qt6) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) return q3(o);
-  return qt6();
-}
-
-#define QTC_OPS(w, q3call, qt6call) \
-  ::qtc::viaOps((w), [&](q3::WidgetOps* o) { return o->q3::WidgetOps::q3call; }, [&] { return (w)->qt6call; })
-
-inline QString caption(::QWidget* w) { return w->windowTitle(); }
-
-inline void setFocusPolicy(::QWidget* w, long policy) {
-  QTC_OPS(w, setFocusPolicy(int(policy)), setFocusPolicy(q3::focusPolicyToQt6(int(policy))));
-}
-
-inline void setBackgroundMode(::QWidget* w, long mode) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) o->q3::WidgetOps::setBackgroundMode(int(mode));
-}
-
-inline void setBackgroundMode(::QWidget* w, long mode, long visual) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) o->q3::WidgetOps::setBackgroundMode(int(mode), int(visual));
-}
-
-inline void drawText(::QWidget* w, int x, int y, const QString& s) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) o->drawText(x, y, s);
-}
+/// A new copy of `*p`, or null: results that Qt 3 handed out as the widget's
+/// own objects are copies, since Qt replaces or frees those when they change.
+template <class T>
+inline T* copyOf(const T* p) { return p ? new T(*p) : nullptr; }
+/// A new copy of a pixmap, or null for a null pixmap.
+inline QPixmap* copyOf(const QPixmap& pm) { return pm.isNull() ? nullptr : new QPixmap(pm); }
 
 // Qt 3's close(alsoDelete): a plain Qt 6 widget is closed, and deleted later when asked.
 inline bool close(::QWidget* w, bool alsoDelete) {
@@ -143,41 +140,22 @@ inline bool close(::QWidget* w, bool alsoDelete) {
   return closed;
 }
 
-// close() and resize(QSize) reach the virtual Qt 3 function, and so a Python override.
-inline bool closeVirtual(::QWidget* w) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) return o->close(false);
-  return w->close();
-}
-
-inline void resizeVirtual(::QWidget* w, const QSize& s) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) o->resize(s.width(), s.height());
-  else w->resize(s);
-}
-
-inline void* winId(::QWidget* w) { return reinterpret_cast<void*>(static_cast<quintptr>(w->winId())); }
-
-// Palette, font, cursor and icon results are copies: Qt replaces or frees
-// the widget's own objects when they change, and a wrapper of one would
-// outlive it.
+// The Qt 6 side of Qt 3 functions a plain widget has no counterpart of.
 
 /// The colour group of the state the widget is in (disabled, active or inactive window).
 inline q3::QColorGroup colorGroup(const ::QWidget* w) {
-  if (const q3::WidgetOps* o = q3::widgetOps(w)) return o->colorGroup();
   const QPalette::ColorGroup g = !w->isEnabled()      ? QPalette::Disabled
                                  : w->isActiveWindow() ? QPalette::Active
                                                        : QPalette::Inactive;
   return q3::QColorGroup(w->palette(), g);
 }
 
-inline QColor paletteForegroundColor(const ::QWidget* w) { return w->palette().color(w->foregroundRole()); }
-
-/// A copy of the icon set with setIcon, or null: Qt 6's windowIcon() falls
-/// back to the application's icon, which Qt 3's icon() did not.
-QPixmap* icon(::QWidget* w);
-
-void setIcon(::QWidget* w, const QPixmap& icon);
-void setPaletteBackgroundColor(::QWidget* w, const QColor& color);
-void setPaletteForegroundColor(::QWidget* w, const QColor& color);
+/// A copy of the window icon set on the widget itself, or null: Qt 6's
+/// windowIcon() falls back to the application's icon, which Qt 3's icon() did not.
+QPixmap* windowIcon(::QWidget* w);
+/// Qt 3's background colour: the background role's colour, filled.
+void fillBackground(::QWidget* w, const QColor& color);
+void setForeground(::QWidget* w, const QColor& color);
 
 /// `part` (an object inside `w`, as its geometry rectangle) for a wrapper
 /// that shows the widget's later changes; every wrapper of it is detached

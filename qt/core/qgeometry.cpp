@@ -1,6 +1,6 @@
 // The force conversions of QSize and QRect: how a reimplemented virtual's
 // Python result becomes the native value Qt receives.
-#include "qt/core/qgeometry_support.h"
+#include "qt/core/qgeometry.h"
 
 #include "sipclasses.h"
 

@@ -1,5 +1,5 @@
 // Qt 3 semantics of the colour, brush, pen, font and cursor classes (see the header).
-#include "qt/core/qvalues_support.h"
+#include "qt/core/qpaintvalues.h"
 
 #include "sipclasses.h"
 

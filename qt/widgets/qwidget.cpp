@@ -2,7 +2,7 @@
 // conversion of a widget (how a reimplemented virtual's Python result
 // becomes the widget Qt receives), copies of the widget's own objects, and
 // the watch that detaches wrappers of a widget's parts when it is destroyed.
-#include "qt/core/qwidget_support.h"
+#include "qt/widgets/qwidget.h"
 
 #include "sipclasses.h"
 
@@ -25,17 +25,16 @@
 
 namespace qtc {
 
-WidgetAccess& widgetAccess(::QWidget* w) {
-  if (auto* a = dynamic_cast<WidgetAccess*>(w)) return *a;
+void refuseProtected() {
   throw sipError{PyExc_RuntimeError, "No access to protected functions or signals for object not created from Python"};
 }
 
-QPixmap* icon(::QWidget* w) {
-  if (const q3::WidgetOps* o = q3::widgetOps(w)) {
-    const QPixmap* p = o->icon();
-    return p ? new QPixmap(*p) : nullptr;
-  }
-  // A plain Qt 6 widget: only an icon set on the widget itself counts.
+WidgetAccess& widgetAccess(::QWidget* w) {
+  if (auto* a = dynamic_cast<WidgetAccess*>(w)) return *a;
+  refuseProtected();
+}
+
+QPixmap* windowIcon(::QWidget* w) {
   if (!w->testAttribute(Qt::WA_SetWindowIcon)) return nullptr;
   const QIcon i = w->windowIcon();
   if (i.isNull()) return nullptr;
@@ -46,21 +45,14 @@ QPixmap* icon(::QWidget* w) {
   return new QPixmap(i.pixmap(best));
 }
 
-void setIcon(::QWidget* w, const QPixmap& icon) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) o->q3::WidgetOps::setIcon(icon);
-  else w->setWindowIcon(icon.isNull() ? QIcon() : QIcon(icon));
-}
-
-void setPaletteBackgroundColor(::QWidget* w, const QColor& color) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) return o->q3::WidgetOps::setPaletteBackgroundColor(color);
+void fillBackground(::QWidget* w, const QColor& color) {
   QPalette p = w->palette();
   p.setColor(w->backgroundRole(), color);
   w->setPalette(p);
   w->setAutoFillBackground(true);
 }
 
-void setPaletteForegroundColor(::QWidget* w, const QColor& color) {
-  if (q3::WidgetOps* o = q3::widgetOps(w)) return o->setPaletteForegroundColor(color);
+void setForeground(::QWidget* w, const QColor& color) {
   QPalette p = w->palette();
   p.setColor(w->foregroundRole(), color);
   w->setPalette(p);

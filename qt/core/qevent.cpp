@@ -1,5 +1,5 @@
 // The event classes' Qt 3 view of Qt 6 events (see the header).
-#include "qt/core/qevent_support.h"
+#include "qt/core/qevent.h"
 
 #include "compat/qt3constants.h"
 #include "compat/qt3events.h"

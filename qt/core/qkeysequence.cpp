@@ -1,7 +1,8 @@
-// The key sequence convertor (accelerator arguments) and the refusal of
-// protected calls on buttons that Python did not make.
-#include "qt/core/qbutton_support.h"
+// The key sequence convertor: what an accelerator argument may be (a key
+// sequence, a key name, a Qt 3 key code), and int() of a key sequence.
+#include "qt/core/qkeysequence.h"
 
+#include "compat/qt3constants.h"
 #include "sipclasses.h"
 
 #include <cmath>
@@ -85,11 +86,3 @@ PyObject* sipQKeySequence_int(PyObject*, PyObject* const* args, Py_ssize_t nargs
   if (!seq) return nullptr;
   return PyLong_FromLong(seq->isEmpty() ? 0 : q3::accelFromQt6((*seq)[0].toCombined()));
 }
-
-namespace qtc {
-
-void refuseProtected() {
-  throw sipError{PyExc_RuntimeError, "No access to protected functions or signals for object not created from Python"};
-}
-
-}  // namespace qtc

@@ -1,0 +1,49 @@
+// What the button descriptions need beyond their declarations.
+//
+// A button wrapper can hold a compat button (one Python made, or one compat
+// code made) or a plain Qt 6 button that Qt made itself (a dialog button
+// box's, a tool bar's). The descriptions' [q3] methods run the Qt 3 default
+// of the first non-virtually; the second gets the Qt 6 answer in Qt 3 values
+// from the functions here.
+//
+// Protected methods run only on objects Python made (the parser refuses the
+// others), which are always compat buttons: they reach the class's own
+// implementation through the button part, whatever derived class the object
+// is, so QButton.mousePressEvent(pushButton, e) is as safe as
+// pushButton.mousePressEvent(e). Every button class's derived native class
+// is built over qtc::WidgetCalls, for QWidget's own protected functions.
+//
+// Everything here runs with the interpreter lock released, inside the
+// wrappers' native calls.
+#pragma once
+
+#include "sip/sip.h"
+
+#include "compat/q3buttonops.h"
+#include "compat/q3checkbox.h"
+#include "compat/q3pushbutton.h"
+#include "compat/q3radiobutton.h"
+#include "compat/qt3constants.h"
+#include "qt/core/qkeysequence.h"
+#include "qt/widgets/qwidget.h"
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace qtc {
+
+/// The button part of an object Python made (protected methods only).
+inline q3::ButtonOps* ownButton(::QAbstractButton* b) {
+  q3::ButtonOps* o = q3::buttonOps(b);
+  if (!o) refuseProtected();
+  return o;
+}
+
+/// A plain Qt 6 button's state in Qt 3 values (Off 0, NoChange 1, On 2).
+int plainState(const ::QAbstractButton* b);
+/// A plain Qt 6 button's toggle type in Qt 3 values.
+int plainToggleType(const ::QAbstractButton* b);
+
+}  // namespace qtc

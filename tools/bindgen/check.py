@@ -1,0 +1,178 @@
+"""Resolves what a description takes from other classes, and refuses what
+does not fit: virtual caches expanded from their bases, protected methods
+inherited under the inheriting class's name, routes looked up along the
+class table, names that clash."""
+import os
+import re
+
+from desc import DescError, fail
+
+
+def ancestors(reader, name):
+    """Every base class of `name` in the class table, nearest first."""
+    out, todo = [], list(reader.by_name[name][1])
+    while todo:
+        b = todo.pop(0)
+        if b not in out:
+            out.append(b)
+            todo += reader.by_name[b][1]
+    return out
+
+
+def resolve(reader, source=None):
+    for desc in reader.descs.values():
+        expand_virtuals(reader, desc, ())
+    for desc in reader.descs.values():
+        check_virtuals(reader, desc)
+    done = set()
+    for desc in reader.descs.values():
+        inherit_protected(reader, desc, (), done)
+    for desc in reader.descs.values():
+        check_routes(reader, desc)
+        check_names(desc)
+        if source:
+            check_constants(desc, source)
+    names = {}
+    for f in reader.functions:
+        if f.ov.name in names:
+            fail(f.ov.where, f"module function {f.ov.name} declared twice (first at {names[f.ov.name]})")
+        names[f.ov.name] = f.ov.where
+
+
+def expand_virtuals(reader, desc, stack):
+    """Replaces each `virtuals from X` by X's own (expanded) cache."""
+    if not any(func is None for func, _, _, _ in desc.virtuals):
+        return
+    if desc.name in stack:
+        fail(desc.where, f"virtuals of {desc.name} come from themselves")
+    out = []
+    for func, owner, abstract, where in desc.virtuals:
+        if func is not None:
+            out.append((func, owner, abstract, where))
+            continue
+        src = reader.descs.get(owner)
+        if src is None:
+            fail(where, f"virtuals from {owner}: no such description")
+        expand_virtuals(reader, src, stack + (desc.name,))
+        out += src.virtuals
+    seen = set()
+    for f, _, _, where in out:
+        if f in seen:
+            fail(where, f"virtual {f} twice in the cache of {desc.name}")
+        seen.add(f)
+    desc.virtuals = out
+
+
+def check_virtuals(reader, desc):
+    if desc.virtuals and not desc.derived:
+        fail(desc.where, f"class {desc.name} has virtuals but no derived class")
+    for func, owner, _, where in desc.virtuals:
+        od = reader.descs.get(owner)
+        if od is None or func not in od.handlers:
+            fail(where, f"no virtual {func} declared by {owner}")
+
+
+def inherit_protected(reader, desc, stack, done):
+    """Adds the protected methods of `protected from X` lines: a method of
+    the class's own of the same name (public or protected) replaces them."""
+    if desc.name in done:
+        return
+    if desc.name in stack:
+        fail(desc.where, f"protected methods of {desc.name} come from themselves")
+    own = set(desc.methods)
+    inherited = {}
+    for base, only, where in desc.inherit:
+        if base not in reader.by_name:
+            fail(where, f"protected from {base}: unknown class")
+        if base not in ancestors(reader, desc.name):
+            fail(where, f"protected from {base}: {base} is not a base of {desc.name}")
+        src = reader.descs.get(base)
+        if src is None:
+            fail(where, f"protected from {base}: no such description")
+        inherit_protected(reader, src, stack + (desc.name,), done)
+        prot = {n: [o for o in ovs if "protected" in o.flags] for n, ovs in src.methods.items()}
+        prot = {n: ovs for n, ovs in prot.items() if ovs}
+        if only is not None:
+            if only not in prot:
+                fail(where, f"protected {only} from {base}: {base} has no protected method {only}")
+            prot = {only: prot[only]}
+        elif not prot:
+            fail(where, f"protected from {base}: {base} has no protected methods")
+        for n, ovs in prot.items():
+            if n not in own:
+                inherited[n] = ovs
+    for n, ovs in inherited.items():
+        desc.methods[n] = list(ovs)
+    done.add(desc.name)
+
+
+def route_of(reader, desc, name, where):
+    """The route `name` (or the class's default) along the class's bases."""
+    chain = [desc.name] + ancestors(reader, desc.name)
+    if name is None:
+        for c in chain:
+            d = reader.descs.get(c)
+            if d is not None and d.default_route:
+                return d.routes[d.default_route]
+        fail(where, f"[q3] in {desc.name}, which has no route")
+    for c in chain:
+        d = reader.descs.get(c)
+        if d is not None and name in d.routes:
+            return d.routes[name]
+    fail(where, f"unknown route {name} in {desc.name}")
+
+
+def check_routes(reader, desc):
+    for ovs in desc.methods.values():
+        for ov in ovs:
+            if ov.rule is None:
+                continue
+            r = route_of(reader, desc, ov.rule.route, ov.rule.where)
+            if ov.rule.other is not None and r.qt6 is None:
+                fail(ov.where, f"else {{{{ }}}} with route {r.name}, which runs Qt 6 code on every object")
+
+
+def check_names(desc):
+    names = {}
+    for name, _, where in desc.enums:
+        if name in names:
+            fail(where, f"duplicate name {name} in {desc.name}")
+        names[name] = where
+    for name in desc.methods:
+        if name in names:
+            fail(desc.methods[name][0].where, f"name {name} is both a method and an enum of {desc.name}")
+        names[name] = True
+    for name, _ in desc.pymethods:
+        if name in names:
+            fail(desc.where, f"hand-written method {name} is also a method or enum of {desc.name}")
+        names[name] = True
+    for name, _ in desc.specials:
+        if name in desc.methods:
+            fail(desc.where, f"special method {name} is also a method")
+
+
+def compat_values(header):
+    """The enumerators of a compat header whose values are plain numbers."""
+    with open(header, encoding="utf-8") as f:
+        text = re.sub(r"//[^\n]*", "", f.read())
+    return {m.group(1): int(m.group(2), 0)
+            for m in re.finditer(r"\b(\w+)\s*=\s*(-?(?:0x[0-9a-fA-F]+|\d+))\s*[,}\n]", text)}
+
+
+def check_constants(desc, source):
+    """A Qt 3 value spelled in a description must be compat's: refused here
+    where compat spells it as a number, and at compile time everywhere."""
+    if not desc.enum_checks:
+        return
+    values = {}
+    for inc in desc.includes:
+        path = os.path.join(source, inc.strip('"'))
+        if inc.startswith('"') and os.path.exists(path):
+            values.update(compat_values(path))
+    for ns, names, where in desc.enum_checks:
+        for name, value in names:
+            if name in values and values[name] != value:
+                fail(where, f"{desc.name}.{name} is {value:#x} here but {values[name]:#x} in compat ({ns}::{name})")
+
+
+__all__ = ["DescError", "resolve", "route_of", "ancestors"]

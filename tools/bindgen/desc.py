@@ -1,0 +1,638 @@
+"""The description language: its reader and the model it builds.
+
+A description file holds classes and module-level functions, one statement
+per line ('#' starts a comment; a {{ ... }} block may span lines). The
+reader turns each file into ClassDesc and Function records; check.py then
+resolves what refers to other classes (bases, routes, inherited protected
+methods, virtual caches) and refuses what does not fit.
+
+    class QLabel                       the class; it must be in the class table
+      native QLabel                    the C++ class its objects are
+      include <QString>                an include for the generated file
+      widget                           a widget class: constructors need the application
+      convertor sipConvertToQString    arguments of this class take plain values (M1)
+      nopart                           subclasses hold no part of this class natively
+      leaf                             a value class whose native calls never reach
+                                       Python or wait: they keep the interpreter lock
+      enum A=0 B=0x10 ... [compat q3::qt3]
+                                       enumeration values (Qt 3.0.5); with [compat NS]
+                                       each value is checked at compile time against
+                                       NS::A, the compat layer's spelling
+      enumtype Orientation             a type name written for an enum argument
+      special __str__ sipQString_str   a hand-written special method
+      route label q3::QLabel           how [q3] methods reach the Qt 3 code: a compat
+      route frame q3::FrameOps via q3::frameOps qt6 ::QFrame
+                                       class reached by dynamic_cast, or a mixin reached
+                                       through a function; `qt6 C`: the Qt 6 side runs
+                                       on objects that are a C only (others: `else`).
+                                       Routes are inherited; a class's first route of
+                                       its own is its default
+      ctor (QChar&) {{ new QString(*a0) }}
+      method name(int, QString = None) -> new QString [protected] {{ C++ }}
+      method setText(QString) [q3]     Qt 3's default non-virtually on a compat object
+                                       (sipC->q3::QLabel::setText(*a0)), else the Qt 6
+                                       call of the same name (sipQ6->setText(*a0))
+      method setCaption(QString) [q3 widget] qt6 {{ setWindowTitle(*a0) }}
+                                       another route, another Qt 6 spelling; also
+                                       `q3 {{ }}` for the Qt 3 side, `qt6 none`, `else {{ }}`,
+                                       and [q3 virtual] for the virtual Qt 3 call
+      static method name(str) -> int
+      pymethod name sipQObject_connect a hand-written method (fast-call signature)
+      create sipNewQApplication        a hand-written create function
+      release qtc::releaseApplication  a hand-written release of the native object
+      signal name(int, QString)        a Qt signal that QObject.emit may emit
+      derived q3::ObjectBase<QObject>  objects Python constructs are a sipX over this
+      virtual void setText(const QString& as QString)
+                                       one Python-overridable virtual, in cache order:
+                                       the C++ signature, each argument `as` int, bool,
+                                       str, a class (its wrapper) or `event` a class (the
+                                       event's own wrapper); a by-value result `T as
+                                       value QX`; a trailing `const`; [abstract]; and
+                                       [bad result -1]: a bool or int result Python gets
+                                       wrong gives Qt -1 (true)
+      virtual eventFilter@QObject      a virtual another class declares, in this cache
+      virtuals from QWidget            every virtual of another class's cache, in
+                                       its order (the base part of this cache)
+      protected from QWidget           the base class's protected methods, under this
+                                       class's name; a protected method of this class's
+                                       own replaces the inherited one of that name
+      protected resizeEvent from QFrame
+                                       one protected method of a base class
+      factory int& argc, char** argv   for a hand-written create function: a
+                                       sipNewDerivedX(...) making the derived object,
+                                       and sipSetPyThisX(native, wrapper)
+      protectedcall sipProtectedPaintEvent void paintEvent(QPaintEvent*)
+                                       a member of sipX calling the nearest native
+                                       implementation non-virtually
+    function postEvent(QObject, QEvent [to Qt] [not None])
+                                       a module-level function (outside any class)
+
+Argument types: int long bool short char float double str buffer voidptr
+object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
+[to Qt], [to Python], [owner], [kept], [not None] and `fmt=L` to force a letter.
+Results: None int bool float str char voidptr `new QX` `QX` `QX (most derived)`,
+`new QX or None`, whose C++ makes the object itself (or gives null for None),
+`(int, int, ...)`, whose C++ fills sipRes[0..n-1], `(T, T, ...)` of int, bool,
+str and `new QX`, whose C++ gives a std::tuple, `list of QX`, whose C++ gives a
+container of QX pointers, and `object`, whose C++ gives a borrowed PyObject*
+that the native side keeps alive (null for None). The C++ between {{ }} is
+the native call (a0.. are the arguments, sipCpp the object); without it the
+call is sipCpp->name(args) (or X::name, new X).
+"""
+import re
+
+
+class DescError(Exception):
+    pass
+
+
+def fail(where, msg):
+    raise DescError(f"{where}: {msg}")
+
+
+# A tuple of ints, such as "(int, int, int, int)".
+INT_TUPLE = re.compile(r"\(\s*int(\s*,\s*int)*\s*\)")
+ITEM = r"(?:int|bool|str|new\s+\w+)"
+TUPLE = re.compile(rf"\(\s*{ITEM}(\s*,\s*{ITEM})*\s*\)")
+LIST = re.compile(r"list\s+of\s+(\w+)")
+OBJECT_RESULT = re.compile(r"(new\s+)?(\w+)(\s*\(most derived\)|\s+or None)?")
+
+SIMPLE = {
+    "int": ("i", "int"), "long": ("l", "long"), "bool": ("l", "long"), "short": ("h", "short"),
+    "exact int": ("C", "int"), "char": ("c", "char"), "float": ("f", "float"), "double": ("d", "double"),
+    "str": ("s", "const char*"), "buffer": ("a", "const char*"), "voidptr": ("v", "void*"),
+    "object": ("O", "PyObject*"), "callable": ("F", "PyObject*"), "list": ("T", "PyObject*"),
+    "tuple": ("T", "PyObject*"), "SIGNAL": ("G", "const char*"), "SLOT": ("S", "const char*"),
+}
+ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
+CLASS_FLAGS = ("nopart", "leaf", "widget")
+
+
+class Arg:
+    def __init__(self, letter, ctype, cls=None, default=None, owner=False, note="", not_none=False):
+        self.letter = letter
+        self.ctype = ctype
+        self.cls = cls
+        self.default = default
+        self.owner = owner
+        self.note = note
+        self.not_none = not_none
+
+    @property
+    def by_ref(self):
+        """Whether the native call takes the argument's object, not its pointer."""
+        return self.letter in ("J1", "M0", "M1")
+
+
+class Rule:
+    """A [q3] method: Qt 3's code on a compat object, else Qt 6's."""
+
+    def __init__(self, route, virtual, q3, qt6, other, where):
+        self.route = route      # a route name, or None for the class's default
+        self.virtual = virtual  # the Qt 3 call is virtual
+        self.q3 = q3            # C++ of the Qt 3 side, or None
+        self.qt6 = qt6          # C++ of the Qt 6 side, "none", or None
+        self.other = other      # C++ for objects the route's Qt 6 class excludes
+        self.where = where
+
+
+class Overload:
+    def __init__(self, kind, name, args, result, flags, code, where, rule=None):
+        self.kind = kind  # ctor, method, static, function
+        self.name = name
+        self.args = args
+        self.result = result
+        self.flags = flags
+        self.code = code
+        self.where = where
+        self.rule = rule
+
+
+class Route:
+    def __init__(self, name, cls, via, qt6, where):
+        self.name = name
+        self.cls = cls    # the compat class or mixin
+        self.via = via    # a function giving it, or None for dynamic_cast
+        self.qt6 = qt6    # the Qt 6 class the fallback needs, or None
+        self.where = where
+
+
+class Handler:
+    def __init__(self, name, ret, func, params, result_cls, where):
+        self.name = name
+        self.ret = ret              # C++ result type
+        self.func = func
+        self.params = params        # [(ctype, kind, cls)]
+        self.result_cls = result_cls  # by-value result class, or None
+        self.where = where
+        self.const = False          # a const member function (sizeHint)
+        self.bad_minus_one = False  # a wrong-typed result gives Qt -1, not 0
+        self.owner = None           # the class declaring it
+
+
+class ClassDesc:
+    def __init__(self, name, where):
+        self.name = name
+        self.where = where
+        self.native = None
+        self.includes = []
+        self.convertor = None
+        self.nopart = False
+        self.leaf = False
+        self.widget = False
+        self.enums = []         # (name, value, where)
+        self.enum_checks = []   # (namespace, [names], where)
+        self.enumtypes = set()
+        self.specials = []
+        self.ctors = []
+        self.methods = {}       # name -> [Overload], in first-seen order
+        self.file = None
+        self.pymethods = []     # (name, function)
+        self.create = None
+        self.release = None
+        self.signals = []       # Overload
+        self.derived = None
+        self.factory = None     # C++ parameter list
+        self.handlers = {}      # function name -> Handler
+        self.protcalls = []     # (name, result, function, [ctype]) members of sipX
+        self.virtuals = []      # (function, declaring class, abstract, where); function None: `virtuals from`
+        self.routes = {}        # name -> Route, this class's own
+        self.default_route = None
+        self.inherit = []       # (base, method name or None, where): `protected from`
+        self.raw = []           # (kind, text, where) of statements needing every header
+
+
+class Function:
+    def __init__(self, ov, file):
+        self.ov = ov
+        self.file = file
+
+
+def split_top(text, sep=","):
+    parts, depth, cur = [], 0, ""
+    for ch in text:
+        if ch in "([{<":
+            depth += 1
+        elif ch in ")]}>":
+            depth -= 1
+        if ch == sep and depth == 0:
+            parts.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        parts.append(cur)
+    return [p.strip() for p in parts]
+
+
+def cxx_default(letter, value, where):
+    if value is None:
+        return None
+    if value == "None":
+        return "nullptr"
+    if value == "True":
+        return "1"
+    if value == "False":
+        return "0"
+    if re.fullmatch(r'"."', value) and letter == "c":
+        return "'" + value[1] + "'"
+    if re.fullmatch(r"-?(0x[0-9a-fA-F]+|\d+)(\.\d+)?", value):
+        return value
+    fail(where, f"unsupported default {value!r}")
+
+
+def read_lines(path):
+    """The file's statements as (line number, text), {{ }} blocks joined."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    lines, buf, start = [], None, 0
+    for no, raw in enumerate(text.splitlines(), 1):
+        if buf is not None:
+            buf += "\n" + raw
+            if buf.count("{{") == buf.count("}}"):
+                lines.append((start, buf))
+                buf = None
+            continue
+        line = raw.split("#", 1)[0].rstrip() if "{{" not in raw else raw.rstrip()
+        if line.count("{{") > line.count("}}"):
+            buf, start = line, no
+            continue
+        if line.strip():
+            lines.append((no, line))
+    if buf is not None:
+        fail(f"{path}:{start}", "unterminated {{")
+    return lines
+
+
+# Code blocks after a signature: `q3 {{ }}`, `qt6 {{ }}`, `else {{ }}` and the
+# plain native call `{{ }}`.
+BLOCK = re.compile(r"(?:\b(q3|qt6|else)\s*)?\{\{(.*?)\}\}", re.S)
+
+
+class Reader:
+    """Reads description files into the model; types resolve against the
+    class table and the headers of every file, read first."""
+
+    def __init__(self, table):
+        self.table = table          # index -> (name, bases)
+        self.by_name = {n: (i, b) for i, (n, b) in table.items()}
+        self.descs = {}
+        self.functions = []
+        self.function_includes = []  # the includes of the module functions' file
+
+    # --- arguments and signatures ---------------------------------------------
+
+    def arg(self, text, desc, where):
+        default = None
+        if "=" in text:
+            text, default = (t.strip() for t in text.split("=", 1))
+        annots = re.findall(r"\[([^\]]*)\]", text)
+        text = re.sub(r"\[[^\]]*\]", "", text).strip()
+        force = None
+        m = re.search(r"\bfmt=(\w+)", text)
+        if m:
+            force = m.group(1)
+            text = (text[:m.start()] + text[m.end():]).strip()
+        owner = "owner" in annots
+        not_none = "not None" in annots
+        for a in annots:
+            if a not in ANNOTATIONS:
+                fail(where, f"unknown annotation [{a}]")
+        if text in SIMPLE:
+            if not_none:
+                fail(where, f"[not None] needs a class argument, not {text}")
+            letter, ctype = SIMPLE[text]
+            if "kept" in annots:
+                letter = "P2"
+            if force:
+                letter = force
+            return Arg(letter, ctype, default=cxx_default(letter, default, where), note=text)
+        if desc is not None and text in desc.enumtypes:
+            return Arg("l", "long", default=cxx_default("l", default, where), note=text)
+        ref = text.endswith("&")
+        cname = text.rstrip("&").strip()
+        if cname == "QObject" and ref:
+            return Arg("R", "PyObject*", note=text)
+        if cname not in self.by_name:
+            fail(where, f"unknown type {text!r}")
+        target = self.descs.get(cname)
+        if target is None or target.native is None:
+            fail(where, f"type {cname} has no native class yet")
+        if not_none and (ref or target.convertor and not annots):
+            fail(where, f"[not None] on {text}, which never takes None")
+        if target.convertor and not ref and not [a for a in annots if a != "not None"]:
+            letter = force or "M1"
+        elif "to Qt" in annots:
+            letter = "J2"
+        elif "to Python" in annots:
+            letter = "J4"
+        else:
+            letter = force or ("J1" if ref else "J0")
+        if default not in (None, "None"):
+            fail(where, f"unsupported default {default!r} for {cname}")
+        return Arg(letter, target.native + "*", cls=cname, default="nullptr" if default else None,
+                   owner=owner, note=text, not_none=not_none)
+
+    def parse_sig(self, rest, desc, where, kind):
+        blocks = {}
+        m = re.search(r"(?:\b(?:q3|qt6|else)\s*)?\{\{", rest)
+        tail = ""
+        if m:
+            tail, rest = rest[m.start():], rest[:m.start()].strip()
+        for bm in BLOCK.finditer(tail):
+            key = bm.group(1) or "call"
+            if key in blocks:
+                fail(where, f"two {key} blocks")
+            blocks[key] = bm.group(2).strip()
+        leftover = BLOCK.sub("", tail).strip()
+        none6 = False
+        if re.fullmatch(r"qt6\s+none", leftover):
+            none6 = True
+        elif leftover:
+            fail(where, f"cannot read {leftover!r}")
+        m = re.search(r"\bqt6\s+none\s*$", rest)
+        if m:
+            none6, rest = True, rest[:m.start()].strip()
+        flags = set(re.findall(r"\[(protected|lock held)\]", rest))
+        rest = re.sub(r"\[(protected|lock held)\]", "", rest).strip()
+        rule = None
+        rm = re.search(r"\[q3((?:\s+\w+)*)\]", rest)
+        if rm:
+            words = rm.group(1).split()
+            virtual = "virtual" in words
+            words = [w for w in words if w != "virtual"]
+            if len(words) > 1:
+                fail(where, f"cannot read [q3{rm.group(1)}]")
+            rule = Rule(words[0] if words else None, virtual, blocks.pop("q3", None),
+                        "none" if none6 else blocks.pop("qt6", None), blocks.pop("else", None), where)
+            rest = (rest[:rm.start()] + rest[rm.end():]).strip()
+        elif set(blocks) - {"call"} or none6:
+            fail(where, "q3, qt6 and else blocks need [q3]")
+        code = blocks.get("call")
+        if rule and code is not None:
+            fail(where, "a [q3] method has no plain {{ }} call")
+        result = None
+        if "->" in rest:
+            rest, result = (t.strip() for t in rest.split("->", 1))
+        m = re.fullmatch(r"(\w*)\s*\((.*)\)\s*", rest, re.S)
+        if not m:
+            fail(where, f"cannot read signature {rest!r}")
+        name, args_text, result = m.group(1), m.group(2), (result or "None")
+        if kind == "ctor" and name:
+            fail(where, "a constructor has no name")
+        args = [self.arg(a, desc, where) for a in split_top(args_text)]
+        seen_default = False
+        for a in args:
+            if a.default is not None:
+                seen_default = True
+            elif seen_default:
+                fail(where, "an argument without default follows one with a default")
+        self.check_result(result, where)
+        return Overload(kind, name, args, result, flags, code, where, rule)
+
+    def class_of_result(self, name, where, what="result type"):
+        if name not in self.by_name:
+            fail(where, f"unknown {what} {name!r}")
+        d = self.descs.get(name)
+        if d is None or d.native is None:
+            fail(where, f"{what} {name} has no native class yet")
+        return d
+
+    def check_result(self, result, where):
+        if result in ("None", "int", "bool", "float", "str", "char", "voidptr", "object"):
+            return
+        if INT_TUPLE.fullmatch(result):
+            return
+        if TUPLE.fullmatch(result):
+            for item in split_top(result[1:-1]):
+                if item.startswith("new"):
+                    self.class_of_result(item.split()[1], where)
+            return
+        m = LIST.fullmatch(result)
+        if m:
+            self.class_of_result(m.group(1), where)
+            return
+        m = OBJECT_RESULT.fullmatch(result)
+        if not m or m.group(2) not in self.by_name or (m.group(3) or "").strip() == "or None" and not m.group(1):
+            fail(where, f"unknown result type {result!r}")
+        self.class_of_result(m.group(2), where)
+
+    def parse_handler(self, rest, where, name=None):
+        """`void f(int as int) const [bad result -1] [abstract]`: a virtual's handler."""
+        rest = rest.strip()
+        flags = set()
+        while True:
+            m = re.search(r"\s*\[(bad result -1|abstract)\]\s*$", rest)
+            if not m:
+                break
+            flags.add(m.group(1))
+            rest = rest[:m.start()]
+        m = re.fullmatch(r"(.+?)\s+(\w+)\s*\((.*)\)(\s+const)?", rest.strip())
+        if not m:
+            fail(where, f"cannot read virtual {rest!r}")
+        ret, func, params_text, const = m.groups()
+        result_cls = None
+        rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
+        if rm:
+            ret, result_cls = rm.group(1).strip(), rm.group(2)
+        elif ret not in ("void", "bool", "int"):
+            fail(where, f"unsupported handler result {ret!r}")
+        params = []
+        for p in split_top(params_text):
+            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+)?(\w+)", p)
+            if not pm:
+                fail(where, f"cannot read handler argument {p!r}")
+            ctype, event, kind = pm.group(1).strip(), pm.group(2), pm.group(3)
+            if kind in ("int", "bool", "str"):
+                params.append((ctype, kind, None))
+            elif kind in self.by_name:
+                params.append((ctype, "event" if event else "object", kind))
+            else:
+                fail(where, f"unknown handler argument kind {kind!r}")
+        h = Handler(name, ret, func, params, result_cls, where)
+        h.const = bool(const)
+        if "bad result -1" in flags and ret not in ("bool", "int"):
+            fail(where, "[bad result -1] needs a bool or int result")
+        h.bad_minus_one = "bad result -1" in flags
+        return h, "abstract" in flags
+
+    # --- files ----------------------------------------------------------------
+
+    def load(self, paths):
+        files = [(p, read_lines(p)) for p in paths]
+        for path, lines in files:
+            self.read_headers(path, lines)
+        for path, lines in files:
+            self.read_bodies(path, lines)
+
+    def read_headers(self, path, lines):
+        """First pass: class names, native types and flags, so that argument
+        types can be checked in the second."""
+        desc = None
+        for no, line in lines:
+            where = f"{path}:{no}"
+            words = line.split()
+            if words[0] == "class":
+                if len(words) != 2:
+                    fail(where, "class takes one name")
+                name = words[1]
+                if name not in self.by_name:
+                    fail(where, f"class {name} is not in the class table")
+                if name in self.descs:
+                    fail(where, f"class {name} described twice")
+                desc = self.descs[name] = ClassDesc(name, where)
+                desc.file = path
+            elif words[0] == "function":
+                desc = None
+            elif desc is None and words[0] == "include":
+                if words[1] not in self.function_includes:
+                    self.function_includes.append(words[1])
+            elif desc is None:
+                fail(where, f"{words[0]} outside a class")
+            elif words[0] == "native":
+                desc.native = words[1]
+            elif words[0] == "include":
+                desc.includes.append(words[1])
+            elif words[0] == "convertor":
+                desc.convertor = words[1]
+            elif words[0] in CLASS_FLAGS:
+                setattr(desc, words[0], True)
+            elif words[0] == "enumtype":
+                desc.enumtypes.update(words[1:])
+
+    def read_bodies(self, path, lines):
+        desc = None
+        for no, line in lines:
+            where = f"{path}:{no}"
+            words = line.split(None, 1)
+            kw, rest = words[0], (words[1] if len(words) > 1 else "")
+            if kw == "class":
+                desc = self.descs[rest.strip()]
+            elif kw == "function":
+                desc = None
+                ov = self.parse_sig(rest, None, where, "function")
+                self.functions.append(Function(ov, path))
+            elif desc is None and kw == "include":
+                pass
+            elif desc is None:
+                fail(where, f"{kw} outside a class")
+            elif kw in ("native", "include", "convertor", "enumtype") + CLASS_FLAGS:
+                pass
+            else:
+                self.statement(desc, kw, rest, where)
+        if desc is not None and (desc.ctors or desc.methods) and desc.native is None:
+            fail(desc.where, f"class {desc.name} has methods but no native class")
+
+    def statement(self, desc, kw, rest, where):
+        if kw == "pymethod":
+            name, func = rest.split()
+            desc.pymethods.append((name, func))
+        elif kw == "create":
+            desc.create = rest.strip()
+        elif kw == "release":
+            desc.release = rest.strip()
+        elif kw == "factory":
+            desc.factory = rest.strip()
+        elif kw == "derived":
+            desc.derived = rest.strip()
+        elif kw == "signal":
+            desc.signals.append(self.parse_sig(rest, desc, where, "static"))
+        elif kw == "route":
+            m = re.fullmatch(r"(\w+)\s+([\w:]+)(?:\s+via\s+([\w:]+))?(?:\s+qt6\s+([\w:]+))?", rest.strip())
+            if not m:
+                fail(where, f"cannot read route {rest!r}")
+            r = Route(m.group(1), m.group(2), m.group(3), m.group(4), where)
+            if r.name in desc.routes:
+                fail(where, f"route {r.name} declared twice")
+            desc.routes[r.name] = r
+            desc.default_route = desc.default_route or r.name
+        elif kw == "protected":
+            m = re.fullmatch(r"(?:(\w+)\s+)?from\s+(\w+)", rest.strip())
+            if not m:
+                fail(where, f"cannot read protected {rest!r}")
+            desc.inherit.append((m.group(2), m.group(1), where))
+        elif kw == "protectedcall":
+            m = re.fullmatch(r"(\w+)\s+(\w+)\s+(\w+)\s*\((.*)\)", rest.strip())
+            if not m:
+                fail(where, f"cannot read protected call {rest!r}")
+            desc.protcalls.append((m.group(1), m.group(2), m.group(3), split_top(m.group(4))))
+        elif kw == "virtuals":
+            m = re.fullmatch(r"from\s+(\w+)", rest.strip())
+            if not m:
+                fail(where, f"cannot read virtuals {rest!r}")
+            desc.virtuals.append((None, m.group(1), False, where))
+        elif kw == "virtual":
+            m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
+            if m:
+                desc.virtuals.append((m.group(1), m.group(2), bool(m.group(3)), where))
+                return
+            h, abstract = self.parse_handler(rest, where, None)
+            h.name = f"sipHandle_{desc.name}_{h.func}"
+            h.owner = desc.name
+            if h.func in desc.handlers:
+                fail(where, f"virtual {h.func} declared twice")
+            desc.handlers[h.func] = h
+            desc.virtuals.append((h.func, desc.name, abstract, where))
+        elif kw == "enum":
+            m = re.search(r"\s*\[compat\s+([\w:]+)\]\s*$", rest)
+            ns = None
+            if m:
+                ns, rest = m.group(1), rest[:m.start()]
+            names = []
+            for item in rest.split():
+                im = re.fullmatch(r"(\w+)=(-?(?:0x[0-9a-fA-F]+|\d+))", item)
+                if not im:
+                    fail(where, f"cannot read enum value {item!r}")
+                desc.enums.append((im.group(1), int(im.group(2), 0), where))
+                names.append((im.group(1), int(im.group(2), 0)))
+            if ns:
+                desc.enum_checks.append((ns, names, where))
+        elif kw == "special":
+            name, func = rest.split()
+            desc.specials.append((name, func))
+        elif kw == "ctor":
+            desc.ctors.append(self.parse_sig(rest, desc, where, "ctor"))
+        elif kw in ("method", "static"):
+            kind = "method"
+            if kw == "static":
+                if not rest.startswith("method "):
+                    fail(where, "static method expected")
+                rest = rest[len("method "):]
+                kind = "static"
+            ov = self.parse_sig(rest, desc, where, kind)
+            desc.methods.setdefault(ov.name, []).append(ov)
+        else:
+            fail(where, f"unknown statement {kw!r}")
+
+
+def read_table(path):
+    """The class table: one line per class, `index Name : Base Base`, dense
+    from 0 in the order of the class module."""
+    table = {}
+    names = set()
+    with open(path, encoding="utf-8") as f:
+        for no, raw in enumerate(f, 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            where = f"{path}:{no}"
+            m = re.fullmatch(r"(\d+)\s+(\w+)\s*(?::\s*(.*))?", line)
+            if not m:
+                fail(where, f"cannot read {line!r}")
+            i, name = int(m.group(1)), m.group(2)
+            bases = (m.group(3) or "").split()
+            if i in table:
+                fail(where, f"class index {i} used twice")
+            if name in names:
+                fail(where, f"class {name} listed twice")
+            if i != len(table):
+                fail(where, f"wrong class index {i}: {len(table)} expected")
+            table[i] = (name, bases, where)
+            names.add(name)
+    if not table:
+        fail(path, "no classes")
+    for i, (name, bases, where) in table.items():
+        for b in bases:
+            if b not in names:
+                fail(where, f"unknown base {b} of {name}")
+    return {i: (n, b) for i, (n, b, _) in table.items()}

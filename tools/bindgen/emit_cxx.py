@@ -1,0 +1,731 @@
+"""Writes the binding's C++: one wrapper file and one header per class, the
+shared class header, the class table and the module functions.
+
+A class's header holds only what other files call of it (its virtual
+handlers, its factory), so a handler change rebuilds the class and the
+classes whose caches use it, not the whole binding; sipclasses.h changes
+only with the class table and the convertors."""
+import os
+import re
+import string
+import textwrap
+
+from check import route_of
+from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, fail, split_top
+
+NO_APP = "Must construct a QApplication before a QWidget"
+BUILTIN_CTYPES = ("void", "bool", "int", "char", "long", "short", "double")
+
+
+def T(text, **kw):
+    """A template: `text` dedented, with $names substituted."""
+    return string.Template(textwrap.dedent(text).strip("\n")).substitute(**kw).split("\n")
+
+
+def indent(lines, n):
+    return [(" " * n + l) if l else l for l in lines]
+
+
+def c_int(v):
+    if v > 0x7fffffff:
+        v -= 1 << 32
+    if v == -0x80000000:
+        return "INT32_MIN"
+    return str(v)
+
+
+def c_str(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def fwd_decl(t):
+    if "::" in t:
+        ns, cl = t.rsplit("::", 1)
+        return f"namespace {ns} {{ class {cl}; }}"
+    return f"class {t};"
+
+
+def member_call(code, obj):
+    """`name(...)` and `X::name(...)` are calls on `obj`; anything else (a
+    helper of the binding's own, qtc::..., an expression) stands as written."""
+    if re.match(r"(::)?[A-Za-z_][\w:]*\s*\(", code) and not re.match(r"(qtc::|sip)", code):
+        return f"{obj}->{code}"
+    return code
+
+
+def handler_ctype(ctype, kind):
+    # An enumeration (`Size as int`) reaches the handler as a long: the
+    # class header cannot declare a nested enumeration ahead.
+    if kind in ("int", "bool") and ctype not in ("int", "bool", "long", "short", "char", "unsigned", "uint"):
+        return "long"
+    return ctype
+
+
+def handler_sig(h):
+    ps = ", ".join(f"{handler_ctype(c, k)} a{i}" for i, (c, k, _) in enumerate(h.params))
+    return f"{h.ret} {h.name}(sipMethodCache* sipE, sipThisType* sipW, PyGILState_STATE sipGs" + \
+           (", " + ps if ps else "") + ")"
+
+
+class CxxEmitter:
+    def __init__(self, reader):
+        self.r = reader
+        self.table = reader.table
+        self.by_name = reader.by_name
+        self.descs = reader.descs
+
+    # --- argument parsing -------------------------------------------------------
+
+    @staticmethod
+    def fmt_of(ov):
+        fmt = ""
+        if ov.kind == "method":
+            fmt = "p" if "protected" in ov.flags else "m"
+        optional = False
+        for a in ov.args:
+            if a.default is not None and not optional:
+                fmt += "|"
+                optional = True
+            fmt += a.letter
+        return fmt
+
+    def varargs(self, ov, desc):
+        out = []
+        if ov.kind == "method":
+            out += [f"sipClass_{desc.name}", "&sipCpp"]
+        for i, a in enumerate(ov.args):
+            n = f"a{i}"
+            if a.letter[0] == "J":
+                out += [f"sipClass_{a.cls}", f"&{n}"]
+            elif a.letter[0] == "M":
+                d = self.descs[a.cls]
+                out += [f"reinterpret_cast<sipConvertFunc>({d.convertor})", f"&{n}", f"sipDeleteAs<{d.native}>"]
+            elif a.letter == "a":
+                out += [f"&{n}", f"&{n}_len"]
+            elif a.letter == "T":
+                out += ["&PyList_Type" if a.note == "list" else "&PyTuple_Type", f"&{n}"]
+            else:
+                out.append(f"&{n}")
+        return out
+
+    @staticmethod
+    def decls(ov, desc):
+        lines = []
+        if ov.kind == "method":
+            lines.append(f"{desc.native}* sipCpp;")
+        for i, a in enumerate(ov.args):
+            init = a.default if a.default is not None else ("nullptr" if a.ctype.endswith("*") else "0")
+            lines.append(f"{a.ctype} a{i} = {init};")
+            if a.letter == "a":
+                lines.append(f"Py_ssize_t a{i}_len = 0;")
+        return lines
+
+    @staticmethod
+    def call_args(ov):
+        return ", ".join(f"*a{i}" if a.by_ref else f"a{i}" for i, a in enumerate(ov.args))
+
+    def checks(self, ov, desc):
+        """What every call of the overload checks once its arguments are read."""
+        out = []
+        label = f"{desc.name}.{ov.name}()" if desc is not None and ov.name else f"{ov.name}()"
+        for i, a in enumerate(ov.args):
+            if a.not_none:
+                msg = c_str(f"Argument {i + 1} of {label} may not be None")
+                out.append(f"if (!a{i}) return sipRefuse(PyExc_TypeError, {msg});")
+        if ov.kind == "ctor" and desc.widget:
+            out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
+        return out
+
+    def emit_overload(self, ov, desc, self_expr, body):
+        fmt = self.fmt_of(ov)
+        if fmt == "m":
+            call = f"sipParseSelf(&sipRec, {self_expr}, sipArgs, sipNargs, sipClass_{desc.name}, &sipCpp)"
+        else:
+            va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
+            call = f"sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})"
+        return (["{"] + indent(self.decls(ov, desc), 2) + [f"  if ({call}) {{"] +
+                indent(self.checks(ov, desc) + body, 4) + ["  }", "}"])
+
+    # --- the native call ----------------------------------------------------------
+
+    def rule_expr(self, ov, desc):
+        """A [q3] method: Qt 3's code on a compat object, else Qt 6's."""
+        rule = ov.rule
+        route = route_of(self.r, desc, rule.route, rule.where)
+        args = self.call_args(ov)
+        if route.via:
+            get = f"{route.via}(sipCpp)"
+        else:
+            get = f"dynamic_cast<{route.cls}*>(sipCpp)"
+        if rule.q3 is not None:
+            q3 = member_call(rule.q3, "sipC")
+        elif rule.virtual:
+            q3 = f"sipC->{ov.name}({args})"
+        else:
+            q3 = f"sipC->{route.cls}::{ov.name}({args})"
+        rt = {"None": "void", "int": "int", "bool": "bool", "float": "double"}.get(ov.result)
+        m = OBJECT_RESULT.fullmatch(ov.result)
+        if rt is None and m and m.group(1):
+            native = self.descs[m.group(2)].native
+            rt = native + "*" if m.group(3) else native
+        nothing = "return;" if rt == "void" else ("return {};" if rt else "return nullptr;")
+        if rule.qt6 == "none":
+            qt6 = None
+        elif rule.qt6 is not None:
+            qt6 = member_call(rule.qt6, "sipQ6")
+        else:
+            qt6 = f"sipQ6->{ov.name}({args})"
+        lines = [f"if (auto* sipC = {get}) return {q3};"]
+        if route.qt6:
+            if qt6 is not None:
+                lines.append(f"if (auto* sipQ6 = qobject_cast<{route.qt6}*>(sipCpp)) return {qt6};")
+            lines.append(f"return {rule.other};" if rule.other is not None else nothing)
+        elif qt6 is not None:
+            if "sipQ6" in qt6:
+                lines.append("auto* sipQ6 = sipCpp;")
+            lines.append(f"return {qt6};")
+        else:
+            lines.append(nothing)
+        head = f"[&]() -> {rt} {{" if rt else "[&] {"
+        return head + " " + " ".join(lines) + " }()"
+
+    def call_expr(self, ov, desc):
+        if ov.rule:
+            return self.rule_expr(ov, desc)
+        if ov.code:
+            return ov.code
+        joined = self.call_args(ov)
+        if ov.kind == "ctor":
+            return f"new {'sipDerived' if desc.derived else desc.native}({joined})"
+        if ov.kind == "static":
+            return f"{desc.native}::{ov.name}({joined})"
+        if ov.kind == "function":
+            return f"{ov.name}({joined})"
+        return f"sipCpp->{desc.native}::{ov.name}({joined})"
+
+    def result_code(self, ov, desc):
+        lines = self.native_result_code(ov, desc)
+        if (desc is not None and desc.leaf) or "lock held" in ov.flags:
+            # Releasing the lock around a call that cannot need it costs
+            # more than most such calls themselves.
+            lines = [l.replace("SIP_NATIVE(", "SIP_LEAF(") for l in lines]
+        return lines
+
+    def wrap_new(self, cls, value):
+        native = self.descs[cls].native
+        return f"sipWrapNew(new {native}({value}), sipClass_{cls})"
+
+    def native_result_code(self, ov, desc):
+        r, e = ov.result, self.call_expr(ov, desc)
+        if INT_TUPLE.fullmatch(r):
+            # The code fills sipRes[0..n-1].
+            if not ov.code:
+                fail(ov.where, "a tuple result needs the C++ that fills sipRes")
+            n = len(split_top(r[1:-1]))
+            items = ", ".join(f"sipRes[{i}]" for i in range(n))
+            return [f"int sipRes[{n}] = {{}};", f"SIP_NATIVE({e});",
+                    f'return Py_BuildValue("({"i" * n})", {items});']
+        if TUPLE.fullmatch(r):
+            # The code gives a std::tuple of the items' native values.
+            items = split_top(r[1:-1])
+            conv = []
+            for i, item in enumerate(items):
+                v = f"std::get<{i}>(sipRes)"
+                if item == "int":
+                    conv.append(f"PyLong_FromLong(long({v}))")
+                elif item == "bool":
+                    conv.append(f"PyBool_FromLong({v})")
+                elif item == "str":
+                    conv.append(f"sipBuildStr({v})")
+                else:
+                    conv.append(self.wrap_new(item.split()[1], v))
+            build = ", ".join(conv)
+            return [f"auto sipRes = decltype({e}){{}};", f"SIP_NATIVE(sipRes = ({e}));",
+                    f"return sipBuildTuple({{{build}}});"]
+        m = LIST.fullmatch(r)
+        if m:
+            return [f"auto sipRes = decltype({e}){{}};", f"SIP_NATIVE(sipRes = ({e}));",
+                    f"return sipBuildList(sipRes, sipClass_{m.group(1)});"]
+        simple = {
+            "None": [f"SIP_NATIVE({e});", "Py_RETURN_NONE;"],
+            "int": ["long sipRes;", f"SIP_NATIVE(sipRes = static_cast<int32_t>({e}));", "return PyLong_FromLong(sipRes);"],
+            "bool": ["bool sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return PyBool_FromLong(sipRes);"],
+            "float": ["double sipRes;", f"SIP_NATIVE(sipRes = double({e}));", "return PyFloat_FromDouble(sipRes);"],
+            "str": ["sipStrResult sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return sipRes.build();"],
+            "char": ["char sipRes;", f"SIP_NATIVE(sipRes = static_cast<char>({e}));",
+                     "return sipBuildChar(static_cast<unsigned char>(sipRes));"],
+            # The code gives a borrowed reference that the native side keeps, or null for None.
+            "object": ["PyObject* sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return Py_NewRef(sipRes ? sipRes : Py_None);"],
+            "voidptr": ["void* sipRes;", f"SIP_NATIVE(sipRes = ({e}));", "return sipConvertFromVoidPtr(sipRes);"],
+        }
+        if r in simple:
+            return simple[r]
+        m = OBJECT_RESULT.fullmatch(r)
+        cls = self.descs[m.group(2)]
+        if m.group(1) and m.group(3):
+            # The call makes the object itself, or gives null for None.
+            return [f"{cls.native}* sipRes;", f"SIP_NATIVE(sipRes = ({e}));",
+                    "if (!sipRes) Py_RETURN_NONE;", f"return sipWrapNew(sipRes, sipClass_{cls.name});"]
+        if m.group(1):
+            return [f"{cls.native}* sipRes;", f"SIP_NATIVE(sipRes = new {cls.native}({e}));",
+                    f"return sipWrapNew(sipRes, sipClass_{cls.name});"]
+        fn = "sipMapCppToSelfSubClass" if m.group(3) else "sipMapCppToSelf"
+        return ["void* sipRes;", f"SIP_NATIVE(sipRes = sipAddr({e}));", f"return {fn}(sipRes, sipClass_{cls.name});"]
+
+    # --- one class ----------------------------------------------------------------
+
+    def cache_owners(self, desc):
+        return sorted({owner for _, owner, _, _ in desc.virtuals} - {desc.name})
+
+    def emit_class(self, desc):
+        n = desc.name
+        out = [f"// Generated by tools/bindgen from {os.path.basename(desc.file)}: class {n}.",
+               '#include "sip/sip.h"', '#include "sipclasses.h"', f'#include "sip_{n}.h"']
+        out += [f'#include "sip_{o}.h"' for o in self.cache_owners(desc)]
+        includes = list(desc.includes)
+        if desc.widget and "<QCoreApplication>" not in includes:
+            includes.append("<QCoreApplication>")
+        if any(LIST.fullmatch(ov.result) or TUPLE.fullmatch(ov.result) and not INT_TUPLE.fullmatch(ov.result)
+               for ovs in desc.methods.values() for ov in ovs):
+            includes.append("<tuple>")
+        out += [f"#include {inc}" for inc in includes]
+        out.append("")
+        out += self.emit_handlers(desc)
+        out.append("namespace {")
+        if not desc.ctors and not desc.create:
+            out.append(f"PyObject* sipAbstract_{n}(PyObject* s, PyObject*) {{ return sipNewAbstract(s, &sipDef_{n}); }}")
+        if desc.native and not desc.release:
+            out.append(f"void sipRelease(void* p, int) {{ delete static_cast<{desc.native}*>(p); }}")
+        out += self.emit_derived(desc)
+        out += self.emit_emitters(desc)
+        hand = dict(desc.pymethods)
+        for name in sorted(desc.methods, key=lambda s: s.encode()):
+            out.append("")
+            out += T("""
+                PyObject* meth_$name(PyObject* sipSelf, PyObject* const* sipArgs, Py_ssize_t sipNargs) {
+                  sipParseRec sipRec;""", name=name)
+            for ov in desc.methods[name]:
+                out += indent(self.emit_overload(ov, desc, "sipSelf", self.result_code(ov, desc)), 2)
+            out.append(f'  return sipNoMethod(&sipRec, "{n}", "{name}");')
+            out.append("}")
+        if desc.ctors:
+            out.append("")
+            out += self.emit_ctor(desc)
+        out.append("")
+        method_names = sorted(list(desc.methods) + list(hand), key=lambda s: s.encode())
+        if method_names:
+            out.append("PyMethodDef methods[] = {")
+            out += [self.method_def(name, hand.get(name, f"meth_{name}")) for name in method_names]
+            out.append("};")
+        if desc.specials:
+            out.append("PyMethodDef specials[] = {")
+            out += [self.method_def(name, func) for name, func in desc.specials]
+            out.append("};")
+        enums = sorted(desc.enums, key=lambda e: e[0].encode())
+        if enums:
+            out.append("const sipEnumDef enums[] = {")
+            out += [f'    {{"{name}", {c_int(value)}}},' for name, value, _ in enums]
+            out.append("};")
+        out += self.enum_checks(desc)
+        emitters = "emitters" if desc.signals else "nullptr"
+        out.append(f"const sipExtraType extra = {{sipCast_{n}, sipCreateProxyqt, {emitters}, 0}};")
+        out.append("}  // namespace")
+        out.append("")
+        out += self.cast_function(desc)
+        out.append("")
+        attrs = "{%s, %s, %s, %s, %s, %s}" % (
+            len(desc.specials), "specials" if desc.specials else "nullptr",
+            len(method_names), "methods" if method_names else "nullptr",
+            len(enums), "enums" if enums else "nullptr")
+        create = desc.create or ("sipNew" if desc.ctors else f"sipAbstract_{n}")
+        release = desc.release or ("sipRelease" if desc.native else "nullptr")
+        clear = "sipClearBack" if desc.derived else "nullptr"
+        out.append(f'sipClassDef sipDef_{n} = {{"{n}", {create}, &sipClass_{n}, {attrs}, nullptr, -1, &extra, '
+                   f"{release}, {clear}, nullptr, nullptr}};")
+        return "\n".join(out) + "\n"
+
+    @staticmethod
+    def method_def(name, func):
+        return (f'    {{"{name}", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>({func})), '
+                f"METH_FASTCALL, nullptr}},")
+
+    def enum_checks(self, desc):
+        """The description's copy of a compat constant cannot drift from compat's."""
+        out = []
+        for ns, names, where in desc.enum_checks:
+            for name, value in names:
+                msg = c_str(f"{where}: {desc.name}.{name} is not {ns}::{name}")
+                out.append(f"static_assert(static_cast<long long>({ns}::{name}) == {value}LL, {msg});")
+        return out
+
+    def emit_ctor(self, desc):
+        n = desc.name
+        out = T("""
+            PyObject* sipNew(PyObject* sipSelfInst, PyObject* sipArgsTuple) {
+              void* sipNew = nullptr;
+              int sipFlags = sipPythonOwned;
+              if (!sipGetPending(sipSelfInst, &sipNew, &sipFlags)) {
+                PyObject* const* sipArgs = &PyTuple_GET_ITEM(sipArgsTuple, 0);
+                Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);
+                sipParseRec sipRec;
+                for (;;) {""")
+        native = "SIP_LEAF" if desc.leaf else "SIP_NATIVE"
+        for ov in desc.ctors:
+            body = [f"{native}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
+            body += [f"if (a{i}) sipFlags |= sipNativeOwned;" for i, a in enumerate(ov.args) if a.owner]
+            body.append("break;")
+            out += indent(self.emit_overload(ov, desc, "nullptr", body), 6)
+        out += [f'      return sipNoCtor(&sipRec, "{n}");', "    }", "  }"]
+        if desc.derived:
+            out += indent(T("""
+                PyObject* sipR = sipCreateThis(sipSelfInst, sipNew, &sipDef_$n, sipFlags);
+                if (sipR && !(sipFlags & sipSimpleWrapper))
+                  static_cast<sipDerived*>(static_cast<$native*>(sipNew))->sipPyThis = sipGetWrapper(sipSelfInst);
+                return sipR;""", n=n, native=desc.native), 2)
+        else:
+            out.append(f"  return sipCreateThis(sipSelfInst, sipNew, &sipDef_{n}, sipFlags);")
+        out.append("}")
+        return out
+
+    def cast_function(self, desc):
+        n = desc.name
+        _, bases = self.by_name[n]
+        out = [f"void* sipCast_{n}(void* p, PyTypeObject* t) {{", f"  if (t == sipClass_{n}) return p;"]
+        if bases:
+            out.append("  void* r;")
+        for b in bases:
+            bd = self.descs.get(b)
+            if desc.native and bd is not None and bd.native and not bd.nopart:
+                ptr = f"static_cast<{bd.native}*>(static_cast<{desc.native}*>(p))"
+            else:
+                ptr = "p"
+            out.append(f"  if ((r = sipCast_{b}({ptr}, t))) return r;")
+        out += ["  return nullptr;", "}"]
+        return out
+
+    # --- derived classes and virtual handlers ---------------------------------------
+
+    def class_header(self, desc):
+        """sip_X.h: what other files call of class X."""
+        out = [f"// Generated by tools/bindgen from {os.path.basename(desc.file)}: what other files call of {desc.name}.",
+               "#pragma once", '#include "sip/sip.h"', ""]
+        fwd = set()
+        for h in desc.handlers.values():
+            for c in [h.ret] + [handler_ctype(p[0], p[1]) for p in h.params]:
+                t = re.sub(r"\b(const|unsigned)\b|[*&]", "", c).strip()
+                if t and t not in BUILTIN_CTYPES:
+                    fwd.add(t)
+        if desc.factory:
+            fwd.add(desc.native)
+        if any(k == "event" for h in desc.handlers.values() for _, k, _ in h.params):
+            fwd.add("QEvent")
+            out += ["/// False for events of Qt 6's own types, which never reach Python.",
+                    "bool sipQtcEventReachesPython(const QEvent* e);",
+                    "/// The event's wrapper of its Qt 3 class (the one route of events to Python).",
+                    "PyObject* sipQtcWrapEvent(QEvent* e);"]
+        out = out[:4] + [fwd_decl(t) for t in sorted(fwd)] + out[4:]
+        out += [handler_sig(h) + ";" for h in desc.handlers.values()]
+        if desc.factory:
+            out.append(f"{desc.native}* sipNewDerived{desc.name}({desc.factory});")
+            out.append(f"void sipSetPyThis{desc.name}({desc.native}* p, sipThisType* w);")
+        return "\n".join(out) + "\n"
+
+    def emit_handlers(self, desc):
+        out = []
+        for h in desc.handlers.values():
+            n = len(h.params) + 1
+            out.append("")
+            out.append(handler_sig(h) + " {")
+            for i, (_, kind, _) in enumerate(h.params):
+                if kind == "event":  # Qt 6's own event types have no Qt 3 counterpart
+                    out += indent(T("""
+                          if (!sipQtcEventReachesPython(a$i)) {
+                            PyGILState_Release(sipGs);
+                            $ret
+                          }""", i=i, ret="return{};" if h.ret != "void" else "return;"), 2)
+            if h.ret != "void":
+                out.append(f"  {h.ret} sipRes{{}};")
+            out += ["  {", "    sipCallbackScope sipScope;", f"    PyObject* sipA[{n}] = {{Py_NewRef(sipW->sipSelf)}};"]
+            conv = []
+            for i, (ctype, kind, cls) in enumerate(h.params):
+                a = f"a{i}"
+                if kind in ("int", "bool"):
+                    e = f"PyLong_FromLong(long({a}))"
+                elif kind == "str":
+                    e = f"sipBuildStr({a})"
+                else:
+                    ptr = a if ctype.rstrip().endswith("*") else f"sipAddr({a})"
+                    ptr = f"const_cast<void*>(static_cast<const void*>({ptr}))"
+                    if kind == "event":
+                        e = f"sipQtcWrapEvent(const_cast<QEvent*>(static_cast<const QEvent*>({a})))"
+                    else:
+                        e = f"sipMapCppToSelfTemp({ptr}, sipClass_{cls})"
+                conv.append(f"(sipA[{i + 1}] = {e})")
+            cond = " && ".join(conv) if conv else "true"
+            out.append(f"    PyObject* sipR = {cond} ? sipEvalMethod(sipE, sipA, {n}) : nullptr;")
+            out.append("    if (sipR) {")
+            out += indent(self.handler_result(h, desc), 6)
+            out.append("      Py_DECREF(sipR);")
+            out.append("    }")
+            out.append("    for (PyObject* o : sipA) Py_XDECREF(o);")
+            out.append("    if (PyErr_Occurred()) {")
+            out.append("      sipReportCallbackError();")
+            if h.ret != "void":
+                out.append(f"      sipRes = {h.ret}{{}};  // Qt gets false or 0 after any failure")
+            out += ["    }", "  }", "  PyGILState_Release(sipGs);"]
+            if h.ret != "void":
+                out.append("  return sipRes;")
+            out.append("}")
+        return out
+
+    def handler_result(self, h, desc):
+        cls, func = desc.name, h.func
+        if h.ret == "void":
+            return [f'if (sipR != Py_None) sipBadResult("{cls}", "{func}");']
+        if h.result_cls:
+            rc = self.descs.get(h.result_cls)
+            if rc is None or rc.native is None:
+                fail(h.where, f"result class {h.result_cls} has no native class yet")
+            return T("""
+                int sipErr = 0;
+                void* sipP = sipR == Py_None ? nullptr : sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
+                if (sipR == Py_None) {
+                  // None: Qt gets the default value, without a message
+                } else if (!sipP) {
+                  PyErr_Clear();
+                  sipBadResult("$cls", "$func");
+                } else {
+                  sipRes = *static_cast<$native*>(sipP);  // a copy: the Python object stays Python's
+                }""", rcls=h.result_cls, cls=cls, func=func, native=rc.native)
+        conv = "sipV != 0" if h.ret == "bool" else f"{h.ret}(sipV)"
+        out = ["long sipV;", f'if (sipResultInt(sipR, &sipV, "{cls}", "{func}")) sipRes = {conv};']
+        if h.bad_minus_one:
+            # The conversion's own error value reaches Qt, once the error is printed.
+            out += ["else {", "  sipReportCallbackError();",
+                    f"  sipRes = {'true' if h.ret == 'bool' else 'int(-1)'};", "}"]
+        return out
+
+    def emit_derived(self, desc):
+        if not desc.derived:
+            return []
+        base, nv, n = desc.derived, len(desc.virtuals), desc.name
+        # A name of its own in each file: UBSan's dynamic type cache keys on
+        # the name, so classes all called sipDerived would hide a cast of one
+        # class's object to another's.
+        out = [""] + T("""
+            // sip$n: objects that Python constructs, with their Python overrides.
+            class sipDerived_$n : public $base {
+             public:
+              template <class... A>
+              explicit sipDerived_$n(A&&... a) : $base(std::forward<A>(a)...) { sipCommonCtor(sipMethodCache_, $nv); }
+              ~sipDerived_$n() override { sipCommonDtor(sipPyThis, sipMethodCache_, $nv); }""",
+                       n=n, base=base, nv=nv)
+        for i, (func, owner, abstract, where) in enumerate(desc.virtuals):
+            h = self.descs[owner].handlers[func]
+            params = ", ".join(f"{c} a{j}" for j, (c, _, _) in enumerate(h.params))
+            names = ", ".join(f"a{j}" for j in range(len(h.params)))
+            cq = " const" if h.const else ""
+            ab = f'"{owner}"' if abstract else "nullptr"
+            if abstract:
+                fallback = f"return {h.ret}();" if h.ret != "void" else "return;"
+            else:
+                fallback = f"return {base}::{func}({names});"
+            out += indent(T("""
+                  $ret $func($params)$cq override {
+                    PyGILState_STATE sipGs;
+                    if (sipIsPyMethod(&sipMethodCache_[$i], sipPyThis, $ab, "$func", &sipGs))
+                      return $handler(&sipMethodCache_[$i], sipPyThis, sipGs$names);
+                    $fallback
+                  }""", ret=h.ret, func=func, params=params, cq=cq, i=i, ab=ab, handler=h.name,
+                     names=", " + names if names else "", fallback=fallback), 2)
+        for name, ret, func, ctypes in desc.protcalls:
+            params = ", ".join(f"{c} a{j}" for j, c in enumerate(ctypes))
+            names = ", ".join(f"a{j}" for j in range(len(ctypes)))
+            out.append(f"  {ret} {name}({params}) {{ return {base}::{func}({names}); }}  // never a Python override")
+        out += T("""
+              sipThisType* sipPyThis = nullptr;
+              mutable sipMethodCache sipMethodCache_[$size];  // filled lazily, also by const functions
+            };
+            using sipDerived = sipDerived_$n;
+            void sipClearBack(void* p) { static_cast<sipDerived*>(static_cast<$native*>(p))->sipPyThis = nullptr; }""",
+                 size=max(nv, 1), n=n, native=desc.native)
+        if desc.factory:
+            names = ", ".join(re.findall(r"(\w+)\s*(?:,|$)", desc.factory))
+            out += T("""
+                }  // namespace
+                $native* sipNewDerived$n($factory) { return new sipDerived($names); }
+                void sipSetPyThis$n($native* p, sipThisType* w) { static_cast<sipDerived*>(p)->sipPyThis = w; }
+                namespace {""", native=desc.native, n=n, factory=desc.factory, names=names)
+        return out
+
+    def emit_emitters(self, desc):
+        if not desc.signals:
+            return []
+        out, names = ["}  // namespace", "#include <QMetaMethod>", "namespace {"], []
+        by_name = {}
+        for ov in desc.signals:
+            by_name.setdefault(ov.name, []).append(ov)
+        for name, ovs in by_name.items():
+            names.append(name)
+            out += T("""
+                int emit_$name(sipThisType* sipW, PyObject* sipArgsTuple) {
+                  auto* sipCpp = static_cast<$native*>(sipGetComplexCppPtr(sipW, sipClass_$cls));
+                  if (!sipCpp) return -1;
+                  PyObject* const* sipArgs = &PyTuple_GET_ITEM(sipArgsTuple, 0);
+                  Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);
+                  sipParseRec sipRec;""", name=name, native=desc.native, cls=desc.name)
+            for ov in ovs:
+                qargs, types = [], []
+                for i, a in enumerate(ov.args):
+                    if a.by_ref:
+                        t, v = self.descs[a.cls].native, f"*a{i}"
+                    elif a.note == "bool":
+                        t, v = "bool", f"a{i} != 0"
+                    elif a.letter in ("i", "l", "h", "C"):
+                        t, v = "int", f"int(a{i})"
+                    else:
+                        t, v = a.ctype, f"a{i}"
+                    types.append(t)
+                    qargs.append(f"Q_ARG({t}, {v})")
+                # The derived class's meta-object also holds the Qt 3 signals
+                # that compat declares (stateChanged(int) of every button).
+                mo = f"{desc.derived or desc.native}::staticMetaObject"
+                sig = f'{name}({",".join(types)})'
+                # The signal's meta method is found once; emitting through it
+                # costs no name lookup.
+                body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
+                        "return sipEmitQtSignal(sipCpp, sipM, {" + ", ".join(qargs) + "}) ? 0 : -1;"]
+                out += indent(self.emit_overload(ov, desc, "nullptr", body), 2)
+            out += [f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");', "  return -1;", "}"]
+        out.append("const sipSignalEmitterEntry emitters[] = {")
+        out += [f'    {{"{name}", emit_{name}}},' for name in names]
+        out += ["    {nullptr, nullptr},", "};"]
+        return out
+
+    # --- the shared files ------------------------------------------------------------
+
+    def object_index(self):
+        for i, (n, _) in self.table.items():
+            if n == "QObject":
+                return i
+        return -1
+
+    def emit_header(self):
+        out = ["// Generated by tools/bindgen: the classes of the binding.", "#pragma once",
+               '#include "sip/sip.h"', ""]
+        out.append(f"constexpr int sipQtcNrClasses = {len(self.table)};")
+        out.append(f"constexpr int sipQtcObjectClass = {self.object_index()};  // QObject")
+        out.append("")
+        for i in sorted(self.table):
+            out.append(f"extern PyTypeObject* sipClass_{self.table[i][0]};  // {i}")
+        out.append("")
+        for i in sorted(self.table):
+            n = self.table[i][0]
+            out.append(f"extern sipClassDef sipDef_{n};")
+            out.append(f"void* sipCast_{n}(void* p, PyTypeObject* t);")
+        out.append("")
+        for d in self.descs.values():
+            if d.convertor:
+                if "::" not in d.native and "<" not in d.native:
+                    out.append(f"class {d.native};")
+                out.append(f"int {d.convertor}(PyObject* obj, {d.native}** out, int* iserr);")
+        out += T("""
+            extern sipClassDef* const sipClassTable[sipQtcNrClasses];
+            // The slot-proxy factory of every class (libqtc's sipProxyqt).
+            void* sipCreateProxyqt();
+            // The module-level functions of the descriptions, ended by an empty entry.
+            extern PyMethodDef sipQtcModuleFunctions[];
+
+            /// Sets `exc` with `msg` for a call whose arguments were read but cannot be made.
+            inline PyObject* sipRefuse(PyObject* exc, const char* msg) {
+              PyErr_SetString(exc, msg);
+              return nullptr;
+            }
+
+            /// A new tuple of the new references `items`; null (and each released) if one is null.
+            PyObject* sipBuildTuple(std::initializer_list<PyObject*> items);
+
+            /// A new list of the wrappers of a container's objects, of their most derived classes.
+            template <class C>
+            PyObject* sipBuildList(const C& objects, PyTypeObject* cls) {
+              PyObject* list = PyList_New(0);
+              for (const auto* o : objects) {
+                PyObject* w = list ? sipMapCppToSelfSubClass(sipAddr(o), cls) : nullptr;
+                if (!w || PyList_Append(list, w) < 0) {
+                  Py_XDECREF(w);
+                  Py_XDECREF(list);
+                  return nullptr;
+                }
+                Py_DECREF(w);
+              }
+              return list;
+            }""")
+        out.insert(3, "#include <initializer_list>")
+        return "\n".join(out) + "\n"
+
+    def emit_placeholders(self):
+        out = []
+        for i in sorted(self.table):
+            n, bases = self.table[i]
+            if n in self.descs:
+                continue
+            casts = [f"  if (void* r = sipCast_{b}(p, t)) return r;" for b in bases]
+            out += T("""
+                PyObject* sipAbstract_$n(PyObject* s, PyObject*) { return sipNewAbstract(s, &sipDef_$n); }
+                }  // namespace
+                void* sipCast_$n(void* p, PyTypeObject* t) {
+                  if (t == sipClass_$n) return p;""", n=n)
+            out += casts
+            out += T("""
+                  return nullptr;
+                }
+                namespace {
+                const sipExtraType extra_$n = {sipCast_$n, sipCreateProxyqt, nullptr, 0};
+                }  // namespace
+                sipClassDef sipDef_$n = {"$n", sipAbstract_$n, &sipClass_$n, {0, nullptr, 0, nullptr, 0, nullptr}, nullptr, -1, &extra_$n, nullptr, nullptr, nullptr, nullptr};
+                namespace {""", n=n)
+        return out
+
+    def emit_table(self):
+        out = ["// Generated by tools/bindgen: the class table and the class variables.",
+               '#include "sip/sip.h"', '#include "sipclasses.h"', ""]
+        out += [f"PyTypeObject* sipClass_{self.table[i][0]} = nullptr;" for i in sorted(self.table)]
+        out += ["", "namespace {"] + self.emit_placeholders() + ["}  // namespace", ""]
+        out.append("sipClassDef* const sipClassTable[sipQtcNrClasses] = {")
+        out += [f"    &sipDef_{self.table[i][0]},  // {i}" for i in sorted(self.table)]
+        out.append("};")
+        out += T("""
+
+            PyObject* sipBuildTuple(std::initializer_list<PyObject*> items) {
+              PyObject* t = nullptr;
+              bool ok = true;
+              for (PyObject* o : items) ok = ok && o;
+              if (ok) t = PyTuple_New(Py_ssize_t(items.size()));
+              Py_ssize_t i = 0;
+              for (PyObject* o : items) {
+                if (t) PyTuple_SET_ITEM(t, i++, o);
+                else Py_XDECREF(o);
+              }
+              return t;
+            }""")
+        return "\n".join(out) + "\n"
+
+    def emit_functions(self):
+        """sipfunctions.cpp: the module-level functions."""
+        out = ["// Generated by tools/bindgen: the module-level functions of the descriptions.",
+               '#include "sip/sip.h"', '#include "sipclasses.h"']
+        out += [f"#include {inc}" for inc in self.r.function_includes]
+        out += ["", "namespace {"]
+        for f in sorted(self.r.functions, key=lambda f: f.ov.name.encode()):
+            ov = f.ov
+            out.append("")
+            out += T("""
+                PyObject* func_$name(PyObject*, PyObject* const* sipArgs, Py_ssize_t sipNargs) {
+                  sipParseRec sipRec;""", name=ov.name)
+            out += indent(self.emit_overload(ov, None, "nullptr", self.result_code(ov, None)), 2)
+            out += [f'  return sipNoFunction(&sipRec, "{ov.name}");', "}"]
+        out += ["", "}  // namespace", "", "PyMethodDef sipQtcModuleFunctions[] = {"]
+        out += [self.method_def(f.ov.name, f"func_{f.ov.name}")
+                for f in sorted(self.r.functions, key=lambda f: f.ov.name.encode())]
+        out += ["    {nullptr, nullptr, 0, nullptr},", "};"]
+        return "\n".join(out) + "\n"
