@@ -91,54 +91,15 @@ PyObject* callCtor(PyObject*, PyObject* args) { return sipRuntimeCallCtor(&modul
 PyObject* callGetVar(PyObject*, PyObject* args) { return sipRuntimeCallGetVar(&moduleRecord, args); }
 PyObject* callSetVar(PyObject*, PyObject* args) { return sipRuntimeCallSetVar(&moduleRecord, args); }
 
-// Posting from any thread to the GUI thread: Qt's event posting is
-// thread-safe, and the event belongs to Qt from the post on.
-PyObject* postThreadEvent(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  sipParseRec rec;
-  QObject* receiver = nullptr;
-  QEvent* event = nullptr;
-  if (!sipParseArgs(&rec, nullptr, args, nargs, "J1J2", sipClass_QObject, &receiver, sipClass_QEvent, &event))
-    return sipNoFunction(&rec, "postThreadEvent");
-  if (!event) {
-    // Refused as the parser refuses None for a reference (the letter that
-    // hands the event to Qt lets None through).
-    PyErr_SetString(PyExc_RuntimeError, "Cannot pass None as argument 1 in this call");
-    return nullptr;
-  }
-  // Qt deletes a posted event after delivery. Custom events detach their
-  // wrappers when they go; any other event's wrappers are detached now, so the
-  // Python object never reaches the event once Qt has it.
-  if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
-  SIP_NATIVE(QCoreApplication::postEvent(receiver, event));
-  Py_RETURN_NONE;
-}
-
-// Wakes the receiver on the GUI thread with a custom event without data.
-PyObject* threadPostEventTriggerHack(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  sipParseRec rec;
-  QObject* receiver = nullptr;
-  if (!sipParseArgs(&rec, nullptr, args, nargs, "J1", sipClass_QObject, &receiver))
-    return sipNoFunction(&rec, "threadPostEventTriggerHack");
-  SIP_NATIVE(QCoreApplication::postEvent(receiver, new q3::QCustomEvent(QEvent::User + 3)));
-  Py_RETURN_NONE;
-}
-
-PyMethodDef moduleFunctions[] = {
-    {"postThreadEvent", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(postThreadEvent)), METH_FASTCALL,
-     nullptr},
-    {"threadPostEventTriggerHack",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(threadPostEventTriggerHack)), METH_FASTCALL, nullptr},
-};
-
 PyObject* initModule(PyObject*, PyObject* args) {
   PyObject* r = sipRegisterModule(&moduleRecord, args);
   if (!r) return nullptr;
   Py_DECREF(r);
   PyObject* d = moduleRecord.dict;
-  // The module-level functions are added here as their classes land.
-  for (PyMethodDef& def : moduleFunctions) {
-    PyObject* f = PyCFunction_NewEx(&def, nullptr, nullptr);
-    int rc = f ? PyDict_SetItemString(d, def.ml_name, f) : -1;
+  // The descriptions' module-level functions.
+  for (PyMethodDef* def = sipQtcModuleFunctions; def->ml_name; ++def) {
+    PyObject* f = PyCFunction_NewEx(def, nullptr, nullptr);
+    int rc = f ? PyDict_SetItemString(d, def->ml_name, f) : -1;
     Py_XDECREF(f);
     if (rc < 0) return nullptr;
   }

@@ -61,20 +61,6 @@ bool removeConsumedArgs(PyObject* list, int n, char** block) {
   return true;
 }
 
-PyObject* widgetList(const QWidgetList& widgets) {
-  PyObject* list = PyList_New(0);
-  for (QWidget* w : widgets) {
-    PyObject* o = list ? sipMapCppToSelfSubClass(w, sipClass_QWidget) : nullptr;
-    if (!o || PyList_Append(list, o) < 0) {
-      Py_XDECREF(o);
-      Py_XDECREF(list);
-      return nullptr;
-    }
-    Py_DECREF(o);
-  }
-  return list;
-}
-
 }  // namespace
 
 PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
@@ -139,22 +125,6 @@ PyObject* sipQApplication_exec_loop(PyObject* self, PyObject* const* args, Py_ss
     return nullptr;
   }
   return PyLong_FromLong(rc);
-}
-
-PyObject* sipQApplication_allWidgets(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  sipParseRec rec;
-  if (!sipParseArgs(&rec, nullptr, args, nargs, "")) return sipNoMethod(&rec, "QApplication", "allWidgets");
-  QWidgetList widgets;
-  SIP_NATIVE(widgets = QApplication::allWidgets());
-  return widgetList(widgets);
-}
-
-PyObject* sipQApplication_topLevelWidgets(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-  sipParseRec rec;
-  if (!sipParseArgs(&rec, nullptr, args, nargs, "")) return sipNoMethod(&rec, "QApplication", "topLevelWidgets");
-  QWidgetList widgets;
-  SIP_NATIVE(widgets = QApplication::topLevelWidgets());
-  return widgetList(widgets);
 }
 
 PyObject* sipQApplication_sendEvent(PyObject*, PyObject* const* args, Py_ssize_t nargs) {

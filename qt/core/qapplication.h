@@ -18,8 +18,6 @@
 PyObject* sipNewQApplication(PyObject* self, PyObject* args);
 void sipReleaseQApplication(void* ptr, int flags);
 PyObject* sipQApplication_exec_loop(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
-PyObject* sipQApplication_allWidgets(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
-PyObject* sipQApplication_topLevelWidgets(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQApplication_sendEvent(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 
 namespace qtc {

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMoveEvent>
@@ -289,6 +290,17 @@ QByteArray dropFormat(const QDropEvent* e, int index) {
 bool dropProvides(const QDropEvent* e, const char* format) {
   const QMimeData* d = e->mimeData();
   return d && format && d->hasFormat(QString::fromLatin1(format));
+}
+
+void postThreadEvent(QObject* receiver, QEvent* event) {
+  // Refused as the parser refuses None for a reference (the letter that
+  // hands the event to Qt lets None through).
+  if (!event) throw sipError{PyExc_RuntimeError, "Cannot pass None as argument 1 in this call"};
+  // Qt deletes a posted event after delivery. Custom events detach their
+  // wrappers when they go; any other event's wrappers are detached now, so the
+  // Python object never reaches the event once Qt has it.
+  if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
+  QCoreApplication::postEvent(receiver, event);
 }
 
 }  // namespace qtc

@@ -131,4 +131,8 @@ void acceptAction(QDropEvent* e, bool accept);
 QByteArray dropFormat(const QDropEvent* e, int index);
 bool dropProvides(const QDropEvent* e, const char* format);
 
+/// Posts `event` to `receiver`'s thread (Qt's posting is thread-safe); the
+/// event belongs to Qt from now on. Called with the interpreter lock held.
+void postThreadEvent(QObject* receiver, QEvent* event);
+
 }  // namespace qtc

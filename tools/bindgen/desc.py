@@ -283,16 +283,16 @@ class Reader:
     # --- arguments and signatures ---------------------------------------------
 
     def arg(self, text, desc, where):
-        default = None
-        if "=" in text:
-            text, default = (t.strip() for t in text.split("=", 1))
-        annots = re.findall(r"\[([^\]]*)\]", text)
-        text = re.sub(r"\[[^\]]*\]", "", text).strip()
         force = None
         m = re.search(r"\bfmt=(\w+)", text)
         if m:
             force = m.group(1)
             text = (text[:m.start()] + text[m.end():]).strip()
+        default = None
+        if "=" in text:
+            text, default = (t.strip() for t in text.split("=", 1))
+        annots = re.findall(r"\[([^\]]*)\]", text)
+        text = re.sub(r"\[[^\]]*\]", "", text).strip()
         owner = "owner" in annots
         not_none = "not None" in annots
         for a in annots:
