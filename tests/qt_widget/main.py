@@ -356,6 +356,35 @@ class ProtectedMethods(unittest.TestCase):
         self.assertEqual(error(lambda: child.paintEvent(QPaintEvent(QRect(0, 0, 1, 1)))), DELETED)
 
 
+class FocusReason(unittest.TestCase):
+    def test_event_filter_sees_the_reason_of_the_change(self):
+        class Reasons(QObject):
+            def eventFilter(self, o, e):
+                if e.type() == QEvent.FocusIn:
+                    self.seen.append(QFocusEvent.reason())
+                return False
+        top = QWidget()
+        top.resize(120, 40)
+        first, second = QWidget(top), QWidget(top)
+        for w, x in ((first, 5), (second, 60)):
+            w.setGeometry(x, 5, 40, 20)
+            w.setFocusPolicy(QWidget.StrongFocus)
+        reasons = Reasons()
+        reasons.seen = []
+        second.installEventFilter(reasons)
+        top.show()
+        top.setActiveWindow()
+        qthost_test.wait_until(lambda: app.processEvents() or top.isActiveWindow(), 5)
+        first.setFocus()
+        settle()
+        QFocusEvent.setReason(QFocusEvent.Popup)  # what the application set earlier
+        QApplication.sendEvent(first, QKeyEvent(QEvent.KeyPress, Qt.Key_Tab, 9, 0))
+        qthost_test.wait_until(lambda: app.processEvents() or reasons.seen, 3)
+        self.assertEqual(reasons.seen, [QFocusEvent.Tab])
+        QFocusEvent.resetReason()
+        top.hide()
+
+
 class Ownership(unittest.TestCase):
     def test_last_reference_deletes_a_window(self):
         class W(QWidget):
