@@ -158,15 +158,17 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
     return status == SEC_E_OK && !extra;
 }
 
-/// The server's chain against the trust store, and its name, under the SSL policy.
-bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std::string& name) {
+/// The server's chain against the trust store, and its name, under the SSL
+/// policy. Credentials that enable TLS 1.0/1.1 let 1024-bit keys pass.
+bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std::string& name, bool legacy) {
     PCCERT_CONTEXT remote = nullptr;
     if (table->QueryContextAttributesA(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &remote) != SEC_E_OK || !remote)
         return false;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     CERT_CHAIN_PARA parameters;
     bool trusted = false;
-    if (CertGetCertificateChain(nullptr, remote, nullptr, remote->hCertStore, &parameters, 0, nullptr, &chain)) {
+    const DWORD flags = legacy ? CERT_CHAIN_ALLOW_LEGACY_KEY_SIZES : 0;
+    if (CertGetCertificateChain(nullptr, remote, nullptr, remote->hCertStore, &parameters, flags, nullptr, &chain)) {
         std::u16string wideName;
         for (unsigned char c : name) wideName.push_back(char16_t(c));  // host names are ASCII
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl;
@@ -187,7 +189,7 @@ bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std
 
 /// The whole client handshake; a context handle on success, else none left behind.
 bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle credential, const std::string& name,
-                     CtxtHandle& context) {
+                     bool legacy, CtxtHandle& context) {
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc output{SECBUFFER_VERSION, 1, &out};
     ULONG attributes = 0;
@@ -201,7 +203,7 @@ bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle crede
         return false;
     }
     if (sendToken(table, socket, out) && clientLoop(table, socket, credential, context) &&
-        serverTrusted(table, context, name))
+        serverTrusted(table, context, name, legacy))
         return true;
     const DWORD error = GetLastError();
     table->DeleteSecurityContext(&context);
@@ -250,7 +252,7 @@ W32_FUNCTION(w32ssl, Win32PerformClientHandshake) {
     CtxtHandle context;
     bool ok;
     Py_BEGIN_ALLOW_THREADS
-    ok = clientHandshake(table, socket, cred->handle, name, context);
+    ok = clientHandshake(table, socket, cred->handle, name, cred->legacyProtocols, context);
     Py_END_ALLOW_THREADS
     if (!ok) Py_RETURN_NONE;
     auto record = std::make_shared<ContextRecord>();

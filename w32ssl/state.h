@@ -36,6 +36,7 @@ namespace w32ssl {
 
 struct CredentialsRecord {
     win::CredHandle handle;
+    bool legacyProtocols = false;  // TLS 1.0 or 1.1 enabled: 1024-bit server keys pass (README)
     ~CredentialsRecord();
 };
 

@@ -130,6 +130,64 @@ class ClientAgainstOpensslServer(unittest.TestCase):
                 self.assertIsNone(ctx)
                 m.DeleteThenFreeCredentialsHandle(cred)
 
+    def test_weak_server_certificates_are_refused_as_pythons_ssl_refuses_them(self):
+        # Signatures and keys are held to the platform's default security level,
+        # as Python's ssl holds them; 1024-bit keys pass only when the credentials
+        # enable TLS 1.0/1.1 (README). The servers run at level 0 to serve them.
+        weak = ("-cipher", "DEFAULT:@SECLEVEL=0")
+        legacy = 0x80 | 0x800 | 0x2000  # TLS 1.0, 1.2 and 1.3
+        cases = [
+            # name, issue() arguments, server version, client protocols, accepted, Python's ssl accepts
+            ("SHA-256, 2048-bit key", {}, "tls1_2", 0, True, True),
+            ("MD5 signature, TLS 1.2", {"digest": "md5"}, "tls1_2", 0, False, False),
+            ("MD5 signature, TLS 1.3", {"digest": "md5"}, "tls1_3", 0, False, False),
+            ("SHA-1 signature, TLS 1.2", {"digest": "sha1"}, "tls1_2", 0, False, False),
+            ("SHA-1 signature, TLS 1.3", {"digest": "sha1"}, "tls1_3", 0, False, False),
+            ("1024-bit key, TLS 1.2", {"bits": 1024}, "tls1_2", 0, False, False),
+            ("1024-bit key, TLS 1.3", {"bits": 1024}, "tls1_3", 0, False, False),
+            ("1024-bit key, TLS 1.0 enabled", {"bits": 1024}, "tls1_2", legacy, True, None),
+            ("SHA-1 signature, TLS 1.0 enabled", {"digest": "sha1"}, "tls1_2", legacy, False, None),
+            ("MD5 signature, TLS 1.0 enabled", {"digest": "md5"}, "tls1_2", legacy, False, None),
+        ]
+        issued = {}
+        for name, issue, version, protocols, accepted, python_accepts in cases:
+            with self.subTest(name):
+                key = tuple(sorted(issue.items()))
+                if key not in issued:
+                    issued[key] = PKI.issue("weak" + str(len(issued)), "/CN=localhost", **issue)
+                cert, key_file = issued[key]
+                peer = tlspeers.s_server(cert, key_file, "-" + version, "-naccept", "2", *weak)
+                self.addCleanup(peer.close)
+                if python_accepts is not None:
+                    context = ssl.create_default_context(cafile=PKI.ca)
+                    try:
+                        with socket.create_connection(("127.0.0.1", peer.port), timeout=15) as raw, \
+                                context.wrap_socket(raw, server_hostname="localhost"):
+                            python_verdict = True
+                    except ssl.SSLError:
+                        python_verdict = False
+                    self.assertEqual(python_verdict, python_accepts, "Python's ssl")
+                sock = tlspeers.connect(peer.port)
+                self.addCleanup(sock.close)
+                cred = m.Win32CreateClientCredentials("", protocols, 0, 0)
+                ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+                self.assertEqual(ctx is not None, accepted)
+                if ctx:
+                    Connection(ctx, cred).free()
+                else:
+                    m.DeleteThenFreeCredentialsHandle(cred)
+
+    def test_server_name_with_a_nul_is_refused(self):
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY)
+        self.addCleanup(peer.close)
+        sock = tlspeers.connect(peer.port)
+        self.addCleanup(sock.close)
+        cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+        self.addCleanup(m.DeleteThenFreeCredentialsHandle, cred)
+        for name in ("localhost\0.evil.test", b"localhost\0.evil.test"):
+            with self.subTest(name=name), self.assertRaises(TypeError):
+                m.Win32PerformClientHandshake(sock.fileno(), cred, name)
+
     def test_client_certificates(self):
         # A server that asks for a certificate the credentials lack: Schannel says
         # SEC_I_INCOMPLETE_CREDENTIALS, and the handshake gives up.
