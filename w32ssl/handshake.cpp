@@ -10,17 +10,23 @@
  * Implementation
  *   Tokens are sent whole: a send loop that waits (poll) for room when the
  *   socket is full, with a deadline of kSendTimeoutMs for each wait, so a peer
- *   that stops reading cannot hold the thread for ever. Receives have no
- *   deadline: the socket and its timeouts are the application's.
+ *   that stops reading cannot hold the thread for ever. A blocking socket
+ *   receives as it is (its SO_RCVTIMEO is the application's). A socket with a
+ *   Python timeout (settimeout) has a non-blocking descriptor: the handshake
+ *   then waits for it with poll, the whole handshake within that timeout, as
+ *   Python's own ssl handshake does; the timeout is read, with the interpreter
+ *   lock held, from the Python socket object that owns the descriptor.
  *   Package-allocated tokens are always released, on every path.
  *
  * Concurrency
  *   Win32PerformClientHandshake and Win32DisconnectFromServer touch no Python
  *   object while the lock is released; the server functions hold the lock.
  */
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -64,8 +70,56 @@ DWORD wsaError(int error) {
     }
 }
 
+/// How the client handshake waits for its socket.
+struct Waiting {
+    bool poll = false;         // the descriptor is non-blocking: wait with poll
+    bool nonBlocking = false;  // Python timeout 0: never wait
+    bool deadlineSet = false;
+    std::chrono::steady_clock::time_point deadline;
+
+    /// Milliseconds left for one wait of poll: -1 without a deadline, 0 when past.
+    int left() const {
+        if (!deadlineSet) return -1;
+        using std::chrono::milliseconds;
+        const auto ms = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return ms <= 0 ? 0 : ms > 0x7fffffff ? 0x7fffffff : int(ms);
+    }
+};
+
+/// Waits until the socket is readable or writable; false with WSAETIMEDOUT
+/// (or the poll error) as the thread's last error.
+bool waitFor(int socket, short events, int timeoutMs) {
+    for (;;) {
+        pollfd waiting{socket, events, 0};
+        const int ready = ::poll(&waiting, 1, timeoutMs);
+        if (ready > 0) return true;
+        if (ready < 0 && errno == EINTR) continue;
+        SetLastError(ready == 0 ? WSAETIMEDOUT : wsaError(errno));
+        return false;
+    }
+}
+
+/// Receives what the socket has (at least one byte, or 0 at its end), waiting
+/// as `waiting` says; -1 with the socket error as the thread's last error.
+ssize_t receive(int socket, void* data, size_t capacity, const Waiting& waiting) {
+    for (;;) {
+        if (waiting.poll && !waitFor(socket, POLLIN, waiting.left())) {
+            if (waiting.nonBlocking) SetLastError(WSAEWOULDBLOCK);
+            return -1;
+        }
+        const ssize_t n = ::recv(socket, data, capacity, waiting.poll ? MSG_DONTWAIT : 0);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        const bool wouldBlock = errno == EAGAIN || errno == EWOULDBLOCK;
+        if (waiting.poll && wouldBlock && !waiting.nonBlocking && waiting.left() != 0) continue;
+        // A blocking socket's SO_RCVTIMEO ran out, as WSAETIMEDOUT on Windows.
+        SetLastError(!wouldBlock ? wsaError(errno) : waiting.nonBlocking ? WSAEWOULDBLOCK : WSAETIMEDOUT);
+        return -1;
+    }
+}
+
 /// Sends all of `data`; false with the socket error as the thread's last error.
-bool sendAll(int socket, const void* data, size_t length) {
+bool sendAll(int socket, const void* data, size_t length, const Waiting* limit = nullptr) {
     const char* p = static_cast<const char*>(data);
     while (length) {
         const ssize_t n = ::send(socket, p, length, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -76,11 +130,9 @@ bool sendAll(int socket, const void* data, size_t length) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd waiting{socket, POLLOUT, 0};
-            const int ready = ::poll(&waiting, 1, kSendTimeoutMs);
-            if (ready > 0) continue;
-            if (ready < 0 && errno == EINTR) continue;
-            SetLastError(ready == 0 ? WSAETIMEDOUT : wsaError(errno));
+            int timeout = kSendTimeoutMs;
+            if (limit && limit->deadlineSet) timeout = std::min(timeout, limit->left());
+            if (waitFor(socket, POLLOUT, timeout)) continue;
             return false;
         }
         SetLastError(n == 0 ? WSAECONNRESET : wsaError(errno));
@@ -90,9 +142,9 @@ bool sendAll(int socket, const void* data, size_t length) {
 }
 
 /// Sends a package-allocated token whole and releases it whatever happens.
-bool sendToken(PSecurityFunctionTableA table, int socket, SecBuffer& token) {
+bool sendToken(PSecurityFunctionTableA table, int socket, SecBuffer& token, const Waiting* limit = nullptr) {
     bool sent = true;
-    if (token.pvBuffer && token.cbBuffer) sent = sendAll(socket, token.pvBuffer, token.cbBuffer);
+    if (token.pvBuffer && token.cbBuffer) sent = sendAll(socket, token.pvBuffer, token.cbBuffer, limit);
     if (token.pvBuffer) table->FreeContextBuffer(token.pvBuffer);
     token.pvBuffer = nullptr;
     token.cbBuffer = 0;
@@ -106,7 +158,8 @@ void releaseToken(PSecurityFunctionTableA table, SecBuffer& token) {
 }
 
 /// The handshake loop; true when it ended with SEC_E_OK and no extra bytes.
-bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credential, CtxtHandle& context) {
+bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credential, CtxtHandle& context,
+                const Waiting& waiting) {
     std::vector<char> buffer(kIoBuffer);
     size_t count = 0;
     SECURITY_STATUS status = SEC_I_CONTINUE_NEEDED;
@@ -115,11 +168,9 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
            status == SEC_I_INCOMPLETE_CREDENTIALS) {
         if (count == 0 || status == SEC_E_INCOMPLETE_MESSAGE) {
             if (count == buffer.size()) return false;
-            ssize_t n;
-            do n = ::recv(socket, buffer.data() + count, buffer.size() - count, 0);
-            while (n < 0 && errno == EINTR);
+            const ssize_t n = receive(socket, buffer.data() + count, buffer.size() - count, waiting);
             if (n <= 0) {
-                SetLastError(n == 0 ? WSAECONNRESET : wsaError(errno));
+                if (n == 0) SetLastError(WSAECONNRESET);
                 return false;
             }
             count += size_t(n);
@@ -134,7 +185,7 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
                                                    nullptr);
         if (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED ||
             (status < 0 && (attributes & ISC_RET_EXTENDED_ERROR))) {
-            if (!sendToken(table, socket, out)) return false;
+            if (!sendToken(table, socket, out, &waiting)) return false;
         }
         releaseToken(table, out);
         if (status == SEC_E_INCOMPLETE_MESSAGE) continue;
@@ -189,7 +240,7 @@ bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std
 
 /// The whole client handshake; a context handle on success, else none left behind.
 bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle credential, const std::string& name,
-                     bool legacy, CtxtHandle& context) {
+                     bool legacy, const Waiting& waiting, CtxtHandle& context) {
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc output{SECBUFFER_VERSION, 1, &out};
     ULONG attributes = 0;
@@ -202,13 +253,67 @@ bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle crede
         SetLastError(DWORD(first));
         return false;
     }
-    if (sendToken(table, socket, out) && clientLoop(table, socket, credential, context) &&
+    if (sendToken(table, socket, out, &waiting) && clientLoop(table, socket, credential, context, waiting) &&
         serverTrusted(table, context, name, legacy))
         return true;
     const DWORD error = GetLastError();
     table->DeleteSecurityContext(&context);
     SetLastError(error);
     return false;
+}
+
+/// The Python timeout of the socket object that owns descriptor `fd`, looked
+/// for among the interpreter's tracked objects: its gettimeout() result (a
+/// new reference), or null (no exception) when no live socket object has it.
+PyObject* pythonTimeout(int fd) {
+    PyObject* found = nullptr;
+    PyObject* gc = PyImport_ImportModule("gc");
+    PyObject* socketModule = gc ? PyImport_ImportModule("_socket") : nullptr;
+    PyObject* socketType = socketModule ? PyObject_GetAttrString(socketModule, "socket") : nullptr;
+    PyObject* objects = socketType && PyType_Check(socketType) ? PyObject_CallMethod(gc, "get_objects", nullptr)
+                                                               : nullptr;
+    if (objects && PyList_Check(objects)) {
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(objects) && !found; ++i) {
+            PyObject* candidate = PyList_GET_ITEM(objects, i);  // borrowed from the list
+            if (!PyObject_TypeCheck(candidate, reinterpret_cast<PyTypeObject*>(socketType))) continue;
+            PyObject* number = PyObject_CallMethod(candidate, "fileno", nullptr);
+            const long value = number ? PyLong_AsLong(number) : -1;
+            Py_XDECREF(number);
+            if (value == fd) found = PyObject_CallMethod(candidate, "gettimeout", nullptr);
+            PyErr_Clear();
+        }
+    }
+    Py_XDECREF(objects);
+    Py_XDECREF(socketType);
+    Py_XDECREF(socketModule);
+    Py_XDECREF(gc);
+    PyErr_Clear();
+    return found;
+}
+
+/// How the client handshake waits for `socket`: as it is when its descriptor
+/// blocks; otherwise with poll, within the Python timeout of the socket object
+/// that owns it (timeout 0, a non-blocking socket: no waiting; no socket object
+/// found: waits as a blocking socket would). False with an exception set.
+bool socketWaiting(int socket, Waiting* waiting) {
+    const int flags = fcntl(socket, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK)) return true;  // a bad descriptor fails at its first use
+    waiting->poll = true;
+    PyObject* timeout = pythonTimeout(socket);
+    if (timeout && timeout != Py_None) {
+        const double seconds = PyFloat_AsDouble(timeout);
+        if (seconds == -1.0 && PyErr_Occurred()) {
+            Py_DECREF(timeout);
+            return false;
+        }
+        waiting->nonBlocking = seconds <= 0;
+        waiting->deadlineSet = true;
+        waiting->deadline = std::chrono::steady_clock::now() +
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(std::max(seconds, 0.0)));
+    }
+    Py_XDECREF(timeout);
+    return true;
 }
 
 PyObject* serverError(SECURITY_STATUS status) {
@@ -249,10 +354,12 @@ W32_FUNCTION(w32ssl, Win32PerformClientHandshake) {
     PSecurityFunctionTableA table = functions();
     auto cred = lookup<CredentialsRecord>(credentials, HandleKind::Credentials);
     if (!table || !cred) Py_RETURN_NONE;
+    Waiting waiting;
+    if (!socketWaiting(socket, &waiting)) return nullptr;
     CtxtHandle context;
     bool ok;
     Py_BEGIN_ALLOW_THREADS
-    ok = clientHandshake(table, socket, cred->handle, name, cred->legacyProtocols, context);
+    ok = clientHandshake(table, socket, cred->handle, name, cred->legacyProtocols, waiting, context);
     Py_END_ALLOW_THREADS
     if (!ok) Py_RETURN_NONE;
     auto record = std::make_shared<ContextRecord>();

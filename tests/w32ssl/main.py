@@ -188,6 +188,49 @@ class ClientAgainstOpensslServer(unittest.TestCase):
             with self.subTest(name=name), self.assertRaises(TypeError):
                 m.Win32PerformClientHandshake(sock.fileno(), cred, name)
 
+    def test_sockets_with_a_python_timeout(self):
+        # settimeout makes the descriptor non-blocking: the handshake waits for
+        # it within the timeout, and a silent peer ends it with WSAETIMEDOUT.
+        import _w32
+        silent = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(silent.close)
+        WSAETIMEDOUT, WSAEWOULDBLOCK = 10060, 10035
+        cases = [
+            # name, server, timeout, handshake succeeds, last error, at least, at most (seconds)
+            ("live server, 10 s", "s_server", 10, True, None, 0, 10),
+            ("live server, 10 s, TLS 1.3", "s_server13", 10, True, None, 0, 10),
+            ("silent peer, 0.5 s", "silent", 0.5, False, WSAETIMEDOUT, 0.45, 5),
+            ("silent peer, timeout 0 (non-blocking)", "silent", 0.0, False, WSAEWOULDBLOCK, 0, 1),
+        ]
+        for name, server, timeout, succeeds, error, at_least, at_most in cases:
+            with self.subTest(name):
+                if server == "silent":
+                    port = silent.getsockname()[1]
+                else:
+                    version = "-tls1_3" if server == "s_server13" else "-tls1_2"
+                    peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, version)
+                    self.addCleanup(peer.close)
+                    port = peer.port
+                sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+                self.addCleanup(sock.close)
+                sock.settimeout(timeout)
+                cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+                started = time.monotonic()
+                ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+                elapsed = time.monotonic() - started
+                last_error = _w32.GetLastError()
+                self.assertEqual(ctx is not None, succeeds)
+                self.assertTrue(at_least <= elapsed < at_most, f"took {elapsed:.2f} s")
+                if error is not None:
+                    self.assertEqual(last_error, error)
+                if ctx:
+                    conn = Connection(ctx, cred)
+                    sock.sendall(conn.encrypt(b"ping with a timeout\n"))
+                    peer.wait_for("ping with a timeout")
+                    conn.free()
+                else:
+                    m.DeleteThenFreeCredentialsHandle(cred)
+
     def test_client_certificates(self):
         # A server that asks for a certificate the credentials lack: Schannel says
         # SEC_I_INCOMPLETE_CREDENTIALS, and the handshake gives up.
