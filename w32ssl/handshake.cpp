@@ -16,6 +16,9 @@
  *   then waits for it with poll, the whole handshake within that timeout, as
  *   Python's own ssl handshake does; the timeout is read, with the interpreter
  *   lock held, from the Python socket object that owns the descriptor.
+ *   Records that arrive behind the server's Finished (a server that speaks
+ *   first) are the package's SECBUFFER_EXTRA: they are kept in the context
+ *   record and decrypted by the first DecryptSchannelData (records.cpp).
  *   Package-allocated tokens are always released, on every path.
  *
  * Concurrency
@@ -157,13 +160,13 @@ void releaseToken(PSecurityFunctionTableA table, SecBuffer& token) {
     token.cbBuffer = 0;
 }
 
-/// The handshake loop; true when it ended with SEC_E_OK and no extra bytes.
+/// The handshake loop; true when it ended with SEC_E_OK. Bytes received
+/// behind the handshake (the package's SECBUFFER_EXTRA) go to `surplus`.
 bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credential, CtxtHandle& context,
-                const Waiting& waiting) {
+                const Waiting& waiting, std::string& surplus) {
     std::vector<char> buffer(kIoBuffer);
     size_t count = 0;
     SECURITY_STATUS status = SEC_I_CONTINUE_NEEDED;
-    bool extra = false;
     while (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_INCOMPLETE_MESSAGE ||
            status == SEC_I_INCOMPLETE_CREDENTIALS) {
         if (count == 0 || status == SEC_E_INCOMPLETE_MESSAGE) {
@@ -190,8 +193,12 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
         releaseToken(table, out);
         if (status == SEC_E_INCOMPLETE_MESSAGE) continue;
         if (status == SEC_E_OK) {
-            // Data behind the server's Finished cannot be kept by this call: refused.
-            extra = in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer > 0;
+            // Records behind the server's Finished (a server that speaks first):
+            // the last bytes of the input, kept for the record layer.
+            if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer > 0) {
+                if (in[1].cbBuffer > count) return false;
+                surplus.assign(buffer.data() + count - in[1].cbBuffer, in[1].cbBuffer);
+            }
             break;
         }
         if (status != SEC_I_CONTINUE_NEEDED) {
@@ -206,7 +213,7 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
             count = 0;
         }
     }
-    return status == SEC_E_OK && !extra;
+    return status == SEC_E_OK;
 }
 
 /// The server's chain against the trust store, and its name, under the SSL
@@ -238,9 +245,10 @@ bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std
     return trusted;
 }
 
-/// The whole client handshake; a context handle on success, else none left behind.
+/// The whole client handshake; a context handle (and the records received
+/// behind the handshake) on success, else none left behind.
 bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle credential, const std::string& name,
-                     bool legacy, const Waiting& waiting, CtxtHandle& context) {
+                     bool legacy, const Waiting& waiting, CtxtHandle& context, std::string& surplus) {
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc output{SECBUFFER_VERSION, 1, &out};
     ULONG attributes = 0;
@@ -253,9 +261,10 @@ bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle crede
         SetLastError(DWORD(first));
         return false;
     }
-    if (sendToken(table, socket, out, &waiting) && clientLoop(table, socket, credential, context, waiting) &&
+    if (sendToken(table, socket, out, &waiting) && clientLoop(table, socket, credential, context, waiting, surplus) &&
         serverTrusted(table, context, name, legacy))
         return true;
+    surplus.clear();
     const DWORD error = GetLastError();
     table->DeleteSecurityContext(&context);
     SetLastError(error);
@@ -357,13 +366,15 @@ W32_FUNCTION(w32ssl, Win32PerformClientHandshake) {
     Waiting waiting;
     if (!socketWaiting(socket, &waiting)) return nullptr;
     CtxtHandle context;
+    std::string surplus;
     bool ok;
     Py_BEGIN_ALLOW_THREADS
-    ok = clientHandshake(table, socket, cred->handle, name, cred->legacyProtocols, waiting, context);
+    ok = clientHandshake(table, socket, cred->handle, name, cred->legacyProtocols, waiting, context, surplus);
     Py_END_ALLOW_THREADS
     if (!ok) Py_RETURN_NONE;
     auto record = std::make_shared<ContextRecord>();
     record->handle = context;
+    record->pending = std::move(surplus);
     return newRecord(HandleKind::SecurityContext, std::move(record));
 }
 

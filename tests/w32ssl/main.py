@@ -606,6 +606,75 @@ class Tls13Client(unittest.TestCase):
         conn.free()
 
 
+class ServerSpeaksFirst(unittest.TestCase):
+    """A TLS 1.2 server whose first application records travel in the same
+    segment as its Finished: the package reports them as SECBUFFER_EXTRA, and
+    the client keeps them for the first DecryptSchannelData."""
+
+    @staticmethod
+    def serve(listener, first, later, served):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(SERVER_CERT, SERVER_KEY)
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+        sock, _ = listener.accept()
+        with sock:
+            sock.settimeout(15)
+            incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+            tls = context.wrap_bio(incoming, outgoing, server_side=True)
+            while True:
+                try:
+                    tls.do_handshake()
+                    break
+                except ssl.SSLWantReadError:
+                    if outgoing.pending:
+                        sock.sendall(outgoing.read())
+                    data = sock.recv(65536)
+                    if not data:
+                        return
+                    incoming.write(data)
+            for text in first:
+                tls.write(text)
+            sock.sendall(outgoing.read())  # Finished and the first records in one send
+            time.sleep(0.2)
+            tls.write(later)
+            sock.sendall(outgoing.read())
+            data = sock.recv(65536)
+            incoming.write(data)
+            served["request"] = tls.read(100)
+
+    def test_records_behind_the_finished_reach_the_first_decrypt(self):
+        cases = [
+            ("one record", [b"server speaks first"]),
+            ("two records", [b"first record, ", b"second record"]),
+            ("a large record", [b"x" * 16384]),
+        ]
+        for name, first in cases:
+            for trial in range(3):
+                with self.subTest(name, trial=trial):
+                    listener = socket.create_server(("127.0.0.1", 0))
+                    self.addCleanup(listener.close)
+                    served = {}
+                    thread = threading.Thread(target=self.serve, args=(listener, first, b"and later", served),
+                                              daemon=True)
+                    thread.start()
+                    sock = tlspeers.connect(listener.getsockname()[1])
+                    self.addCleanup(sock.close)
+                    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+                    ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+                    self.assertIsNotNone(ctx)
+                    conn = Connection(ctx, cred)
+                    self.assertEqual(m.GetSSLConnectionParameter(ctx, 0), 0x800)  # TLS 1.2
+                    got = conn.decrypt(b"")  # nothing new received: the kept records only
+                    if len(b"".join(first)) < 1000:  # one small segment: all of it came with the Finished
+                        self.assertEqual(got, b"".join(first))
+                    got += receive_until(conn, sock, b"later")
+                    self.assertEqual(got, b"".join(first) + b"and later")
+                    sock.sendall(conn.encrypt(b"client answers"))
+                    thread.join(20)
+                    self.assertEqual(served, {"request": b"client answers"})
+                    conn.free()
+
+
 class BadInput(unittest.TestCase):
     def test_server_handshake_tokens(self):
         cred = server_credentials()
