@@ -53,6 +53,22 @@ bool pointerText(PyObject* object, const char** text, Py_ssize_t* length) {
     return false;
 }
 
+[[gnu::cold, gnu::noinline]] void refuseNulText() {
+    PyErr_SetString(PyExc_TypeError, "expected a string without null bytes");
+}
+
+/// Takes text for a C string argument. Text with a NUL inside would reach the
+/// system cut short ("a\0b" naming "a"), so it is refused, as the tuple
+/// parser's "s" refuses it: TypeError, false.
+bool assignText(const char* data, Py_ssize_t length, std::string* s) {
+    if (std::memchr(data, '\0', size_t(length))) {
+        refuseNulText();
+        return false;
+    }
+    s->assign(data, size_t(length));
+    return true;
+}
+
 }  // namespace
 
 PyObject* createModule(PyModuleDef* def, FrameState& state) {
@@ -171,16 +187,11 @@ int textArg(PyObject* object, void* out) {
     if (PyUnicode_Check(object)) {
         PyObject* encoded = PyUnicode_AsEncodedString(object, "utf-8", "surrogateescape");
         if (!encoded) return 0;
-        const char* data = PyBytes_AS_STRING(encoded);
-        s->assign(data, std::strlen(data));
+        const bool whole = assignText(PyBytes_AS_STRING(encoded), PyBytes_GET_SIZE(encoded), s);
         Py_DECREF(encoded);
-        return 1;
+        return whole ? 1 : 0;
     }
-    if (PyBytes_Check(object)) {
-        const char* data = PyBytes_AS_STRING(object);
-        s->assign(data, std::strlen(data));
-        return 1;
-    }
+    if (PyBytes_Check(object)) return assignText(PyBytes_AS_STRING(object), PyBytes_GET_SIZE(object), s) ? 1 : 0;
     PyErr_Format(PyExc_TypeError, "expected str or bytes, not %.200s", Py_TYPE(object)->tp_name);
     return 0;
 }

@@ -57,7 +57,8 @@ int handleArg(PyObject* object, void* handleOut /* win::Handle* */);
 /// An integer (int, bool, float truncated, __index__/__int__; never str), kept as
 /// 32-bit C: values up to 2**32-1 wrap to their signed form.
 int int32Arg(PyObject* object, void* out /* std::int32_t* */);
-/// Text: str (UTF-8, surrogateescape) or bytes, up to the first NUL byte.
+/// Text: str (UTF-8, surrogateescape) or bytes. Text holding a NUL byte is
+/// refused with TypeError (the system would see it cut at the NUL).
 int textArg(PyObject* object, void* out /* std::string* */);
 /// Text or None (None gives an empty optional).
 int optionalTextArg(PyObject* object, void* out /* std::optional<std::string>* */);

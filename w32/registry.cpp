@@ -27,12 +27,14 @@ const char kStartupDescription[] = "Shortcut to Launch at startup";
 
 PyObject* boolResult(bool ok) { return PyLong_FromLong(ok ? 1 : 0); }
 
-/// Writes a string as REG_SZ with its terminating zero, into an existing key.
+/// Writes a string as REG_SZ into an existing key. The data is the string's
+/// bytes without a terminating zero (its length is the string's), so a string
+/// of 1023 bytes still fits the query's 1023 bytes.
 bool setString(HKEY root, const std::string& path, const std::string& name, const std::string& value) {
     HKEY key;
     if (RegOpenKeyExA(root, path.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) return false;
-    const LONG rc = RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                   DWORD(value.size() + 1));
+    const LONG rc = RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                                   DWORD(value.size()));
     const DWORD error = GetLastError();
     RegCloseKey(key);
     SetLastError(error);

@@ -10,17 +10,26 @@
  * Implementation
  *   Tokens are sent whole: a send loop that waits (poll) for room when the
  *   socket is full, with a deadline of kSendTimeoutMs for each wait, so a peer
- *   that stops reading cannot hold the thread for ever. Receives have no
- *   deadline: the socket and its timeouts are the application's.
+ *   that stops reading cannot hold the thread for ever. A blocking socket
+ *   receives as it is (its SO_RCVTIMEO is the application's). A socket with a
+ *   Python timeout (settimeout) has a non-blocking descriptor: the handshake
+ *   then waits for it with poll, the whole handshake within that timeout, as
+ *   Python's own ssl handshake does; the timeout is read, with the interpreter
+ *   lock held, from the Python socket object that owns the descriptor.
+ *   Records that arrive behind the server's Finished (a server that speaks
+ *   first) are the package's SECBUFFER_EXTRA: they are kept in the context
+ *   record and decrypted by the first DecryptSchannelData (records.cpp).
  *   Package-allocated tokens are always released, on every path.
  *
  * Concurrency
  *   Win32PerformClientHandshake and Win32DisconnectFromServer touch no Python
  *   object while the lock is released; the server functions hold the lock.
  */
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -64,8 +73,56 @@ DWORD wsaError(int error) {
     }
 }
 
+/// How the client handshake waits for its socket.
+struct Waiting {
+    bool poll = false;         // the descriptor is non-blocking: wait with poll
+    bool nonBlocking = false;  // Python timeout 0: never wait
+    bool deadlineSet = false;
+    std::chrono::steady_clock::time_point deadline;
+
+    /// Milliseconds left for one wait of poll: -1 without a deadline, 0 when past.
+    int left() const {
+        if (!deadlineSet) return -1;
+        using std::chrono::milliseconds;
+        const auto ms = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return ms <= 0 ? 0 : ms > 0x7fffffff ? 0x7fffffff : int(ms);
+    }
+};
+
+/// Waits until the socket is readable or writable; false with WSAETIMEDOUT
+/// (or the poll error) as the thread's last error.
+bool waitFor(int socket, short events, int timeoutMs) {
+    for (;;) {
+        pollfd waiting{socket, events, 0};
+        const int ready = ::poll(&waiting, 1, timeoutMs);
+        if (ready > 0) return true;
+        if (ready < 0 && errno == EINTR) continue;
+        SetLastError(ready == 0 ? WSAETIMEDOUT : wsaError(errno));
+        return false;
+    }
+}
+
+/// Receives what the socket has (at least one byte, or 0 at its end), waiting
+/// as `waiting` says; -1 with the socket error as the thread's last error.
+ssize_t receive(int socket, void* data, size_t capacity, const Waiting& waiting) {
+    for (;;) {
+        if (waiting.poll && !waitFor(socket, POLLIN, waiting.left())) {
+            if (waiting.nonBlocking) SetLastError(WSAEWOULDBLOCK);
+            return -1;
+        }
+        const ssize_t n = ::recv(socket, data, capacity, waiting.poll ? MSG_DONTWAIT : 0);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        const bool wouldBlock = errno == EAGAIN || errno == EWOULDBLOCK;
+        if (waiting.poll && wouldBlock && !waiting.nonBlocking && waiting.left() != 0) continue;
+        // A blocking socket's SO_RCVTIMEO ran out, as WSAETIMEDOUT on Windows.
+        SetLastError(!wouldBlock ? wsaError(errno) : waiting.nonBlocking ? WSAEWOULDBLOCK : WSAETIMEDOUT);
+        return -1;
+    }
+}
+
 /// Sends all of `data`; false with the socket error as the thread's last error.
-bool sendAll(int socket, const void* data, size_t length) {
+bool sendAll(int socket, const void* data, size_t length, const Waiting* limit = nullptr) {
     const char* p = static_cast<const char*>(data);
     while (length) {
         const ssize_t n = ::send(socket, p, length, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -76,11 +133,9 @@ bool sendAll(int socket, const void* data, size_t length) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd waiting{socket, POLLOUT, 0};
-            const int ready = ::poll(&waiting, 1, kSendTimeoutMs);
-            if (ready > 0) continue;
-            if (ready < 0 && errno == EINTR) continue;
-            SetLastError(ready == 0 ? WSAETIMEDOUT : wsaError(errno));
+            int timeout = kSendTimeoutMs;
+            if (limit && limit->deadlineSet) timeout = std::min(timeout, limit->left());
+            if (waitFor(socket, POLLOUT, timeout)) continue;
             return false;
         }
         SetLastError(n == 0 ? WSAECONNRESET : wsaError(errno));
@@ -90,9 +145,9 @@ bool sendAll(int socket, const void* data, size_t length) {
 }
 
 /// Sends a package-allocated token whole and releases it whatever happens.
-bool sendToken(PSecurityFunctionTableA table, int socket, SecBuffer& token) {
+bool sendToken(PSecurityFunctionTableA table, int socket, SecBuffer& token, const Waiting* limit = nullptr) {
     bool sent = true;
-    if (token.pvBuffer && token.cbBuffer) sent = sendAll(socket, token.pvBuffer, token.cbBuffer);
+    if (token.pvBuffer && token.cbBuffer) sent = sendAll(socket, token.pvBuffer, token.cbBuffer, limit);
     if (token.pvBuffer) table->FreeContextBuffer(token.pvBuffer);
     token.pvBuffer = nullptr;
     token.cbBuffer = 0;
@@ -105,21 +160,20 @@ void releaseToken(PSecurityFunctionTableA table, SecBuffer& token) {
     token.cbBuffer = 0;
 }
 
-/// The handshake loop; true when it ended with SEC_E_OK and no extra bytes.
-bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credential, CtxtHandle& context) {
+/// The handshake loop; true when it ended with SEC_E_OK. Bytes received
+/// behind the handshake (the package's SECBUFFER_EXTRA) go to `surplus`.
+bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credential, CtxtHandle& context,
+                const Waiting& waiting, std::string& surplus) {
     std::vector<char> buffer(kIoBuffer);
     size_t count = 0;
     SECURITY_STATUS status = SEC_I_CONTINUE_NEEDED;
-    bool extra = false;
     while (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_INCOMPLETE_MESSAGE ||
            status == SEC_I_INCOMPLETE_CREDENTIALS) {
         if (count == 0 || status == SEC_E_INCOMPLETE_MESSAGE) {
             if (count == buffer.size()) return false;
-            ssize_t n;
-            do n = ::recv(socket, buffer.data() + count, buffer.size() - count, 0);
-            while (n < 0 && errno == EINTR);
+            const ssize_t n = receive(socket, buffer.data() + count, buffer.size() - count, waiting);
             if (n <= 0) {
-                SetLastError(n == 0 ? WSAECONNRESET : wsaError(errno));
+                if (n == 0) SetLastError(WSAECONNRESET);
                 return false;
             }
             count += size_t(n);
@@ -134,13 +188,17 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
                                                    nullptr);
         if (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED ||
             (status < 0 && (attributes & ISC_RET_EXTENDED_ERROR))) {
-            if (!sendToken(table, socket, out)) return false;
+            if (!sendToken(table, socket, out, &waiting)) return false;
         }
         releaseToken(table, out);
         if (status == SEC_E_INCOMPLETE_MESSAGE) continue;
         if (status == SEC_E_OK) {
-            // Data behind the server's Finished cannot be kept by this call: refused.
-            extra = in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer > 0;
+            // Records behind the server's Finished (a server that speaks first):
+            // the last bytes of the input, kept for the record layer.
+            if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer > 0) {
+                if (in[1].cbBuffer > count) return false;
+                surplus.assign(buffer.data() + count - in[1].cbBuffer, in[1].cbBuffer);
+            }
             break;
         }
         if (status != SEC_I_CONTINUE_NEEDED) {
@@ -155,18 +213,20 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
             count = 0;
         }
     }
-    return status == SEC_E_OK && !extra;
+    return status == SEC_E_OK;
 }
 
-/// The server's chain against the trust store, and its name, under the SSL policy.
-bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std::string& name) {
+/// The server's chain against the trust store, and its name, under the SSL
+/// policy. Credentials that enable TLS 1.0/1.1 let 1024-bit keys pass.
+bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std::string& name, bool legacy) {
     PCCERT_CONTEXT remote = nullptr;
     if (table->QueryContextAttributesA(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &remote) != SEC_E_OK || !remote)
         return false;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     CERT_CHAIN_PARA parameters;
     bool trusted = false;
-    if (CertGetCertificateChain(nullptr, remote, nullptr, remote->hCertStore, &parameters, 0, nullptr, &chain)) {
+    const DWORD flags = legacy ? CERT_CHAIN_ALLOW_LEGACY_KEY_SIZES : 0;
+    if (CertGetCertificateChain(nullptr, remote, nullptr, remote->hCertStore, &parameters, flags, nullptr, &chain)) {
         std::u16string wideName;
         for (unsigned char c : name) wideName.push_back(char16_t(c));  // host names are ASCII
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl;
@@ -185,9 +245,10 @@ bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std
     return trusted;
 }
 
-/// The whole client handshake; a context handle on success, else none left behind.
+/// The whole client handshake; a context handle (and the records received
+/// behind the handshake) on success, else none left behind.
 bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle credential, const std::string& name,
-                     CtxtHandle& context) {
+                     bool legacy, const Waiting& waiting, CtxtHandle& context, std::string& surplus) {
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc output{SECBUFFER_VERSION, 1, &out};
     ULONG attributes = 0;
@@ -200,13 +261,68 @@ bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle crede
         SetLastError(DWORD(first));
         return false;
     }
-    if (sendToken(table, socket, out) && clientLoop(table, socket, credential, context) &&
-        serverTrusted(table, context, name))
+    if (sendToken(table, socket, out, &waiting) && clientLoop(table, socket, credential, context, waiting, surplus) &&
+        serverTrusted(table, context, name, legacy))
         return true;
+    surplus.clear();
     const DWORD error = GetLastError();
     table->DeleteSecurityContext(&context);
     SetLastError(error);
     return false;
+}
+
+/// The Python timeout of the socket object that owns descriptor `fd`, looked
+/// for among the interpreter's tracked objects: its gettimeout() result (a
+/// new reference), or null (no exception) when no live socket object has it.
+PyObject* pythonTimeout(int fd) {
+    PyObject* found = nullptr;
+    PyObject* gc = PyImport_ImportModule("gc");
+    PyObject* socketModule = gc ? PyImport_ImportModule("_socket") : nullptr;
+    PyObject* socketType = socketModule ? PyObject_GetAttrString(socketModule, "socket") : nullptr;
+    PyObject* objects = socketType && PyType_Check(socketType) ? PyObject_CallMethod(gc, "get_objects", nullptr)
+                                                               : nullptr;
+    if (objects && PyList_Check(objects)) {
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(objects) && !found; ++i) {
+            PyObject* candidate = PyList_GET_ITEM(objects, i);  // borrowed from the list
+            if (!PyObject_TypeCheck(candidate, reinterpret_cast<PyTypeObject*>(socketType))) continue;
+            PyObject* number = PyObject_CallMethod(candidate, "fileno", nullptr);
+            const long value = number ? PyLong_AsLong(number) : -1;
+            Py_XDECREF(number);
+            if (value == fd) found = PyObject_CallMethod(candidate, "gettimeout", nullptr);
+            PyErr_Clear();
+        }
+    }
+    Py_XDECREF(objects);
+    Py_XDECREF(socketType);
+    Py_XDECREF(socketModule);
+    Py_XDECREF(gc);
+    PyErr_Clear();
+    return found;
+}
+
+/// How the client handshake waits for `socket`: as it is when its descriptor
+/// blocks; otherwise with poll, within the Python timeout of the socket object
+/// that owns it (timeout 0, a non-blocking socket: no waiting; no socket object
+/// found: waits as a blocking socket would). False with an exception set.
+bool socketWaiting(int socket, Waiting* waiting) {
+    const int flags = fcntl(socket, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK)) return true;  // a bad descriptor fails at its first use
+    waiting->poll = true;
+    PyObject* timeout = pythonTimeout(socket);
+    if (timeout && timeout != Py_None) {
+        const double seconds = PyFloat_AsDouble(timeout);
+        if (seconds == -1.0 && PyErr_Occurred()) {
+            Py_DECREF(timeout);
+            return false;
+        }
+        waiting->nonBlocking = seconds <= 0;
+        waiting->deadlineSet = true;
+        waiting->deadline = std::chrono::steady_clock::now() +
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(std::max(seconds, 0.0)));
+    }
+    Py_XDECREF(timeout);
+    return true;
 }
 
 PyObject* serverError(SECURITY_STATUS status) {
@@ -247,14 +363,18 @@ W32_FUNCTION(w32ssl, Win32PerformClientHandshake) {
     PSecurityFunctionTableA table = functions();
     auto cred = lookup<CredentialsRecord>(credentials, HandleKind::Credentials);
     if (!table || !cred) Py_RETURN_NONE;
+    Waiting waiting;
+    if (!socketWaiting(socket, &waiting)) return nullptr;
     CtxtHandle context;
+    std::string surplus;
     bool ok;
     Py_BEGIN_ALLOW_THREADS
-    ok = clientHandshake(table, socket, cred->handle, name, context);
+    ok = clientHandshake(table, socket, cred->handle, name, cred->legacyProtocols, waiting, context, surplus);
     Py_END_ALLOW_THREADS
     if (!ok) Py_RETURN_NONE;
     auto record = std::make_shared<ContextRecord>();
     record->handle = context;
+    record->pending = std::move(surplus);
     return newRecord(HandleKind::SecurityContext, std::move(record));
 }
 

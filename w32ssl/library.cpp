@@ -49,13 +49,15 @@ SECURITY_STATUS acquireCredentials(PSecurityFunctionTableA table, ULONG directio
                                             handle, nullptr);
 }
 
-PyObject* credentialsResult(const CredHandle& handle, SECURITY_STATUS status) {
+PyObject* credentialsResult(const CredHandle& handle, SECURITY_STATUS status, DWORD protocols) {
     if (status != SEC_E_OK) {
         SetLastError(DWORD(status));
         Py_RETURN_NONE;
     }
     auto record = std::make_shared<CredentialsRecord>();
     record->handle = handle;
+    record->legacyProtocols = protocols & (SP_PROT_TLS1_SERVER | SP_PROT_TLS1_CLIENT | SP_PROT_TLS1_1_SERVER |
+                                           SP_PROT_TLS1_1_CLIENT);
     return newRecord(HandleKind::Credentials, std::move(record));
 }
 
@@ -183,7 +185,7 @@ W32_FUNCTION(w32ssl, Win32CreateClientCredentials) {
         CertFreeCertificateContext(cert);
     }
     Py_END_ALLOW_THREADS
-    return credentialsResult(handle, status);
+    return credentialsResult(handle, status, DWORD(protocols));
 }
 
 W32_FUNCTION(w32ssl, Win32CreateServerCredentials) {
@@ -211,7 +213,7 @@ W32_FUNCTION(w32ssl, Win32CreateServerCredentials) {
         CertFreeCertificateContext(cert);
     }
     Py_END_ALLOW_THREADS
-    return credentialsResult(handle, status);
+    return credentialsResult(handle, status, DWORD(protocols));
 }
 
 W32_FUNCTION(w32ssl, DeleteThenFreeCredentialsHandle) {

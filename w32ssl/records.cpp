@@ -15,6 +15,8 @@
  *   stopped (closed, renegotiation asked, failed), so the next call reports
  *   it without decrypting anything again. The peer's close_notify gives None,
  *   so an orderly close is told apart from "no whole record yet" ("").
+ *   Records the client handshake received behind the handshake (kept in the
+ *   context record) are put in front of the first call's input.
  *
  * Concurrency
  *   Every EncryptMessage and DecryptMessage runs under the module's record
@@ -201,8 +203,17 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
     auto buffer = lookup<CryptoBuffer>(bufferHandle, HandleKind::CryptoBuffer);
     if (!buffer || !context) return recordError("DecryptSchannelData", SEC_E_INVALID_HANDLE);
     if (!table) return recordError("DecryptSchannelData", SEC_E_SECPKG_NOT_FOUND);
-    if (incoming >= size_t(buffer->capacity) - buffer->length) return recordError("DecryptSchannelData", -3);
+    // Records that came with the handshake go first (their ciphertext precedes
+    // anything received since), once.
+    const std::string& pending = context->pending;
+    if (pending.size() + incoming >= size_t(buffer->capacity) - buffer->length)
+        return recordError("DecryptSchannelData", -3);
     unsigned char* area = buffer->data.get();
+    if (!pending.empty()) {
+        std::memcpy(area + buffer->length, pending.data(), pending.size());
+        buffer->length += std::uint32_t(pending.size());
+        context->pending.clear();
+    }
     std::memcpy(area + buffer->length, received.buf, incoming);
     buffer->length += std::uint32_t(incoming);
     if (buffer->length < 3) return PyBytes_FromStringAndSize(nullptr, 0);

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "w32/frame.h"
 #include "winapi/sspi.h"
@@ -36,12 +37,16 @@ namespace w32ssl {
 
 struct CredentialsRecord {
     win::CredHandle handle;
+    bool legacyProtocols = false;  // TLS 1.0 or 1.1 enabled: 1024-bit server keys pass (README)
     ~CredentialsRecord();
 };
 
 /// The 8-byte context record: empty (all zero) until a handshake fills it.
 struct ContextRecord {
     win::CtxtHandle handle;
+    /// Records the client handshake received behind the server's Finished,
+    /// not yet decrypted: the first DecryptSchannelData takes them first.
+    std::string pending;
     bool empty() const { return handle.dwLower == 0 && handle.dwUpper == 0; }
     ~ContextRecord();
 };

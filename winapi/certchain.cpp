@@ -1,10 +1,12 @@
 // Chain building and the SSL chain policy over one process-wide X509_STORE (see certstore.h).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -28,7 +30,11 @@ HRESULT policyError(int verifyError) {
         case X509_V_ERR_CERT_UNTRUSTED: return CERT_E_UNTRUSTEDROOT;
         case X509_V_ERR_CERT_REVOKED: return CRYPT_E_REVOKED;
         case X509_V_ERR_INVALID_PURPOSE: return CERT_E_WRONG_USAGE;
-        case X509_V_ERR_CERT_SIGNATURE_FAILURE: return TRUST_E_CERT_SIGNATURE;
+        case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+        // Weak signatures and short keys: a signature that cannot be relied on.
+        case X509_V_ERR_CA_MD_TOO_WEAK:
+        case X509_V_ERR_CA_KEY_TOO_SMALL:
+        case X509_V_ERR_EE_KEY_TOO_SMALL: return TRUST_E_CERT_SIGNATURE;
         default: return CERT_E_CHAINING;
     }
 }
@@ -43,6 +49,19 @@ DWORD trustStatus(int verifyError) {
         case TRUST_E_CERT_SIGNATURE: return CERT_TRUST_IS_NOT_SIGNATURE_VALID;
         default: return CERT_TRUST_IS_PARTIAL_CHAIN;
     }
+}
+
+/// The security level of the platform's default TLS settings (OpenSSL's
+/// build default and openssl.cnf), which Python's ssl verifies chains at too.
+int platformSecurityLevel() {
+    static const int level = [] {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        const int found = ctx ? SSL_CTX_get_security_level(ctx) : 2;
+        SSL_CTX_free(ctx);
+        ERR_clear_error();
+        return found;
+    }();
+    return level;
 }
 
 bool isIpLiteral(const std::string& name) {
@@ -66,7 +85,7 @@ X509_STORE* TrustStore() {
 }
 
 BOOL CertGetCertificateChain(HCERTCHAINENGINE, PCCERT_CONTEXT context, const std::int64_t* time,
-                             HCERTSTORE additionalStore, const CERT_CHAIN_PARA*, DWORD, void*,
+                             HCERTSTORE additionalStore, const CERT_CHAIN_PARA*, DWORD flags, void*,
                              PCCERT_CHAIN_CONTEXT* chainContext) {
     if (!context || !context->x509 || !chainContext) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -79,7 +98,13 @@ BOOL CertGetCertificateChain(HCERTCHAINENGINE, PCCERT_CONTEXT context, const std
     int error = X509_V_ERR_UNSPECIFIED;
     if (verify && X509_STORE_CTX_init(verify, TrustStore(), context->x509, untrusted)) {
         X509_STORE_CTX_set_purpose(verify, X509_PURPOSE_SSL_SERVER);
-        if (time && *time) X509_VERIFY_PARAM_set_time(X509_STORE_CTX_get0_param(verify), time_t(*time));
+        X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(verify);
+        // A bare store context checks no key sizes or digests (auth level -1): hold
+        // the chain to the level a default TLS client would.
+        int level = platformSecurityLevel();
+        if (flags & CERT_CHAIN_ALLOW_LEGACY_KEY_SIZES) level = std::min(level, 1);
+        X509_VERIFY_PARAM_set_auth_level(param, level);
+        if (time && *time) X509_VERIFY_PARAM_set_time(param, time_t(*time));
         error = X509_verify_cert(verify) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(verify);
     }
     X509_STORE_CTX_free(verify);

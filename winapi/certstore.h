@@ -189,9 +189,17 @@ struct CERT_CHAIN_PARA {
 };
 using HCERTCHAINENGINE = void*;
 
+/// The layer's own chain flag: RSA keys of 1024 bits (and more) pass, as
+/// TLS 1.0/1.1 connections need them; signatures must still be strong.
+constexpr DWORD CERT_CHAIN_ALLOW_LEGACY_KEY_SIZES = 0x00800000;
+
 /// Builds and verifies the chain of `context` against the trust store, with
 /// the certificates of `additionalStore` (and those the context carries) as
-/// intermediates. `time` (seconds since 1970) 0 means now.
+/// intermediates. `time` (seconds since 1970) 0 means now. Keys and
+/// signatures are held to the platform's default OpenSSL security level (that
+/// of Python's ssl): MD5 and SHA-1 signatures and short RSA keys are refused
+/// (TRUST_E_CERT_SIGNATURE); with CERT_CHAIN_ALLOW_LEGACY_KEY_SIZES at most
+/// level 1, where 1024-bit keys pass.
 BOOL CertGetCertificateChain(HCERTCHAINENGINE engine, PCCERT_CONTEXT context, const std::int64_t* time,
                              HCERTSTORE additionalStore, const CERT_CHAIN_PARA* parameters, DWORD flags,
                              void* reserved, PCCERT_CHAIN_CONTEXT* chainContext);

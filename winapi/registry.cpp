@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "winapi/handles.h"
@@ -51,6 +54,10 @@ public:
         return stmt_;
     }
     sqlite3_stmt* get() const { return stmt_; }
+    void finalize() {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
@@ -224,30 +231,51 @@ bool step(Statement& st) {
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
-/// Opens a root's store at its first use; false when it cannot be had.
-bool openStore(int root, Store& s) {
-    if (s.tried) return s.db != nullptr;
-    s.tried = true;
+enum class Opening { Opened, Absent, Busy };
+
+/// True for the SQLite results that another process's momentary hold on the
+/// store gives (a lock held while it creates the file or switches it to WAL).
+bool transient(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_PROTOCOL: return true;
+        default: return false;
+    }
+}
+
+/// One attempt at opening a root's store. Busy: another process holds the
+/// store this moment (the busy handler is not consulted for every lock, for
+/// instance the journal-mode switch of a file being created), so try again.
+Opening tryOpenStore(int root, Store& s) {
     const std::string dir = storeDirectory(root), file = storeFile(root);
     const bool exists = access(file.c_str(), F_OK) == 0;
     bool writable = exists ? access(file.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0
                            : makeDirectories(dir) && access(dir.c_str(), W_OK) == 0;
-    if (!exists && !writable) return false;
+    if (!exists && !writable) return Opening::Absent;
     const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
                       SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(file.c_str(), &s.db, flags, nullptr) != SQLITE_OK) {
+        const bool busy = s.db && transient(sqlite3_extended_errcode(s.db));
         sqlite3_close(s.db);
         s.db = nullptr;
-        return false;
+        return busy ? Opening::Busy : Opening::Absent;
     }
     if (!exists) chmod(file.c_str(), root == kUser || root == kClasses ? 0600 : 0644);
     sqlite3_busy_timeout(s.db, 10000);
     bool ok = true;
+    int failure = SQLITE_OK;  // the first failing statement's result
+    auto run = [&](const char* sql) {
+        if (!ok) return false;
+        ok = exec(s.db, sql);
+        if (!ok) failure = sqlite3_extended_errcode(s.db);
+        return ok;
+    };
     if (writable) {
-        ok = exec(s.db, "PRAGMA journal_mode=WAL") && exec(s.db, "PRAGMA synchronous=FULL") &&
-             exec(s.db, "BEGIN IMMEDIATE") && exec(s.db, kSchema);
+        run("PRAGMA journal_mode=WAL") && run("PRAGMA synchronous=FULL") && run("BEGIN IMMEDIATE") && run(kSchema);
         if (ok) {
             ok = prepareStatements(s);
+            if (!ok) failure = sqlite3_extended_errcode(s.db);
             sqlite3_stmt* version = nullptr;
             int current = 0;
             if (ok && sqlite3_prepare_v2(s.db, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
@@ -256,20 +284,47 @@ bool openStore(int root, Store& s) {
             sqlite3_finalize(version);
             if (ok && current == 0) {
                 if (root == kUser) seedUserStore(s);
-                ok = exec(s.db, "PRAGMA user_version=1");
+                run("PRAGMA user_version=1");
             }
         }
-        ok = ok ? exec(s.db, "COMMIT") : (exec(s.db, "ROLLBACK"), false);
+        if (ok) run("COMMIT");
+        if (!ok) exec(s.db, "ROLLBACK");
     } else {
         ok = prepareStatements(s);
+        if (!ok) failure = sqlite3_extended_errcode(s.db);
     }
     if (!ok) {
-        sqlite3_close_v2(s.db);  // closes once the (never used) statements go
+        for (Statement* st : {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey,
+                              &s.deleteKeyValues, &s.getValue, &s.setValue, &s.deleteValue, &s.enumKey, &s.begin,
+                              &s.commit, &s.rollback})
+            st->finalize();  // a later attempt prepares them anew
+        sqlite3_close(s.db);
         s.db = nullptr;
-        return false;
+        return transient(failure) ? Opening::Busy : Opening::Absent;
     }
     s.writable = writable;
-    return true;
+    return Opening::Opened;
+}
+
+/// Opens a root's store at its first use; false when it cannot be had. A
+/// store that stays busy is tried for a while, and then again at the next
+/// call: only a store that cannot exist (or cannot be opened) is remembered.
+bool openStore(int root, Store& s) {
+    if (s.tried) return s.db != nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    unsigned pause = 1;  // milliseconds, doubled up to kMaxPause, with jitter
+    constexpr unsigned kMaxPause = 64;
+    for (;;) {
+        const Opening result = tryOpenStore(root, s);
+        if (result != Opening::Busy) {
+            s.tried = true;
+            return result == Opening::Opened;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;  // not remembered
+        const unsigned jitter = unsigned(std::chrono::steady_clock::now().time_since_epoch().count()) % pause;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause + jitter));
+        pause = std::min(pause * 2, kMaxPause);
+    }
 }
 
 // ---- rows --------------------------------------------------------------------

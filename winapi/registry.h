@@ -27,8 +27,11 @@
  * Concurrency
  *   WAL journal, synchronous FULL, a busy timeout, and every change in one
  *   BEGIN IMMEDIATE transaction, so several processes may read and write at
- *   once and a process killed mid-write leaves every committed change. Within
- *   the process one mutex per store serialises its connection.
+ *   once and a process killed mid-write leaves every committed change. A
+ *   store that another process holds while this one opens it (creating the
+ *   file, switching it to WAL) is tried again with a growing pause; a busy
+ *   store is never remembered as absent. Within the process one mutex per
+ *   store serialises its connection.
  */
 #pragma once
 

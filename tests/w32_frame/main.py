@@ -1,4 +1,5 @@
 """The service modules' function tables and module creation."""
+import os
 import sys
 import unittest
 
@@ -44,6 +45,38 @@ class Tables(unittest.TestCase):
                 second = __import__(name)
                 self.assertIsNot(first, second)
                 self.assertEqual(sorted(vars(first)), sorted(vars(second)))
+
+
+class TextArguments(unittest.TestCase):
+    def test_text_with_a_nul_is_refused_before_any_call(self):
+        # The tuple parser's text conversion refuses a NUL inside the text (the
+        # system would see the text cut at it): TypeError, in every function.
+        import _w32
+        import _w32ssl
+        import tempfile
+        folder = tempfile.mkdtemp(prefix="qthost-w32nul-")
+        link = os.path.join(folder, "made.lnk")
+        for text in ("localhost\0.evil.test", b"localhost\0.evil.test", "\0"):
+            cases = [
+                ("CreateCryptoProvider provider", lambda: _w32.CreateCryptoProvider(text, 1, "", 0xF0000000)),
+                ("CreateCryptoProvider container", lambda: _w32.CreateCryptoProvider("", 1, text, 0xF0000000)),
+                ("ShellExecute file", lambda: _w32.ShellExecute(0, "open", "/nonexistent/" + "x\0y", "", "", 1)),
+                ("ShellExecute verb", lambda: _w32.ShellExecute(0, text, "/nonexistent/x", "", "", 1)),
+                ("ShellExecuteUnicode", lambda: _w32.ShellExecuteUnicode(0, "open", "/nonexistent/x\0", "", "", 1)),
+                ("PlaySound", lambda: _w32.PlaySound(text, None, 0)),
+                ("PlaySoundUnicode", lambda: _w32.PlaySoundUnicode("/nonexistent\0.wav", None, 0)),
+                ("Win32GetFileTime", lambda: _w32.Win32GetFileTime("/etc/hostname\0x")),
+                ("Win32CreateShortCut", lambda: _w32.Win32CreateShortCut(link, text, "", "", "/bin/true")),
+                ("Win32CreateClientCredentials", lambda: _w32ssl.Win32CreateClientCredentials(text, 0, 0, 0)),
+                ("Win32CreateServerCredentials", lambda: _w32ssl.Win32CreateServerCredentials(0, 0, text, 0)),
+                ("IsCertificateInStore", lambda: _w32ssl.IsCertificateInStore(text, 0)),
+                ("Win32PerformClientHandshake", lambda: _w32ssl.Win32PerformClientHandshake(-1, None, text)),
+            ]
+            for name, call in cases:
+                with self.subTest(name, text=text), self.assertRaises(TypeError):
+                    call()
+        self.assertFalse(os.path.exists(link))
+        self.assertIsNotNone(_w32.Win32GetFileTime("/etc/hostname"))  # text without a NUL still works
 
 
 def main(argv):

@@ -1,6 +1,7 @@
 """_w32 registry, shortcut and start-up functions, against a registry store
 and home folders of their own."""
 import os
+import sqlite3
 import subprocess
 import tempfile
 import unittest
@@ -46,10 +47,6 @@ class Values(unittest.TestCase):
                                      w.Win32RegQueryStringValue(HKCU, key, "E"))[1], ""),
             ("non-ASCII", lambda: (w.Win32RegSetStringValue(HKCU, key, "U", "Grüße €"),
                                    w.Win32RegQueryStringValue(HKCU, key, "U"))[1], "Grüße €"),
-            ("1023 bytes fit", lambda: (w.Win32RegSetStringValue(HKCU, key, "L", "x" * 1022),
-                                        len(w.Win32RegQueryStringValue(HKCU, key, "L")))[1], 1022),
-            ("longer data does not", lambda: (w.Win32RegSetStringValue(HKCU, key, "L", "x" * 1023),
-                                              w.Win32RegQueryStringValue(HKCU, key, "L"))[1], None),
             ("missing value", lambda: w.Win32RegQueryStringValue(HKCU, key, "nothing"), None),
             ("writable user key", lambda: w.Win32IsKeyWritable(HKCU, key), 1),
             ("writable missing key", lambda: w.Win32IsKeyWritable(HKCU, key + r"\no"), 0),
@@ -64,6 +61,58 @@ class Values(unittest.TestCase):
         for name, call, expected in cases:
             with self.subTest(name):
                 self.assertEqual(call(), expected)
+
+    def test_string_lengths_round_trip_up_to_the_query_limit(self):
+        # A string is stored without a terminating zero (its length is the data
+        # length), and the query takes at most 1023 bytes: 1023 is returned whole.
+        key = r"Software\QthostTest\Lengths"
+        self.assertEqual(_w32.Win32RegCreateKey(HKCU, key), 1)
+        db = sqlite3.connect(os.path.join(os.environ["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite"))
+        self.addCleanup(db.close)
+        cases = [
+            ("empty", "", ""),
+            ("one byte", "x", "x"),
+            ("1022 bytes", "x" * 1022, "x" * 1022),
+            ("1023 bytes, the whole buffer", "y" * 1023, "y" * 1023),
+            ("1023 bytes of UTF-8", "é" * 511 + "z", "é" * 511 + "z"),
+            ("1024 bytes do not fit", "x" * 1024, None),
+            ("1022 UTF-8 bytes + a 2-byte letter", "x" * 1022 + "é", None),
+        ]
+        for name, value, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(_w32.Win32RegSetStringValue(HKCU, key, "V", value), 1)
+                stored = db.execute("SELECT type, length(data) FROM vals WHERE fold='v'").fetchone()
+                self.assertEqual(stored, (1, len(value.encode())), "REG_SZ, no terminating zero")
+                self.assertEqual(_w32.Win32RegQueryStringValue(HKCU, key, "V"), expected)
+
+    def test_run_value_is_counted_as_set_string_counts_it(self):
+        command = "c" * 1023
+        self.assertEqual(_w32.Win32StartupThruRegistry(command), 1)
+        self.assertEqual(_w32.Win32RegQueryStringValue(HKCU, RUN, "Startup"), command)
+
+    def test_text_with_a_nul_is_refused(self):
+        # Cut at the NUL, "a\0b" would name the value "a" (and overwrite it).
+        key = r"Software\QthostTest\Nul"
+        self.assertEqual(_w32.Win32RegCreateKey(HKCU, key), 1)
+        self.assertEqual(_w32.Win32RegSetStringValue(HKCU, key, "a", "kept"), 1)
+        cases = [
+            ("value name", lambda: _w32.Win32RegSetStringValue(HKCU, key, "a\0b", "lost")),
+            ("value name as bytes", lambda: _w32.Win32RegSetStringValue(HKCU, key, b"a\0b", "lost")),
+            ("value", lambda: _w32.Win32RegSetStringValue(HKCU, key, "a", "lost\0tail")),
+            ("key path", lambda: _w32.Win32RegSetStringValue(HKCU, key + "\0x", "a", "lost")),
+            ("query name", lambda: _w32.Win32RegQueryStringValue(HKCU, key, "a\0b")),
+            ("query path", lambda: _w32.Win32RegQueryStringValue(HKCU, key + "\0x", "a")),
+            ("create", lambda: _w32.Win32RegCreateKey(HKCU, key + "\0" + r"\sub")),
+            ("delete", lambda: _w32.Win32RegDeleteKey(HKCU, key + "\0x", 1)),
+            ("writable", lambda: _w32.Win32IsKeyWritable(HKCU, key + "\0x")),
+            ("run command", lambda: _w32.Win32StartupThruRegistry("prog\0 --evil")),
+            ("shortcut target", lambda: _w32.Win32LaunchAtStartup("C:\\App\\tool.exe\0.lnk")),
+        ]
+        for name, call in cases:
+            with self.subTest(name), self.assertRaises(TypeError):
+                call()
+        self.assertEqual(_w32.Win32RegQueryStringValue(HKCU, key, "a"), "kept")
+        self.assertEqual(_w32.Win32IsKeyWritable(HKCU, key), 1)
 
     def test_dword_reads_up_to_its_first_zero_byte(self):
         # A value another program wrote as REG_DWORD 5: its four raw bytes.

@@ -130,6 +130,107 @@ class ClientAgainstOpensslServer(unittest.TestCase):
                 self.assertIsNone(ctx)
                 m.DeleteThenFreeCredentialsHandle(cred)
 
+    def test_weak_server_certificates_are_refused_as_pythons_ssl_refuses_them(self):
+        # Signatures and keys are held to the platform's default security level,
+        # as Python's ssl holds them; 1024-bit keys pass only when the credentials
+        # enable TLS 1.0/1.1 (README). The servers run at level 0 to serve them.
+        weak = ("-cipher", "DEFAULT:@SECLEVEL=0")
+        legacy = 0x80 | 0x800 | 0x2000  # TLS 1.0, 1.2 and 1.3
+        cases = [
+            # name, issue() arguments, server version, client protocols, accepted, Python's ssl accepts
+            ("SHA-256, 2048-bit key", {}, "tls1_2", 0, True, True),
+            ("MD5 signature, TLS 1.2", {"digest": "md5"}, "tls1_2", 0, False, False),
+            ("MD5 signature, TLS 1.3", {"digest": "md5"}, "tls1_3", 0, False, False),
+            ("SHA-1 signature, TLS 1.2", {"digest": "sha1"}, "tls1_2", 0, False, False),
+            ("SHA-1 signature, TLS 1.3", {"digest": "sha1"}, "tls1_3", 0, False, False),
+            ("1024-bit key, TLS 1.2", {"bits": 1024}, "tls1_2", 0, False, False),
+            ("1024-bit key, TLS 1.3", {"bits": 1024}, "tls1_3", 0, False, False),
+            ("1024-bit key, TLS 1.0 enabled", {"bits": 1024}, "tls1_2", legacy, True, None),
+            ("SHA-1 signature, TLS 1.0 enabled", {"digest": "sha1"}, "tls1_2", legacy, False, None),
+            ("MD5 signature, TLS 1.0 enabled", {"digest": "md5"}, "tls1_2", legacy, False, None),
+        ]
+        issued = {}
+        for name, issue, version, protocols, accepted, python_accepts in cases:
+            with self.subTest(name):
+                key = tuple(sorted(issue.items()))
+                if key not in issued:
+                    issued[key] = PKI.issue("weak" + str(len(issued)), "/CN=localhost", **issue)
+                cert, key_file = issued[key]
+                peer = tlspeers.s_server(cert, key_file, "-" + version, "-naccept", "2", *weak)
+                self.addCleanup(peer.close)
+                if python_accepts is not None:
+                    context = ssl.create_default_context(cafile=PKI.ca)
+                    try:
+                        with socket.create_connection(("127.0.0.1", peer.port), timeout=15) as raw, \
+                                context.wrap_socket(raw, server_hostname="localhost"):
+                            python_verdict = True
+                    except ssl.SSLError:
+                        python_verdict = False
+                    self.assertEqual(python_verdict, python_accepts, "Python's ssl")
+                sock = tlspeers.connect(peer.port)
+                self.addCleanup(sock.close)
+                cred = m.Win32CreateClientCredentials("", protocols, 0, 0)
+                ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+                self.assertEqual(ctx is not None, accepted)
+                if ctx:
+                    Connection(ctx, cred).free()
+                else:
+                    m.DeleteThenFreeCredentialsHandle(cred)
+
+    def test_server_name_with_a_nul_is_refused(self):
+        peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY)
+        self.addCleanup(peer.close)
+        sock = tlspeers.connect(peer.port)
+        self.addCleanup(sock.close)
+        cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+        self.addCleanup(m.DeleteThenFreeCredentialsHandle, cred)
+        for name in ("localhost\0.evil.test", b"localhost\0.evil.test"):
+            with self.subTest(name=name), self.assertRaises(TypeError):
+                m.Win32PerformClientHandshake(sock.fileno(), cred, name)
+
+    def test_sockets_with_a_python_timeout(self):
+        # settimeout makes the descriptor non-blocking: the handshake waits for
+        # it within the timeout, and a silent peer ends it with WSAETIMEDOUT.
+        import _w32
+        silent = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(silent.close)
+        WSAETIMEDOUT, WSAEWOULDBLOCK = 10060, 10035
+        cases = [
+            # name, server, timeout, handshake succeeds, last error, at least, at most (seconds)
+            ("live server, 10 s", "s_server", 10, True, None, 0, 10),
+            ("live server, 10 s, TLS 1.3", "s_server13", 10, True, None, 0, 10),
+            ("silent peer, 0.5 s", "silent", 0.5, False, WSAETIMEDOUT, 0.45, 5),
+            ("silent peer, timeout 0 (non-blocking)", "silent", 0.0, False, WSAEWOULDBLOCK, 0, 1),
+        ]
+        for name, server, timeout, succeeds, error, at_least, at_most in cases:
+            with self.subTest(name):
+                if server == "silent":
+                    port = silent.getsockname()[1]
+                else:
+                    version = "-tls1_3" if server == "s_server13" else "-tls1_2"
+                    peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, version)
+                    self.addCleanup(peer.close)
+                    port = peer.port
+                sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+                self.addCleanup(sock.close)
+                sock.settimeout(timeout)
+                cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+                started = time.monotonic()
+                ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+                elapsed = time.monotonic() - started
+                last_error = _w32.GetLastError()
+                self.assertEqual(ctx is not None, succeeds)
+                self.assertTrue(at_least <= elapsed < at_most, f"took {elapsed:.2f} s")
+                if error is not None:
+                    self.assertEqual(last_error, error)
+                if ctx:
+                    conn = Connection(ctx, cred)
+                    sock.sendall(conn.encrypt(b"ping with a timeout\n"))
+                    peer.wait_for("ping with a timeout")
+                    conn.free()
+                else:
+                    m.DeleteThenFreeCredentialsHandle(cred)
+
     def test_client_certificates(self):
         # A server that asks for a certificate the credentials lack: Schannel says
         # SEC_I_INCOMPLETE_CREDENTIALS, and the handshake gives up.
@@ -503,6 +604,75 @@ class Tls13Client(unittest.TestCase):
         thread.join(20)
         self.assertEqual((served, got), ({"request": b"question"}, b"answer"))
         conn.free()
+
+
+class ServerSpeaksFirst(unittest.TestCase):
+    """A TLS 1.2 server whose first application records travel in the same
+    segment as its Finished: the package reports them as SECBUFFER_EXTRA, and
+    the client keeps them for the first DecryptSchannelData."""
+
+    @staticmethod
+    def serve(listener, first, later, served):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(SERVER_CERT, SERVER_KEY)
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+        sock, _ = listener.accept()
+        with sock:
+            sock.settimeout(15)
+            incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+            tls = context.wrap_bio(incoming, outgoing, server_side=True)
+            while True:
+                try:
+                    tls.do_handshake()
+                    break
+                except ssl.SSLWantReadError:
+                    if outgoing.pending:
+                        sock.sendall(outgoing.read())
+                    data = sock.recv(65536)
+                    if not data:
+                        return
+                    incoming.write(data)
+            for text in first:
+                tls.write(text)
+            sock.sendall(outgoing.read())  # Finished and the first records in one send
+            time.sleep(0.2)
+            tls.write(later)
+            sock.sendall(outgoing.read())
+            data = sock.recv(65536)
+            incoming.write(data)
+            served["request"] = tls.read(100)
+
+    def test_records_behind_the_finished_reach_the_first_decrypt(self):
+        cases = [
+            ("one record", [b"server speaks first"]),
+            ("two records", [b"first record, ", b"second record"]),
+            ("a large record", [b"x" * 16384]),
+        ]
+        for name, first in cases:
+            for trial in range(3):
+                with self.subTest(name, trial=trial):
+                    listener = socket.create_server(("127.0.0.1", 0))
+                    self.addCleanup(listener.close)
+                    served = {}
+                    thread = threading.Thread(target=self.serve, args=(listener, first, b"and later", served),
+                                              daemon=True)
+                    thread.start()
+                    sock = tlspeers.connect(listener.getsockname()[1])
+                    self.addCleanup(sock.close)
+                    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+                    ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+                    self.assertIsNotNone(ctx)
+                    conn = Connection(ctx, cred)
+                    self.assertEqual(m.GetSSLConnectionParameter(ctx, 0), 0x800)  # TLS 1.2
+                    got = conn.decrypt(b"")  # nothing new received: the kept records only
+                    if len(b"".join(first)) < 1000:  # one small segment: all of it came with the Finished
+                        self.assertEqual(got, b"".join(first))
+                    got += receive_until(conn, sock, b"later")
+                    self.assertEqual(got, b"".join(first) + b"and later")
+                    sock.sendall(conn.encrypt(b"client answers"))
+                    thread.join(20)
+                    self.assertEqual(served, {"request": b"client answers"})
+                    conn.free()
 
 
 class BadInput(unittest.TestCase):

@@ -48,8 +48,10 @@ class Pki:
                     "localityName = optional\norganizationName = optional\n"
                     "organizationalUnitName = optional\ncommonName = supplied\nemailAddress = optional\n")
 
-    def issue(self, name, subject, hosts=("localhost", "127.0.0.1"), bits=2048, expired=False, self_signed=False):
-        """Returns (certificate path, key path) for a server certificate."""
+    def issue(self, name, subject, hosts=("localhost", "127.0.0.1"), bits=2048, expired=False, self_signed=False,
+              digest="sha256"):
+        """Returns (certificate path, key path) for a server certificate, signed
+        by the CA with `digest` (md5 and sha1 make weak signatures)."""
         key = os.path.join(self.dir, name + ".key")
         cert = os.path.join(self.dir, name + ".pem")
         ext = os.path.join(self.dir, name + ".ext")
@@ -71,7 +73,7 @@ class Pki:
                     "-enddate", "20200201000000Z", "-extfile", ext, "-preserveDN", cwd=self.dir)
         else:
             openssl("x509", "-req", "-in", csr, "-CA", self.ca, "-CAkey", self.ca_key, "-CAcreateserial",
-                    "-out", cert, "-days", "2", "-extfile", ext, cwd=self.dir)
+                    "-out", cert, "-days", "2", "-extfile", ext, "-" + digest, cwd=self.dir)
         return cert, key
 
     def _req_config(self, ext):

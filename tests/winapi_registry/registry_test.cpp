@@ -2,6 +2,7 @@
 // processes writing at once, and a writer killed mid-write.
 #include "winapi/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -178,6 +179,16 @@ TEST(RegistryWriter, Child) {
         EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Machine"), LONG(5));
         return;
     }
+    if (std::strcmp(mode, "fresh") == 0) {
+        char go;
+        while (read(4, &go, 1) > 0) {
+        }  // the start barrier: every opener starts at once
+        HKEY k = create(HKEY_CURRENT_USER, "Software\\Fresh");
+        ASSERT_NE(k, nullptr);
+        ASSERT_EQ(setText(k, arg.c_str(), "written"), LONG(0)) << "error " << GetLastError();
+        RegCloseKey(k);
+        return;
+    }
     HKEY k = create(HKEY_CURRENT_USER, "Software\\Shared");
     const bool forever = std::strcmp(mode, "forever") == 0;
     for (int i = 0; forever || i < 200; ++i) {
@@ -207,6 +218,80 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
         }
     EXPECT_EQ(found, 400);
     RegCloseKey(k);
+}
+
+// Processes that open a store which does not exist yet: each must get it,
+// however its first open meets the others (one creating the file or switching
+// it to WAL holds a lock that SQLite's busy handler does not wait for), and
+// none may keep a failure of that moment.
+TEST(Registry, ProcessesOpeningANewStoreAllWrite) {
+    struct Case {
+        const char* name;
+        int processes, rounds;
+        int holdMs;  // a writer's lock on the new, empty store while they open it
+    };
+    const Case cases[] = {
+        {"a new store held by its creator", 8, 1, 600},
+        {"all at once", 40, 3, 0},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < c.rounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const std::string dir = kDir + "/fresh" + std::to_string(serial++);
+            const std::string file = dir + "/HKEY_CURRENT_USER.sqlite";
+            sqlite3* holder = nullptr;
+            if (c.holdMs) {
+                ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+                ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+            int barrier[2];
+            ASSERT_EQ(pipe(barrier), 0);
+            std::vector<pid_t> children;
+            for (int i = 0; i < c.processes; ++i) {
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    dup2(barrier[0], 4);
+                    close(barrier[1]);
+                    const int quiet = open("/dev/null", O_WRONLY);
+                    dup2(quiet, 1);
+                    setenv("QTHOST_REGISTRY_DIR", dir.c_str(), 1);
+                    setenv("QTHOST_REGISTRY_WRITER", "fresh", 1);
+                    setenv("QTHOST_REGISTRY_WRITER_ARG", ("p" + std::to_string(i)).c_str(), 1);
+                    execl("/proc/self/exe", "registry_test", "--gtest_filter=RegistryWriter.Child", nullptr);
+                    _exit(127);
+                }
+                children.push_back(pid);
+            }
+            close(barrier[0]);
+            close(barrier[1]);  // go
+            if (holder) {
+                usleep(useconds_t(c.holdMs) * 1000);
+                sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(holder);
+            }
+            int failed = 0;
+            for (pid_t pid : children) {
+                int status;
+                ASSERT_EQ(waitpid(pid, &status, 0), pid);
+                failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+            EXPECT_EQ(failed, 0) << "processes whose writes failed";
+
+            sqlite3* db;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            sqlite3_stmt* st;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM vals WHERE name GLOB 'p[0-9]*'", -1, &st,
+                                         nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int(st, 0), c.processes) << "values stored";
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        }
+    }
 }
 
 TEST(Registry, MachineStoreIsReadOnlyForOtherUsers) {
