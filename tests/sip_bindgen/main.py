@@ -2,6 +2,7 @@
 message, and writes the tables sorted."""
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -123,6 +124,29 @@ class Refusals(unittest.TestCase):
         # Bases come before the classes that derive from them.
         self.assertLess(module.index("class QDialog(QWidget)"), module.index("class QWizard(QDialog)"))
         self.assertIn("class Qt(_libsip.wrapper)", module)
+
+
+class Reader(unittest.TestCase):
+    """The reader's model of a fixture, without writing anything."""
+
+    def test_model(self):
+        sys.path.insert(0, os.path.join(SOURCE, "tools", "bindgen"))
+        import bindgen
+        out = tempfile.mkdtemp(prefix="bindgen-")
+        paths = []
+        for i, text in enumerate((WIDGET, FRAME + "  protected from QWidget\n"
+                                  "  method frameStyle() -> int [q3 virtual] qt6 none\n")):
+            paths.append(os.path.join(out, f"d{i}.desc"))
+            with open(paths[-1], "w") as f:
+                f.write(text)
+        reader = bindgen.generate(TABLE, paths)
+        frame = reader.descs["QFrame"]
+        rule = frame.methods["frameStyle"][0].rule
+        self.assertEqual((rule.route, rule.virtual, rule.qt6), (None, True, "none"))
+        self.assertEqual(frame.routes["frame"].qt6, "::QFrame")
+        moved = frame.methods["mouseMoveEvent"][0]
+        self.assertEqual(("protected" in moved.flags, moved.args[0].not_none), (True, True))
+        self.assertNotIn("show", frame.methods)  # only protected methods are inherited
 
 
 class Language(unittest.TestCase):
