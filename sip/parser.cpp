@@ -515,12 +515,10 @@ static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, c
     if (!PyLong_CheckExact(o) || Py_SIZE(o) < -1 || Py_SIZE(o) > 1) return false;
   }
   if (k != nargs) return false;
-  auto* w = reinterpret_cast<sipThisType*>(self);
-  void* p = w->cppPtr;
-  if (!p || (w->flags & sipIndirectPointer) || w->guard) return false;
   auto* cls = va_arg(va, PyTypeObject*);
   void** out = va_arg(va, void**);
-  if (*w->cls->classVar != cls) return false;
+  void* p = sipPlainSelf(reinterpret_cast<sipThisType*>(self), cls);
+  if (!p) return false;
   *out = p;
   for (k = 0; f[k]; ++k) {
     PyObject* o = args[k];
