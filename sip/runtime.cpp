@@ -212,6 +212,18 @@ bool searchClass(PyTypeObject* t, const char* name, Found* out, int depth) {
   return nullptr;
 }
 
+// The name as the tables spell it, or null (no error set) when no table can
+// hold it: a name that is not valid UTF-8 (lone surrogates) or holds a NUL.
+const char* tableName(PyObject* name) {
+  Py_ssize_t n;
+  const char* s = PyUnicode_AsUTF8AndSize(name, &n);
+  if (!s) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  return std::strlen(s) == static_cast<size_t>(n) ? s : nullptr;
+}
+
 PyObject* cacheEnum(PyTypeObject* cls, PyObject* name, const sipEnumDef* e) {
   PyObject* v = PyLong_FromLong(e->value);
   if (v && PyObject_SetAttr(reinterpret_cast<PyObject*>(cls), name, v) < 0) Py_CLEAR(v);
@@ -221,10 +233,9 @@ PyObject* cacheEnum(PyTypeObject* cls, PyObject* name, const sipEnumDef* e) {
 PyObject* instanceGetattro(PyObject* obj, PyObject* name) {
   PyObject* res = _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
   if (res || PyErr_Occurred()) return res;
-  const char* cname = PyUnicode_AsUTF8(name);
-  if (!cname) return nullptr;
+  const char* cname = tableName(name);
   Found f;
-  if (!searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);
+  if (!cname || !searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);
   if (f.enumDef) return cacheEnum(Py_TYPE(obj), name, f.enumDef);
   PyObject* dict = instanceDict(obj);
   sipThisType* w = sipGetWrapper(obj);
@@ -241,10 +252,9 @@ PyObject* typeGetattro(PyObject* obj, PyObject* name) {
   auto* cls = reinterpret_cast<PyTypeObject*>(obj);
   if (_PyType_Lookup(cls, name) || _PyType_Lookup(Py_TYPE(obj), name) || PyErr_Occurred())
     return PyType_Type.tp_getattro(obj, name);
-  const char* cname = PyUnicode_AsUTF8(name);
-  if (!cname) return nullptr;
+  const char* cname = tableName(name);
   Found f;
-  if (!searchClass(cls, cname, &f, 0)) return noAttribute(name);
+  if (!cname || !searchClass(cls, cname, &f, 0)) return noAttribute(name);
   if (f.enumDef) return cacheEnum(cls, name, f.enumDef);
   // A method found through a class is a builtin without self; the runtime
   // keeps one per method rather than making one per lookup.

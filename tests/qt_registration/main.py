@@ -134,6 +134,19 @@ class Lookup(unittest.TestCase):
                     holder.NoSuchName
                 self.assertEqual(cm.exception.args, ("NoSuchName",))
 
+    def test_names_no_table_can_hold(self):
+        # The tables hold plain names: one that only starts like a method or
+        # a constant, or that cannot be spelt in UTF-8, names nothing.
+        names = [("NUL after a method", "length\x00x"), ("NUL after a constant", "AlignLeft\x00"),
+                 ("lone surrogate", "length\udc80"), ("only a surrogate", "\ud800")]
+        for holder in (Qt, QString, QString("x")):
+            for case, name in names:
+                with self.subTest(holder=repr(holder), case=case):
+                    with self.assertRaises(AttributeError) as cm:
+                        getattr(holder, name)
+                    self.assertEqual(cm.exception.args, (name,))
+                    self.assertFalse(hasattr(holder, name))
+
     def test_methods_bound_and_unbound(self):
         s = QString("abc")
         self.assertNotIn("length", vars(s))
