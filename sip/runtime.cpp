@@ -8,10 +8,10 @@
 // InstanceWrapper under "sipThis".
 //
 // Implementation: the metaclass carries a pointer to the class table entry,
-// so finding a class's tables costs no scan. The address map is a hash map
-// from native address to a chain of wrappers; a lookup checks the wrapper's
-// class and, for QObjects, a QPointer guard, so an address reused after an
-// object died unseen never yields the old wrapper.
+// so finding a class's tables costs no scan. The address map is an
+// open-addressing hash table from native address to a chain of wrappers; a
+// lookup checks the wrapper's class and, for QObjects, a QPointer guard, so
+// an address reused after an object died unseen never yields the old wrapper.
 //
 // Life cycle: the runtime owns the class objects registered in the class
 // variables, the wrapper types and the module records' names and dicts; the
@@ -46,8 +46,79 @@ thread_local Pending tlsPending;
 thread_local std::vector<PyObject*> tlsTemps;  // owned references
 thread_local int tlsScopeDepth = 0;
 
-std::unordered_map<void*, sipThisType*>& addressMap() {
-  static auto* map = new std::unordered_map<void*, sipThisType*>();
+// The address map: native address -> chain of wrappers (linked through
+// mapNext). Open addressing with linear probing and backward-shift removal,
+// so entering and leaving an object costs no allocation once the table has
+// grown to the live set; kept at most half full.
+class AddressMap {
+ public:
+  // The chain head of `ptr`, or null when the address has no entry.
+  sipThisType** find(void* ptr) {
+    if (!slots_) return nullptr;
+    for (size_t i = home(ptr);; i = (i + 1) & mask_) {
+      if (slots_[i].key == ptr) return &slots_[i].chain;
+      if (!slots_[i].key) return nullptr;
+    }
+  }
+  // The chain head of `ptr`, made empty when the address had no entry;
+  // valid until the next insert or erase.
+  sipThisType** insert(void* ptr) {
+    if ((used_ + 1) * 2 > capacity()) grow();
+    size_t i = home(ptr);
+    for (; slots_[i].key; i = (i + 1) & mask_)
+      if (slots_[i].key == ptr) return &slots_[i].chain;
+    slots_[i] = {ptr, nullptr};
+    ++used_;
+    return &slots_[i].chain;
+  }
+  void erase(void* ptr) {
+    if (!slots_) return;
+    size_t i = home(ptr);
+    for (; slots_[i].key != ptr; i = (i + 1) & mask_)
+      if (!slots_[i].key) return;
+    // Move back every later entry of the run that may live in the hole.
+    for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
+      size_t k = home(slots_[j].key);
+      bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+      if (stays) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i] = {nullptr, nullptr};
+    --used_;
+  }
+
+ private:
+  struct Slot {
+    void* key;
+    sipThisType* chain;
+  };
+  size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
+  size_t home(void* ptr) const {
+    // Fibonacci hashing: native objects are aligned, so the low bits say little.
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(ptr) * 0x9e3779b97f4a7c15ull) >> shift_);
+  }
+  void grow() {
+    Slot* old = slots_;
+    size_t oldCap = capacity();
+    size_t cap = oldCap ? oldCap * 2 : 256;
+    slots_ = new Slot[cap]();
+    mask_ = cap - 1;
+    shift_ = 64 - __builtin_ctzll(cap);
+    used_ = 0;
+    for (size_t i = 0; i < oldCap; ++i)
+      if (old[i].key) *insert(old[i].key) = old[i].chain;
+    delete[] old;
+  }
+
+  Slot* slots_ = nullptr;
+  size_t mask_ = 0;
+  int shift_ = 64;
+  size_t used_ = 0;
+};
+
+AddressMap& addressMap() {
+  static auto* map = new AddressMap();
   return *map;
 }
 
@@ -67,13 +138,13 @@ void mapRemove(sipThisType* w) {
   if (!w->inMap) return;
   w->inMap = false;
   auto& map = addressMap();
-  auto it = map.find(w->cppPtr);
-  if (it == map.end()) return;
-  sipThisType** link = &it->second;
+  sipThisType** head = map.find(w->cppPtr);
+  if (!head) return;
+  sipThisType** link = head;
   while (*link && *link != w) link = &(*link)->mapNext;
   if (*link) *link = w->mapNext;
   w->mapNext = nullptr;
-  if (!it->second) map.erase(it);
+  if (!*head) map.erase(w->cppPtr);
 }
 
 void mapAdd(sipThisType* w) {
@@ -82,12 +153,11 @@ void mapAdd(sipThisType* w) {
     // A Python-owned object at an address that still has wrappers: the old
     // object died unnoticed, so its wrappers are stale. Detaching may drop
     // the map entry (and run Python code), so look it up afresh each time.
-    for (auto f = map.find(w->cppPtr); f != map.end() && f->second; f = map.find(w->cppPtr))
-      sipDetach(f->second);
+    for (sipThisType** f = map.find(w->cppPtr); f && *f; f = map.find(w->cppPtr)) sipDetach(*f);
   }
-  auto it = map.try_emplace(w->cppPtr, nullptr).first;
-  w->mapNext = it->second;
-  it->second = w;
+  sipThisType** head = map.insert(w->cppPtr);
+  w->mapNext = *head;
+  *head = w;
   w->inMap = true;
 }
 
@@ -97,10 +167,9 @@ bool guardDead(const sipThisType* w) { return w->guard && w->guard->isNull(); }
 // instance died while a cached bound method kept it, which still owns the
 // object and may hand it to a new instance.
 sipThisType* mapFind(void* ptr, PyTypeObject* cls, sipThisType** orphan = nullptr) {
-  auto& map = addressMap();
-  auto it = map.find(ptr);
-  if (it == map.end()) return nullptr;
-  for (sipThisType* w = it->second; w;) {
+  sipThisType** head = addressMap().find(ptr);
+  if (!head) return nullptr;
+  for (sipThisType* w = *head; w;) {
     sipThisType* next = w->mapNext;
     if (guardDead(w)) {
       sipDetach(w);
@@ -423,7 +492,7 @@ void sipDetach(sipThisType* w) {
 void sipDetachAddress(void* ptr) {
   // Detaching may release an instance and run Python code: look afresh each time.
   auto& map = addressMap();
-  for (auto f = map.find(ptr); f != map.end() && f->second; f = map.find(ptr)) sipDetach(f->second);
+  for (sipThisType** f = map.find(ptr); f && *f; f = map.find(ptr)) sipDetach(*f);
 }
 
 void sipDeleteThis(sipThisType* w) {
