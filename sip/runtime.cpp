@@ -335,11 +335,7 @@ PyObject* typeGetattro(PyObject* obj, PyObject* name) {
 
 // The shared __del__: detach the wrapper from the dying instance at once, so
 // a cached bound method that outlives it never reaches a freed instance.
-PyObject* sharedDel(PyObject*, PyObject* inst) {
-  if (!PyObject_TypeCheck(inst, &sipWrapper_Type)) {
-    PyErr_SetString(PyExc_TypeError, "__del__() argument must be a wrapped instance");
-    return nullptr;
-  }
+void detachInstance(PyObject* inst) {
   PyObject* dict = instanceDict(inst);
   sipThisType* w = sipGetWrapper(inst);
   if (w) {
@@ -359,7 +355,72 @@ PyObject* sharedDel(PyObject*, PyObject* inst) {
     }
     Py_DECREF(w);
   }
+}
+
+PyObject* sharedDel(PyObject*, PyObject* inst) {
+  if (!PyObject_TypeCheck(inst, &sipWrapper_Type)) {
+    PyErr_SetString(PyExc_TypeError, "__del__() argument must be a wrapped instance");
+    return nullptr;
+  }
+  detachInstance(inst);
   Py_RETURN_NONE;
+}
+
+// tp_finalize of the classes whose __del__ is still the shared one: what
+// calling it does, without the lookup and the call of a Python-level
+// method. A class that gets a __del__ of its own is given CPython's
+// finalizer again by the interpreter, which then calls that method.
+void sharedFinalize(PyObject* inst) {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  detachInstance(inst);
+  PyErr_Restore(type, value, tb);
+}
+
+// tp_init of the classes whose __init__ is still the class module's, which
+// only passes the arguments on to the class's create function: the same
+// call without a Python frame. Anything else (keywords, an instance of a
+// class that inherited this slot) runs the __init__ the class finds.
+int moduleInitSlot(PyObject* self, PyObject* args, PyObject* kwds) {
+  PyTypeObject* t = Py_TYPE(self);
+  const sipClassDef* e = entryOf(t);
+  if (!e || *e->classVar != t || !e->moduleInit || (kwds && PyDict_GET_SIZE(kwds))) {
+    static PyObject* initName = PyUnicode_InternFromString("__init__");
+    PyObject* init = _PyType_Lookup(t, initName);  // borrowed
+    if (!init) {
+      PyErr_SetObject(PyExc_AttributeError, initName);
+      return -1;
+    }
+    Py_INCREF(init);
+    Py_ssize_t n = PyTuple_GET_SIZE(args);
+    PyObject* full = PyTuple_New(n + 1);
+    if (!full) {
+      Py_DECREF(init);
+      return -1;
+    }
+    PyTuple_SET_ITEM(full, 0, Py_NewRef(self));
+    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(full, i + 1, Py_NewRef(PyTuple_GET_ITEM(args, i)));
+    PyObject* r = PyObject_Call(init, full, kwds);
+    Py_DECREF(full);
+    Py_DECREF(init);
+    if (!r) return -1;
+    Py_DECREF(r);
+    return 0;
+  }
+  PyObject* r = e->create(self, args);
+  if (!r) return -1;
+  Py_DECREF(r);
+  return 0;
+}
+
+// A class statement deriving from a wrapped class: one that still finds
+// the shared __del__ finalizes in C too.
+int wrapperTypeInit(PyObject* cls, PyObject* args, PyObject* kwds) {
+  if (PyType_Type.tp_init(cls, args, kwds) < 0) return -1;
+  static PyObject* delName = PyUnicode_InternFromString("__del__");
+  auto* t = reinterpret_cast<PyTypeObject*>(cls);
+  if (delFunction && _PyType_Lookup(t, delName) == delFunction) t->tp_finalize = sharedFinalize;
+  return 0;
 }
 
 PyMethodDef delDef = {"__del__", sharedDel, METH_O, nullptr};
@@ -441,6 +502,7 @@ bool sipReadyTypes() {
   sipWrapperType_Type.tp_base = &PyType_Type;
   sipWrapperType_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
   sipWrapperType_Type.tp_getattro = typeGetattro;
+  sipWrapperType_Type.tp_init = wrapperTypeInit;
   sipWrapperType_Type.tp_traverse = PyType_Type.tp_traverse;
   sipWrapperType_Type.tp_clear = PyType_Type.tp_clear;
   sipWrapperType_Type.tp_doc = "Metaclass of the wrapped classes: finds methods and enumeration values on demand.";
@@ -894,6 +956,7 @@ PyObject* sipRuntimeRegisterClasses(sipModuleDef* mod) {
         PyFunction_GET_GLOBALS(init) == mod->dict)
       Py_XSETREF(e.moduleInit, Py_NewRef(init));
     *e.classVar = reinterpret_cast<PyTypeObject*>(Py_NewRef(cls));
+    if (e.moduleInit) t->tp_init = moduleInitSlot;
     if (!hasWrappedBase(t) && PyObject_SetAttrString(cls, "__del__", delFunction) < 0) return nullptr;
     for (int s = 0; s < e.attrs.nrSpecial; ++s) {
       PyMethodDef* def = &e.attrs.special[s];
@@ -904,6 +967,13 @@ PyObject* sipRuntimeRegisterClasses(sipModuleDef* mod) {
       Py_XDECREF(im);
       if (rc < 0) return nullptr;
     }
+  }
+  // Every class that still finds the shared __del__ (the root classes got it
+  // above, after some of their subclasses were registered) finalizes in C.
+  static PyObject* delName = PyUnicode_InternFromString("__del__");
+  for (int i = 0; i < mod->nrClasses; ++i) {
+    PyTypeObject* t = *mod->classes[i]->classVar;
+    if (t && _PyType_Lookup(t, delName) == delFunction) t->tp_finalize = sharedFinalize;
   }
   if (objectClass) {
     PyErr_Format(PyExc_RuntimeError, "SIP - module \"%U\" implements QObject but it has already been implemented",
