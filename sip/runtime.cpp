@@ -199,6 +199,13 @@ void releaseNative(sipThisType* w, void* ptr) {
     return;
   }
   int flags = w->flags;
+  if (cls->extra && (cls->extra->flags & sipLeafRelease)) {
+    try {
+      cls->release(ptr, flags);
+    } catch (...) {
+    }
+    return;
+  }
   PyThreadState* ts = PyEval_SaveThread();
   try {
     cls->release(ptr, flags);

@@ -77,12 +77,19 @@ struct sipSignalEmitterEntry {
   sipEmitFunc emitter;
 };
 
+// sipExtraType::flags.
+enum : int {
+  // The class's destructor never waits or reaches Python (value classes,
+  // whose calls are SIP_LEAF): it runs without releasing the lock.
+  sipLeafRelease = 0x01,
+};
+
 // ExtraTypeRecord.
 struct sipExtraType {
   sipCastFunc cast;
   void* (*proxyFactory)();
   const sipSignalEmitterEntry* emitters;
-  int reserved;
+  int flags;
 };
 
 // ClassTableEntry, plus what the runtime needs to release a native object.
