@@ -533,27 +533,28 @@ static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, c
   return true;
 }
 
+// Both stages, for the calls the fast path does not take.
+[[gnu::noinline]] static bool parseFull(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt,
+                                        va_list va) {
+  Decoded d;
+  return checkArgs(rec, self, a, fmt, va, &d) && convertArgs(rec, self, a, d);
+}
+
 bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt,
                   ...) {
   if (rec->final()) return false;
   if (!*fmt && !nargs) return true;  // a function or signal without arguments
-  Arg a{args, nargs};
   va_list va;
   va_start(va, fmt);
-  if (self && fmt[0] == 'm') {
-    va_list vf;
-    va_copy(vf, va);
-    bool fast = fastPlain(self, args, nargs, fmt, vf);
-    va_end(vf);
-    if (fast) {
-      va_end(va);
-      return true;
-    }
+  bool ok = self && fmt[0] == 'm' && fastPlain(self, args, nargs, fmt, va);
+  if (!ok) {
+    // The fast path may have read some out-arguments: read them afresh.
+    va_end(va);
+    va_start(va, fmt);
+    ok = parseFull(rec, self, Arg{args, nargs}, fmt, va);
   }
-  Decoded d;
-  bool ok = checkArgs(rec, self, a, fmt, va, &d);
   va_end(va);
-  return ok && convertArgs(rec, self, a, d);
+  return ok;
 }
 
 // --- reporting ----------------------------------------------------------------
