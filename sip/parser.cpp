@@ -8,8 +8,10 @@
 // only when it got strictly further. A stage-2 failure raises at once and
 // marks the record final, so no later overload is tried.
 //
-// Implementation: both stages walk the format string left to right; the
-// variadic out-pointers are read in the same order in each. Text handed on
+// Implementation: each format letter is one row of a table (its variadic
+// out-arguments, its type test, its conversion). Stage 1 walks the format
+// once, reading the out-arguments into slots as it checks; stage 2 converts
+// from the slots, so a letter's two halves cannot drift apart. Text handed on
 // as `const char*` is an ASCII str's own characters, or comes from bytes
 // objects that the record owns until the wrapper returns.
 //
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -193,297 +196,311 @@ void sipParseRec::releaseTemps() {
   nrPyTemps = 0;
 }
 
-// Stage 1: types and count only. Returns true when the overload fits.
-static bool checkArgs(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt, va_list va) {
+// --- the letters ---------------------------------------------------------------
+//
+// Each letter is one row of `letters`: how many variadic out-arguments it
+// takes, how many formal arguments it counts for, its stage-1 test and its
+// stage-2 conversion. Stage 1 reads the format and the out-arguments once,
+// into `Slot`s; stage 2 runs over the slots.
+
+namespace {
+
+// One decoded letter of a format: the row, the digit after it (J, M, P),
+// its variadic arguments and the position of its first Python argument.
+struct Slot {
+  const struct Letter* letter;
+  char digit;
+  bool present;
+  Py_ssize_t pos;
+  void* va[3];
+};
+
+// Stage-1 verdicts besides a width (Python arguments taken, 1 or 2).
+enum : int { kWrongType = 0, kNoneRefused = -1, kTooFewNext = -2, kWrongNext = -3 };
+
+struct Letter {
+  unsigned char nrVa;        // variadic arguments taken
+  unsigned char nrFormal;    // formal arguments counted for "Too many arguments"
+  char digits[3];            // the digits allowed after the letter ("" for none, "09" for a range)
+  // Stage 1: whether present argument `pos` fits; a width, or a verdict above.
+  int (*check)(const Arg& a, Py_ssize_t pos, const Slot& s, bool optional);
+  // Stage 2: converts a present argument; false (raised) on failure.
+  bool (*convert)(sipParseRec* rec, const Arg& a, const Slot& s);
+};
+
+int fits(bool ok) { return ok ? 1 : kWrongType; }
+
+int checkInt(const Arg& a, Py_ssize_t pos, const Slot&, bool) { return fits(isInt(a.args[pos])); }
+int checkExactInt(const Arg& a, Py_ssize_t pos, const Slot&, bool) {
+  // An exact int is what a 32-bit int object held; larger ints were longs,
+  // which this letter refuses.
+  PyObject* o = a.args[pos];
+  int overflow = 0;
+  return fits(PyLong_Check(o) && (PyLong_AsLongAndOverflow(o, &overflow), !overflow) && fitsInt32(o));
+}
+int checkChar(const Arg& a, Py_ssize_t pos, const Slot&, bool) {
+  char c;
+  return fits(charOf(a.args[pos], &c));
+}
+int checkFloat(const Arg& a, Py_ssize_t pos, const Slot&, bool) { return fits(isFloat(a.args[pos])); }
+int checkText(const Arg& a, Py_ssize_t pos, const Slot&, bool) {
+  PyObject* o = a.args[pos];
+  return fits(o == Py_None || isText(o));
+}
+int checkVoid(const Arg& a, Py_ssize_t pos, const Slot&, bool) {
+  PyObject* o = a.args[pos];
+  return fits(o == Py_None || PyLong_Check(o) || sipIsVoidPtr(o));
+}
+int checkAny(const Arg&, Py_ssize_t, const Slot&, bool) { return 1; }
+int checkCallable(const Arg& a, Py_ssize_t pos, const Slot&, bool) { return fits(PyCallable_Check(a.args[pos])); }
+int checkType(const Arg& a, Py_ssize_t pos, const Slot& s, bool) {
+  return fits(Py_TYPE(a.args[pos]) == static_cast<PyTypeObject*>(s.va[0]));
+}
+int checkInstance(const Arg& a, Py_ssize_t pos, const Slot& s, bool) {
+  PyObject* o = a.args[pos];
+  // None for a reference is refused, but a later overload may still take
+  // it (QString(None) is the null string, not the QChar& form).
+  if (o == Py_None) return s.digit == '1' ? kNoneRefused : 1;
+  return fits(PyObject_TypeCheck(o, static_cast<PyTypeObject*>(s.va[0])));
+}
+int checkConvertible(const Arg& a, Py_ssize_t pos, const Slot& s, bool) {
+  PyObject* o = a.args[pos];
+  return fits(o == Py_None || reinterpret_cast<sipConvertFunc>(s.va[0])(o, nullptr, nullptr));
+}
+int checkQObject(const Arg& a, Py_ssize_t pos, const Slot&, bool) {
+  PyTypeObject* oc = sipObjectClass();
+  return fits(oc && PyObject_TypeCheck(a.args[pos], oc));
+}
+int checkSignal(const Arg& a, Py_ssize_t pos, const Slot&, bool) { return fits(textStartsWith(a.args[pos], "29")); }
+int checkMember(const Arg& a, Py_ssize_t pos, const Slot&, bool) { return fits(textStartsWith(a.args[pos], "129")); }
+int checkReceiver(const Arg& a, Py_ssize_t pos, const Slot& s, bool optional) {
+  if (!checkQObject(a, pos, s, optional)) return kWrongType;
+  if (pos + 1 >= a.nargs) return optional ? 1 : kTooFewNext;
+  return textStartsWith(a.args[pos + 1], "129") ? 2 : kWrongNext;
+}
+
+template <class T>
+bool convertInteger(sipParseRec* rec, const Arg& a, const Slot& s) {
+  long v = 0;
+  if (!toLong(a.args[s.pos], &v, rec)) return false;
+  *static_cast<T*>(s.va[0]) = static_cast<T>(std::is_same_v<T, short> ? (v & 0xffff) : v);
+  return true;
+}
+bool convertChar(sipParseRec*, const Arg& a, const Slot& s) {
+  charOf(a.args[s.pos], static_cast<char*>(s.va[0]));
+  return true;
+}
+template <class T>
+bool convertFloating(sipParseRec* rec, const Arg& a, const Slot& s) {
+  double d = PyFloat_AsDouble(a.args[s.pos]);
+  if (d == -1.0 && PyErr_Occurred()) return raised(rec);
+  *static_cast<T*>(s.va[0]) = static_cast<T>(d);
+  return true;
+}
+bool convertText(sipParseRec* rec, const Arg& a, const Slot& s) {
+  PyObject* o = a.args[s.pos];
+  auto** out = static_cast<const char**>(s.va[0]);
+  auto* len = static_cast<Py_ssize_t*>(s.va[1]);  // null but for 'a'
+  if (o == Py_None) {
+    *out = nullptr;
+    if (len) *len = 0;
+    return true;
+  }
+  return (*out = textOf(o, rec, len)) || raised(rec);
+}
+bool convertVoid(sipParseRec* rec, const Arg& a, const Slot& s) {
+  PyObject* o = a.args[s.pos];
+  void** out = static_cast<void**>(s.va[0]);
+  if (o == Py_None) *out = nullptr;
+  else if (sipIsVoidPtr(o)) *out = sipVoidPtrValue(o);
+  else if (!(*out = PyLong_AsVoidPtr(o)) && PyErr_Occurred()) return raised(rec);
+  return true;
+}
+bool convertObject(sipParseRec*, const Arg& a, const Slot& s) {
+  // T's first variadic argument is the type; the out-argument is the last.
+  *static_cast<PyObject**>(s.va[s.letter->nrVa - 1]) = a.args[s.pos];
+  return true;
+}
+bool convertInstance(sipParseRec* rec, const Arg& a, const Slot& s) {
+  PyObject* o = a.args[s.pos];
+  void** out = static_cast<void**>(s.va[1]);
+  if (o == Py_None) {
+    if (s.digit == '1') return noneRefused(rec, s.pos);
+    *out = nullptr;
+    return true;
+  }
+  sipThisType* w = sipGetWrapper(o);
+  if (!w) return deletedError(rec);
+  void* p = sipGetCppPtr(w, static_cast<PyTypeObject*>(s.va[0]));
+  if (!p) return raised(rec);
+  *out = p;
+  if (s.digit == '2') sipTransfer(o, true);
+  else if (s.digit == '4') sipTransfer(o, false);
+  return true;
+}
+bool convertConverted(sipParseRec* rec, const Arg& a, const Slot& s) {
+  auto conv = reinterpret_cast<sipConvertFunc>(s.va[0]);
+  auto del = reinterpret_cast<void (*)(void*)>(s.va[2]);
+  int iserr = 0;
+  void* p = nullptr;
+  int temp = conv(a.args[s.pos], &p, &iserr);
+  if (iserr) return raised(rec);
+  if (temp && p) {
+    if (rec->nrNativeTemps == static_cast<int>(sizeof rec->nativeTemps / sizeof rec->nativeTemps[0])) {
+      del(p);
+      PyErr_SetString(PyExc_SystemError, "too many converted arguments");
+      return raised(rec);
+    }
+    rec->nativeTemps[rec->nrNativeTemps++] = {p, del};
+  }
+  if (!p && s.digit == '1') return noneRefused(rec, s.pos);
+  *static_cast<void**>(s.va[1]) = p;
+  return true;
+}
+bool convertReceiver(sipParseRec* rec, const Arg& a, const Slot& s) {
+  *static_cast<PyObject**>(s.va[0]) = a.args[s.pos];
+  auto** member = static_cast<const char**>(s.va[1]);
+  return s.pos + 1 >= a.nargs || (*member = textOf(a.args[s.pos + 1], rec, nullptr)) || raised(rec);
+}
+
+constexpr Letter kInt{1, 1, "", checkInt, convertInteger<int>};
+constexpr Letter kExactInt{1, 1, "", checkExactInt, convertInteger<int>};
+constexpr Letter kLong{1, 1, "", checkInt, convertInteger<long>};
+constexpr Letter kShort{1, 1, "", checkInt, convertInteger<short>};
+constexpr Letter kChar{1, 1, "", checkChar, convertChar};
+constexpr Letter kFloat{1, 1, "", checkFloat, convertFloating<float>};
+constexpr Letter kDouble{1, 1, "", checkFloat, convertFloating<double>};
+constexpr Letter kText{1, 1, "", checkText, convertText};
+constexpr Letter kTextLen{2, 1, "", checkText, convertText};
+constexpr Letter kSignal{1, 1, "", checkSignal, convertText};
+constexpr Letter kMember{1, 1, "", checkMember, convertText};
+constexpr Letter kVoid{1, 1, "", checkVoid, convertVoid};
+constexpr Letter kObject{1, 1, "", checkAny, convertObject};
+constexpr Letter kCallable{1, 1, "", checkCallable, convertObject};
+constexpr Letter kPython{1, 1, "09", checkAny, convertObject};
+constexpr Letter kTyped{2, 1, "", checkType, convertObject};
+constexpr Letter kQObject{1, 1, "", checkQObject, convertObject};
+constexpr Letter kInstance{2, 1, "09", checkInstance, convertInstance};
+constexpr Letter kConverted{3, 1, "01", checkConvertible, convertConverted};
+constexpr Letter kReceiver{2, 2, "", checkReceiver, convertReceiver};
+
+const Letter* letterOf(char ch) {
+  switch (ch) {
+    case 'i': return &kInt;
+    case 'C': return &kExactInt;
+    case 'l': return &kLong;
+    case 'h': return &kShort;
+    case 'c': return &kChar;
+    case 'f': return &kFloat;
+    case 'd': return &kDouble;
+    case 's': return &kText;
+    case 'a': return &kTextLen;
+    case 'G': return &kSignal;
+    case 'S': return &kMember;
+    case 'v': return &kVoid;
+    case 'O': return &kObject;
+    case 'y': case 'Y': case 'F': return &kCallable;
+    case 'P': return &kPython;
+    case 'T': return &kTyped;
+    case 'R': return &kQObject;
+    case 'J': return &kInstance;
+    case 'M': return &kConverted;
+    case 'q': case 'Q': return &kReceiver;
+    default: return nullptr;
+  }
+}
+
+constexpr int kMaxSlots = 32;
+
+// A parsed overload: the self letter's out-argument and the decoded letters.
+struct Decoded {
+  char selfLetter = 0;  // m, p, t or 0
+  PyTypeObject* selfClass = nullptr;
+  void** selfOut = nullptr;
+  int nrSlots = 0;
+  Slot letterSlots[kMaxSlots];
+};
+
+// Stage 1: reads the format and the out-arguments, and checks the types and
+// the count without converting anything. True when the overload fits.
+bool checkArgs(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt, va_list va, Decoded* d) {
   Py_ssize_t pos = 0;  // index into a.args
   bool optional = false;
-  bool unbound = false;
   int nrFormatArgs = 0;
   const char* f = fmt;
   if (*f == 'm' || *f == 'p' || *f == 't') {
-    auto* cls = va_arg(va, PyTypeObject*);
-    (void)va_arg(va, void*);
-    ++f;
+    d->selfLetter = *f++;
+    d->selfClass = va_arg(va, PyTypeObject*);
+    d->selfOut = va_arg(va, void**);
     if (!self) {
-      unbound = true;
       nrFormatArgs = 1;
-      if (a.nargs < 1 || !PyObject_TypeCheck(a.args[0], cls)) return failed(rec, sipParseUnbound, 0, 0, cls);
+      if (a.nargs < 1 || !PyObject_TypeCheck(a.args[0], d->selfClass))
+        return failed(rec, sipParseUnbound, 0, 0, d->selfClass);
       pos = 1;
     }
   }
   for (; *f; ++f) {
-    char ch = *f;
-    if (ch == '|') {
+    if (*f == '|') {
       optional = true;
       continue;
     }
-    ++nrFormatArgs;
-    bool present = pos < a.nargs;
-    PyObject* o = present ? a.args[pos] : nullptr;
-    bool ok = true;
-    int width = 1;  // arguments this letter takes
-    switch (ch) {
-      case 'i': case 'l': case 'h':
-        (void)va_arg(va, void*);
-        ok = !present || isInt(o);
-        break;
-      case 'C': {
-        // An exact int is what a 32-bit int object held; larger ints were
-        // longs, which this letter refuses.
-        (void)va_arg(va, void*);
-        int overflow = 0;
-        ok = !present || (PyLong_Check(o) && (PyLong_AsLongAndOverflow(o, &overflow), !overflow) &&
-                          fitsInt32(o));
-        break;
-      }
-      case 'c': {
-        (void)va_arg(va, void*);
-        char c;
-        ok = !present || charOf(o, &c);
-        break;
-      }
-      case 'f': case 'd':
-        (void)va_arg(va, void*);
-        ok = !present || isFloat(o);
-        break;
-      case 's':
-        (void)va_arg(va, void*);
-        ok = !present || o == Py_None || isText(o);
-        break;
-      case 'a':
-        (void)va_arg(va, void*);
-        (void)va_arg(va, void*);
-        ok = !present || o == Py_None || isText(o);
-        break;
-      case 'v':
-        (void)va_arg(va, void*);
-        ok = !present || o == Py_None || PyLong_Check(o) || sipIsVoidPtr(o);
-        break;
-      case 'O': case 'y': case 'Y': case 'F':
-        (void)va_arg(va, void*);
-        ok = !present || ch == 'O' || PyCallable_Check(o);
-        break;
-      case 'P':
-        if (f[1] < '0' || f[1] > '9') return failed(rec, sipParseBadFormat, 0);
-        ++f;
-        (void)va_arg(va, void*);
-        break;
-      case 'T': {
-        auto* type = va_arg(va, PyTypeObject*);
-        (void)va_arg(va, void*);
-        ok = !present || Py_TYPE(o) == type;
-        break;
-      }
-      case 'J': {
-        if (f[1] < '0' || f[1] > '9') return failed(rec, sipParseBadFormat, 0);
-        ++f;
-        auto* cls = va_arg(va, PyTypeObject*);
-        (void)va_arg(va, void*);
-        // None for a reference is refused, but a later overload may still
-        // take it (QString(None) is the null string, not the QChar& form).
-        if (present && o == Py_None && f[0] == '1') return failed(rec, sipParseNoneRefused, static_cast<int>(pos));
-        ok = !present || o == Py_None || PyObject_TypeCheck(o, cls);
-        break;
-      }
-      case 'M': {
-        if (f[1] != '0' && f[1] != '1') return failed(rec, sipParseBadFormat, 0);
-        ++f;
-        auto conv = va_arg(va, sipConvertFunc);
-        (void)va_arg(va, void*);
-        (void)va_arg(va, void*);
-        ok = !present || o == Py_None || conv(o, nullptr, nullptr);
-        break;
-      }
-      case 'R': {
-        (void)va_arg(va, void*);
-        PyTypeObject* oc = sipObjectClass();
-        ok = !present || (oc && PyObject_TypeCheck(o, oc));
-        break;
-      }
-      case 'G': case 'S':
-        (void)va_arg(va, void*);
-        ok = !present || textStartsWith(o, ch == 'G' ? "29" : "129");
-        break;
-      case 'q': case 'Q': {
-        (void)va_arg(va, void*);
-        (void)va_arg(va, void*);
-        ++nrFormatArgs;
-        if (!present) break;
-        PyTypeObject* oc = sipObjectClass();
-        if (!(oc && PyObject_TypeCheck(o, oc))) { ok = false; break; }
-        if (pos + 1 >= a.nargs) {
-          if (!optional) return failed(rec, sipParseTooFew, static_cast<int>(pos + 1));
-          break;
-        }
-        if (!textStartsWith(a.args[pos + 1], "129")) return failed(rec, sipParseWrongType, static_cast<int>(pos + 1));
-        width = 2;
-        break;
-      }
-      default:
+    const Letter* l = letterOf(*f);
+    if (!l || d->nrSlots == kMaxSlots) return failed(rec, sipParseBadFormat, 0);
+    Slot& s = d->letterSlots[d->nrSlots++];
+    s.letter = l;
+    s.digit = 0;
+    if (l->digits[0]) {
+      char digit = f[1];
+      if (digit < l->digits[0] || digit > (l->digits[1] ? l->digits[1] : l->digits[0]))
         return failed(rec, sipParseBadFormat, 0);
+      s.digit = digit;
+      ++f;
     }
-    if (!present) {
+    for (int i = 0; i < l->nrVa; ++i) s.va[i] = va_arg(va, void*);
+    if (l->nrVa < 2) s.va[1] = nullptr;
+    nrFormatArgs += l->nrFormal;
+    s.pos = pos;
+    s.present = pos < a.nargs;
+    if (!s.present) {
       if (!optional) return failed(rec, sipParseTooFew, static_cast<int>(pos));
-      // The rest are optional and absent; keep walking for the count only.
-      continue;
+      continue;  // the rest are optional and absent; keep walking for the count only
     }
-    if (!ok) return failed(rec, sipParseWrongType, static_cast<int>(pos));
+    int width = l->check(a, pos, s, optional);
+    if (width <= 0) {
+      switch (width) {
+        case kNoneRefused: return failed(rec, sipParseNoneRefused, static_cast<int>(pos));
+        case kTooFewNext: return failed(rec, sipParseTooFew, static_cast<int>(pos + 1));
+        case kWrongNext: return failed(rec, sipParseWrongType, static_cast<int>(pos + 1));
+        default: return failed(rec, sipParseWrongType, static_cast<int>(pos));
+      }
+    }
     pos += width;
   }
-  (void)unbound;
   if (pos < a.nargs) return failed(rec, sipParseTooMany, static_cast<int>(pos), nrFormatArgs);
   return true;
 }
 
 // Stage 2: conversions; any failure raises and makes the record final.
-static bool convertArgs(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt, va_list va) {
-  Py_ssize_t pos = 0;
-  const char* f = fmt;
-  if (*f == 'm' || *f == 'p' || *f == 't') {
-    char ch = *f++;
-    auto* cls = va_arg(va, PyTypeObject*);
-    void** out = va_arg(va, void**);
-    sipThisType* w;
-    if (self) {
-      w = reinterpret_cast<sipThisType*>(self);
+bool convertArgs(sipParseRec* rec, PyObject* self, const Arg& a, const Decoded& d) {
+  if (d.selfLetter) {
+    sipThisType* w = self ? reinterpret_cast<sipThisType*>(self) : sipGetWrapper(a.args[0]);
+    if (!w) return deletedError(rec);
+    if (d.selfLetter == 't') {
+      *d.selfOut = w;
     } else {
-      w = sipGetWrapper(a.args[0]);
-      pos = 1;
-      if (!w) return deletedError(rec);
-    }
-    if (ch == 't') {
-      *out = w;
-    } else {
-      void* p = ch == 'p' ? sipGetComplexCppPtr(w, cls) : sipGetCppPtr(w, cls);
+      void* p = d.selfLetter == 'p' ? sipGetComplexCppPtr(w, d.selfClass) : sipGetCppPtr(w, d.selfClass);
       if (!p) return raised(rec);
-      *out = p;
+      *d.selfOut = p;
     }
   }
-  for (; *f; ++f) {
-    char ch = *f;
-    if (ch == '|') continue;
-    bool present = pos < a.nargs;
-    PyObject* o = present ? a.args[pos] : nullptr;
-    switch (ch) {
-      case 'i': case 'l': case 'h': case 'C': {
-        void* out = va_arg(va, void*);
-        if (!present) break;
-        long v = 0;
-        if (!toLong(o, &v, rec)) return false;
-        if (ch == 'l') *static_cast<long*>(out) = v;
-        else if (ch == 'h') *static_cast<short*>(out) = static_cast<short>(v & 0xffff);
-        else *static_cast<int*>(out) = static_cast<int>(v);
-        break;
-      }
-      case 'c': {
-        char* out = va_arg(va, char*);
-        if (present) charOf(o, out);
-        break;
-      }
-      case 'f': case 'd': {
-        void* out = va_arg(va, void*);
-        if (!present) break;
-        double d = PyFloat_AsDouble(o);
-        if (d == -1.0 && PyErr_Occurred()) return raised(rec);
-        if (ch == 'f') *static_cast<float*>(out) = static_cast<float>(d);
-        else *static_cast<double*>(out) = d;
-        break;
-      }
-      case 's': case 'G': case 'S': {
-        auto** out = va_arg(va, const char**);
-        if (!present) break;
-        if (o == Py_None) { *out = nullptr; break; }
-        if (!(*out = textOf(o, rec, nullptr))) return raised(rec);
-        break;
-      }
-      case 'a': {
-        auto** out = va_arg(va, const char**);
-        auto* len = va_arg(va, Py_ssize_t*);
-        if (!present) break;
-        if (o == Py_None) { *out = nullptr; *len = 0; break; }
-        if (!(*out = textOf(o, rec, len))) return raised(rec);
-        break;
-      }
-      case 'v': {
-        void** out = va_arg(va, void**);
-        if (!present) break;
-        if (o == Py_None) *out = nullptr;
-        else if (sipIsVoidPtr(o)) *out = sipVoidPtrValue(o);
-        else if (!(*out = PyLong_AsVoidPtr(o)) && PyErr_Occurred()) return raised(rec);
-        break;
-      }
-      case 'O': case 'y': case 'Y': case 'F': case 'R': {
-        auto** out = va_arg(va, PyObject**);
-        if (present) *out = o;
-        break;
-      }
-      case 'P': {
-        ++f;
-        auto** out = va_arg(va, PyObject**);
-        if (present) *out = o;
-        break;
-      }
-      case 'T': {
-        (void)va_arg(va, PyTypeObject*);
-        auto** out = va_arg(va, PyObject**);
-        if (present) *out = o;
-        break;
-      }
-      case 'J': {
-        char digit = *++f;
-        auto* cls = va_arg(va, PyTypeObject*);
-        void** out = va_arg(va, void**);
-        if (!present) break;
-        if (o == Py_None) {
-          if (digit == '1') return noneRefused(rec, pos);
-          *out = nullptr;
-          break;
-        }
-        sipThisType* w = sipGetWrapper(o);
-        if (!w) return deletedError(rec);
-        void* p = sipGetCppPtr(w, cls);
-        if (!p) return raised(rec);
-        *out = p;
-        if (digit == '2') sipTransfer(o, true);
-        else if (digit == '4') sipTransfer(o, false);
-        break;
-      }
-      case 'M': {
-        char digit = *++f;
-        auto conv = va_arg(va, sipConvertFunc);
-        void** out = va_arg(va, void**);
-        auto del = va_arg(va, void (*)(void*));
-        if (!present) break;
-        int iserr = 0;
-        void* p = nullptr;
-        int temp = conv(o, &p, &iserr);
-        if (iserr) return raised(rec);
-        if (temp && p) {
-          if (rec->nrNativeTemps == static_cast<int>(sizeof rec->nativeTemps / sizeof rec->nativeTemps[0])) {
-            del(p);
-            PyErr_SetString(PyExc_SystemError, "too many converted arguments");
-            return raised(rec);
-          }
-          rec->nativeTemps[rec->nrNativeTemps++] = {p, del};
-        }
-        if (!p && digit == '1') return noneRefused(rec, pos);
-        *out = p;
-        break;
-      }
-      case 'q': case 'Q': {
-        auto** rx = va_arg(va, PyObject**);
-        auto** member = va_arg(va, const char**);
-        if (!present) break;
-        *rx = o;
-        ++pos;
-        if (pos < a.nargs && !(*member = textOf(a.args[pos], rec, nullptr))) return raised(rec);
-        break;
-      }
-    }
-    if (present) ++pos;
+  for (int i = 0; i < d.nrSlots; ++i) {
+    const Slot& s = d.letterSlots[i];
+    if (s.present && !s.letter->convert(rec, a, s)) return false;
   }
   return true;
 }
+
+}  // namespace
 
 // The common call: a bound method whose arguments are all small int
 // objects for integer letters. No check can fail and no conversion can
@@ -498,12 +515,10 @@ static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, c
     if (!PyLong_CheckExact(o) || Py_SIZE(o) < -1 || Py_SIZE(o) > 1) return false;
   }
   if (k != nargs) return false;
-  auto* w = reinterpret_cast<sipThisType*>(self);
-  void* p = w->cppPtr;
-  if (!p || (w->flags & sipIndirectPointer) || w->guard) return false;
   auto* cls = va_arg(va, PyTypeObject*);
   void** out = va_arg(va, void**);
-  if (*w->cls->classVar != cls) return false;
+  void* p = sipPlainSelf(reinterpret_cast<sipThisType*>(self), cls);
+  if (!p) return false;
   *out = p;
   for (k = 0; f[k]; ++k) {
     PyObject* o = args[k];
@@ -518,29 +533,27 @@ static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, c
   return true;
 }
 
+// Both stages, for the calls the fast path does not take.
+[[gnu::noinline]] static bool parseFull(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt,
+                                        va_list va) {
+  Decoded d;
+  return checkArgs(rec, self, a, fmt, va, &d) && convertArgs(rec, self, a, d);
+}
+
 bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt,
                   ...) {
   if (rec->final()) return false;
   if (!*fmt && !nargs) return true;  // a function or signal without arguments
-  Arg a{args, nargs};
   va_list va;
   va_start(va, fmt);
-  if (self && fmt[0] == 'm') {
-    va_list vf;
-    va_copy(vf, va);
-    bool fast = fastPlain(self, args, nargs, fmt, vf);
-    va_end(vf);
-    if (fast) {
-      va_end(va);
-      return true;
-    }
+  bool ok = self && fmt[0] == 'm' && fastPlain(self, args, nargs, fmt, va);
+  if (!ok) {
+    // The fast path may have read some out-arguments: read them afresh.
+    va_end(va);
+    va_start(va, fmt);
+    ok = parseFull(rec, self, Arg{args, nargs}, fmt, va);
   }
-  va_list va2;
-  va_copy(va2, va);
-  bool ok = checkArgs(rec, self, a, fmt, va);
   va_end(va);
-  if (ok) ok = convertArgs(rec, self, a, fmt, va2);
-  va_end(va2);
   return ok;
 }
 

@@ -8,10 +8,10 @@
 // InstanceWrapper under "sipThis".
 //
 // Implementation: the metaclass carries a pointer to the class table entry,
-// so finding a class's tables costs no scan. The address map is a hash map
-// from native address to a chain of wrappers; a lookup checks the wrapper's
-// class and, for QObjects, a QPointer guard, so an address reused after an
-// object died unseen never yields the old wrapper.
+// so finding a class's tables costs no scan. The address map is an
+// open-addressing hash table from native address to a chain of wrappers; a
+// lookup checks the wrapper's class and, for QObjects, a QPointer guard, so
+// an address reused after an object died unseen never yields the old wrapper.
 //
 // Life cycle: the runtime owns the class objects registered in the class
 // variables, the wrapper types and the module records' names and dicts; the
@@ -46,8 +46,79 @@ thread_local Pending tlsPending;
 thread_local std::vector<PyObject*> tlsTemps;  // owned references
 thread_local int tlsScopeDepth = 0;
 
-std::unordered_map<void*, sipThisType*>& addressMap() {
-  static auto* map = new std::unordered_map<void*, sipThisType*>();
+// The address map: native address -> chain of wrappers (linked through
+// mapNext). Open addressing with linear probing and backward-shift removal,
+// so entering and leaving an object costs no allocation once the table has
+// grown to the live set; kept at most half full.
+class AddressMap {
+ public:
+  // The chain head of `ptr`, or null when the address has no entry.
+  sipThisType** find(void* ptr) {
+    if (!slots_) return nullptr;
+    for (size_t i = home(ptr);; i = (i + 1) & mask_) {
+      if (slots_[i].key == ptr) return &slots_[i].chain;
+      if (!slots_[i].key) return nullptr;
+    }
+  }
+  // The chain head of `ptr`, made empty when the address had no entry;
+  // valid until the next insert or erase.
+  sipThisType** insert(void* ptr) {
+    if ((used_ + 1) * 2 > capacity()) grow();
+    size_t i = home(ptr);
+    for (; slots_[i].key; i = (i + 1) & mask_)
+      if (slots_[i].key == ptr) return &slots_[i].chain;
+    slots_[i] = {ptr, nullptr};
+    ++used_;
+    return &slots_[i].chain;
+  }
+  void erase(void* ptr) {
+    if (!slots_) return;
+    size_t i = home(ptr);
+    for (; slots_[i].key != ptr; i = (i + 1) & mask_)
+      if (!slots_[i].key) return;
+    // Move back every later entry of the run that may live in the hole.
+    for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
+      size_t k = home(slots_[j].key);
+      bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+      if (stays) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i] = {nullptr, nullptr};
+    --used_;
+  }
+
+ private:
+  struct Slot {
+    void* key;
+    sipThisType* chain;
+  };
+  size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
+  size_t home(void* ptr) const {
+    // Fibonacci hashing: native objects are aligned, so the low bits say little.
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(ptr) * 0x9e3779b97f4a7c15ull) >> shift_);
+  }
+  void grow() {
+    Slot* old = slots_;
+    size_t oldCap = capacity();
+    size_t cap = oldCap ? oldCap * 2 : 256;
+    slots_ = new Slot[cap]();
+    mask_ = cap - 1;
+    shift_ = 64 - __builtin_ctzll(cap);
+    used_ = 0;
+    for (size_t i = 0; i < oldCap; ++i)
+      if (old[i].key) *insert(old[i].key) = old[i].chain;
+    delete[] old;
+  }
+
+  Slot* slots_ = nullptr;
+  size_t mask_ = 0;
+  int shift_ = 64;
+  size_t used_ = 0;
+};
+
+AddressMap& addressMap() {
+  static auto* map = new AddressMap();
   return *map;
 }
 
@@ -67,13 +138,13 @@ void mapRemove(sipThisType* w) {
   if (!w->inMap) return;
   w->inMap = false;
   auto& map = addressMap();
-  auto it = map.find(w->cppPtr);
-  if (it == map.end()) return;
-  sipThisType** link = &it->second;
+  sipThisType** head = map.find(w->cppPtr);
+  if (!head) return;
+  sipThisType** link = head;
   while (*link && *link != w) link = &(*link)->mapNext;
   if (*link) *link = w->mapNext;
   w->mapNext = nullptr;
-  if (!it->second) map.erase(it);
+  if (!*head) map.erase(w->cppPtr);
 }
 
 void mapAdd(sipThisType* w) {
@@ -82,12 +153,11 @@ void mapAdd(sipThisType* w) {
     // A Python-owned object at an address that still has wrappers: the old
     // object died unnoticed, so its wrappers are stale. Detaching may drop
     // the map entry (and run Python code), so look it up afresh each time.
-    for (auto f = map.find(w->cppPtr); f != map.end() && f->second; f = map.find(w->cppPtr))
-      sipDetach(f->second);
+    for (sipThisType** f = map.find(w->cppPtr); f && *f; f = map.find(w->cppPtr)) sipDetach(*f);
   }
-  auto it = map.try_emplace(w->cppPtr, nullptr).first;
-  w->mapNext = it->second;
-  it->second = w;
+  sipThisType** head = map.insert(w->cppPtr);
+  w->mapNext = *head;
+  *head = w;
   w->inMap = true;
 }
 
@@ -97,10 +167,9 @@ bool guardDead(const sipThisType* w) { return w->guard && w->guard->isNull(); }
 // instance died while a cached bound method kept it, which still owns the
 // object and may hand it to a new instance.
 sipThisType* mapFind(void* ptr, PyTypeObject* cls, sipThisType** orphan = nullptr) {
-  auto& map = addressMap();
-  auto it = map.find(ptr);
-  if (it == map.end()) return nullptr;
-  for (sipThisType* w = it->second; w;) {
+  sipThisType** head = addressMap().find(ptr);
+  if (!head) return nullptr;
+  for (sipThisType* w = *head; w;) {
     sipThisType* next = w->mapNext;
     if (guardDead(w)) {
       sipDetach(w);
@@ -130,6 +199,13 @@ void releaseNative(sipThisType* w, void* ptr) {
     return;
   }
   int flags = w->flags;
+  if (cls->extra && (cls->extra->flags & sipLeafRelease)) {
+    try {
+      cls->release(ptr, flags);
+    } catch (...) {
+    }
+    return;
+  }
   PyThreadState* ts = PyEval_SaveThread();
   try {
     cls->release(ptr, flags);
@@ -212,6 +288,18 @@ bool searchClass(PyTypeObject* t, const char* name, Found* out, int depth) {
   return nullptr;
 }
 
+// The name as the tables spell it, or null (no error set) when no table can
+// hold it: a name that is not valid UTF-8 (lone surrogates) or holds a NUL.
+const char* tableName(PyObject* name) {
+  Py_ssize_t n;
+  const char* s = PyUnicode_AsUTF8AndSize(name, &n);
+  if (!s) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  return std::strlen(s) == static_cast<size_t>(n) ? s : nullptr;
+}
+
 PyObject* cacheEnum(PyTypeObject* cls, PyObject* name, const sipEnumDef* e) {
   PyObject* v = PyLong_FromLong(e->value);
   if (v && PyObject_SetAttr(reinterpret_cast<PyObject*>(cls), name, v) < 0) Py_CLEAR(v);
@@ -221,10 +309,9 @@ PyObject* cacheEnum(PyTypeObject* cls, PyObject* name, const sipEnumDef* e) {
 PyObject* instanceGetattro(PyObject* obj, PyObject* name) {
   PyObject* res = _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
   if (res || PyErr_Occurred()) return res;
-  const char* cname = PyUnicode_AsUTF8(name);
-  if (!cname) return nullptr;
+  const char* cname = tableName(name);
   Found f;
-  if (!searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);
+  if (!cname || !searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);
   if (f.enumDef) return cacheEnum(Py_TYPE(obj), name, f.enumDef);
   PyObject* dict = instanceDict(obj);
   sipThisType* w = sipGetWrapper(obj);
@@ -241,10 +328,9 @@ PyObject* typeGetattro(PyObject* obj, PyObject* name) {
   auto* cls = reinterpret_cast<PyTypeObject*>(obj);
   if (_PyType_Lookup(cls, name) || _PyType_Lookup(Py_TYPE(obj), name) || PyErr_Occurred())
     return PyType_Type.tp_getattro(obj, name);
-  const char* cname = PyUnicode_AsUTF8(name);
-  if (!cname) return nullptr;
+  const char* cname = tableName(name);
   Found f;
-  if (!searchClass(cls, cname, &f, 0)) return noAttribute(name);
+  if (!cname || !searchClass(cls, cname, &f, 0)) return noAttribute(name);
   if (f.enumDef) return cacheEnum(cls, name, f.enumDef);
   // A method found through a class is a builtin without self; the runtime
   // keeps one per method rather than making one per lookup.
@@ -256,11 +342,7 @@ PyObject* typeGetattro(PyObject* obj, PyObject* name) {
 
 // The shared __del__: detach the wrapper from the dying instance at once, so
 // a cached bound method that outlives it never reaches a freed instance.
-PyObject* sharedDel(PyObject*, PyObject* inst) {
-  if (!PyObject_TypeCheck(inst, &sipWrapper_Type)) {
-    PyErr_SetString(PyExc_TypeError, "__del__() argument must be a wrapped instance");
-    return nullptr;
-  }
+void detachInstance(PyObject* inst) {
   PyObject* dict = instanceDict(inst);
   sipThisType* w = sipGetWrapper(inst);
   if (w) {
@@ -280,7 +362,72 @@ PyObject* sharedDel(PyObject*, PyObject* inst) {
     }
     Py_DECREF(w);
   }
+}
+
+PyObject* sharedDel(PyObject*, PyObject* inst) {
+  if (!PyObject_TypeCheck(inst, &sipWrapper_Type)) {
+    PyErr_SetString(PyExc_TypeError, "__del__() argument must be a wrapped instance");
+    return nullptr;
+  }
+  detachInstance(inst);
   Py_RETURN_NONE;
+}
+
+// tp_finalize of the classes whose __del__ is still the shared one: what
+// calling it does, without the lookup and the call of a Python-level
+// method. A class that gets a __del__ of its own is given CPython's
+// finalizer again by the interpreter, which then calls that method.
+void sharedFinalize(PyObject* inst) {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  detachInstance(inst);
+  PyErr_Restore(type, value, tb);
+}
+
+// tp_init of the classes whose __init__ is still the class module's, which
+// only passes the arguments on to the class's create function: the same
+// call without a Python frame. Anything else (keywords, an instance of a
+// class that inherited this slot) runs the __init__ the class finds.
+int moduleInitSlot(PyObject* self, PyObject* args, PyObject* kwds) {
+  PyTypeObject* t = Py_TYPE(self);
+  const sipClassDef* e = entryOf(t);
+  if (!e || *e->classVar != t || !e->moduleInit || (kwds && PyDict_GET_SIZE(kwds))) {
+    static PyObject* initName = PyUnicode_InternFromString("__init__");
+    PyObject* init = _PyType_Lookup(t, initName);  // borrowed
+    if (!init) {
+      PyErr_SetObject(PyExc_AttributeError, initName);
+      return -1;
+    }
+    Py_INCREF(init);
+    Py_ssize_t n = PyTuple_GET_SIZE(args);
+    PyObject* full = PyTuple_New(n + 1);
+    if (!full) {
+      Py_DECREF(init);
+      return -1;
+    }
+    PyTuple_SET_ITEM(full, 0, Py_NewRef(self));
+    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(full, i + 1, Py_NewRef(PyTuple_GET_ITEM(args, i)));
+    PyObject* r = PyObject_Call(init, full, kwds);
+    Py_DECREF(full);
+    Py_DECREF(init);
+    if (!r) return -1;
+    Py_DECREF(r);
+    return 0;
+  }
+  PyObject* r = e->create(self, args);
+  if (!r) return -1;
+  Py_DECREF(r);
+  return 0;
+}
+
+// A class statement deriving from a wrapped class: one that still finds
+// the shared __del__ finalizes in C too.
+int wrapperTypeInit(PyObject* cls, PyObject* args, PyObject* kwds) {
+  if (PyType_Type.tp_init(cls, args, kwds) < 0) return -1;
+  static PyObject* delName = PyUnicode_InternFromString("__del__");
+  auto* t = reinterpret_cast<PyTypeObject*>(cls);
+  if (delFunction && _PyType_Lookup(t, delName) == delFunction) t->tp_finalize = sharedFinalize;
+  return 0;
 }
 
 PyMethodDef delDef = {"__del__", sharedDel, METH_O, nullptr};
@@ -362,6 +509,7 @@ bool sipReadyTypes() {
   sipWrapperType_Type.tp_base = &PyType_Type;
   sipWrapperType_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
   sipWrapperType_Type.tp_getattro = typeGetattro;
+  sipWrapperType_Type.tp_init = wrapperTypeInit;
   sipWrapperType_Type.tp_traverse = PyType_Type.tp_traverse;
   sipWrapperType_Type.tp_clear = PyType_Type.tp_clear;
   sipWrapperType_Type.tp_doc = "Metaclass of the wrapped classes: finds methods and enumeration values on demand.";
@@ -413,7 +561,7 @@ void sipDetach(sipThisType* w) {
 void sipDetachAddress(void* ptr) {
   // Detaching may release an instance and run Python code: look afresh each time.
   auto& map = addressMap();
-  for (auto f = map.find(ptr); f != map.end() && f->second; f = map.find(ptr)) sipDetach(f->second);
+  for (sipThisType** f = map.find(ptr); f && *f; f = map.find(ptr)) sipDetach(*f);
 }
 
 void sipDeleteThis(sipThisType* w) {
@@ -815,6 +963,7 @@ PyObject* sipRuntimeRegisterClasses(sipModuleDef* mod) {
         PyFunction_GET_GLOBALS(init) == mod->dict)
       Py_XSETREF(e.moduleInit, Py_NewRef(init));
     *e.classVar = reinterpret_cast<PyTypeObject*>(Py_NewRef(cls));
+    if (e.moduleInit) t->tp_init = moduleInitSlot;
     if (!hasWrappedBase(t) && PyObject_SetAttrString(cls, "__del__", delFunction) < 0) return nullptr;
     for (int s = 0; s < e.attrs.nrSpecial; ++s) {
       PyMethodDef* def = &e.attrs.special[s];
@@ -825,6 +974,13 @@ PyObject* sipRuntimeRegisterClasses(sipModuleDef* mod) {
       Py_XDECREF(im);
       if (rc < 0) return nullptr;
     }
+  }
+  // Every class that still finds the shared __del__ (the root classes got it
+  // above, after some of their subclasses were registered) finalizes in C.
+  static PyObject* delName = PyUnicode_InternFromString("__del__");
+  for (int i = 0; i < mod->nrClasses; ++i) {
+    PyTypeObject* t = *mod->classes[i]->classVar;
+    if (t && _PyType_Lookup(t, delName) == delFunction) t->tp_finalize = sharedFinalize;
   }
   if (objectClass) {
     PyErr_Format(PyExc_RuntimeError, "SIP - module \"%U\" implements QObject but it has already been implemented",

@@ -21,6 +21,8 @@
 #include <Python.h>
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <exception>
@@ -28,8 +30,6 @@
 
 class QGenericArgument;
 class QMetaMethod;
-class QObject;
-template <class T> class QPointer;
 
 // WrapperFlags.
 enum : int {
@@ -77,12 +77,19 @@ struct sipSignalEmitterEntry {
   sipEmitFunc emitter;
 };
 
+// sipExtraType::flags.
+enum : int {
+  // The class's destructor never waits or reaches Python (value classes,
+  // whose calls are SIP_LEAF): it runs without releasing the lock.
+  sipLeafRelease = 0x01,
+};
+
 // ExtraTypeRecord.
 struct sipExtraType {
   sipCastFunc cast;
   void* (*proxyFactory)();
   const sipSignalEmitterEntry* emitters;
-  int reserved;
+  int flags;
 };
 
 // ClassTableEntry, plus what the runtime needs to release a native object.
@@ -176,14 +183,24 @@ struct sipParseRec {
 //   q Q: PyObject** receiver, const char** member
 bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                   const char* fmt, ...);
+// The native object of a bound method's wrapper as class `cls`, when the
+// object is plainly there: attached, direct, alive (a QObject's guard says
+// so) and of that class or one the class's cast reaches. Null otherwise,
+// with nothing raised: the full parse then finds out what is wrong.
+inline void* sipPlainSelf(const sipThisType* w, PyTypeObject* cls) {
+  void* p = w->cppPtr;
+  if (!p || (w->flags & sipIndirectPointer) || (w->guard && w->guard->isNull())) return nullptr;
+  if (*w->cls->classVar == cls) return p;
+  return w->xType && w->xType->cast ? w->xType->cast(p, cls) : p;
+}
+
 // sipParseArgs(rec, self, args, nargs, "m", cls, out), short-cut for the
 // commonest call: a bound method without arguments on a live object.
 inline bool sipParseSelf(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyTypeObject* cls, void* out) {
   if (self && nargs == 0) {
-    auto* w = reinterpret_cast<sipThisType*>(self);
-    if (w->cppPtr && !(w->flags & sipIndirectPointer) && !w->guard && *w->cls->classVar == cls) {
-      *static_cast<void**>(out) = w->cppPtr;
+    if (void* p = sipPlainSelf(reinterpret_cast<sipThisType*>(self), cls)) {
+      *static_cast<void**>(out) = p;
       return true;
     }
   }

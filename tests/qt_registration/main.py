@@ -134,6 +134,19 @@ class Lookup(unittest.TestCase):
                     holder.NoSuchName
                 self.assertEqual(cm.exception.args, ("NoSuchName",))
 
+    def test_names_no_table_can_hold(self):
+        # The tables hold plain names: one that only starts like a method or
+        # a constant, or that cannot be spelt in UTF-8, names nothing.
+        names = [("NUL after a method", "length\x00x"), ("NUL after a constant", "AlignLeft\x00"),
+                 ("lone surrogate", "length\udc80"), ("only a surrogate", "\ud800")]
+        for holder in (Qt, QString, QString("x")):
+            for case, name in names:
+                with self.subTest(holder=repr(holder), case=case):
+                    with self.assertRaises(AttributeError) as cm:
+                        getattr(holder, name)
+                    self.assertEqual(cm.exception.args, (name,))
+                    self.assertFalse(hasattr(holder, name))
+
     def test_methods_bound_and_unbound(self):
         s = QString("abc")
         self.assertNotIn("length", vars(s))
@@ -166,6 +179,54 @@ class Lookup(unittest.TestCase):
                 QString.__init__(self)
                 QChar.__init__(self)
         self.assertEqual(error(Both), ("TypeError", "Cannot sub-class from more than one wrapped class"))
+
+
+class Construction(unittest.TestCase):
+    """Making and releasing instances: what the class module's __init__ and
+    the shared __del__ do, whichever route the runtime takes."""
+
+    def test_init_routes(self):
+        class Calls(QPoint):
+            def __init__(self):
+                QPoint.__init__(self, 3, 4)
+
+        class Reassigned(QPoint):
+            pass
+        Reassigned.__init__ = lambda self, *args: QPoint.__init__(self, 7, 8)
+        cases = [("class module's own", lambda: QPoint(1, 2), 1),
+                 ("subclass calling it", Calls, 3),
+                 ("plain subclass", lambda: type("Plain", (QPoint,), {})(5, 6), 5),
+                 ("__init__ set on the class later", Reassigned, 7)]
+        for name, make, x in cases:
+            with self.subTest(name):
+                self.assertEqual(make().x(), x)
+        self.assertEqual(error(lambda: QPoint(x=1)),
+                         ("TypeError", "QPoint.__init__() got an unexpected keyword argument 'x'"))
+
+    def test_release_detaches(self):
+        log = []
+
+        class Own(QPoint):
+            def __del__(self):
+                log.append("own")
+                QPoint.__del__(self)
+
+        class Plain(QString):
+            pass
+        for name, make in [("value", lambda: QPoint(1, 1)), ("own __del__", lambda: Own(1, 1)),
+                           ("plain subclass", Plain), ("class statement after registration",
+                                                       lambda: type("Late", (QString,), {})())]:
+            with self.subTest(name):
+                obj = make()
+                d = vars(obj)
+                del obj
+                gc.collect()
+                self.assertNotIn("sipThis", d)
+        self.assertEqual(log, ["own"])
+        x = QPoint(5, 6).x  # the bound method keeps the object, not the instance
+        self.assertEqual(x(), 5)
+        self.assertEqual(error(lambda: QPoint.__del__(5)),
+                         ("TypeError", "__del__() argument must be a wrapped instance"))
 
 
 class Arguments(unittest.TestCase):
