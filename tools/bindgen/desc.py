@@ -36,6 +36,11 @@ methods, virtual caches) and refuses what does not fit.
                                        another route, another Qt 6 spelling; also
                                        `q3 {{ }}` for the Qt 3 side, `qt6 none`, `else {{ }}`,
                                        and [q3 virtual] for the virtual Qt 3 call
+      method isEnabled() -> bool [lock held]
+                                       a call that cannot reach Python, emit a signal,
+                                       send an event or wait: it keeps the interpreter
+                                       lock (releasing and retaking it costs more than
+                                       such a call); `leaf` classes keep it for every call
       static method name(str) -> int
       pymethod name sipQObject_connect a hand-written method (fast-call signature)
       create sipNewQApplication        a hand-written create function

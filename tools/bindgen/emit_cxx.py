@@ -328,7 +328,9 @@ class CxxEmitter:
             out.append("};")
         out += self.enum_checks(desc)
         emitters = "emitters" if desc.signals else "nullptr"
-        out.append(f"const sipExtraType extra = {{sipCast_{n}, sipCreateProxyqt, {emitters}, 0}};")
+        # A value class's destructor never reaches Python either.
+        flags = "sipLeafRelease" if desc.leaf else "0"
+        out.append(f"const sipExtraType extra = {{sipCast_{n}, sipCreateProxyqt, {emitters}, {flags}}};")
         out.append("}  // namespace")
         out.append("")
         out += self.cast_function(desc)
