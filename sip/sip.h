@@ -98,6 +98,9 @@ struct sipClassDef {
   sipClearBackFunc clearBack;  // clears the derived class's sipPyThis, or null
   PyTypeObject* wrapperType;   // the class's WrapperType, made at registration
   PyObject* moduleInit;        // the class module's own __init__ of the class (owned)
+  // Set by the module: Qt ends the process when an object of the class is
+  // used without the application object, so such a use is a RuntimeError.
+  bool needsApplication;
 };
 
 struct sipInstanceDef {
@@ -182,7 +185,8 @@ inline bool sipParseSelf(sipParseRec* rec, PyObject* self, PyObject* const* args
                          PyTypeObject* cls, void* out) {
   if (self && nargs == 0) {
     auto* w = reinterpret_cast<sipThisType*>(self);
-    if (w->cppPtr && !(w->flags & sipIndirectPointer) && !w->guard && *w->cls->classVar == cls) {
+    if (w->cppPtr && !(w->flags & sipIndirectPointer) && !w->guard && *w->cls->classVar == cls &&
+        !w->cls->needsApplication) {
       *static_cast<void**>(out) = w->cppPtr;
       return true;
     }
@@ -218,6 +222,9 @@ void sipDetachAddress(void* ptr);
 sipThisType* sipGetWrapper(PyObject* inst);   // borrowed; null if none
 void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls);          // sets RuntimeError when gone
 void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls);   // also refuses SimpleWrapper
+// Marks the classes whose objects need the application object (see
+// sipClassDef::needsApplication): `cls` and every class derived from it.
+void sipSetNeedsApplication(sipModuleDef* mod, PyTypeObject* cls);
 void* sipConvertToCpp(PyObject* inst, PyTypeObject* cls, int* iserr);
 void sipTransfer(PyObject* inst, bool toNative);
 PyObject* sipConvertFromVoidPtr(void* p);

@@ -31,6 +31,9 @@ struct Globals {
   // filled by sipQtcMakeGuiGlobals once the application exists.
   alignas(QCursor) unsigned char cursors[16][sizeof(QCursor)];
   bool cursorsMade = false;
+  // What the cursor wrappers point through: null until the cursors exist,
+  // so that using one before the application is a RuntimeError.
+  QCursor* cursorRefs[16] = {};
   QColor colors[19] = {
       QColor(Qt::darkYellow), QColor(Qt::darkMagenta), QColor(Qt::darkCyan), QColor(Qt::darkBlue),
       QColor(Qt::darkGreen), QColor(Qt::darkRed), QColor(Qt::yellow), QColor(Qt::magenta),
@@ -66,7 +69,7 @@ PyObject* addInstances() {
   sipInstanceDef charTable[6] = {};
   for (int i = 0; i < 5; ++i) charTable[i] = {charNames[i], &g->chars[i], &sipClass_QChar, sipSimpleWrapper};
   sipInstanceDef qtTable[16 + 19 + 1] = {};
-  for (int i = 0; i < 16; ++i) qtTable[i] = {cursorNames[i], &g->cursors[i], &sipClass_QCursor, sipSimpleWrapper};
+  for (int i = 0; i < 16; ++i) qtTable[i] = {cursorNames[i], &g->cursorRefs[i], &sipClass_QCursor, sipSimpleWrapper | sipIndirectPointer};
   for (int i = 0; i < 19; ++i) qtTable[16 + i] = {colorNames[i], &g->colors[i], &sipClass_QColor, sipSimpleWrapper};
 
   PyObject* r = sipAddInstances(moduleRecord.dict, moduleTable);
@@ -81,7 +84,7 @@ PyObject* addInstances() {
 void sipQtcMakeGuiGlobals() {
   Globals* g = globals();
   if (g->cursorsMade) return;
-  for (int i = 0; i < 16; ++i) new (g->cursors[i]) QCursor(cursorShapes[i]);
+  for (int i = 0; i < 16; ++i) g->cursorRefs[i] = new (g->cursors[i]) QCursor(cursorShapes[i]);
   g->cursorsMade = true;
 }
 
@@ -97,18 +100,26 @@ PyObject* postThreadEvent(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   sipParseRec rec;
   QObject* receiver = nullptr;
   QEvent* event = nullptr;
-  if (!sipParseArgs(&rec, nullptr, args, nargs, "J1J2", sipClass_QObject, &receiver, sipClass_QEvent, &event))
+  if (!sipParseArgs(&rec, nullptr, args, nargs, "J1J0", sipClass_QObject, &receiver, sipClass_QEvent, &event))
     return sipNoFunction(&rec, "postThreadEvent");
   if (!event) {
-    // Refused as the parser refuses None for a reference (the letter that
-    // hands the event to Qt lets None through).
     PyErr_SetString(PyExc_RuntimeError, "Cannot pass None as argument 1 in this call");
     return nullptr;
   }
-  // Qt deletes a posted event after delivery. Custom events detach their
-  // wrappers when they go; any other event's wrappers are detached now, so the
-  // Python object never reaches the event once Qt has it.
-  if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
+  // Qt deletes a posted event after delivery, so only an event Python owns
+  // is handed over. One that Qt owns (an event handler's argument) or that
+  // was posted before is posted as a copy: Qt must never delete an event
+  // it does not own, nor the same event twice.
+  const sipThisType* w = sipGetWrapper(args[1]);
+  if (w && (w->flags & sipPythonOwned)) {
+    sipTransfer(args[1], true);
+    // Custom events detach their wrappers when they go; any other event's
+    // wrappers are detached now, so the Python object never reaches the
+    // event once Qt has it.
+    if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
+  } else if (!sipLeaf([&] { event = dynamic_cast<q3::QCustomEvent*>(event) ? qtc::copyCustomEvent(event) : event->clone(); })) {
+    return nullptr;
+  }
   SIP_NATIVE(QCoreApplication::postEvent(receiver, event));
   Py_RETURN_NONE;
 }
@@ -161,6 +172,12 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   if (!r) return nullptr;
   Py_DECREF(r);
   sipRegisterSubClassConvertor(sipClass_QEvent, sipQEventSubClassConvertor);
+  // Objects that may outlive the application (made while it lived) but that
+  // Qt refuses to use without one.
+  for (PyTypeObject* cls : {sipClass_QPixmap, sipClass_QPainter, sipClass_QFontMetrics, sipClass_QFontInfo,
+                            sipClass_QMovie, sipClass_QIconSet, sipClass_QSimpleRichText, sipClass_QPrinter,
+                            sipClass_QCursor, sipClass_QPaintDeviceMetrics})
+    sipSetNeedsApplication(&moduleRecord, cls);
   return addInstances();
 }
 
