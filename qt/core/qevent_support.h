@@ -35,6 +35,8 @@
 #include <QPaintEvent>
 #include <QString>
 
+#include <initializer_list>
+
 class QDropEvent;
 
 /// The Python class the event's type selects (never null).
@@ -50,9 +52,9 @@ namespace qtc {
 
 /// The Qt 3 type of an event; 0 for the types that do not reach Python.
 int eventType(const QEvent* e);
-/// A Qt 3 event type as a Qt 6 one; ValueError outside 0..65535 and, with
-/// `known`, for a type Qt 6 has no event for.
-QEvent::Type checkedType(long qt3Type, bool known);
+/// A Qt 3 event type as a Qt 6 one; ValueError outside 0..65535 and, when
+/// `fits` names the Qt 6 types of an event class, for any other type.
+QEvent::Type checkedType(long qt3Type, std::initializer_list<QEvent::Type> fits);
 
 /// A custom event made by Python: when the toolkit deletes it after
 /// delivering it, its wrappers are detached, so the Python object that was
