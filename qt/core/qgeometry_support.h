@@ -21,8 +21,13 @@ namespace qtc {
 
 // Qt 3 took the size and index of a point array as unsigned: a negative size
 // asked for gigabytes and an index past the end wrote outside the array.
+// A size beyond 64 M points (512 MB; QCOORD_MAX, most often) is a
+// MemoryError rather than an allocation that exhausts the machine.
+constexpr int kMaxPoints = 1 << 26;
+
 inline q3::QPointArray* newPointArray(int size) {
   if (size < 0) throw sipError{PyExc_ValueError, "negative point array size"};
+  if (size > kMaxPoints) throw sipError{PyExc_MemoryError, "point array size too large"};
   return new q3::QPointArray(size);
 }
 
