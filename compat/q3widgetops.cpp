@@ -173,7 +173,7 @@ QPixmap* WidgetOps::overlay() {
     }
     overlay_ = fresh;
   }
-  self_->update();
+  overlayChanged();
   return &overlay_;
 }
 
@@ -187,7 +187,8 @@ void WidgetOps::drawText(int x, int y, const QString& text) {
 void WidgetOps::paintOverlay() {
   ::QPainter p(self_);
   p.drawPixmap(0, 0, overlay_);
-  overlay_ = QPixmap();
+  if (!overlayAsked_) overlay_ = QPixmap();
+  overlayAsked_ = false;
 }
 
 }  // namespace q3
