@@ -500,7 +500,7 @@ static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, c
   if (k != nargs) return false;
   auto* w = reinterpret_cast<sipThisType*>(self);
   void* p = w->cppPtr;
-  if (!p || (w->flags & sipIndirectPointer) || w->guard) return false;
+  if (!p || (w->flags & sipIndirectPointer) || w->guard || w->cls->needsApplication) return false;
   auto* cls = va_arg(va, PyTypeObject*);
   void** out = va_arg(va, void**);
   if (*w->cls->classVar != cls) return false;

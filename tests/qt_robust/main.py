@@ -87,5 +87,111 @@ class ExitWithGlobals(Case):
         ])
 
 
+# A case whose call must raise: prints the exception's class name.
+RAISES = """
+def expect(call):
+    try:
+        call()
+    except Exception as e:
+        print("raised", type(e).__name__)
+    else:
+        print("raised nothing")
+"""
+
+
+class CrashClasses(Case):
+    """Calls that ended the process, each now a Python exception or a sound result."""
+
+    def test_without_the_application(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("predefined cursor", "expect(lambda: QCursor(Qt.arrowCursor))", "raised RuntimeError"),
+            ("font family query", "expect(lambda: QFont().defaultFamily())", "raised RuntimeError"),
+            ("font match query", "expect(lambda: QFont().exactMatch())", "raised RuntimeError"),
+            ("beep", "expect(QApplication.beep)", "raised RuntimeError"),
+            ("movie after the application", """
+                app = QApplication([])
+                m = QMovie()
+                del app
+                expect(m.framePixmap)""", "raised RuntimeError"),
+            ("pixmap after the application", """
+                app = QApplication([])
+                p = QPixmap(4, 4)
+                del app
+                expect(lambda: p.fill(Qt.red))""", "raised RuntimeError"),
+            ("font metrics after the application", """
+                app = QApplication([])
+                fm = QFontMetrics(QFont())
+                del app
+                expect(fm.height)""", "raised RuntimeError"),
+            ("child widget after its parent", """
+                app = QApplication([])
+                top = QWidget()
+                child = QPushButton("c", top)
+                del top
+                expect(child.show)""", "raised RuntimeError"),
+        ]])
+
+    def test_unchecked_arguments(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("base 0", "expect(lambda: QString.number(7, 0))", "raised ValueError"),
+            ("base 1", "expect(lambda: QString.number(7, 1))", "raised ValueError"),
+            ("base 37", "expect(lambda: QString.arg(QString('%1'), 7, 0, 37))", "raised ValueError"),
+            ("huge precision", "expect(lambda: QString.number(1.5, 'g', 2**31 - 1))", "raised MemoryError"),
+            ("huge length", "expect(lambda: QString('a').setLength(2**31 - 1))", "raised MemoryError"),
+            ("huge fill", "expect(lambda: QString('a').fill(QChar(65), 2**31 - 1))", "raised MemoryError"),
+            ("huge justify", "expect(lambda: QString('a').rightJustify(2**31 - 1))", "raised MemoryError"),
+            ("QCOORD_MAX points", "expect(lambda: QPointArray(QCOORD_MAX))", "raised MemoryError"),
+            ("copy of a wrapper", "import copy\nexpect(lambda: copy.copy(QPoint(1, 2)))", "raised TypeError"),
+        ]])
+
+    def test_events(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("plain event of a mouse type sent", """
+                app = QApplication([])
+                w = QWidget()
+                QApplication.sendEvent(w, QEvent(QEvent.MouseButtonPress))
+                e = QEvent(QEvent.KeyPress)
+                print("type", e.type())""", "type 6"),
+            ("custom event of a child type sent", """
+                app = QApplication([])
+                w = QWidget()
+                QApplication.sendEvent(w, QCustomEvent(QEvent.ChildInserted))
+                print("sent")""", "sent"),
+            ("key event of a mouse type", "expect(lambda: QKeyEvent(QEvent.MouseMove, 0, 0, 0))", "raised ValueError"),
+            ("handler's event posted again", """
+                app = QApplication([])
+                class W(QWidget):
+                    seen = 0
+                    def resizeEvent(self, e):
+                        W.seen += 1
+                        if W.seen == 1:
+                            postThreadEvent(self, e)
+                w = W()
+                w.resize(50, 50)
+                w.show()
+                for _ in range(20):
+                    app.processEvents()
+                print("seen", min(W.seen, 2))""", "seen 2"),
+            ("event posted twice", """
+                app = QApplication([])
+                w = QWidget()
+                e = QCustomEvent(QEvent.User + 5)
+                postThreadEvent(w, e)
+                postThreadEvent(w, e)
+                for _ in range(5):
+                    app.processEvents()
+                print("posted")""", "posted"),
+        ]])
+
+    def test_signals_relayed_to_themselves(self):
+        self.check([
+            ("python signal to itself", RAISES + textwrap.dedent("""
+                app = QApplication([])
+                o = QObject()
+                QObject.connect(o, "9loop", o, "9loop")
+                expect(lambda: o.emit("9loop", ()))"""), 0, "RecursionError"),
+        ])
+
+
 def main(argv):
     qthost_test.run(argv)
