@@ -193,5 +193,68 @@ class CrashClasses(Case):
         ])
 
 
+class Behaviour(Case):
+    def test_no_display_is_a_python_error(self):
+        for platform in (None, "xcb"):
+            with self.subTest(platform=platform):
+                p = run_app("""
+                    def main(argv):
+                        try:
+                            QApplication(argv)
+                        except RuntimeError as e:
+                            print("raised", e)
+                    """, env={"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": platform})
+                self.assertEqual(p.returncode, 0, p.stderr[-2000:])
+                self.assertIn("raised QApplication: cannot connect to the X display: DISPLAY is not set", p.stdout)
+
+    def test_check_box_is_hit_across_its_width(self):
+        # A real click far right of the label, where Qt 6 sees no check box.
+        p = run_app("""
+            import subprocess, time
+            def main(argv):
+                app = QApplication(argv)
+                top = QWidget()
+                box = QCheckBox("c", top)
+                box.setGeometry(0, 0, 300, 30)
+                top.resize(300, 30)
+                top.show()
+                for _ in range(50):
+                    app.processEvents()
+                    time.sleep(0.01)
+                win = str(int(top.winId()))
+                subprocess.run(["xdotool", "mousemove", "--window", win, "280", "15", "click", "1"], timeout=10)
+                for _ in range(100):
+                    app.processEvents()
+                    time.sleep(0.01)
+                print("checked", box.isChecked())
+            """)
+        self.assertIn("checked True", p.stdout, p.stderr[-2000:])
+
+    def test_painters_outside_paint_events_accumulate(self):
+        # The sketch's way: each stroke a painter of its own, outside paintEvent.
+        p = run_app("""
+            import time
+            def main(argv):
+                app = QApplication(argv)
+                w = QWidget()
+                w.resize(40, 20)
+                w.show()
+                for _ in range(30):
+                    app.processEvents()
+                    time.sleep(0.01)
+                for x, colour in ((5, Qt.red), (30, Qt.blue)):
+                    painter = QPainter(w)
+                    painter.fillRect(x, 5, 5, 5, QBrush(colour))
+                    painter.end()
+                    for _ in range(10):
+                        app.processEvents()
+                        time.sleep(0.01)
+                import qthost_test
+                pixels = qthost_test.pixmap_pixels(QPixmap.grabWidget(w))
+                print("pixels", pixels[(7, 7)], pixels[(32, 7)])
+            """)
+        self.assertIn("pixels (255, 0, 0) (0, 0, 255)", p.stdout, p.stderr[-2000:])
+
+
 def main(argv):
     qthost_test.run(argv)
