@@ -79,7 +79,7 @@ int eventType(const QEvent* e) {
 QEvent::Type checkedType(long type, std::initializer_list<QEvent::Type> fits) {
   if (type < 0 || type > MaxUser) refuse(PyExc_ValueError, "event type out of range");
   const int t = q3::eventTypeToQt6(int(type));
-  if (fits.size() && std::find(fits.begin(), fits.end(), QEvent::Type(t)) == fits.end())
+  if (fits.size() && std::none_of(fits.begin(), fits.end(), [t](QEvent::Type f) { return int(f) == t; }))
     refuse(PyExc_ValueError, "event type not supported by this event class");
   return QEvent::Type(t == q3::NotDelivered ? int(type) : t);
 }
