@@ -18,6 +18,10 @@ class QCheckBox : public ButtonBase<::QCheckBox> {
   void drawButton(QPainter* p) override;
   void drawButtonLabel(QPainter* p) override;
   QSize sizeHint() const override;
+  /// Qt 3's button rule: the whole widget is the hit area (Qt 6's check box
+  /// answers only for its box and label).
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+  bool ownHitButton(const QPoint& pos) const override { return QCheckBox::hitButton(pos); }
 
   bool isChecked() const { return isOn(); }
   /// Shows the "no change" state (and makes the box tristate).

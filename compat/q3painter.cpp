@@ -143,7 +143,8 @@ bool QPainter::end() {
   forget(this);
   device_ = nullptr;
   const bool ok = ::QPainter::end();
-  if (overlayWidget_) overlayWidget_->update();
+  if (overlayWidget_)
+    if (WidgetOps* ops = widgetOps(overlayWidget_.data())) ops->overlayChanged();
   overlayWidget_ = nullptr;
   return ok;
 }

@@ -173,7 +173,7 @@ QPixmap* WidgetOps::overlay() {
     }
     overlay_ = fresh;
   }
-  self_->update();
+  overlayChanged();
   return &overlay_;
 }
 
@@ -185,9 +185,15 @@ void WidgetOps::drawText(int x, int y, const QString& text) {
 }
 
 void WidgetOps::paintOverlay() {
+  // A repaint of the widget's own (an update, an expose) erases what was
+  // painted outside paint events, as it erased Qt 3's window.
+  if (!overlayAsked_) {
+    overlay_ = QPixmap();
+    return;
+  }
+  overlayAsked_ = false;
   ::QPainter p(self_);
   p.drawPixmap(0, 0, overlay_);
-  overlay_ = QPixmap();
 }
 
 }  // namespace q3

@@ -102,8 +102,16 @@ class WidgetOps : public ObjectOps {
   void drawText(int x, int y, const QString& text);
   void drawText(const QPoint& p, const QString& text) { drawText(p.x(), p.y(), text); }
   /// Where painting outside a paint event goes: a transparent layer of the
-  /// widget's size, drawn over the widget at its next paint, then cleared.
+  /// widget's size, drawn over the widget at each paint. It keeps what
+  /// successive painters drew, as Qt 3's window did, until the widget is
+  /// repainted for a reason of its own (an update, an expose), which in Qt 3
+  /// erased the window.
   QPixmap* overlay();
+  /// A painter drew into the overlay: show it at the next paint, keeping it.
+  void overlayChanged() {
+    overlayAsked_ = true;
+    self_->update();
+  }
 
  protected:
   // Qt 6's protected code, reached through the template.
@@ -113,7 +121,8 @@ class WidgetOps : public ObjectOps {
   virtual void qt6ChangeEvent(QEvent* e) = 0;
   virtual void qt6Destroy(bool destroyWindow, bool destroySubWindows) = 0;
 
-  /// Draws the overlay (after the widget's own painting) and clears it.
+  /// Draws the overlay (after the widget's own painting) when painting into
+  /// it asked for this paint; any other paint clears it.
   void paintOverlay();
   bool hasOverlay() const { return !overlay_.isNull(); }
 
@@ -127,6 +136,7 @@ class WidgetOps : public ObjectOps {
   int backgroundMode_ = 12;  // PaletteBackground
   unsigned wstate_ = 0;
   QPixmap overlay_;
+  bool overlayAsked_ = false;  // painting into the overlay asked for the next paint
 };
 
 /// The mixin of a compat widget, or null for a plain Qt 6 widget.

@@ -339,7 +339,19 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
   return notConnected();
 }
 
+static int emitSignal(sipThisType* w, const char* sig, PyObject* args);
+
 int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args) {
+  // A signal relayed to itself (directly or round a loop of signals) would
+  // recurse here without a Python frame in between: count each emission as
+  // a Python call, so the loop ends in RecursionError.
+  if (Py_EnterRecursiveCall(" while emitting a signal")) return -1;
+  int rc = emitSignal(w, sig, args);
+  Py_LeaveRecursiveCall();
+  return rc;
+}
+
+static int emitSignal(sipThisType* w, const char* sig, PyObject* args) {
   QObject* o = nativeObject(w);
   if (!o) return -1;
   if (o->signalsBlocked()) return 0;

@@ -25,6 +25,7 @@
 #include "sip/sip.h"
 #include "sip/runtime_p.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 
@@ -352,7 +353,9 @@ void detachInstance(PyObject* inst) {
     // the map as an orphan: lookups never return its dead instance, but a
     // new instance made for the object takes over its ownership.
     if (Py_REFCNT(w) <= 1 || !(w->flags & sipPythonOwned) || !w->cppPtr) mapRemove(w);
-    if (w->cppPtr && !(w->flags & (sipSimpleWrapper | sipIndirectPointer)) && w->cls->clearBack)
+    // An object that died unseen (Qt deleted it while the interpreter was
+    // finalising, when its destructor cannot reach Python) is not written to.
+    if (w->cppPtr && !guardDead(w) && !(w->flags & (sipSimpleWrapper | sipIndirectPointer)) && w->cls->clearBack)
       w->cls->clearBack(w->cppPtr);
     PyObject* self = w->sipSelf;
     w->sipSelf = nullptr;
@@ -481,6 +484,20 @@ static PyGetSetDef wrapperGetSet[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+// copy.copy() and pickle would make an instance sharing the wrapper (and
+// so the native object and its ownership) of another: refuse them.
+static PyObject* wrapperReduce(PyObject* self, PyObject*) {
+  PyErr_Format(PyExc_TypeError, "%s objects cannot be copied or pickled: use the class's constructor",
+               Py_TYPE(self)->tp_name);
+  return nullptr;
+}
+
+static PyMethodDef wrapperMethods[] = {
+    {"__reduce_ex__", wrapperReduce, METH_O, nullptr},
+    {"__reduce__", wrapperReduce, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 static void wrapperObjDealloc(PyObject* o) {
   // Only reached for instances of libsip.wrapper itself; subclasses use
   // subtype_dealloc, which clears the dict and weak references.
@@ -522,6 +539,7 @@ bool sipReadyTypes() {
   sipWrapper_Type.tp_weaklistoffset = offsetof(sipWrapperObject, weakrefs);
   sipWrapper_Type.tp_getattro = instanceGetattro;
   sipWrapper_Type.tp_getset = wrapperGetSet;
+  sipWrapper_Type.tp_methods = wrapperMethods;
   sipWrapper_Type.tp_dealloc = wrapperObjDealloc;
   sipWrapper_Type.tp_traverse = wrapperObjTraverse;
   sipWrapper_Type.tp_clear = wrapperObjClear;
@@ -574,6 +592,11 @@ void sipDeleteThis(sipThisType* w) {
   Py_DECREF(t);
 }
 
+[[gnu::noinline]] static void* noApplication(const sipClassDef* cls) {
+  PyErr_Format(PyExc_RuntimeError, "%s needs a QApplication", cls->name);
+  return nullptr;
+}
+
 [[gnu::noinline]] static void* deleted() {
   PyErr_SetString(PyExc_RuntimeError, "Underlying C/C++ object has been deleted");
   return nullptr;
@@ -590,10 +613,18 @@ void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls) {
     sipDetach(w);
     return deleted();
   }
+  if (w->cls->needsApplication && !QCoreApplication::instance()) return noApplication(w->cls);
   if (*w->cls->classVar == cls || !w->xType || !w->xType->cast) return p;
   void* r = w->xType->cast(p, cls);
   if (!r) PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", cls->tp_name);
   return r;
+}
+
+void sipSetNeedsApplication(sipModuleDef* mod, PyTypeObject* cls) {
+  for (int i = 0; i < mod->nrClasses; ++i) {
+    sipClassDef& e = *mod->classes[i];
+    if (*e.classVar && PyType_IsSubtype(*e.classVar, cls)) e.needsApplication = true;
+  }
 }
 
 void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls) {

@@ -105,6 +105,9 @@ struct sipClassDef {
   sipClearBackFunc clearBack;  // clears the derived class's sipPyThis, or null
   PyTypeObject* wrapperType;   // the class's WrapperType, made at registration
   PyObject* moduleInit;        // the class module's own __init__ of the class (owned)
+  // Set by the module: Qt ends the process when an object of the class is
+  // used without the application object, so such a use is a RuntimeError.
+  bool needsApplication;
 };
 
 struct sipInstanceDef {
@@ -190,6 +193,8 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 inline void* sipPlainSelf(const sipThisType* w, PyTypeObject* cls) {
   void* p = w->cppPtr;
   if (!p || (w->flags & sipIndirectPointer) || (w->guard && w->guard->isNull())) return nullptr;
+  // Objects that need the application take the full parse, which checks for it.
+  if (w->cls->needsApplication) return nullptr;
   if (*w->cls->classVar == cls) return p;
   return w->xType && w->xType->cast ? w->xType->cast(p, cls) : p;
 }
@@ -235,6 +240,9 @@ void sipDetachAddress(void* ptr);
 sipThisType* sipGetWrapper(PyObject* inst);   // borrowed; null if none
 void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls);          // sets RuntimeError when gone
 void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls);   // also refuses SimpleWrapper
+// Marks the classes whose objects need the application object (see
+// sipClassDef::needsApplication): `cls` and every class derived from it.
+void sipSetNeedsApplication(sipModuleDef* mod, PyTypeObject* cls);
 void* sipConvertToCpp(PyObject* inst, PyTypeObject* cls, int* iserr);
 void sipTransfer(PyObject* inst, bool toNative);
 PyObject* sipConvertFromVoidPtr(void* p);

@@ -128,4 +128,8 @@ def main(argv):
     window = DemoWindow(argv)
     app.setMainWidget(window)
     window.show()
+    # Without a window manager nobody hands a new window the keyboard focus:
+    # take it, so Escape works before the first click.
+    window.setActiveWindow()
+    window.setFocus()
     app.exec_loop()

@@ -31,6 +31,9 @@ struct Globals {
   // filled by sipQtcMakeGuiGlobals once the application exists.
   alignas(QCursor) unsigned char cursors[16][sizeof(QCursor)];
   bool cursorsMade = false;
+  // What the cursor wrappers point through: null until the cursors exist,
+  // so that using one before the application is a RuntimeError.
+  QCursor* cursorRefs[16] = {};
   QColor colors[19] = {
       QColor(Qt::darkYellow), QColor(Qt::darkMagenta), QColor(Qt::darkCyan), QColor(Qt::darkBlue),
       QColor(Qt::darkGreen), QColor(Qt::darkRed), QColor(Qt::yellow), QColor(Qt::magenta),
@@ -66,7 +69,7 @@ PyObject* addInstances() {
   sipInstanceDef charTable[6] = {};
   for (int i = 0; i < 5; ++i) charTable[i] = {charNames[i], &g->chars[i], &sipClass_QChar, sipSimpleWrapper};
   sipInstanceDef qtTable[16 + 19 + 1] = {};
-  for (int i = 0; i < 16; ++i) qtTable[i] = {cursorNames[i], &g->cursors[i], &sipClass_QCursor, sipSimpleWrapper};
+  for (int i = 0; i < 16; ++i) qtTable[i] = {cursorNames[i], &g->cursorRefs[i], &sipClass_QCursor, sipSimpleWrapper | sipIndirectPointer};
   for (int i = 0; i < 19; ++i) qtTable[16 + i] = {colorNames[i], &g->colors[i], &sipClass_QColor, sipSimpleWrapper};
 
   PyObject* r = sipAddInstances(moduleRecord.dict, moduleTable);
@@ -81,7 +84,7 @@ PyObject* addInstances() {
 void sipQtcMakeGuiGlobals() {
   Globals* g = globals();
   if (g->cursorsMade) return;
-  for (int i = 0; i < 16; ++i) new (g->cursors[i]) QCursor(cursorShapes[i]);
+  for (int i = 0; i < 16; ++i) g->cursorRefs[i] = new (g->cursors[i]) QCursor(cursorShapes[i]);
   g->cursorsMade = true;
 }
 
@@ -122,6 +125,12 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   if (!r) return nullptr;
   Py_DECREF(r);
   sipRegisterSubClassConvertor(sipClass_QEvent, sipQEventSubClassConvertor);
+  // Objects that may outlive the application (made while it lived) but that
+  // Qt refuses to use without one.
+  for (PyTypeObject* cls : {sipClass_QPixmap, sipClass_QPainter, sipClass_QFontMetrics, sipClass_QFontInfo,
+                            sipClass_QMovie, sipClass_QIconSet, sipClass_QSimpleRichText, sipClass_QPrinter,
+                            sipClass_QCursor, sipClass_QPaintDeviceMetrics})
+    sipSetNeedsApplication(&moduleRecord, cls);
   return addInstances();
 }
 

@@ -14,7 +14,11 @@
 
 #include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -61,6 +65,46 @@ bool removeConsumedArgs(PyObject* list, int n, char** block) {
   return true;
 }
 
+/// The option `name` of an argument list ("-platform x" or "-platform=x"), or null.
+const char* optionValue(char** argv, int n, const char* name) {
+  const size_t len = std::strlen(name);
+  for (int i = 1; i < n; ++i) {
+    if (std::strncmp(argv[i], name, len)) continue;
+    if (argv[i][len] == '=') return argv[i] + len + 1;
+    if (!argv[i][len] && i + 1 < n) return argv[i + 1];
+  }
+  return nullptr;
+}
+
+/// Why Qt's X11 platform would not start, or an empty string. Qt ends the
+/// process when its platform cannot open the display, so the display is
+/// tried first; other platforms (offscreen, fallback lists) are Qt's to judge.
+std::string missingDisplay(char** argv, int n) {
+  const char* platform = optionValue(argv, n, "-platform");
+  if (!platform) platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) {
+    if (std::strncmp(platform, "xcb", 3) || (platform[3] && platform[3] != ':')) return {};
+  } else if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+    return {};
+  }
+  const char* display = optionValue(argv, n, "-display");
+  if (!display) display = std::getenv("DISPLAY");
+  if (!display || !*display) return "cannot connect to the X display: DISPLAY is not set";
+  using Open = void* (*)(const char*);
+  using Close = int (*)(void*);
+  static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+  auto open = x11 ? reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay")) : nullptr;
+  auto close = x11 ? reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay")) : nullptr;
+  if (!open || !close) return {};
+  void* d = nullptr;
+  Py_BEGIN_ALLOW_THREADS
+  d = open(display);
+  if (d) close(d);
+  Py_END_ALLOW_THREADS
+  if (d) return {};
+  return std::string("cannot connect to the X display \"") + display + "\"";
+}
+
 }  // namespace
 
 PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
@@ -79,6 +123,10 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   const int n = int(PyList_GET_SIZE(list));
   char** block = makeArgvFromList(list, n);
   if (!block) return nullptr;
+  if (const std::string why = missingDisplay(block, n); !why.empty()) {
+    PyErr_Format(PyExc_RuntimeError, "QApplication: %s", why.c_str());
+    return nullptr;
+  }
   static int* argc = new int(0);
   *argc = n;
   q3::QApplication* app = nullptr;

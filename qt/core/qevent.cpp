@@ -14,6 +14,9 @@
 #include <QMimeData>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,38 +77,83 @@ int eventType(const QEvent* e) {
   return t == q3::NotDelivered ? 0 : t;
 }
 
-QEvent::Type checkedType(long type, bool known) {
+QEvent::Type checkedType(long type, std::initializer_list<QEvent::Type> fits) {
   if (type < 0 || type > MaxUser) refuse(PyExc_ValueError, "event type out of range");
   const int t = q3::eventTypeToQt6(int(type));
-  if (t == q3::NotDelivered) {
-    if (known) refuse(PyExc_ValueError, "event type not supported by this event class");
-    return QEvent::Type(type);
-  }
-  return QEvent::Type(t);
+  if (fits.size() && std::none_of(fits.begin(), fits.end(), [t](QEvent::Type f) { return int(f) == t; }))
+    refuse(PyExc_ValueError, "event type not supported by this event class");
+  return QEvent::Type(t == q3::NotDelivered ? int(type) : t);
 }
 
+namespace {
+
+// Qt reads an event of these types as nothing more than a QEvent. An event of
+// any other type is cast by Qt to the class of its type (a mouse event, a
+// child event), so a plain or custom event made from Python never carries it.
+bool plainType(int qt6Type) {
+  switch (qt6Type) {
+    case QEvent::None: case QEvent::Leave: case QEvent::Create: case QEvent::Destroy: case QEvent::Quit:
+    case QEvent::ParentChange: case QEvent::WindowActivate: case QEvent::WindowDeactivate:
+    case QEvent::ShowToParent: case QEvent::HideToParent: case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange: case QEvent::FontChange: case QEvent::ApplicationFontChange:
+    case QEvent::ApplicationPaletteChange: case QEvent::PaletteChange: case QEvent::Clipboard:
+    case QEvent::Speech: case QEvent::DeferredDelete: case QEvent::DragResponse:
+    case QEvent::LayoutRequest: case QEvent::ShowWindowRequest: case QEvent::ActivateControl:
+    case QEvent::DeactivateControl:
+      return true;
+    default:
+      return qt6Type >= kFirstFreeQt6Type;
+  }
+}
+
+// The Qt 6 type under which a custom event of a type Qt would misread
+// travels: one of the application's own range, which Qt passes on untouched;
+// the event keeps its Qt 3 type for Python.
+constexpr QEvent::Type kCarrierType = QEvent::Type(QEvent::User - 1);
+
+/// A custom event of Qt 3 type `type` that Qt can deliver safely.
+CustomEvent* customEvent(int type, void* data, q3::QCustomEvent::DataRelease release) {
+  const int t = q3::eventTypeToQt6(type);
+  const int qt6 = t == q3::NotDelivered ? type : t;
+  if (plainType(qt6) && (t == q3::NotDelivered || fromQt6(t) == type)) return new CustomEvent(type, data, release);
+  auto* e = new CustomEvent(type, plainType(qt6) ? QEvent::Type(qt6) : kCarrierType);
+  e->setData(data, release);
+  return e;
+}
+
+}  // namespace
+
 QEvent* newEvent(long type) {
-  const QEvent::Type t = checkedType(type, false);
-  // A Qt 3 type without a Qt 6 event keeps its number in a custom event.
-  if (q3::eventTypeToQt6(int(type)) == q3::NotDelivered) return new CustomEvent(int(type));
-  if (fromQt6(t) != type) return new CustomEvent(int(type), t);
+  const QEvent::Type t = checkedType(type, {});
+  // The types whose Qt 6 class adds nothing get that class, so Qt's handlers
+  // run as in Qt 3; those whose class carries data Python gave no value for
+  // travel in a custom event that keeps the Qt 3 number.
+  switch (int(t)) {
+    case QEvent::Show: return new QShowEvent();
+    case QEvent::Hide: return new QHideEvent();
+    case QEvent::Close: return newCloseEvent();
+    case QEvent::DragLeave: return new QDragLeaveEvent();
+    default: break;
+  }
+  if (!plainType(t) || q3::eventTypeToQt6(int(type)) == q3::NotDelivered || fromQt6(t) != type)
+    return customEvent(int(type), nullptr, nullptr);
   return new QEvent(t);
 }
 
 q3::QCustomEvent* newCustomEvent(long type, PyObject* data) {
-  checkedType(type, false);
-  if (!data) return new CustomEvent(int(type));
-  return new CustomEvent(int(type), keepData(data), releaseData);
+  checkedType(type, {});
+  if (!data) return customEvent(int(type), nullptr, nullptr);
+  return customEvent(int(type), keepData(data), releaseData);
 }
 
 QEvent* copyCustomEvent(const QEvent* e) {
   // A copy takes a reference of its own, so each event releases its own.
   if (auto* c = dynamic_cast<const q3::QCustomEvent*>(e)) {
     if (c->data() && c->release() == releaseData)
-      return new CustomEvent(eventType(e), keepData(static_cast<PyObject*>(c->data())), releaseData);
-    return new CustomEvent(eventType(e), c->data());
+      return customEvent(eventType(e), keepData(static_cast<PyObject*>(c->data())), releaseData);
+    return customEvent(eventType(e), c->data(), nullptr);
   }
-  return new CustomEvent(eventType(e));
+  return customEvent(eventType(e), nullptr, nullptr);
 }
 
 PyObject* customData(QEvent* e) {
@@ -132,7 +180,7 @@ bool erased(const QPaintEvent* e) {
 }
 
 QEvent* newFocusEvent(long type) {
-  return new QFocusEvent(checkedType(type, true), q3::focusReasonToQt6(currentReason));
+  return new QFocusEvent(checkedType(type, {QEvent::FocusIn, QEvent::FocusOut}), q3::focusReasonToQt6(currentReason));
 }
 
 int focusReason() { return currentReason; }
@@ -155,7 +203,7 @@ KeyEvent::KeyEvent(QEvent::Type t, int key, int ascii, int state, const QString&
       state_(state) {}
 
 QEvent* newKeyEvent(long type, int key, int ascii, int state, const QString* text, bool autorep, short count) {
-  return new KeyEvent(checkedType(type, true), key, ascii, state, text ? *text : QString(), autorep, count);
+  return new KeyEvent(checkedType(type, {QEvent::KeyPress, QEvent::KeyRelease, QEvent::ShortcutOverride}), key, ascii, state, text ? *text : QString(), autorep, count);
 }
 
 int keyAscii(const QKeyEvent* e) {
@@ -176,7 +224,8 @@ int keyStateAfter(const QKeyEvent* e) {
 }
 
 QEvent* newMouseEvent(long type, const QPoint& pos, const QPoint* global, int button, int state) {
-  const QEvent::Type t = checkedType(type, true);
+  const QEvent::Type t = checkedType(type, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                            QEvent::MouseButtonDblClick, QEvent::MouseMove});
   const Qt::MouseButton b = q3::mouseButtonToQt6(button);
   // Qt 3 gives the state before the event, Qt 6 the buttons after it.
   Qt::MouseButtons after = q3::mouseButtonsToQt6(state);
@@ -259,7 +308,7 @@ namespace qtc {
 QEvent* newDropEvent(const QPoint& pos, long type) {
   // Qt 6 asks the platform's drag support for the default action.
   if (!qGuiApp) refuse(PyExc_RuntimeError, "drop events need the application object");
-  const QEvent::Type t = checkedType(type, true);
+  const QEvent::Type t = checkedType(type, {QEvent::DragEnter, QEvent::DragMove, QEvent::Drop});
   auto* data = new QMimeData;
   switch (t) {
     case QEvent::DragEnter: return new DropEvent<DragEnterBase>(pos, data, t);
@@ -292,14 +341,23 @@ bool dropProvides(const QDropEvent* e, const char* format) {
   return d && format && d->hasFormat(QString::fromLatin1(format));
 }
 
-void postThreadEvent(QObject* receiver, QEvent* event) {
-  // Refused as the parser refuses None for a reference (the letter that
-  // hands the event to Qt lets None through).
+void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event) {
+  // Refused as the parser refuses None for a reference.
   if (!event) throw sipError{PyExc_RuntimeError, "Cannot pass None as argument 1 in this call"};
-  // Qt deletes a posted event after delivery. Custom events detach their
-  // wrappers when they go; any other event's wrappers are detached now, so the
-  // Python object never reaches the event once Qt has it.
-  if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
+  // Qt deletes a posted event after delivery, so only an event Python owns
+  // is handed over. One that Qt owns (an event handler's argument) or that
+  // was posted before is posted as a copy: Qt must never delete an event
+  // it does not own, nor the same event twice.
+  const sipThisType* w = sipGetWrapper(eventObject);
+  if (w && (w->flags & sipPythonOwned)) {
+    sipTransfer(eventObject, true);
+    // Custom events detach their wrappers when they go; any other event's
+    // wrappers are detached now, so the Python object never reaches the
+    // event once Qt has it.
+    if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
+  } else {
+    event = dynamic_cast<q3::QCustomEvent*>(event) ? copyCustomEvent(event) : event->clone();
+  }
   QCoreApplication::postEvent(receiver, event);
 }
 

@@ -35,6 +35,8 @@
 #include <QPaintEvent>
 #include <QString>
 
+#include <initializer_list>
+
 class QDropEvent;
 
 /// The Python class the event's type selects (never null).
@@ -50,9 +52,9 @@ namespace qtc {
 
 /// The Qt 3 type of an event; 0 for the types that do not reach Python.
 int eventType(const QEvent* e);
-/// A Qt 3 event type as a Qt 6 one; ValueError outside 0..65535 and, with
-/// `known`, for a type Qt 6 has no event for.
-QEvent::Type checkedType(long qt3Type, bool known);
+/// A Qt 3 event type as a Qt 6 one; ValueError outside 0..65535 and, when
+/// `fits` names the Qt 6 types of an event class, for any other type.
+QEvent::Type checkedType(long qt3Type, std::initializer_list<QEvent::Type> fits);
 
 /// A custom event made by Python: when the toolkit deletes it after
 /// delivering it, its wrappers are detached, so the Python object that was
@@ -131,8 +133,9 @@ void acceptAction(QDropEvent* e, bool accept);
 QByteArray dropFormat(const QDropEvent* e, int index);
 bool dropProvides(const QDropEvent* e, const char* format);
 
-/// Posts `event` to `receiver`'s thread (Qt's posting is thread-safe); the
-/// event belongs to Qt from now on. Called with the interpreter lock held.
-void postThreadEvent(QObject* receiver, QEvent* event);
+/// Posts `event` (the native object of `eventObject`) to `receiver`'s thread:
+/// Qt's posting is thread-safe. An event Python owns belongs to Qt from now
+/// on; any other is posted as a copy. Called with the interpreter lock held.
+void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event);
 
 }  // namespace qtc

@@ -4,6 +4,9 @@
 // argument throws sipError, which the wrapper raises once it has the lock.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "sip/sip.h"
 
 #include "compat/q3pointarray.h"
@@ -21,8 +24,13 @@ namespace qtc {
 
 // Qt 3 took the size and index of a point array as unsigned: a negative size
 // asked for gigabytes and an index past the end wrote outside the array.
+// A size beyond 64 M points (512 MB; QCOORD_MAX, most often) is a
+// MemoryError rather than an allocation that exhausts the machine.
+constexpr int kMaxPoints = 1 << 26;
+
 inline q3::QPointArray* newPointArray(int size) {
   if (size < 0) throw sipError{PyExc_ValueError, "negative point array size"};
+  if (size > kMaxPoints) throw sipError{PyExc_MemoryError, "point array size too large"};
   return new q3::QPointArray(size);
 }
 
@@ -62,5 +70,37 @@ inline QDate* newDate(int y, int m, int d) {
 inline QDate addDays(const QDate& d, int n) { return d.isNull() ? QDate() : checked(d.addDays(n)); }
 inline QDate addMonths(const QDate& d, int n) { return d.isNull() ? QDate() : checked(d.addMonths(n)); }
 inline QDate addYears(const QDate& d, int n) { return d.isNull() ? QDate() : checked(d.addYears(n)); }
+
+// Rectangles and points at the 32-bit limits. Qt 6's inline geometry adds
+// and subtracts coordinates in int, which overflows (undefined behaviour)
+// at QCOORD_MAX; Qt 3's coordinates wrapped around. These compute in 64 bits
+// and wrap to 32, reading and writing only the stored edges.
+
+inline int wrap(long long v) { return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+inline QRect* newRect(int x, int y, int w, int h) {
+  auto* r = new QRect;
+  r->setCoords(x, y, wrap(x + (long long)w - 1), wrap(y + (long long)h - 1));
+  return r;
+}
+inline int width(const QRect& r) { return wrap((long long)r.right() - r.left() + 1); }
+inline int height(const QRect& r) { return wrap((long long)r.bottom() - r.top() + 1); }
+inline void setWidth(QRect& r, int w) { r.setRight(wrap(r.left() + (long long)w - 1)); }
+inline void setHeight(QRect& r, int h) { r.setBottom(wrap(r.top() + (long long)h - 1)); }
+inline void moveBy(QRect& r, int dx, int dy) {
+  r.setCoords(wrap(r.left() + (long long)dx), wrap(r.top() + (long long)dy), wrap(r.right() + (long long)dx),
+              wrap(r.bottom() + (long long)dy));
+}
+inline QSize size(const QRect& r) { return QSize(width(r), height(r)); }
+/// Qt's rule (an empty rectangle's edges swap), in 64 bits.
+inline bool contains(const QRect& r, const QPoint& p, bool proper) {
+  auto inside = [proper](long long v, long long a, long long b) {
+    long long lo = a, hi = b;
+    if (b < a - 1) lo = b + 1, hi = a - 1;
+    return proper ? v > lo && v < hi : v >= lo && v <= hi;
+  };
+  return inside(p.x(), r.left(), r.right()) && inside(p.y(), r.top(), r.bottom());
+}
+inline int manhattanLength(const QPoint& p) { return wrap(std::llabs(p.x()) + std::llabs(p.y())); }
 
 }  // namespace qtc

@@ -11,13 +11,11 @@
 
 namespace qtc {
 
-namespace {
-
-// Qt 6 aborts the process when a font database or a cursor is needed before
-// the application object exists.
 void needApplication(const char* message) {
   if (!QGuiApplication::instance()) throw sipError{PyExc_RuntimeError, message};
 }
+
+namespace {
 
 bool knownCursorShape(long s) {
   return (s >= q3::qt3::ArrowCursor && s <= q3::qt3::WhatsThisCursor) || s == q3::qt3::BitmapCursor;

@@ -49,6 +49,10 @@
 
 namespace qtc {
 
+// Qt 6 aborts the process when a font database or a cursor is needed without
+// the application object: throws RuntimeError `message` instead.
+void needApplication(const char* message);
+
 /// Qt 3's setRgb: each component is taken modulo 256, so the colour is valid.
 inline QColor* newColor(int r, int g, int b) { return new QColor(r & 0xff, g & 0xff, b & 0xff); }
 

@@ -30,9 +30,35 @@ namespace qtc {
 
 [[noreturn]] inline void refuse(PyObject* type, const char* message) { throw sipError{type, message}; }
 
+// The longest string a call may ask for (256 M characters, 512 MB): a
+// length or index from Python beyond it (a 32-bit limit value, most often)
+// is a MemoryError rather than an allocation that exhausts the machine.
+constexpr int kMaxLength = 1 << 28;
+
+inline int grownLength(int n) {
+  if (n > kMaxLength) refuse(PyExc_MemoryError, "string length too large");
+  return n;
+}
+
 inline void growIndex(int i) {
   if (i < 0) refuse(PyExc_IndexError, "string index out of range");
+  grownLength(i);
 }
+
+/// A field width from Python (negative: aligned left).
+inline int fieldWidth(int width) {
+  if (width < -kMaxLength) refuse(PyExc_MemoryError, "string length too large");
+  return grownLength(width);
+}
+
+/// A number base from Python: Qt divides by it.
+inline int numberBase(int base) {
+  if (base < 2 || base > 36) refuse(PyExc_ValueError, "base must be between 2 and 36");
+  return base;
+}
+
+/// A precision from Python: the digits a conversion writes grow with it.
+inline int numberPrecision(int precision) { return grownLength(precision); }
 
 // The characters a (QChar, count) pair may read: one stand-alone character.
 inline const QChar* chars(const QChar* c, int n) {

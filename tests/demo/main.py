@@ -4,6 +4,7 @@ import importlib.util
 import os
 import subprocess
 import threading
+import time
 import unittest
 
 import qthost_test
@@ -74,6 +75,36 @@ class Demo(unittest.TestCase):
         presser.start()
         app.exec_loop()  # returns once the window's keyPressEvent quits
         presser.join()
+
+
+class WithoutWindowManager(unittest.TestCase):
+    def test_escape_closes_the_demo_before_any_click(self):
+        # A display of its own, with no window manager to give the focus.
+        n = 150
+        while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            n += 1
+        env = dict(os.environ, DISPLAY=f":{n}")
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            qthost_test.wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0, 10)
+            env.pop("PYTHONOPTIMIZE", None)
+            demo_proc = subprocess.Popen([qthost_test.QTHOST], cwd=os.path.dirname(DEMO), env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, errors="replace")
+            try:
+                subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "qthost demo"],
+                               env=env, capture_output=True, timeout=20)
+                time.sleep(0.5)
+                subprocess.run(["xdotool", "key", "Escape"], env=env, check=True, timeout=10)
+                rc = demo_proc.wait(timeout=15)
+            finally:
+                if demo_proc.poll() is None:
+                    demo_proc.kill()
+                err = demo_proc.communicate()[1]
+            self.assertEqual(rc, 0, err)
+        finally:
+            xvfb.kill()
+            xvfb.wait()
 
 
 def main(argv):

@@ -85,6 +85,26 @@ class Rects(unittest.TestCase):
                 if not proper:
                     self.assertEqual(r.contains(QPoint(x, y)), expected)
 
+    def test_coordinates_at_the_32_bit_limits_wrap(self):
+        M, m = 2**31 - 1, -2**31
+        moved = QRect(0, 0, 10, 10)
+        moved.moveBy(M, M)
+        grown = QRect(2, 2, 5, 5)
+        grown.setWidth(M)
+        grown.setHeight(M)
+        cases = [
+            ("width past the limit", lambda: QRect(2, 2, M, M).right(), m),
+            ("width of the whole range", lambda: QRect(m, m, M, M).width(), M),
+            ("moved past the limit", lambda: moved.rect(), (M, M, 10, 10)),
+            ("moved edges wrap", lambda: moved.right(), m + 8),
+            ("grown", lambda: (grown.right(), grown.size().height()), (m, M)),
+            ("contains on a wrapped rectangle", lambda: QRect(2, 2, M, M).contains(QPoint(5, 5)), False),
+            ("manhattan length", lambda: QPoint(m, m).manhattanLength(), 0),
+        ]
+        for name, call, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(call(), expected)
+
     def test_refused_arguments(self):
         cases = [
             ("QPoint()", lambda: QPoint(), TypeError, "Insufficient number of arguments to QPoint()"),

@@ -1,0 +1,49 @@
+"""The fuzzer's entry points (see fuzzer.py).
+
+    qthost                      the ctest test: a short fixed-seed run finds no crash
+    qthost --drive [options]    a longer run (tests/fuzz/run starts it)
+    qthost --child SEED N LOG   one child: N calls from SEED, logged to LOG
+"""
+import argparse
+import os
+import sys
+import unittest
+
+import fuzzer
+
+
+class FuzzTest(unittest.TestCase):
+    def test_fixed_seeds_find_no_crash(self):
+        children = int(os.environ.get("QTHOST_FUZZ_CHILDREN", "24"))
+        calls, crashes = fuzzer.drive(1, children, 400, jobs=4)
+        report = "\n\n".join(
+            f"seed {c['seed']} ({c['kind']}): {c['last']}\n" + "\n".join(c["lines"]) + "\n" + c["stderr"]
+            for c in crashes)
+        self.assertEqual(crashes, [], f"{len(crashes)} crashes in {calls} calls:\n{report}")
+
+
+def drive(argv):
+    ap = argparse.ArgumentParser(prog="tests/fuzz/run")
+    ap.add_argument("--calls", type=int, default=100000, help="calls in all (default 100000)")
+    ap.add_argument("--seed", type=int, default=1, help="first child's seed")
+    ap.add_argument("--per-child", type=int, default=2000, help="calls per child")
+    ap.add_argument("--jobs", type=int, default=4)
+    opts = ap.parse_args(argv)
+    children = max(1, opts.calls // opts.per_child)
+    calls, crashes = fuzzer.drive(opts.seed, children, opts.per_child, jobs=opts.jobs, out=sys.stdout)
+    print(f"fuzz: {children} children, {calls} calls, {len(crashes)} crashes")
+    for c in crashes:
+        print(f"\nseed {c['seed']} ({c['kind']}), log {c['log']}:")
+        print("\n".join(c["lines"]))
+        print(c["stderr"])
+    return 1 if crashes else 0
+
+
+def main(argv):
+    args = argv[1:]
+    if args[:1] == ["--child"]:
+        sys.exit(fuzzer.child_main(args[1:]))
+    if args[:1] == ["--drive"]:
+        sys.exit(drive(args[1:]))
+    import qthost_test
+    qthost_test.run(argv)

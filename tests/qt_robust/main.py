@@ -1,0 +1,262 @@
+"""Python code that once crashed the process: each case is a small
+application run by the built qthost, which must end with the status and the
+Python error the case names, never a signal, a Qt abort or a sanitizer report."""
+import os
+import textwrap
+import unittest
+
+import qthost_test
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "Fatal Python error")
+
+
+def run_app(body, env=None, args=()):
+    """Runs `body` as main.py's main(argv) in a fresh qthost."""
+    source = "import sys\nfrom qt import *\n" + textwrap.dedent(body)
+    if "def main(" not in source:
+        source += "\ndef main(argv):\n    pass\n"
+    app_dir = qthost_test.make_app({"main.py": source})
+    return qthost_test.run_qthost(app_dir, args=args, env=env, timeout=60)
+
+
+class Case(unittest.TestCase):
+    def check(self, cases):
+        """cases: (name, script, expected status, text expected in stdout+stderr or None)."""
+        for name, body, status, text in cases:
+            with self.subTest(name):
+                p = run_app(body)
+                out = p.stdout + p.stderr
+                for mark in SANITIZER_MARKS:
+                    self.assertNotIn(mark, out, f"{name}:\n{out[-3000:]}")
+                self.assertEqual(p.returncode, status, f"{name}:\n{out[-3000:]}")
+                if text:
+                    self.assertIn(text, out, name)
+
+
+class ExitWithGlobals(Case):
+    """The usual script layout: the application and its windows in module
+    globals, released by the interpreter as it ends."""
+
+    def test_globals_released_at_exit(self):
+        self.check([
+            ("app and window", """
+                app = QApplication(sys.argv)
+                w = QWidget()
+                w.show()
+                app.processEvents()
+                """, 0, None),
+            ("window before app in globals", """
+                def main(argv):
+                    global app, w, label
+                    app = QApplication(argv)
+                    w = QWidget()
+                    label = QLabel("text", w)
+                    w.show()
+                    app.setMainWidget(w)
+                    app.processEvents()
+                """, 0, None),
+            ("subclassed window with overrides", """
+                class W(QWidget):
+                    def paintEvent(self, e):
+                        QPainter(self).drawLine(0, 0, 10, 10)
+                    def closeEvent(self, e):
+                        e.accept()
+                app = QApplication(sys.argv)
+                w = W()
+                b = QPushButton("b", w)
+                w.show()
+                app.processEvents()
+                """, 0, None),
+            ("many windows and values", """
+                app = QApplication(sys.argv)
+                wins = [QFrame() for _ in range(5)]
+                for x in wins:
+                    QCheckBox("c", x)
+                    x.show()
+                font, pix = QFont(), QPixmap(10, 10)
+                app.processEvents()
+                """, 0, None),
+            ("exit through sys.exit", """
+                app = QApplication(sys.argv)
+                w = QWidget()
+                w.show()
+                def main(argv):
+                    app.processEvents()
+                    sys.exit(3)
+                """, 3, None),
+        ])
+
+
+# A case whose call must raise: prints the exception's class name.
+RAISES = """
+def expect(call):
+    try:
+        call()
+    except Exception as e:
+        print("raised", type(e).__name__)
+    else:
+        print("raised nothing")
+"""
+
+
+class CrashClasses(Case):
+    """Calls that ended the process, each now a Python exception or a sound result."""
+
+    def test_without_the_application(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("predefined cursor", "expect(lambda: QCursor(Qt.arrowCursor))", "raised RuntimeError"),
+            ("font family query", "expect(lambda: QFont().defaultFamily())", "raised RuntimeError"),
+            ("font match query", "expect(lambda: QFont().exactMatch())", "raised RuntimeError"),
+            ("beep", "expect(QApplication.beep)", "raised RuntimeError"),
+            ("movie after the application", """
+                app = QApplication([])
+                m = QMovie()
+                del app
+                expect(m.framePixmap)""", "raised RuntimeError"),
+            ("pixmap after the application", """
+                app = QApplication([])
+                p = QPixmap(4, 4)
+                del app
+                expect(lambda: p.fill(Qt.red))""", "raised RuntimeError"),
+            ("font metrics after the application", """
+                app = QApplication([])
+                fm = QFontMetrics(QFont())
+                del app
+                expect(fm.height)""", "raised RuntimeError"),
+            ("child widget after its parent", """
+                app = QApplication([])
+                top = QWidget()
+                child = QPushButton("c", top)
+                del top
+                expect(child.show)""", "raised RuntimeError"),
+        ]])
+
+    def test_unchecked_arguments(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("base 0", "expect(lambda: QString.number(7, 0))", "raised ValueError"),
+            ("base 1", "expect(lambda: QString.number(7, 1))", "raised ValueError"),
+            ("base 37", "expect(lambda: QString.arg(QString('%1'), 7, 0, 37))", "raised ValueError"),
+            ("huge precision", "expect(lambda: QString.number(1.5, 'g', 2**31 - 1))", "raised MemoryError"),
+            ("huge length", "expect(lambda: QString('a').setLength(2**31 - 1))", "raised MemoryError"),
+            ("huge fill", "expect(lambda: QString('a').fill(QChar(65), 2**31 - 1))", "raised MemoryError"),
+            ("huge justify", "expect(lambda: QString('a').rightJustify(2**31 - 1))", "raised MemoryError"),
+            ("QCOORD_MAX points", "expect(lambda: QPointArray(QCOORD_MAX))", "raised MemoryError"),
+            ("copy of a wrapper", "import copy\nexpect(lambda: copy.copy(QPoint(1, 2)))", "raised TypeError"),
+        ]])
+
+    def test_events(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("plain event of a mouse type sent", """
+                app = QApplication([])
+                w = QWidget()
+                QApplication.sendEvent(w, QEvent(QEvent.MouseButtonPress))
+                e = QEvent(QEvent.KeyPress)
+                print("type", e.type())""", "type 6"),
+            ("custom event of a child type sent", """
+                app = QApplication([])
+                w = QWidget()
+                QApplication.sendEvent(w, QCustomEvent(QEvent.ChildInserted))
+                print("sent")""", "sent"),
+            ("key event of a mouse type", "expect(lambda: QKeyEvent(QEvent.MouseMove, 0, 0, 0))", "raised ValueError"),
+            ("handler's event posted again", """
+                app = QApplication([])
+                class W(QWidget):
+                    seen = 0
+                    def resizeEvent(self, e):
+                        W.seen += 1
+                        if W.seen == 1:
+                            postThreadEvent(self, e)
+                w = W()
+                w.resize(50, 50)
+                w.show()
+                for _ in range(20):
+                    app.processEvents()
+                print("seen", min(W.seen, 2))""", "seen 2"),
+            ("event posted twice", """
+                app = QApplication([])
+                w = QWidget()
+                e = QCustomEvent(QEvent.User + 5)
+                postThreadEvent(w, e)
+                postThreadEvent(w, e)
+                for _ in range(5):
+                    app.processEvents()
+                print("posted")""", "posted"),
+        ]])
+
+    def test_signals_relayed_to_themselves(self):
+        self.check([
+            ("python signal to itself", RAISES + textwrap.dedent("""
+                app = QApplication([])
+                o = QObject()
+                QObject.connect(o, "9loop", o, "9loop")
+                expect(lambda: o.emit("9loop", ()))"""), 0, "RecursionError"),
+        ])
+
+
+class Behaviour(Case):
+    def test_no_display_is_a_python_error(self):
+        for platform in (None, "xcb"):
+            with self.subTest(platform=platform):
+                p = run_app("""
+                    def main(argv):
+                        try:
+                            QApplication(argv)
+                        except RuntimeError as e:
+                            print("raised", e)
+                    """, env={"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": platform})
+                self.assertEqual(p.returncode, 0, p.stderr[-2000:])
+                self.assertIn("raised QApplication: cannot connect to the X display: DISPLAY is not set", p.stdout)
+
+    def test_check_box_is_hit_across_its_width(self):
+        # A real click far right of the label, where Qt 6 sees no check box.
+        p = run_app("""
+            import subprocess, time
+            def main(argv):
+                app = QApplication(argv)
+                top = QWidget()
+                box = QCheckBox("c", top)
+                box.setGeometry(0, 0, 300, 30)
+                top.resize(300, 30)
+                top.show()
+                for _ in range(50):
+                    app.processEvents()
+                    time.sleep(0.01)
+                win = str(int(top.winId()))
+                subprocess.run(["xdotool", "mousemove", "--window", win, "280", "15", "click", "1"], timeout=10)
+                for _ in range(100):
+                    app.processEvents()
+                    time.sleep(0.01)
+                print("checked", box.isChecked())
+            """)
+        self.assertIn("checked True", p.stdout, p.stderr[-2000:])
+
+    def test_painters_outside_paint_events_accumulate(self):
+        # The sketch's way: each stroke a painter of its own, outside paintEvent.
+        p = run_app("""
+            import time
+            def main(argv):
+                app = QApplication(argv)
+                w = QWidget()
+                w.resize(40, 20)
+                w.show()
+                for _ in range(30):
+                    app.processEvents()
+                    time.sleep(0.01)
+                for x, colour in ((5, Qt.red), (30, Qt.blue)):
+                    painter = QPainter(w)
+                    painter.fillRect(x, 5, 5, 5, QBrush(colour))
+                    painter.end()
+                    for _ in range(10):
+                        app.processEvents()
+                        time.sleep(0.01)
+                import qthost_test
+                # What the window shows: a repaint of its own (grabWidget's)
+                # would erase it, as it erased Qt 3's window.
+                pixels = qthost_test.pixmap_pixels(QPixmap.grabWindow(w.winId()))
+                print("pixels", pixels[(7, 7)], pixels[(32, 7)])
+            """)
+        self.assertIn("pixels (255, 0, 0) (0, 0, 255)", p.stdout, p.stderr[-2000:])
+
+
+def main(argv):
+    qthost_test.run(argv)
