@@ -29,6 +29,27 @@ bool bytesOf(PyObject* obj, PyObject** holder, const char** p, Py_ssize_t* n) {
   return true;
 }
 
+/// A new T for None (a null one) or for the bytes of a str or bytes object:
+/// 1, or 0 with the error flag set. The new object is null after memory
+/// exhaustion, which the parser refuses as None.
+template <class T>
+int newFromText(PyObject* obj, T** out, int* iserr) {
+  if (obj == Py_None) {
+    *out = new (std::nothrow) T();
+    return 1;
+  }
+  PyObject* holder;
+  const char* p;
+  Py_ssize_t n;
+  if (!bytesOf(obj, &holder, &p, &n)) {
+    *iserr = 1;
+    return 0;
+  }
+  *out = new (std::nothrow) T(p, n);
+  Py_XDECREF(holder);
+  return 1;
+}
+
 bool isText(PyObject* obj) { return PyUnicode_Check(obj) || PyBytes_Check(obj); }
 
 /// The native array of `self` (the special's only argument), or null with the error set.
@@ -53,22 +74,7 @@ int sipConvertToQByteArray(PyObject* obj, QByteArray** out, int* iserr) {
     *out = static_cast<QByteArray*>(sipConvertToCpp(obj, sipClass_QByteArray, iserr));
     return 0;
   }
-  QByteArray* b = nullptr;
-  if (obj == Py_None) {
-    b = new (std::nothrow) QByteArray();
-  } else {
-    PyObject* holder;
-    const char* p;
-    Py_ssize_t n;
-    if (!bytesOf(obj, &holder, &p, &n)) {
-      *iserr = 1;
-      return 0;
-    }
-    b = new (std::nothrow) QByteArray(p, n);
-    Py_XDECREF(holder);
-  }
-  *out = b;  // null after memory exhaustion: refused as None by M1
-  return 1;
+  return newFromText(obj, out, iserr);
 }
 
 QByteArray* sipForceConvertToQByteArray(PyObject* obj, int* iserr) {
@@ -91,22 +97,7 @@ int sipConvertToQCString(PyObject* obj, q3::QCString** out, int* iserr) {
     *out = static_cast<q3::QCString*>(sipConvertToCpp(obj, sipClass_QCString, iserr));
     return 0;
   }
-  q3::QCString* s = nullptr;
-  if (obj == Py_None) {
-    s = new (std::nothrow) q3::QCString();
-  } else {
-    PyObject* holder;
-    const char* p;
-    Py_ssize_t n;
-    if (!bytesOf(obj, &holder, &p, &n)) {
-      *iserr = 1;
-      return 0;
-    }
-    s = new (std::nothrow) q3::QCString(p, n);
-    Py_XDECREF(holder);
-  }
-  *out = s;
-  return 1;
+  return newFromText(obj, out, iserr);
 }
 
 PyObject* sipQByteArray_str(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
