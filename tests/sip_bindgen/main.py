@@ -14,6 +14,7 @@ PYTHON = os.environ.get("QTHOST_BUILD_PYTHON", "/usr/bin/python3")
 TABLE = os.path.join(SOURCE, "qt", "classes.table")
 QSTRING = os.path.join(SOURCE, "qt", "core", "classes", "qstring.desc")
 QCHAR = os.path.join(SOURCE, "qt", "core", "classes", "qchar.desc")
+BYTES = [os.path.join(SOURCE, "qt", "core", "classes", f"{n}.desc") for n in ("qbytearray", "qcstring", "qkeysequence")]
 
 
 def generate(table_text=None, descs=()):
@@ -95,6 +96,9 @@ class Refusals(unittest.TestCase):
             ("virtual declared twice", None,
              ("class QWidget\n  native QWidget\n  derived X\n  virtual void show()\n  virtual void show()\n",),
              "d0.desc:5: virtual show declared twice"),
+            ("function form declared twice", None,
+             ("function f(int) -> int {{ a0 }}\nfunction f(int) -> int {{ a0 }}\n",),
+             "d0.desc:2: module function f declared twice (first at "),
         ]
         for name, table, descs, message in cases:
             with self.subTest(name):
@@ -104,7 +108,7 @@ class Refusals(unittest.TestCase):
                 self.assertIn(message, proc.stderr)
 
     def test_tables_are_sorted_and_formats_derived(self):
-        proc, out = generate(descs=(QSTRING, QCHAR))
+        proc, out = generate(descs=(QSTRING, QCHAR, *BYTES))
         self.assertEqual(proc.returncode, 0, proc.stderr)
         with open(os.path.join(out, "gen", "sip_QString.cpp")) as f:
             text = f.read()
@@ -112,7 +116,7 @@ class Refusals(unittest.TestCase):
         table = text[start:text.index("};", start)]
         names = [line.split('"')[1] for line in table.splitlines()[1:] if line.strip().startswith('{"')]
         self.assertEqual(names, sorted(names, key=lambda n: n.encode()))
-        self.assertEqual(len(names), 45)  # all but local8Bit and utf8, which need QCString
+        self.assertEqual(len(names), 47)
         import json
         with open(os.path.join(out, "gen", "manifest.json")) as f:
             formats = json.load(f)["classes"][22]["formats"]
@@ -198,13 +202,18 @@ class Language(unittest.TestCase):
         read = self.generated("class QObject\n  native QObject\n"
                               "  static method children() -> list of QObject {{ QObjectList() }}\n"
                               "  static method pair() -> (int, str, bool) {{ std::tuple(1, \"a\", true) }}\n",
-                              "include <QObject>\nfunction qVersion() -> str {{ \"3.0.5\" }}\n")
+                              "include <QObject>\nfunction qVersion() -> str {{ \"3.0.5\" }}\n"
+                              "function qGray(int, int, int) -> int {{ 3 }}\nfunction qGray(int) -> int {{ 1 }}\n")
         cls = read("sip_QObject.cpp")
         self.assertIn("sipBuildList(sipRes, sipClass_QObject)", cls)
         self.assertIn("sipBuildTuple({PyLong_FromLong(long(std::get<0>(sipRes))), sipBuildStr(std::get<1>(sipRes)), "
                       "PyBool_FromLong(std::get<2>(sipRes))})", cls)
         functions = read("sipfunctions.cpp")
         self.assertIn('{"qVersion", ', functions)
+        # One function of several forms, tried in the order written.
+        self.assertEqual(functions.count('{"qGray", '), 1)
+        gray = functions[functions.index("func_qGray("):]
+        self.assertLess(gray.index('"iii"'), gray.index('"i"'))
         self.assertIn("#include <QObject>", functions)
         self.assertIn("constexpr int sipQtcNrClasses = 131;", read("sipclasses.h"))
 

@@ -32,11 +32,12 @@ def resolve(reader, source=None):
         check_names(desc)
         if source:
             check_constants(desc, source)
-    names = {}
+    forms = {}
     for f in reader.functions:
-        if f.ov.name in names:
-            fail(f.ov.where, f"module function {f.ov.name} declared twice (first at {names[f.ov.name]})")
-        names[f.ov.name] = f.ov.where
+        key = (f.ov.name, tuple(a.letter for a in f.ov.args))
+        if key in forms:
+            fail(f.ov.where, f"module function {f.ov.name} declared twice (first at {forms[key]})")
+        forms[key] = f.ov.where
 
 
 def expand_virtuals(reader, desc, stack):

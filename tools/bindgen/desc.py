@@ -70,7 +70,9 @@ methods, virtual caches) and refuses what does not fit.
                                        a member of sipX calling the nearest native
                                        implementation non-virtually
     function postEvent(QObject, QEvent [to Qt] [not None])
-                                       a module-level function (outside any class)
+                                       a module-level function (outside any class);
+                                       several lines of one name are its forms, tried
+                                       in the order given
 
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations

@@ -628,8 +628,8 @@ class CxxEmitter:
         out.append("")
         for d in self.descs.values():
             if d.convertor:
-                if "::" not in d.native and "<" not in d.native:
-                    out.append(f"class {d.native};")
+                if "<" not in d.native:
+                    out.append(fwd_decl(d.native))
                 out.append(f"int {d.convertor}(PyObject* obj, {d.native}** out, int* iserr);")
         out += T("""
             extern sipClassDef* const sipClassTable[sipQtcNrClasses];
@@ -718,16 +718,20 @@ class CxxEmitter:
                '#include "sip/sip.h"', '#include "sipclasses.h"']
         out += [f"#include {inc}" for inc in self.r.function_includes]
         out += ["", "namespace {"]
-        for f in sorted(self.r.functions, key=lambda f: f.ov.name.encode()):
-            ov = f.ov
+        # A function's forms are tried in the order the descriptions give them.
+        forms = {}
+        for f in self.r.functions:
+            forms.setdefault(f.ov.name, []).append(f.ov)
+        names = sorted(forms, key=lambda n: n.encode())
+        for name in names:
             out.append("")
             out += T("""
                 PyObject* func_$name(PyObject*, PyObject* const* sipArgs, Py_ssize_t sipNargs) {
-                  sipParseRec sipRec;""", name=ov.name)
-            out += indent(self.emit_overload(ov, None, "nullptr", self.result_code(ov, None)), 2)
-            out += [f'  return sipNoFunction(&sipRec, "{ov.name}");', "}"]
+                  sipParseRec sipRec;""", name=name)
+            for ov in forms[name]:
+                out += indent(self.emit_overload(ov, None, "nullptr", self.result_code(ov, None)), 2)
+            out += [f'  return sipNoFunction(&sipRec, "{name}");', "}"]
         out += ["", "}  // namespace", "", "PyMethodDef sipQtcModuleFunctions[] = {"]
-        out += [self.method_def(f.ov.name, f"func_{f.ov.name}")
-                for f in sorted(self.r.functions, key=lambda f: f.ov.name.encode())]
+        out += [self.method_def(name, f"func_{name}") for name in names]
         out += ["    {nullptr, nullptr, 0, nullptr},", "};"]
         return "\n".join(out) + "\n"
