@@ -149,7 +149,13 @@ void sipReportCallbackError() {
     Py_XDECREF(tb);
     return;
   }
+  // A callback that ran out of recursion depth is reported from that depth:
+  // give the report room for its own frames.
+  const bool deep = PyErr_ExceptionMatches(PyExc_RecursionError);
+  const int limit = Py_GetRecursionLimit();
+  if (deep) Py_SetRecursionLimit(limit + 100);
   PyErr_Print();
+  if (deep) Py_SetRecursionLimit(limit);
 }
 
 void sipBadResult(const char* cls, const char* func) {

@@ -198,6 +198,23 @@ class Language(unittest.TestCase):
         # Events reach Python through the one event route.
         self.assertIn("sipQtcWrapEvent(", read("sip_QObject.cpp"))
 
+    def test_virtual_results_beyond_plain_values(self):
+        read = self.generated("class QString\n  native QString\nclass QPopupMenu\n  native QMenu\n"
+                              "class QValidator\n  native QValidator\n  derived B\n"
+                              "  virtual State as int validate(QString& as QString, int& as inout int) const [abstract]\n"
+                              "  virtual QMenu* as QPopupMenu createPopupMenu()\n")
+        cls = read("sip_QValidator.cpp")
+        # The enum reaches Qt cast from the handler's int; the position stays inside the text.
+        self.assertIn("State validate(QString& a0, int& a1) const override", cls)
+        self.assertIn("return static_cast<State>(sipHandle_QValidator_validate(", cls)
+        self.assertIn("a1 = std::clamp(sipO, 0, int(a0.size()));", cls)
+        # A menu Qt receives becomes Qt's.
+        self.assertIn("sipTransfer(sipR, true);", cls)
+        self.assertIn("QMenu* sipHandle_QValidator_createPopupMenu(", read("sip_QValidator.h"))
+        proc, _ = generate(descs=("class QValidator\n  native QValidator\n  derived B\n"
+                                  "  virtual void f(int& as inout int)\n",))
+        self.assertIn("an inout argument is one int of a virtual with an int result", proc.stderr)
+
     def test_results_and_functions(self):
         read = self.generated("class QObject\n  native QObject\n"
                               "  static method children() -> list of QObject {{ QObjectList() }}\n"

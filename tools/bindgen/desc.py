@@ -55,6 +55,14 @@ methods, virtual caches) and refuses what does not fit.
                                        value QX`; a trailing `const`; [abstract]; and
                                        [bad result -1]: a bool or int result Python gets
                                        wrong gives Qt -1 (true)
+      virtual State as int validate(QString& as QString, int& as inout int) const
+                                       an enum result given as int; an `inout` int
+                                       argument makes Python return (result, int),
+                                       the int written back into the argument (kept
+                                       within 0..length of a QString& argument before it)
+      virtual QMenu* as QPopupMenu createPopupMenu()
+                                       a pointer result: None or a wrapper of that
+                                       class, whose object Qt then owns
       virtual eventFilter@QObject      a virtual another class declares, in this cache
       virtuals from QWidget            every virtual of another class's cache, in
                                        its order (the base part of this cache)
@@ -175,6 +183,8 @@ class Handler:
         self.const = False          # a const member function (sizeHint)
         self.bad_minus_one = False  # a wrong-typed result gives Qt -1, not 0
         self.owner = None           # the class declaring it
+        self.cxx_ret = ret          # the C++ result of the virtual itself (an enum given as int)
+        self.ptr_cls = None         # a pointer result's class, handed to Qt
 
 
 class ClassDesc:
@@ -438,25 +448,39 @@ class Reader:
         if not m:
             fail(where, f"cannot read virtual {rest!r}")
         ret, func, params_text, const = m.groups()
-        result_cls = None
+        result_cls = ptr_cls = None
+        cxx_ret = ret
         rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
+        em = re.fullmatch(r"(.+?)\s+as\s+int", ret)
+        pm = re.fullmatch(r"(.+?\*)\s+as\s+(\w+)", ret)
         if rm:
             ret, result_cls = rm.group(1).strip(), rm.group(2)
+            cxx_ret = ret
+        elif em:
+            cxx_ret, ret = em.group(1).strip(), "int"
+        elif pm and pm.group(2) in self.by_name:
+            ret, ptr_cls = pm.group(1).strip(), pm.group(2)
+            cxx_ret = ret
         elif ret not in ("void", "bool", "int"):
             fail(where, f"unsupported handler result {ret!r}")
         params = []
         for p in split_top(params_text):
-            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+)?(\w+)", p)
+            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+)?(\w+)", p)
             if not pm:
                 fail(where, f"cannot read handler argument {p!r}")
             ctype, event, kind = pm.group(1).strip(), pm.group(2), pm.group(3)
-            if kind in ("int", "bool", "str"):
+            if event and event.strip() == "inout":
+                if kind != "int" or ret != "int" or any(k == "inout" for _, k, _ in params):
+                    fail(where, "an inout argument is one int of a virtual with an int result")
+                params.append((ctype, "inout", None))
+            elif kind in ("int", "bool", "str"):
                 params.append((ctype, kind, None))
             elif kind in self.by_name:
                 params.append((ctype, "event" if event else "object", kind))
             else:
                 fail(where, f"unknown handler argument kind {kind!r}")
         h = Handler(name, ret, func, params, result_cls, where)
+        h.cxx_ret, h.ptr_cls = cxx_ret, ptr_cls
         h.const = bool(const)
         if "bad result -1" in flags and ret not in ("bool", "int"):
             fail(where, "[bad result -1] needs a bool or int result")

@@ -451,7 +451,7 @@ class CxxEmitter:
             conv = []
             for i, (ctype, kind, cls) in enumerate(h.params):
                 a = f"a{i}"
-                if kind in ("int", "bool"):
+                if kind in ("int", "bool", "inout"):
                     e = f"PyLong_FromLong(long({a}))"
                 elif kind == "str":
                     e = f"sipBuildStr({a})"
@@ -473,7 +473,7 @@ class CxxEmitter:
             out.append("    if (PyErr_Occurred()) {")
             out.append("      sipReportCallbackError();")
             if h.ret != "void":
-                out.append(f"      sipRes = {h.ret}{{}};  // Qt gets false or 0 after any failure")
+                out.append("      sipRes = {};  // Qt gets false, 0 or null after any failure")
             out += ["    }", "  }", "  PyGILState_Release(sipGs);"]
             if h.ret != "void":
                 out.append("  return sipRes;")
@@ -484,6 +484,37 @@ class CxxEmitter:
         cls, func = desc.name, h.func
         if h.ret == "void":
             return [f'if (sipR != Py_None) sipBadResult("{cls}", "{func}");']
+        inout = [i for i, (_, k, _) in enumerate(h.params) if k == "inout"]
+        if inout:
+            # (result, the argument's new value); anything else leaves the argument alone.
+            # A position into a text argument before it stays inside that text.
+            value = "sipO"
+            texts = [j for j, (c, k, _) in enumerate(h.params[:inout[0]]) if k == "object" and "QString&" in c]
+            if texts:
+                value = f"std::clamp(sipO, 0, int(a{texts[-1]}.size()))"
+            return T("""
+                int sipV, sipO;
+                if (PyTuple_Check(sipR) && PyArg_ParseTuple(sipR, "ii", &sipV, &sipO)) {
+                  sipRes = sipV;
+                  a$i = $value;
+                } else {
+                  PyErr_Clear();
+                  sipBadResult("$cls", "$func");
+                }""", i=inout[0], cls=cls, func=func, value=value)
+        if h.ptr_cls:
+            # None is a null pointer; an object Qt receives is Qt's from now on.
+            return T("""
+                if (sipR != Py_None) {
+                  int sipErr = 0;
+                  void* sipP = sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
+                  if (!sipP || sipErr) {
+                    PyErr_Clear();
+                    sipBadResult("$cls", "$func");
+                  } else {
+                    sipTransfer(sipR, true);
+                    sipRes = static_cast<$ret>(sipP);
+                  }
+                }""", rcls=h.ptr_cls, cls=cls, func=func, ret=h.ret)
         if h.result_cls:
             rc = self.descs.get(h.result_cls)
             if rc is None or rc.native is None:
@@ -529,16 +560,19 @@ class CxxEmitter:
             cq = " const" if h.const else ""
             ab = f'"{owner}"' if abstract else "nullptr"
             if abstract:
-                fallback = f"return {h.ret}();" if h.ret != "void" else "return;"
+                fallback = f"return {h.cxx_ret}();" if h.ret != "void" else "return;"
             else:
                 fallback = f"return {base}::{func}({names});"
+            call = f"{h.name}(&sipMethodCache_[{i}], sipPyThis, sipGs{', ' + names if names else ''})"
+            if h.cxx_ret != h.ret:
+                call = f"static_cast<{h.cxx_ret}>({call})"
             out += indent(T("""
                   $ret $func($params)$cq override {
                     PyGILState_STATE sipGs;
                     if (sipIsPyMethod(&sipMethodCache_[$i], sipPyThis, $ab, "$func", &sipGs))
-                      return $handler(&sipMethodCache_[$i], sipPyThis, sipGs$names);
+                      return $call;
                     $fallback
-                  }""", ret=h.ret, func=func, params=params, cq=cq, i=i, ab=ab, handler=h.name,
+                  }""", call=call, ret=h.cxx_ret, func=func, params=params, cq=cq, i=i, ab=ab, handler=h.name,
                      names=", " + names if names else "", fallback=fallback), 2)
         for name, ret, func, ctypes in desc.protcalls:
             params = ", ".join(f"{c} a{j}" for j, c in enumerate(ctypes))

@@ -1,0 +1,242 @@
+"""QLineEdit and QValidator run inside qthost: Python validators consulted by
+Qt's own editing, the Qt 3 virtual slots reached from Qt's calls, the pop-up
+menu factory, and real typing into a window."""
+import subprocess
+import unittest
+
+import qthost_test
+from qthost_test import error, stderr
+from qt import *
+
+app = QApplication(["qt_lineedit"])
+
+
+def settle(n=5):
+    for _ in range(n):
+        app.processEvents()
+
+
+class Digits(QValidator):
+    """Accepts digits only; fixup pads an empty or short text with zeros."""
+
+    def validate(self, s, pos):
+        t = str(s)
+        if t.isdigit():
+            return (QValidator.Acceptable if len(t) >= 3 else QValidator.Intermediate, pos)
+        return (QValidator.Invalid if t else QValidator.Intermediate, pos)
+
+    def fixup(self, s):
+        while len(str(s)) < 3:
+            s.append("0")
+
+
+class Validators(unittest.TestCase):
+    def test_states_and_alias(self):
+        self.assertEqual((QValidator.Invalid, QValidator.Intermediate, QValidator.Acceptable), (0, 1, 2))
+        self.assertEqual(QValidator.Valid, QValidator.Intermediate)
+
+    def test_results_reaching_qt(self):
+        class Fixed(QValidator):
+            def validate(self, s, pos):
+                return self.result
+        rows = [
+            # (name, Python result, text after inserting "ab", cursor, printed)
+            ("acceptable moves cursor", (QValidator.Acceptable, 1), "ab", 1, ""),
+            ("unranged state passes", (5, 0), "ab", 0, ""),
+            ("position past the end clamped", (QValidator.Acceptable, 99), "ab", 2, ""),
+            ("negative position clamped", (QValidator.Acceptable, -7), "ab", 0, ""),
+            ("bare state refused", QValidator.Acceptable, "", 0, "Invalid result type from QValidator.validate()"),
+            ("three items refused", (2, 1, 1), "", 0, "Invalid result type from QValidator.validate()"),
+        ]
+        for name, result, text, cursor, printed in rows:
+            with self.subTest(name):
+                v = Fixed(None)
+                v.result = result
+                le = QLineEdit(None)
+                le.setValidator(v)
+                with stderr() as err:
+                    le.insert("ab")
+                self.assertEqual((str(le.text()), le.cursorPosition()), (text, cursor))
+                self.assertIn(printed, err.getvalue())
+
+    def test_python_validator_blocks_and_fixup_changes_in_place(self):
+        le = QLineEdit(None)
+        v = Digits(le)
+        le.setValidator(v)
+        le.insert("1x2")
+        self.assertEqual(str(le.text()), "")
+        le.insert("12")
+        self.assertEqual(str(le.text()), "12")
+        s = QString("7")
+        v.fixup(s)
+        self.assertEqual(str(s), "700")
+        self.assertEqual(QValidator.validate(v, QString("42"), 1), (1, 1))
+        le.setValidator(None)
+        le.insert("ab")
+        self.assertEqual(str(le.text()), "12ab")
+
+    def test_failing_validators_are_reported(self):
+        class Raises(QValidator):
+            def validate(self, s, pos):
+                raise ValueError("no")
+        class Recurses(QValidator):
+            def validate(self, s, pos):
+                return QValidator.validate(self, s, pos)
+        class BadFixup(QValidator):
+            def validate(self, s, pos):
+                return (1, pos)
+            def fixup(self, s):
+                return "x"
+        abstract = QValidator(None)
+        with stderr() as err:
+            self.assertEqual(abstract.validate("x", 0), (0, 0))
+        self.assertIn("NameError: QValidator.validate() is abstract and must be overridden", err.getvalue())
+        for cls, printed in ((Raises, "ValueError: no"), (Recurses, "RecursionError")):
+            with self.subTest(cls.__name__):
+                le = QLineEdit(None)
+                v = cls(le)
+                le.setValidator(v)
+                with stderr() as err:
+                    le.insert("a")
+                self.assertEqual(str(le.text()), "")
+                self.assertIn(printed, err.getvalue())
+        s = QString("ab")
+        with stderr() as err:
+            BadFixup(None).fixup(s)
+        self.assertEqual(str(s), "ab")
+        self.assertEqual(error(lambda: QValidator(5)), error(lambda: QValidator(5)))
+        self.assertEqual(error(lambda: QValidator("x"))[0], "TypeError")
+
+
+class LineEdit(unittest.TestCase):
+    def test_constructors_and_methods(self):
+        parent = QWidget(None)
+        le = QLineEdit("abc", parent)
+        self.assertEqual((str(le.text()), le.parent() is parent), ("abc", True))
+        le.cursorForward(False, 3)
+        self.assertEqual(le.cursorPosition(), 3)
+        le.home(True)
+        self.assertEqual(str(le.selectedText()), "abc")
+        le.delChar()
+        self.assertEqual(str(le.text()), "")
+        self.assertEqual(error(lambda: le.cursorForward())[0], "TypeError")
+        self.assertEqual(error(lambda: getattr(le, "del")), ("AttributeError", "del"))
+        le.setEdited(1)
+        self.assertTrue(le.edited())
+        self.assertEqual(le.frameStyle(), QFrame.LineEditPanel | QFrame.Sunken)
+        le.setMaxLength(2)
+        le.setText("abcdef")
+        self.assertEqual(str(le.text()), "ab")
+        for value in (-2**31, 2**31 - 1):
+            le.setCursorPosition(value)
+            le.setSelection(value, value)
+            le.setMaxLength(value)
+            le.setEchoMode(value)
+        self.assertIsNotNone(error(lambda: le.setCursorPosition(2**31)))
+
+    def test_virtual_slots_reached_from_qt(self):
+        class Logged(QLineEdit):
+            def setText(self, t):
+                self.log.append(("setText", str(t)))
+                QLineEdit.setText(self, t)
+            def selectAll(self):
+                self.log.append(("selectAll",))
+            def paste(self):
+                self.log.append(("paste",))
+        src, dst = QLineEdit(None), Logged(None)
+        dst.log = []
+        QObject.connect(src, "2textChanged(const QString&)", dst, "1setText(const QString&)")
+        src.setText("x")
+        self.assertEqual((dst.log, str(dst.text())), ([("setText", "x")], "x"))
+        dst.log = []
+        ctrl = 0x0200  # Qt 3's ControlButton
+        for key in (Qt.Key_A, Qt.Key_V):
+            QLineEdit.keyPressEvent(dst, QKeyEvent(QEvent.KeyPress, key, 0, ctrl))
+        self.assertEqual(dst.log, [("selectAll",), ("paste",)])
+
+    def test_popup_menu_factory(self):
+        class Menu(QLineEdit):
+            def createPopupMenu(self):
+                self.asked += 1
+                return self.answer
+        rows = [("none", None, ""), ("string", "s", "Invalid result type from QLineEdit.createPopupMenu()"),
+                ("raises", property(), "TypeError")]
+        for name, answer, printed in rows:
+            with self.subTest(name):
+                le = Menu(None)
+                le.asked, le.answer = 0, answer
+                with stderr() as err:
+                    QLineEdit.contextMenuEvent(le, QContextMenuEvent(QContextMenuEvent.Mouse, QPoint(1, 1), 0))
+                    settle()
+                self.assertEqual(le.asked, 1)
+                self.assertIn(printed, err.getvalue())
+        plain = QLineEdit(None)
+        self.assertEqual(error(lambda: QLineEdit.keyPressEvent(plain, None))[0], "TypeError")
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True, timeout=20)
+
+
+class Typing(unittest.TestCase):
+    def shown(self, le):
+        le.resize(200, 30)
+        le.show()
+        win = str(int(le.winId()))
+        qthost_test.wait_until(lambda: app.processEvents() or le.isVisible(), 10)
+        settle(10)
+        xdo("windowactivate", "--sync", win)
+        xdo("mousemove", "--window", win, "20", "15", "click", "1")
+        settle(20)
+        return win
+
+    def type(self, text):
+        xdo("type", "--delay", "20", text)
+        qthost_test.wait_until(lambda: app.processEvents() or False, 0.5)
+        settle(20)
+
+    def test_typed_text_arrives_in_order(self):
+        le = QLineEdit(None)
+        seen = []
+        slot = lambda t: seen.append(str(t))
+        QObject.connect(le, "2textChanged(const QString&)", slot)
+        self.shown(le)
+        self.type("hey")
+        self.assertEqual((str(le.text()), seen), ("hey", ["h", "he", "hey"]))
+        le.close()
+
+    def test_validator_blocks_letters_and_return_runs_fixup(self):
+        le = QLineEdit(None)
+        le.setValidator(Digits(le))
+        returned = []
+        slot = lambda: returned.append(str(le.text()))
+        QObject.connect(le, "2returnPressed()", slot)
+        self.shown(le)
+        self.type("1a2b")
+        self.assertEqual(str(le.text()), "12")
+        xdo("key", "Return")
+        qthost_test.wait_until(lambda: app.processEvents() or returned, 5)
+        self.assertEqual((str(le.text()), returned), ("120", ["120"]))
+        le.close()
+
+    def test_max_length_and_password(self):
+        le = QLineEdit(None)
+        le.setMaxLength(4)
+        le.setEchoMode(QLineEdit.Password)
+        win = self.shown(le)
+        self.type("secret")
+        self.assertEqual(str(le.text()), "secr")
+        path = qthost_test.screenshot("lineedit-password", win)
+        shot = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True,
+                              check=True, timeout=30).stdout
+        width, height, data = qthost_test.read_ppm(shot)
+        le.setEchoMode(QLineEdit.Normal)
+        settle(10)
+        plain = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True,
+                               check=True, timeout=30).stdout
+        self.assertNotEqual(data, qthost_test.read_ppm(plain)[2], path)
+        le.close()
+
+
+def main(argv):
+    qthost_test.run(argv)
