@@ -1,6 +1,10 @@
 // The Qt 3 part of every button (see the header).
 #include "compat/q3buttonops.h"
 
+#include <QRadioButton>
+
+#include "compat/q3buttongroup.h"
+
 #include <QCheckBox>
 
 namespace q3 {
@@ -12,6 +16,17 @@ ButtonOps::ButtonOps(::QAbstractButton* self, int toggleType) : button_(self), t
   // The Qt 6 side follows without the virtual call: a derived class is not
   // constructed yet.
   ButtonOps::setToggleType(toggleType);
+  // Qt 3: a button made inside a button group joins it.
+  if (auto* g = qobject_cast<QButtonGroup*>(self->parentWidget())) g->insert(self, this, -1);
+}
+
+QButtonGroup* ButtonOps::group() const { return static_cast<QButtonGroup*>(group_.data()); }
+
+void ButtonOps::setGroup(QButtonGroup* group) { group_ = group; }
+
+bool ButtonOps::isExclusiveToggle() const {
+  const QButtonGroup* g = group();
+  return g && (g->isExclusive() || (g->isRadioButtonExclusive() && qobject_cast<::QRadioButton*>(button_)));
 }
 
 void ButtonOps::drawButton(QPainter*) {}

@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPixmap>
+#include <QPointer>
 
 #include <optional>
 
@@ -35,6 +36,8 @@
 #include "compat/q3widgetops.h"
 
 namespace q3 {
+
+class QButtonGroup;
 
 class ButtonOps {
  public:
@@ -65,8 +68,12 @@ class ButtonOps {
   void setOn(bool on) { setState(on ? On : Off); }
   void setToggleButton(bool on) { setToggleType(on ? Toggle : SingleShot); }
   void toggle();
-  /// Exclusive toggling needs an exclusive button group; none yet.
-  bool isExclusiveToggle() const { return false; }
+  /// In a group that keeps one of its toggle buttons on (Qt 3's rule).
+  bool isExclusiveToggle() const;
+  /// The button group the button is in, or null.
+  QButtonGroup* group() const;
+  /// Kept by the group as the button joins and leaves it.
+  void setGroup(QButtonGroup* group);
   /// The pixmap set with setPixmap, or null.
   const QPixmap* pixmap() const { return pixmap_ ? &*pixmap_ : nullptr; }
   QString text() const { return button_->text(); }
@@ -105,6 +112,7 @@ class ButtonOps {
   int toggleType_;
   int state_ = Off;
   std::optional<QPixmap> pixmap_;
+  QPointer<::QWidget> group_;  // a QButtonGroup
 };
 
 /// The button part of a compat button, or null.

@@ -1,0 +1,56 @@
+// q3::QHBox (see the header).
+#include "compat/q3hbox.h"
+
+#include <QChildEvent>
+
+namespace q3 {
+
+QHBox::QHBox(::QWidget* parent, const char* name, unsigned flags) : QHBox(true, parent, name, flags) {}
+
+QHBox::QHBox(bool horizontal, ::QWidget* parent, const char* name, unsigned flags) : FrameBase<::QFrame>(parent) {
+  initQt3(name, flags);
+  layout_ = new QBoxLayout(horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
+  // Qt 3: no margin inside the frame, the frame width between children.
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(frameWidth());
+}
+
+void QHBox::setSpacing(int spacing) { layout_->setSpacing(spacing); }
+
+bool QHBox::setStretchFactor(::QWidget* w, int stretch) {
+  addPendingChildren();
+  return w && layout_->setStretchFactor(w, stretch);
+}
+
+QSize QHBox::sizeHint() const {
+  const_cast<QHBox*>(this)->addPendingChildren();
+  return ::QFrame::sizeHint();
+}
+
+void QHBox::addPendingChildren() {
+  auto pending = std::move(pending_);
+  pending_.clear();
+  for (const auto& w : pending)
+    if (w && w->parent() == this && !w->isWindow() && layout_->indexOf(w) < 0) layout_->addWidget(w);
+}
+
+void QHBox::childEvent(QChildEvent* e) {
+  ::QFrame::childEvent(e);
+  if (e->type() != QEvent::ChildAdded || !e->child()->isWidgetType()) return;
+  pending_.emplace_back(static_cast<::QWidget*>(e->child()));
+  if (postedAdd_) return;
+  postedAdd_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] {
+        postedAdd_ = false;
+        addPendingChildren();
+      },
+      Qt::QueuedConnection);
+}
+
+bool QHBox::event(QEvent* e) {
+  if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) addPendingChildren();
+  return FrameBase<::QFrame>::event(e);
+}
+
+}  // namespace q3
