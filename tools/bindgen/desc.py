@@ -28,6 +28,9 @@ methods, virtual caches) and refuses what does not fit.
                                        Routes are inherited; a class's first route of
                                        its own is its default
       ctor (QChar&) {{ new QString(*a0) }}
+      ctor (QLayout [owner]) {{ new X }} after {{ C++ }}
+                                       C++ run (lock released) once the new object
+                                       is wrapped; sipObj is the object
       method name(int, QString = None) -> new QString [protected] {{ C++ }}
       method setText(QString) [q3]     Qt 3's default non-virtually on a compat object
                                        (sipC->q3::QLabel::setText(*a0)), else the Qt 6
@@ -47,7 +50,8 @@ methods, virtual caches) and refuses what does not fit.
                                        the C++ signature, each argument `as` int, bool,
                                        str, a class (its wrapper) or `event` a class (the
                                        event's own wrapper); a by-value result `T as
-                                       value QX`; a trailing `const`; [abstract]; and
+                                       value QX`; a pointer result `T* as QX` (None
+                                       gives null; the object passes to Qt); a trailing `const`; [abstract]; and
                                        [bad result -1]: a bool or int result Python gets
                                        wrong gives Qt -1 (true)
       virtual eventFilter@QObject      a virtual another class declares, in this cache
@@ -167,6 +171,7 @@ class Handler:
         self.where = where
         self.const = False          # a const member function (sizeHint)
         self.bad_minus_one = False  # a wrong-typed result gives Qt -1, not 0
+        self.result_ptr = False     # result_cls is returned by pointer
         self.owner = None           # the class declaring it
 
 
@@ -266,7 +271,7 @@ def read_lines(path):
 
 # Code blocks after a signature: `q3 {{ }}`, `qt6 {{ }}`, `else {{ }}` and the
 # plain native call `{{ }}`.
-BLOCK = re.compile(r"(?:\b(q3|qt6|else)\s*)?\{\{(.*?)\}\}", re.S)
+BLOCK = re.compile(r"(?:\b(q3|qt6|else|after)\s*)?\{\{(.*?)\}\}", re.S)
 
 
 class Reader:
@@ -335,7 +340,7 @@ class Reader:
 
     def parse_sig(self, rest, desc, where, kind):
         blocks = {}
-        m = re.search(r"(?:\b(?:q3|qt6|else)\s*)?\{\{", rest)
+        m = re.search(r"(?:\b(?:q3|qt6|else|after)\s*)?\{\{", rest)
         tail = ""
         if m:
             tail, rest = rest[m.start():], rest[:m.start()].strip()
@@ -355,6 +360,9 @@ class Reader:
             none6, rest = True, rest[:m.start()].strip()
         flags = set(re.findall(r"\[(protected|lock held)\]", rest))
         rest = re.sub(r"\[(protected|lock held)\]", "", rest).strip()
+        after = blocks.pop("after", None)
+        if after is not None and kind != "ctor":
+            fail(where, "an after block belongs to a constructor")
         rule = None
         rm = re.search(r"\[q3((?:\s+\w+)*)\]", rest)
         if rm:
@@ -388,7 +396,9 @@ class Reader:
             elif seen_default:
                 fail(where, "an argument without default follows one with a default")
         self.check_result(result, where)
-        return Overload(kind, name, args, result, flags, code, where, rule)
+        ov = Overload(kind, name, args, result, flags, code, where, rule)
+        ov.after = after
+        return ov
 
     def class_of_result(self, name, where, what="result type"):
         if name not in self.by_name:
@@ -433,8 +443,12 @@ class Reader:
         ret, func, params_text, const = m.groups()
         result_cls = None
         rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
+        pm = re.fullmatch(r"(.+?\*)\s+as\s+(\w+)", ret)
+        result_ptr = False
         if rm:
             ret, result_cls = rm.group(1).strip(), rm.group(2)
+        elif pm and pm.group(2) in self.by_name:
+            ret, result_cls, result_ptr = pm.group(1).strip(), pm.group(2), True
         elif ret not in ("void", "bool", "int"):
             fail(where, f"unsupported handler result {ret!r}")
         params = []
@@ -450,6 +464,7 @@ class Reader:
             else:
                 fail(where, f"unknown handler argument kind {kind!r}")
         h = Handler(name, ret, func, params, result_cls, where)
+        h.result_ptr = result_ptr
         h.const = bool(const)
         if "bad result -1" in flags and ret not in ("bool", "int"):
             fail(where, "[bad result -1] needs a bool or int result")
