@@ -215,6 +215,19 @@ class Language(unittest.TestCase):
                                   "  virtual void f(int& as inout int)\n",))
         self.assertIn("an inout argument is one int of a virtual with an int result", proc.stderr)
 
+    def test_pointer_results_and_after_steps(self):
+        read = self.generated("class QWidget\n  native QWidget\n",
+                              "class QLayout\n  native QLayout\n  derived B\n"
+                              "  virtual ::QWidget* as QWidget widget() const\n"
+                              "  ctor (QLayout [owner]) {{ new sipDerived() }} after {{ attach(a0, sipObj) }}\n")
+        cls = read("sip_QLayout.cpp")
+        self.assertIn("sipTransfer(sipR, true)", cls)          # the object Qt keeps outlives Python's references
+        self.assertIn("sipRes = {};", cls)  # null after a failure
+        self.assertIn("attach(a0, sipObj)", cls)
+        self.assertLess(cls.index("sipCreateThis("), cls.index("sipNative(sipAfter)"))  # after wrapping
+        proc, _ = generate(descs=["class QLayout\n  native QLayout\n  method f() after {{ x }}\n"])
+        self.assertIn("an after block belongs to a constructor", proc.stderr)
+
     def test_results_and_functions(self):
         read = self.generated("class QObject\n  native QObject\n"
                               "  static method children() -> list of QObject {{ QObjectList() }}\n"

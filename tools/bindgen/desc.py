@@ -28,6 +28,9 @@ methods, virtual caches) and refuses what does not fit.
                                        Routes are inherited; a class's first route of
                                        its own is its default
       ctor (QChar&) {{ new QString(*a0) }}
+      ctor (QLayout [owner]) {{ new X }} after {{ C++ }}
+                                       C++ run (lock released) once the new object
+                                       is wrapped; sipObj is the object
       method name(int, QString = None) -> new QString [protected] {{ C++ }}
       method setText(QString) [q3]     Qt 3's default non-virtually on a compat object
                                        (sipC->q3::QLabel::setText(*a0)), else the Qt 6
@@ -283,7 +286,7 @@ def read_lines(path):
 
 # Code blocks after a signature: `q3 {{ }}`, `qt6 {{ }}`, `else {{ }}` and the
 # plain native call `{{ }}`.
-BLOCK = re.compile(r"(?:\b(q3|qt6|else)\s*)?\{\{(.*?)\}\}", re.S)
+BLOCK = re.compile(r"(?:\b(q3|qt6|else|after)\s*)?\{\{(.*?)\}\}", re.S)
 
 
 class Reader:
@@ -352,7 +355,7 @@ class Reader:
 
     def parse_sig(self, rest, desc, where, kind):
         blocks = {}
-        m = re.search(r"(?:\b(?:q3|qt6|else)\s*)?\{\{", rest)
+        m = re.search(r"(?:\b(?:q3|qt6|else|after)\s*)?\{\{", rest)
         tail = ""
         if m:
             tail, rest = rest[m.start():], rest[:m.start()].strip()
@@ -372,6 +375,9 @@ class Reader:
             none6, rest = True, rest[:m.start()].strip()
         flags = set(re.findall(r"\[(protected|lock held)\]", rest))
         rest = re.sub(r"\[(protected|lock held)\]", "", rest).strip()
+        after = blocks.pop("after", None)
+        if after is not None and kind != "ctor":
+            fail(where, "an after block belongs to a constructor")
         rule = None
         rm = re.search(r"\[q3((?:\s+\w+)*)\]", rest)
         if rm:
@@ -405,7 +411,9 @@ class Reader:
             elif seen_default:
                 fail(where, "an argument without default follows one with a default")
         self.check_result(result, where)
-        return Overload(kind, name, args, result, flags, code, where, rule)
+        ov = Overload(kind, name, args, result, flags, code, where, rule)
+        ov.after = after
+        return ov
 
     def class_of_result(self, name, where, what="result type"):
         if name not in self.by_name:

@@ -1,0 +1,51 @@
+#include "compat/q3layoutitem.h"
+
+#include <QLayout>
+#include <QPointer>
+
+#include "compat/qt3constants.h"
+
+namespace q3 {
+
+namespace {
+
+// Walks itemAt(i); takeCurrent removes the item and stays at its index.
+class IndexIterator : public QGLayoutIterator {
+ public:
+  explicit IndexIterator(::QLayout* l) : layout_(l) {}
+  ::QLayoutItem* current() override { return layout_ ? layout_->itemAt(index_) : nullptr; }
+  ::QLayoutItem* next() override {
+    ++index_;
+    return current();
+  }
+  ::QLayoutItem* takeCurrent() override { return layout_ ? layout_->takeAt(index_) : nullptr; }
+
+ private:
+  QPointer<::QLayout> layout_;
+  int index_ = 0;
+};
+
+}  // namespace
+
+QLayoutIterator indexIterator(::QLayout* layout) { return QLayoutIterator(new IndexIterator(layout)); }
+
+LayoutItemOps* layoutItemOps(::QLayoutItem* item) { return dynamic_cast<LayoutItemOps*>(item); }
+
+QLayoutItem::QLayoutItem(int qt3Alignment) : LayoutItemBase(Qt::Alignment(alignmentToQt6(qt3Alignment))) {}
+
+QLayoutItem::QLayoutItem(const ::QLayoutItem& other) : LayoutItemBase(other.alignment()) {}
+
+QWidgetItem::QWidgetItem(const ::QWidgetItem& other) : LayoutItemBase(other.widget()) {
+  ::QWidgetItem::setAlignment(other.alignment());
+}
+
+QSpacerItem::QSpacerItem(int w, int h, int qt3HData, int qt3VData)
+    : LayoutItemBase(w, h, sizeTypeToQt6(qt3HData), sizeTypeToQt6(qt3VData)) {}
+
+QSpacerItem::QSpacerItem(const ::QSpacerItem& other)
+    : LayoutItemBase(other.::QSpacerItem::sizeHint().width(), other.::QSpacerItem::sizeHint().height(),
+                     other.sizePolicy().horizontalPolicy(), other.sizePolicy().verticalPolicy()) {
+  ::QSpacerItem::setAlignment(other.alignment());
+}
+
+}  // namespace q3

@@ -1,0 +1,139 @@
+"""Layouts: Qt 3's margins, spacing, stretch, spans and alignment from real
+layout passes; Python items and layouts reached from Qt's passes."""
+import contextlib
+import io
+import sys
+import unittest
+
+import qthost_test
+
+from qt import *
+
+app = QApplication(["t"])
+
+
+@contextlib.contextmanager
+def stderr_text(out):
+    old, sys.stderr = sys.stderr, io.StringIO()
+    try:
+        yield
+    finally:
+        out.append(sys.stderr.getvalue())
+        sys.stderr = old
+
+
+class BoxAndGrid(unittest.TestCase):
+    def test_constructors(self):
+        w = QWidget()
+        self.assertEqual(QBoxLayout.Down, QBoxLayout.TopToBottom)
+        self.assertRaises(TypeError, QBoxLayout)
+        self.assertEqual(QBoxLayout(QBoxLayout.LeftToRight).direction(), 0)
+        self.assertEqual(QGridLayout().numCols(), 1)
+        self.assertEqual(QGridLayout(None, 3, 2).numRows(), 3)
+        self.assertEqual(QGridLayout(w, 3, 2, 5, 4).margin(), 5)
+        self.assertRaises(TypeError, QLayoutIterator)
+        self.assertRaises(RuntimeError, QLayoutIterator, None)
+        self.assertRaises((TypeError, RuntimeError), QWidgetItem, None)
+
+
+class PythonLayouts(unittest.TestCase):
+    def test_custom_layout_from_qt_pass(self):
+        class Column(QLayout):
+            def __init__(self, parent):
+                QLayout.__init__(self, parent)
+                self.items = []
+                self.rects = []
+
+            def addItem(self, item):
+                self.items.append(item)
+
+            def sizeHint(self):
+                return QSize(100, 30 * len(self.items))
+
+            def setGeometry(self, r):
+                QLayout.setGeometry(self, r)    # Qt's code, not this override again
+                self.rects.append((r.width(), r.height()))
+
+            def iterator(self):
+                return QGridLayout().iterator()
+
+        top = QWidget()
+        lay = Column(top)
+        sp = QSpacerItem(10, 20)
+        lay.addItem(sp)
+        lay.add(QWidget(top))
+        top.resize(120, 90)
+        err = []
+        with stderr_text(err):
+            top.show()
+            app.processEvents()
+        self.assertEqual(len(lay.items), 2)
+        self.assertIs(lay.items[0], sp)
+        self.assertIn((120, 90), lay.rects)
+        self.assertEqual(err, [""])
+        self.assertEqual((lay.geometry().width(), lay.geometry().height()), (120, 90))
+        top.hide()
+
+    def test_parent_layout_sees_the_one_wrapper(self):
+        seen = []
+
+        class Keep(QVBoxLayout):
+            def addItem(self, item):
+                seen.append(item)
+                QVBoxLayout.addItem(self, item)
+
+        top = QWidget()
+        outer = Keep(top)
+        inner = QHBoxLayout(outer)
+        self.assertEqual(len(seen), 1)
+        self.assertEqual(inner.margin(), 0)
+
+    def test_python_item_size_hint_asked_by_qt(self):
+        class Item(QLayoutItem):
+            def __init__(self):
+                QLayoutItem.__init__(self)
+                self.r = QRect()
+            def sizeHint(self): return QSize(30, 40)
+            def minimumSize(self): return QSize(30, 40)
+            def maximumSize(self): return QSize(30, 40)
+            def expanding(self): return 0
+            def isEmpty(self): return 0
+            def setGeometry(self, r): self.r = QRect(r)
+            def geometry(self): return self.r
+
+        top = QWidget()
+        v = QVBoxLayout(top, 2)
+        it = Item()
+        v.addItem(it)
+        top.resize(100, 100)
+        top.show()
+        app.processEvents()
+        top.hide()
+        self.assertEqual((v.sizeHint().width(), v.sizeHint().height()), (34, 44))
+
+    def test_abstract_and_bad_results_are_printed(self):
+        class Half(QLayoutItem):
+            def sizeHint(self): return QSize(1, 1)
+            def isEmpty(self): return None
+
+        top = QWidget()
+        v = QVBoxLayout(top)
+        v.addItem(Half())
+        err = []
+        with stderr_text(err):
+            top.resize(50, 50)
+            v.activate()
+        self.assertIn("QLayoutItem.minimumSize() is abstract and must be overridden", err[0])
+        self.assertIn("Invalid result type from QLayoutItem.isEmpty()", err[0])
+
+    def test_spacer_owned_by_layout(self):
+        v = QVBoxLayout()
+        s = QSpacerItem(10, 20, 0, 0)
+        v.addItem(s)
+        self.assertEqual(s.expanding(), 0)
+        del v
+        self.assertRaises(RuntimeError, s.sizeHint)
+
+
+def main(argv):
+    qthost_test.run(argv)
