@@ -131,6 +131,17 @@ class ActivationTest(unittest.TestCase):
 
 
 class RecordLifeTest(unittest.TestCase):
+    def test_slot_clearing_its_own_menu(self):
+        m = QPopupMenu()
+        seen = []
+        def clear(i):
+            seen.append(i)
+            m.clear()
+        i = m.insertItem("x", clear)
+        m.activateItemAt(0)
+        settle()
+        self.assertEqual((seen, m.count()), ([i], 0))
+
     def test_records_and_widget_items_go_with_the_menu(self):
         m = QPopupMenu()
         w = QLabel("inside", None)
