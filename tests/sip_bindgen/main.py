@@ -228,6 +228,18 @@ class Language(unittest.TestCase):
         proc, _ = generate(descs=["class QLayout\n  native QLayout\n  method f() after {{ x }}\n"])
         self.assertIn("an after block belongs to a constructor", proc.stderr)
 
+    def test_two_virtuals_of_one_name(self):
+        # Two overloads of one name each get a cache entry of their own, and
+        # both look up the same Python method.
+        read = self.generated("class QWidget\n  native QWidget\n  derived C\n"
+                              "  virtual void drawContents(int as int)\n"
+                              "  virtual void drawContents(int as int, int as int) [key drawContentsArea]\n")
+        widget, header = read("sip_QWidget.cpp"), read("sip_QWidget.h")
+        self.assertIn("void drawContents(int a0) override", widget)
+        self.assertIn("void drawContents(int a0, int a1) override", widget)
+        self.assertIn("sipHandle_QWidget_drawContentsArea(", header)
+        self.assertEqual(widget.count('"drawContents", &sipGs'), 2)
+
     def test_results_and_functions(self):
         read = self.generated("class QObject\n  native QObject\n"
                               "  static method children() -> list of QObject {{ QObjectList() }}\n"

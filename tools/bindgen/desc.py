@@ -57,7 +57,10 @@ methods, virtual caches) and refuses what does not fit.
                                        event's own wrapper); a by-value result `T as
                                        value QX`; a trailing `const`; [abstract]; and
                                        [bad result -1]: a bool or int result Python gets
-                                       wrong gives Qt -1 (true)
+                                       wrong gives Qt -1 (true); [key K]: the virtual's
+                                       cache key and handler name, when the class
+                                       has another virtual of the same name (both
+                                       look up the one Python method of that name)
       virtual State as int validate(QString& as QString, int& as inout int) const
                                        an enum result given as int; an `inout` int
                                        argument makes Python return (result, int),
@@ -188,6 +191,7 @@ class Handler:
         self.owner = None           # the class declaring it
         self.cxx_ret = ret          # the C++ result of the virtual itself (an enum given as int)
         self.ptr_cls = None         # a pointer result's class, handed to Qt
+        self.key = func             # its name in the cache (func unless [key K])
 
 
 class ClassDesc:
@@ -447,7 +451,7 @@ class Reader:
         rest = rest.strip()
         flags = set()
         while True:
-            m = re.search(r"\s*\[(bad result -1|abstract)\]\s*$", rest)
+            m = re.search(r"\s*\[(bad result -1|abstract|key \w+)\]\s*$", rest)
             if not m:
                 break
             flags.add(m.group(1))
@@ -493,6 +497,9 @@ class Reader:
         if "bad result -1" in flags and ret not in ("bool", "int"):
             fail(where, "[bad result -1] needs a bool or int result")
         h.bad_minus_one = "bad result -1" in flags
+        for f in flags:
+            if f.startswith("key "):
+                h.key = f[4:]
         return h, "abstract" in flags
 
     # --- files ----------------------------------------------------------------
@@ -606,12 +613,12 @@ class Reader:
                 desc.virtuals.append((m.group(1), m.group(2), bool(m.group(3)), where))
                 return
             h, abstract = self.parse_handler(rest, where, None)
-            h.name = f"sipHandle_{desc.name}_{h.func}"
+            h.name = f"sipHandle_{desc.name}_{h.key}"
             h.owner = desc.name
-            if h.func in desc.handlers:
-                fail(where, f"virtual {h.func} declared twice")
-            desc.handlers[h.func] = h
-            desc.virtuals.append((h.func, desc.name, abstract, where))
+            if h.key in desc.handlers:
+                fail(where, f"virtual {h.key} declared twice")
+            desc.handlers[h.key] = h
+            desc.virtuals.append((h.key, desc.name, abstract, where))
         elif kw == "enum":
             m = re.search(r"\s*\[compat\s+([\w:]+)\]\s*$", rest)
             ns = None

@@ -557,8 +557,9 @@ class CxxEmitter:
               explicit sipDerived_$n(A&&... a) : $base(std::forward<A>(a)...) { sipCommonCtor(sipMethodCache_, $nv); }
               ~sipDerived_$n() override { sipCommonDtor(sipPyThis, sipMethodCache_, $nv); }""",
                        n=n, base=base, nv=nv)
-        for i, (func, owner, abstract, where) in enumerate(desc.virtuals):
-            h = self.descs[owner].handlers[func]
+        for i, (key, owner, abstract, where) in enumerate(desc.virtuals):
+            h = self.descs[owner].handlers[key]
+            func = h.func
             params = ", ".join(f"{c} a{j}" for j, (c, _, _) in enumerate(h.params))
             names = ", ".join(f"a{j}" for j in range(len(h.params)))
             cq = " const" if h.const else ""

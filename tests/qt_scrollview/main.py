@@ -1,0 +1,191 @@
+"""Scroll views inside qthost: a contents area far larger than Qt's widget
+size limit, drawn and clicked through the Qt 3 virtual functions with
+contents coordinates, the shared drawContents name, and hostile calls."""
+import subprocess
+import unittest
+
+import qthost_test
+from qthost_test import error, stderr
+from qt import *
+
+app = QApplication(["qt_scrollview"])
+BIG = 100000
+PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
+
+
+def settle():
+    for _ in range(5):
+        app.processEvents()
+
+
+class Canvas(QScrollView):
+    """Records what it is asked to draw and where it is clicked."""
+
+    def __init__(self):
+        QScrollView.__init__(self)
+        self.asked, self.presses, self.frames = [], [], 0
+
+    def drawContents(self, p, cx=None, cy=None, cw=None, ch=None):
+        if cx is None:  # the frame's one-argument form
+            self.frames += 1
+            return
+        self.asked.append((cx, cy, cw, ch))
+        p.fillRect(cx, cy, cw, ch, QBrush(QColor(255, 0, 0)))
+
+    def contentsMousePressEvent(self, e):
+        self.presses.append((e.x(), e.y()))
+
+
+def painted(view):
+    """Waits for the view's next contents painting."""
+    qthost_test.wait_until(lambda: (settle(), view.asked)[1], timeout=5)
+
+
+def show(view, w=300, h=200):
+    view.resize(w, h)
+    view.show()
+    settle()
+    qthost_test.wait_until(lambda: view.isVisible())
+    settle()
+
+
+class HugeContents(unittest.TestCase):
+    def test_only_the_exposed_rectangle_is_drawn(self):
+        v = Canvas()
+        v.resizeContents(BIG, BIG)
+        show(v)
+        self.assertEqual((v.contentsWidth(), v.contentsHeight()), (BIG, BIG))
+        vw, vh = v.visibleWidth(), v.visibleHeight()
+        self.assertTrue(0 < vw < 300 and 0 < vh < 200)
+        v.asked.clear()
+        v.setContentsPos(BIG, BIG)  # clamped to the end
+        painted(v)
+        self.assertEqual((v.contentsX(), v.contentsY()), (BIG - vw, BIG - vh))
+        self.assertTrue(v.asked)
+        for cx, cy, cw, ch in v.asked:
+            self.assertTrue(BIG - vw <= cx and cx + cw <= BIG and BIG - vh <= cy and cy + ch <= BIG, (cx, cy, cw, ch))
+        # A small scroll repaints only the strip that comes into view.
+        v.asked.clear()
+        v.scrollBy(0, -10)
+        painted(v)
+        self.assertEqual(v.contentsY(), BIG - vh - 10)
+        self.assertEqual(v.asked and max(ch for _, _, _, ch in v.asked), 10)
+        # The frame's drawContents(QPainter) reaches the same Python method.
+        self.assertGreater(v.frames, 0)
+
+    def test_a_click_reaches_the_contents_handler_in_contents_coordinates(self):
+        v = Canvas()
+        v.resizeContents(BIG, BIG)
+        show(v)
+        v.setContentsPos(5000, 7000)
+        settle()
+        vp = v.viewport()
+        self.assertIs(vp, v.viewport())
+        win = str(int(vp.winId()))
+        subprocess.run(["xdotool", "mousemove", "--window", win, "20", "30", "click", "1"], check=True, timeout=10)
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), v.presses)[1], timeout=5))
+        self.assertEqual(v.presses[0], (5020, 7030))
+        p = v.contentsToViewport(QPoint(5020, 7030))
+        self.assertEqual((p.x(), p.y()), (20, 30))
+        p = v.viewportToContents(QPoint(0, 0))
+        self.assertEqual((p.x(), p.y()), (5000, 7000))
+
+    def test_ensure_visible_and_modes(self):
+        v = QScrollView()
+        v.resizeContents(2000, 2000)
+        show(v)
+        v.ensureVisible(1500, 1500)
+        settle()
+        self.assertTrue(v.contentsX() <= 1500 < v.contentsX() + v.visibleWidth())
+        self.assertTrue(v.contentsY() <= 1500 < v.contentsY() + v.visibleHeight())
+        for mode, read in ((QScrollView.AlwaysOff, 1), (QScrollView.AlwaysOn, 2), (QScrollView.Auto, 0), (99, 0), (-5, 0)):
+            with self.subTest(mode=mode):
+                v.setVScrollBarMode(mode)
+                self.assertEqual(v.vScrollBarMode(), read)
+        v.setHScrollBarMode(QScrollView.AlwaysOff)
+        v.setVScrollBarMode(QScrollView.AlwaysOff)
+        settle()
+        s = v.viewportSize(300, 200)
+        self.assertEqual((s.width(), s.height()), (300 - 2 * v.frameWidth(), 200 - 2 * v.frameWidth()))
+
+
+class Overrides(unittest.TestCase):
+    def test_qt_calls_reach_overrides_and_methods_do_not(self):
+        calls = []
+
+        class V(QScrollView):
+            def setContentsPos(self, x, y):
+                calls.append((x, y))
+                QScrollView.setContentsPos(self, x, y)
+
+            def setVScrollBarMode(self, m):
+                calls.append(("mode", m))
+
+        v = V()
+        v.resizeContents(1000, 1000)
+        show(v)
+        v.scrollBy(10, 20)  # Qt's own call of the virtual
+        self.assertEqual(calls, [(10, 20)])
+        self.assertEqual((v.contentsX(), v.contentsY()), (10, 20))
+        calls.clear()
+        QScrollView.setVScrollBarMode(v, QScrollView.AlwaysOn)  # the method runs Qt's setter
+        self.assertEqual((calls, v.vScrollBarMode()), ([], 2))
+
+    def test_a_wrong_result_is_reported_and_qt_goes_on(self):
+        class V(QScrollView):
+            def contentsMousePressEvent(self, e):
+                return 0
+
+        v = V()
+        v.resizeContents(500, 500)
+        show(v)
+        e = QMouseEvent(QEvent.MouseButtonPress, QPoint(5, 5), Qt.LeftButton, Qt.LeftButton)
+        with stderr() as err:
+            QApplication.sendEvent(v.viewport(), e)
+        self.assertIn("Invalid result type from QScrollView.contentsMousePressEvent()", err.getvalue())
+
+
+class Hostile(unittest.TestCase):
+    def test_bad_arguments_end_in_exceptions(self):
+        v = QScrollView()
+        cases = [
+            ("None point", lambda: v.contentsToViewport(None), "TypeError"),
+            ("None painter", lambda: v.drawContents(None, 0, 0, 1, 1), "TypeError"),
+            ("None event", lambda: v.contentsMousePressEvent(None), "TypeError"),
+            ("None filter object", lambda: v.eventFilter(None, None), "TypeError"),
+            ("wrong type", lambda: v.resizeContents("a", 1), "TypeError"),
+        ]
+        for name, call, kind in cases:
+            with self.subTest(name):
+                r = error(call)
+                self.assertIsNotNone(r)
+                self.assertIn(r[0], (kind, "RuntimeError"))
+        # Values at the 32-bit limits neither crash nor wrap.
+        v.resizeContents(2**31 - 1, 2**31 - 1)
+        show(v)
+        v.scrollBy(2**31 - 1, 2**31 - 1)
+        v.scrollBy(-2**31, -2**31)
+        v.ensureVisible(2**31 - 1, -2**31)
+        v.resizeContents(-5, -5)
+        settle()
+        self.assertEqual((v.contentsWidth(), v.contentsX()), (0, 0))
+
+    def test_the_viewport_wrapper_dies_with_the_view(self):
+        v = QScrollView()
+        vp = v.viewport()
+        del v
+        self.assertEqual(error(lambda: vp.width())[0], "RuntimeError")
+
+    def test_protected_methods_need_a_view_python_made(self):
+        # A plain widget handed to QScrollView's protected method: refused.
+        w = QWidget()
+        p = QPixmap(10, 10)
+        painter = QPainter(p)
+        self.assertEqual(error(lambda: QScrollView.drawContents(w, painter, 0, 0, 1, 1))[0], "TypeError")
+        v = QScrollView()
+        self.assertIsNone(error(lambda: QScrollView.drawContents(v, painter, 0, 0, 1, 1)))
+        painter.end()
+
+
+def main(argv):
+    qthost_test.run(argv)
