@@ -102,6 +102,8 @@ def inherit_protected(reader, desc, stack, done):
         for n, ovs in prot.items():
             if n not in own:
                 inherited[n] = ovs
+        # The inherited methods' code needs what their class's code includes.
+        desc.includes += [inc for inc in src.includes if inc not in desc.includes]
     for n, ovs in inherited.items():
         desc.methods[n] = list(ovs)
     done.add(desc.name)
