@@ -2,6 +2,7 @@
 #include "compat/q3frameops.h"
 
 #include <QStyle>
+#include <algorithm>
 #include <QStyleOptionFrame>
 #include <QStyleOptionTabWidgetFrame>
 #include <qdrawutil.h>
@@ -11,18 +12,27 @@ namespace q3 {
 FrameOps* frameOps(::QWidget* w) { return dynamic_cast<FrameOps*>(w); }
 const FrameOps* frameOps(const ::QWidget* w) { return dynamic_cast<const FrameOps*>(w); }
 
+namespace {
+
+// Line widths and margins at the 32-bit limits would overflow the frame's
+// geometry; no frame is wider than a widget can be.
+constexpr long long kMaxFrameWidth = 16777215;  // QWIDGETSIZE_MAX
+int clampWidth(long long w) { return int(std::clamp(w, -kMaxFrameWidth, kMaxFrameWidth)); }
+
+}  // namespace
+
 int FrameOps::shapeWidth() const {
   const bool plain = frameShadow() == Plain;
   switch (frameShape()) {
     case NoFrame: return 0;
     case Box:
     case HLine:
-    case VLine: return plain ? lineWidth_ : 2 * lineWidth_ + midLineWidth_;
+    case VLine: return clampWidth(plain ? lineWidth_ : 2LL * lineWidth_ + midLineWidth_);
     case Panel:
     case StyledPanel:
     case PopupPanel:
     case LineEditPanel:
-    case TabWidgetPanel: return lineWidth_;
+    case TabWidgetPanel: return clampWidth(lineWidth_);
     case WinPanel: return 2;  // a Windows panel ignores the line width
     case MenuBarPanel: return frame_->style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, frame_);
     case ToolBarPanel: return frame_->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, frame_);
@@ -30,7 +40,7 @@ int FrameOps::shapeWidth() const {
   }
 }
 
-int FrameOps::frameWidth() const { return shapeWidth() + margin_; }
+int FrameOps::frameWidth() const { return clampWidth((long long)shapeWidth() + margin_); }
 
 QRect FrameOps::frameRect() const { return frameRect_.isNull() ? frame_->rect() : frameRect_; }
 

@@ -78,6 +78,13 @@ inline QDate addYears(const QDate& d, int n) { return d.isNull() ? QDate() : che
 
 inline int wrap(long long v) { return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
+/// A rectangle from a corner and a size, its far edges wrapped.
+inline QRect rect(int x, int y, int w, int h) {
+  QRect r;
+  r.setCoords(x, y, wrap(x + (long long)w - 1), wrap(y + (long long)h - 1));
+  return r;
+}
+
 inline QRect* newRect(int x, int y, int w, int h) {
   auto* r = new QRect;
   r->setCoords(x, y, wrap(x + (long long)w - 1), wrap(y + (long long)h - 1));
