@@ -36,6 +36,28 @@ class BoxAndGrid(unittest.TestCase):
         self.assertRaises((TypeError, RuntimeError), QWidgetItem, None)
 
 
+    def test_cycles_and_indexes_qt_cannot_take(self):
+        top = QWidget()
+        outer = QVBoxLayout(top)
+        inner = QHBoxLayout()
+        outer.addLayout(inner)
+        cases = [("itself", lambda: inner.addLayout(inner)),
+                 ("its own parent", lambda: inner.addLayout(outer))]
+        for name, call in cases:
+            with self.subTest(name):
+                self.assertRaises(ValueError, call)
+        # An index past the end appends, as Qt 3 did (Qt 6 would write past its list).
+        inner.insertStretch(99)
+        inner.insertSpacing(2**31 - 1, 5)
+        top.show()
+        app.processEvents()   # the layout pass walks every item
+        top.hide()
+        frame = QFrame()
+        frame.setFrameStyle(QFrame.Box | QFrame.Raised)
+        frame.setLineWidth(2**31 - 1)
+        self.assertEqual(frame.frameWidth(), 16777215)
+
+
 class PythonLayouts(unittest.TestCase):
     def test_custom_layout_from_qt_pass(self):
         class Column(QLayout):
