@@ -343,7 +343,7 @@ class CxxEmitter:
         release = desc.release or ("sipRelease" if desc.native else "nullptr")
         clear = "sipClearBack" if desc.derived else "nullptr"
         out.append(f'sipClassDef sipDef_{n} = {{"{n}", {create}, &sipClass_{n}, {attrs}, nullptr, -1, &extra, '
-                   f"{release}, {clear}, nullptr, nullptr}};")
+                   f"{release}, {clear}, nullptr, nullptr, false}};")
         return "\n".join(out) + "\n"
 
     @staticmethod
@@ -723,7 +723,7 @@ class CxxEmitter:
                 namespace {
                 const sipExtraType extra_$n = {sipCast_$n, sipCreateProxyqt, nullptr, 0};
                 }  // namespace
-                sipClassDef sipDef_$n = {"$n", sipAbstract_$n, &sipClass_$n, {0, nullptr, 0, nullptr, 0, nullptr}, nullptr, -1, &extra_$n, nullptr, nullptr, nullptr, nullptr};
+                sipClassDef sipDef_$n = {"$n", sipAbstract_$n, &sipClass_$n, {0, nullptr, 0, nullptr, 0, nullptr}, nullptr, -1, &extra_$n, nullptr, nullptr, nullptr, nullptr, false};
                 namespace {""", n=n)
         return out
 
