@@ -83,7 +83,7 @@ void QGroupBox::setColumnLayout(int strips, int orientation) {
   strips_ = std::max(0, strips);
   orientation_ = orientation == qt3::Vertical ? qt3::Vertical : qt3::Horizontal;
   cells_ = 0;
-  pending_.clear();
+  children_.clear();
   if (strips_ == 0) return;
   box_ = new QVBoxLayout(this);
   box_->setSpacing(0);
@@ -123,24 +123,13 @@ void QGroupBox::addSpace(int size) {
 }
 
 void QGroupBox::addPendingChildren() {
-  auto pending = std::move(pending_);
-  pending_.clear();
-  for (const auto& w : pending)
+  for (const auto& w : children_.take())
     if (w && w->parent() == this && !w->isWindow()) addToGrid(w);
 }
 
 void QGroupBox::childEvent(QChildEvent* e) {
   ::QGroupBox::childEvent(e);
-  if (!grid_ || e->type() != QEvent::ChildAdded || !e->child()->isWidgetType()) return;
-  pending_.emplace_back(static_cast<::QWidget*>(e->child()));
-  if (postedAdd_) return;
-  postedAdd_ = true;
-  QMetaObject::invokeMethod(
-      this, [this] {
-        postedAdd_ = false;
-        addPendingChildren();
-      },
-      Qt::QueuedConnection);
+  if (grid_) children_.childAdded(this, e, [this] { addPendingChildren(); });
 }
 
 bool QGroupBox::event(QEvent* e) {

@@ -18,6 +18,8 @@
 // Concurrency: GUI thread.
 #pragma once
 
+#include "compat/q3childqueue.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPointer>
@@ -88,8 +90,7 @@ class QGroupBox : public FrameBase<::QGroupBox> {
   int cells_ = 0;
   QVBoxLayout* box_ = nullptr;
   QGridLayout* grid_ = nullptr;
-  std::vector<QPointer<::QWidget>> pending_;
-  bool postedAdd_ = false;
+  ChildQueue children_;  // children waiting to join the layout
 };
 
 }  // namespace q3

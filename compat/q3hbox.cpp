@@ -28,24 +28,13 @@ QSize QHBox::sizeHint() const {
 }
 
 void QHBox::addPendingChildren() {
-  auto pending = std::move(pending_);
-  pending_.clear();
-  for (const auto& w : pending)
+  for (const auto& w : children_.take())
     if (w && w->parent() == this && !w->isWindow() && layout_->indexOf(w) < 0) layout_->addWidget(w);
 }
 
 void QHBox::childEvent(QChildEvent* e) {
   ::QFrame::childEvent(e);
-  if (e->type() != QEvent::ChildAdded || !e->child()->isWidgetType()) return;
-  pending_.emplace_back(static_cast<::QWidget*>(e->child()));
-  if (postedAdd_) return;
-  postedAdd_ = true;
-  QMetaObject::invokeMethod(
-      this, [this] {
-        postedAdd_ = false;
-        addPendingChildren();
-      },
-      Qt::QueuedConnection);
+  children_.childAdded(this, e, [this] { addPendingChildren(); });
 }
 
 bool QHBox::event(QEvent* e) {

@@ -12,6 +12,8 @@
 // Concurrency: GUI thread.
 #pragma once
 
+#include "compat/q3childqueue.h"
+
 #include <QBoxLayout>
 #include <QPointer>
 
@@ -40,8 +42,7 @@ class QHBox : public FrameBase<::QFrame> {
 
  private:
   QBoxLayout* layout_;
-  std::vector<QPointer<::QWidget>> pending_;
-  bool postedAdd_ = false;
+  ChildQueue children_;  // children waiting to join the layout
 };
 
 }  // namespace q3

@@ -223,7 +223,6 @@ class ClassDesc:
         self.routes = {}        # name -> Route, this class's own
         self.default_route = None
         self.inherit = []       # (base, method name or None, where): `protected from`
-        self.raw = []           # (kind, text, where) of statements needing every header
 
 
 class Function:
