@@ -5,6 +5,18 @@
 
 namespace q3 {
 
+namespace {
+
+/// Keeps the editor alive while its spin box lives: Qt 6's spin box holds it
+/// by a plain pointer, so a deferred delete (close(true), deleteLater) is refused.
+class EditorKeeper : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::DeferredDelete; }
+};
+
+}  // namespace
+
 QSpinBox::QSpinBox(::QWidget* parent, const char* name) : WidgetBase<::QSpinBox>(parent) { init(name); }
 
 QSpinBox::QSpinBox(int minValue, int maxValue, int step, ::QWidget* parent, const char* name)
@@ -18,6 +30,7 @@ void QSpinBox::init(const char* name) {
   setLineEdit(e);
   e->::QLineEdit::setFrame(false);
   e->FrameOps::setFrameStyle(::QFrame::NoFrame);
+  e->installEventFilter(new EditorKeeper(this));
   e->installEventFilter(this);
   editor_ = e;
   // Qt 3 took typed text when asked (Return, focus leaving, a step), not at each key.
@@ -106,8 +119,9 @@ void QSpinBox::rangeChange() { updateDisplay(); }
 
 bool QSpinBox::eventFilter(QObject* watched, QEvent* e) {
   if (!watched || !e || watched != editor_) return false;
-  if (e->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(e)->key();
+  auto* k = e->type() == QEvent::KeyPress ? dynamic_cast<QKeyEvent*>(e) : nullptr;
+  if (k) {
+    const int key = k->key();
     if (key == Qt::Key_Up) {
       stepUp();
       return true;

@@ -278,6 +278,12 @@ class Text(unittest.TestCase):
         self.assertIsInstance(e, QLineEdit)
         self.assertIs(e, s.editor())
         self.assertEqual((str(e.text()), e.frameStyle()), ("12", 0))
+        # Qt's spin box holds its editor by a plain pointer: deleting it is refused.
+        e.close(1)
+        settle()
+        QSpinBox.eventFilter(s, e, QEvent(QEvent.KeyPress))
+        s.stepUp()
+        self.assertEqual((str(e.text()), str(s.text())), ("13", "13"))
         del s
         self.assertEqual(error(lambda: e.text())[0], "RuntimeError")
 
