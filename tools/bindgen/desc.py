@@ -12,6 +12,9 @@ methods, virtual caches) and refuses what does not fit.
       widget                           a widget class: constructors need the application
       convertor sipConvertToQString    arguments of this class take plain values (M1)
       nopart                           subclasses hold no part of this class natively
+      crosscast                        subclasses hold this class's part beside their
+                                       native class, not under it: their cast reaches
+                                       it by dynamic_cast (null when the object has none)
       leaf                             a value class whose native calls never reach
                                        Python or wait: they keep the interpreter lock
       enum A=0 B=0x10 ... [compat q3::qt3]
@@ -66,6 +69,9 @@ methods, virtual caches) and refuses what does not fit.
                                        argument makes Python return (result, int),
                                        the int written back into the argument (kept
                                        within 0..length of a QString& argument before it)
+      virtual QString as text mapValueToText(int as int)
+                                       a text result: a QString, str or bytes; None
+                                       and anything else print the wrong-result error
       virtual QMenu* as QPopupMenu createPopupMenu()
                                        a pointer result: None or a wrapper of that
                                        class, whose object Qt then owns
@@ -126,7 +132,7 @@ SIMPLE = {
     "tuple": ("T", "PyObject*"), "SIGNAL": ("G", "const char*"), "SLOT": ("S", "const char*"),
 }
 ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
-CLASS_FLAGS = ("nopart", "leaf", "widget")
+CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast")
 
 
 class Arg:
@@ -192,6 +198,7 @@ class Handler:
         self.cxx_ret = ret          # the C++ result of the virtual itself (an enum given as int)
         self.ptr_cls = None         # a pointer result's class, handed to Qt
         self.key = func             # its name in the cache (func unless [key K])
+        self.text = False           # a QString result converted as text (str, bytes, QString)
 
 
 class ClassDesc:
@@ -202,6 +209,7 @@ class ClassDesc:
         self.includes = []
         self.convertor = None
         self.nopart = False
+        self.crosscast = False
         self.leaf = False
         self.widget = False
         self.enums = []         # (name, value, where)
@@ -464,7 +472,10 @@ class Reader:
         rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
         em = re.fullmatch(r"(.+?)\s+as\s+int", ret)
         pm = re.fullmatch(r"(.+?\*)\s+as\s+(\w+)", ret)
-        if rm:
+        text = ret == "QString as text"
+        if text:
+            ret = cxx_ret = "QString"
+        elif rm:
             ret, result_cls = rm.group(1).strip(), rm.group(2)
             cxx_ret = ret
         elif em:
@@ -492,6 +503,7 @@ class Reader:
                 fail(where, f"unknown handler argument kind {kind!r}")
         h = Handler(name, ret, func, params, result_cls, where)
         h.cxx_ret, h.ptr_cls = cxx_ret, ptr_cls
+        h.text = text
         h.const = bool(const)
         if "bad result -1" in flags and ret not in ("bool", "int"):
             fail(where, "[bad result -1] needs a bool or int result")

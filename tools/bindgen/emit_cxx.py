@@ -401,7 +401,9 @@ class CxxEmitter:
             out.append("  void* r;")
         for b in bases:
             bd = self.descs.get(b)
-            if desc.native and bd is not None and bd.native and not bd.nopart:
+            if desc.native and bd is not None and bd.native and bd.crosscast:
+                ptr = f"dynamic_cast<{bd.native}*>(static_cast<{desc.native}*>(p))"
+            elif desc.native and bd is not None and bd.native and not bd.nopart:
                 ptr = f"static_cast<{bd.native}*>(static_cast<{desc.native}*>(p))"
             else:
                 ptr = "p"
@@ -505,6 +507,19 @@ class CxxEmitter:
                   PyErr_Clear();
                   sipBadResult("$cls", "$func");
                 }""", i=inout[0], cls=cls, func=func, value=value)
+        if h.text:
+            # A QString is copied and stays Python's; str and bytes give a new one.
+            return T("""
+                int sipErr = 0;
+                const bool sipOwn = !PyObject_TypeCheck(sipR, sipClass_QString);
+                QString* sipS = sipForceConvertToQString(sipR, &sipErr);
+                if (!sipS || sipErr) {
+                  PyErr_Clear();
+                  sipBadResult("$cls", "$func");
+                } else {
+                  sipRes = *sipS;
+                  if (sipOwn) delete sipS;
+                }""", cls=cls, func=func)
         if h.ptr_cls:
             # None is a null pointer; an object Qt receives is Qt's from now on.
             return T("""
