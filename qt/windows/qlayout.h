@@ -20,6 +20,10 @@ T* itemFor(::QLayout* into, T* item) {
   return item;
 }
 
+/// Whether a grid row or column number is one Qt can hold: a negative one
+/// or one past any real grid would make Qt 6 size its arrays from it.
+inline bool gridIndex(int i) { return i >= 0 && i < (1 << 16); }
+
 /// Where an insertion at `index` goes: a negative index or one past the end
 /// appends, as in Qt 3 (Qt 6 reads one past the end out of bounds).
 inline int insertIndex(const ::QLayout* l, int index) {
