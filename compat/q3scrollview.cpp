@@ -203,7 +203,8 @@ QPoint QScrollView::viewportToContents(const QPoint& p) const {
 QSize QScrollView::viewportSize(int w, int h) const {
   const int f = frameWidth();
   const int sb = barExtent(this);
-  int vw = std::max(w - 2 * f, 0), vh = std::max(h - 2 * f, 0);
+  int vw = std::max(w - 2 * f - margins_.left() - margins_.right(), 0);
+  int vh = std::max(h - 2 * f - margins_.top() - margins_.bottom(), 0);
   bool needV = vMode_ == AlwaysOn || (vMode_ == Auto && contentsH_ > vh);
   bool needH = hMode_ == AlwaysOn || (hMode_ == Auto && contentsW_ > vw - (needV ? sb : 0));
   if (!needV && needH && vMode_ == Auto) needV = contentsH_ > vh - sb;
@@ -214,10 +215,15 @@ QSize QScrollView::viewportSize(int w, int h) const {
 
 void QScrollView::updateScrollBars() { layoutChildren(); }
 
+void QScrollView::setMargins(int left, int top, int right, int bottom) {
+  margins_ = QMargins(std::max(left, 0), std::max(top, 0), std::max(right, 0), std::max(bottom, 0));
+  layoutChildren();
+}
+
 void QScrollView::layoutChildren() {
   if (inLayout_) return;
   inLayout_ = true;
-  const QRect cr = contentsRect();
+  const QRect cr = contentsRect().marginsRemoved(margins_);
   const QSize vs = viewportSize(width(), height());
   const bool needV = vs.width() < std::max(cr.width(), 0);
   const bool needH = vs.height() < std::max(cr.height(), 0);

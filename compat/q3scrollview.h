@@ -142,6 +142,9 @@ class QScrollView : public FrameBase<::QFrame> {
   void viewportContextMenuEvent(QContextMenuEvent* e);
   void viewportWheelEvent(QWheelEvent* e);
   void showEvent(QShowEvent* e) override;
+  /// Space kept free around the viewport inside the frame (a list view's
+  /// header sits in the top margin).
+  void setMargins(int left, int top, int right, int bottom);
 
  private:
   void scrolled();
@@ -161,6 +164,7 @@ class QScrollView : public FrameBase<::QFrame> {
   int hMode_ = Auto;
   bool dragAutoScroll_ = true;
   bool inLayout_ = false;
+  QMargins margins_;
 };
 
 }  // namespace q3

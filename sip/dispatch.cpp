@@ -80,6 +80,9 @@ sipCallbackScope::~sipCallbackScope() { --tlsCallbackDepth; }
 bool sipIsPyMethod(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
                    PyGILState_STATE* gs) {
   if (!pyThis || !sipCallbacksAllowed()) return false;
+  // Known to have no override: Qt's code runs without taking the lock (the
+  // cache is only written under the lock, on the GUI thread that reads it).
+  if ((e->flags & (sipCacheLookedUp | sipCacheFound)) == sipCacheLookedUp && !abstractCls) return false;
   *gs = PyGILState_Ensure();
   PyObject* inst = pyThis->sipSelf;
   if (inst && !(e->flags & sipCacheLookedUp)) lookUp(e, inst, name);

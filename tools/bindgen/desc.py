@@ -75,6 +75,14 @@ methods, virtual caches) and refuses what does not fit.
       virtual QMenu* as QPopupMenu createPopupMenu()
                                        a pointer result: None or a wrapper of that
                                        class, whose object Qt then owns
+      virtual const QPixmap* as held QPixmap pixmap(int as int) const
+                                       a pointer result Qt reads at once: a copy of
+                                       the Python object, valid until the handler's
+                                       next call (None: null); Python keeps its own
+      virtual QString as value QString text(int as int) const
+                                       a value result of a class with a convertor
+                                       takes what its arguments take (str for a
+                                       QString); the value is copied
       virtual eventFilter@QObject      a virtual another class declares, in this cache
       virtuals from QWidget            every virtual of another class's cache, in
                                        its order (the base part of this cache)
@@ -197,6 +205,7 @@ class Handler:
         self.owner = None           # the class declaring it
         self.cxx_ret = ret          # the C++ result of the virtual itself (an enum given as int)
         self.ptr_cls = None         # a pointer result's class, handed to Qt
+        self.held_cls = None        # a pointer result's class, copied for Qt to read
         self.key = func             # its name in the cache (func unless [key K])
         self.text = False           # a QString result converted as text (str, bytes, QString)
 
@@ -473,8 +482,13 @@ class Reader:
         em = re.fullmatch(r"(.+?)\s+as\s+int", ret)
         pm = re.fullmatch(r"(.+?\*)\s+as\s+(\w+)", ret)
         text = ret == "QString as text"
+        hm = re.fullmatch(r"(.+?\*)\s+as\s+held\s+(\w+)", ret)
+        held_cls = None
         if text:
             ret = cxx_ret = "QString"
+        elif hm and hm.group(2) in self.by_name:
+            ret, held_cls = hm.group(1).strip(), hm.group(2)
+            cxx_ret = ret
         elif rm:
             ret, result_cls = rm.group(1).strip(), rm.group(2)
             cxx_ret = ret
@@ -504,6 +518,7 @@ class Reader:
         h = Handler(name, ret, func, params, result_cls, where)
         h.cxx_ret, h.ptr_cls = cxx_ret, ptr_cls
         h.text = text
+        h.held_cls = held_cls
         h.const = bool(const)
         if "bad result -1" in flags and ret not in ("bool", "int"):
             fail(where, "[bad result -1] needs a bool or int result")

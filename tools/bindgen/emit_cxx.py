@@ -534,6 +534,40 @@ class CxxEmitter:
                     sipRes = static_cast<$ret>(sipP);
                   }
                 }""", rcls=h.ptr_cls, cls=cls, func=func, ret=h.ret)
+        if h.held_cls:
+            rc = self.descs.get(h.held_cls)
+            if rc is None or rc.native is None:
+                fail(h.where, f"result class {h.held_cls} has no native class yet")
+            # A copy Qt reads before its next call; the Python object stays Python's.
+            return T("""
+                if (sipR != Py_None) {
+                  int sipErr = 0;
+                  void* sipP = sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
+                  if (!sipP || sipErr) {
+                    PyErr_Clear();
+                    sipBadResult("$cls", "$func");
+                  } else {
+                    static thread_local $native* sipHeld = new $native;  // outlives the application
+                    *sipHeld = *static_cast<$native*>(sipP);
+                    sipRes = sipHeld;
+                  }
+                }""", rcls=h.held_cls, cls=cls, func=func, native=rc.native)
+        if h.result_cls and self.descs.get(h.result_cls) and self.descs[h.result_cls].convertor:
+            rc = self.descs[h.result_cls]
+            # What an argument of the class takes (a str for a QString), copied.
+            return T("""
+                $native* sipP = nullptr;
+                int sipErr = 0;
+                if (sipR != Py_None && $conv(sipR, nullptr, nullptr)) {
+                  const int sipNew = $conv(sipR, &sipP, &sipErr);
+                  if (sipP && !sipErr) sipRes = *sipP;
+                  if (sipNew) delete sipP;
+                  if (sipErr) sipP = nullptr;
+                }
+                if (!sipP) {
+                  PyErr_Clear();
+                  sipBadResult("$cls", "$func");
+                }""", conv=rc.convertor, cls=cls, func=func, native=rc.native)
         if h.result_cls:
             rc = self.descs.get(h.result_cls)
             if rc is None or rc.native is None:
@@ -641,6 +675,14 @@ class CxxEmitter:
                         t, v = "int", f"int(a{i})"
                     else:
                         t, v = a.ctype, f"a{i}"
+                    if a.cls and t.endswith("*") and self.descs.get(a.cls) and self.descs[a.cls].leaf:
+                        # A value class's signal argument is a const reference.
+                        t, v = self.descs[a.cls].native, f"*a{i}"
+                    if a.cls and "::" in t:
+                        # A compat class: its signals name it unqualified, as Qt 3 did.
+                        types.append(f"{a.cls}*")
+                        qargs.append(f'QArgument<{t}>("{a.cls}*", {v})')
+                        continue
                     types.append(t)
                     qargs.append(f"Q_ARG({t}, {v})")
                 # The derived class's meta-object also holds the Qt 3 signals
@@ -651,7 +693,10 @@ class CxxEmitter:
                 # costs no name lookup.
                 body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
                         "return sipEmitQtSignal(sipCpp, sipM, {" + ", ".join(qargs) + "}) ? 0 : -1;"]
-                out += indent(self.emit_overload(ov, desc, "nullptr", body), 2)
+                # An emitter reports a refused argument with -1, not a null object.
+                lines = self.emit_overload(ov, desc, "nullptr", body)
+                lines = [re.sub(r"return (sipRefuse\(.*\));$", r"return (\1, -1);", ln) for ln in lines]
+                out += indent(lines, 2)
             out += [f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");', "  return -1;", "}"]
         out.append("const sipSignalEmitterEntry emitters[] = {")
         out += [f'    {{"{name}", emit_{name}}},' for name in names]

@@ -1,0 +1,65 @@
+// Item ownership and the life of item wrappers (see qlistviewitem.h).
+#include "sip/sip.h"
+
+#include "qt/views/qlistviewitem.h"
+#include "sipclasses.h"
+
+#include "compat/qt3constants.h"
+
+namespace {
+
+void detachItem(const q3::QListViewItem* item) {
+  if (!sipCallbacksAllowed()) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDetachAddress(sipAddr(item));
+  PyGILState_Release(gs);
+}
+
+const bool hookInstalled = (q3::QListViewItem::setDestroyHook(detachItem), true);
+
+/// Hands every wrapper of `item` to Qt or back to Python.
+void transfer(q3::QListViewItem* item, bool toQt) {
+  if (sipThisType* w = sipFindWrapper(sipAddr(item), sipClass_QListViewItem)) sipTransfer(w->sipSelf, toQt);
+}
+
+[[noreturn]] void refuse(const char* what) { throw sipError{PyExc_ValueError, what}; }
+
+}  // namespace
+
+namespace qtc {
+
+void insertChild(q3::QListViewItem* parent, q3::QListViewItem* child) {
+  if (!child) return;
+  if (!parent->canHold(child)) refuse("an item cannot hold itself or an item that holds it");
+  parent->q3::QListViewItem::insertItem(child);
+  if (child->holder() == parent) transfer(child, true);
+}
+
+void insertChild(q3::QListView* view, q3::QListViewItem* child) {
+  if (!child) return;
+  view->q3::QListView::insertItem(child);
+  if (child->listView() == view) transfer(child, true);
+}
+
+void takeChild(q3::QListViewItem* parent, q3::QListViewItem* child) {
+  if (!child || child->holder() != parent) return;
+  parent->q3::QListViewItem::takeItem(child);
+  if (!child->holder()) transfer(child, false);
+}
+
+void takeChild(q3::QListView* view, q3::QListViewItem* child) {
+  if (!child || child->listView() != view || !child->holder()) return;
+  view->q3::QListView::takeItem(child);
+  if (!child->holder()) transfer(child, false);
+}
+
+void moveItem(q3::QListViewItem* item, q3::QListViewItem* after) {
+  if (!after) return;
+  if (after == item || !item->holder() || after->holder() != item->holder())
+    refuse("an item moves only after one of its siblings");
+  item->moveItem(after);
+}
+
+int cellAlignment(int a) { return a & (q3::qt3::AlignHorizontal_Mask | q3::qt3::AlignVertical_Mask); }
+
+}  // namespace qtc

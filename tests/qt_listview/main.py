@@ -1,0 +1,431 @@
+"""List views inside qthost: the item tree and its ownership, sorting through
+Python compare and key, and real input under Xvfb reaching the Qt 3 virtual
+functions (setOpen, setSorting, setOn, paintCell) and signals."""
+import subprocess
+import time
+import unittest
+
+import qthost_test
+from qthost_test import error, stderr
+from qt import *
+
+app = QApplication(["qt_listview"])
+DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
+KEEP = []  # slots are held weakly: the tests' lambdas live here
+
+
+def connect(sender, signal, slot):
+    KEEP.append(slot)
+    return QObject.connect(sender, signal, slot)
+
+
+def settle():
+    for _ in range(5):
+        app.processEvents()
+
+
+def show(view, w=300, h=240):
+    view.resize(w, h)
+    view.show()
+    settle()
+    qthost_test.wait_until(lambda: view.isVisible())
+    settle()
+
+
+def names(parent):
+    out, i = [], parent.firstChild()
+    while i is not None:
+        out.append(str(i.text(0)))
+        i = i.nextSibling()
+    return out
+
+
+def click(widget, x, y, button=1, modifier=None):
+    time.sleep(0.45)  # never a double click with the click before
+    win = str(int(widget.winId()))
+    args = ["xdotool", "mousemove", "--window", win, str(x), str(y)]
+    args += ["keydown", modifier, "click", str(button), "keyup", modifier] if modifier else ["click", str(button)]
+    subprocess.run(args, check=True, timeout=10)
+    settle()
+
+
+def key(widget, name):
+    widget.setActiveWindow()
+    widget.setFocus()
+    settle()
+    subprocess.run(["xdotool", "key", "--window", str(int(widget.topLevelWidget().winId())), name],
+                   check=True, timeout=10)
+    settle()
+
+
+def centre(view, item, column=0):
+    """The viewport point at the middle of an item's cell."""
+    r = view.itemRect(item)
+    h = view.header()
+    x = h.sectionPos(column) + h.sectionSize(column) // 2 - view.contentsX()
+    return x, r.y() + r.height() // 2
+
+
+class Tree(unittest.TestCase):
+    def test_walk_order_and_sorting_defaults(self):
+        v = QListView()
+        v.addColumn("name")
+        for t in ("b", "a", "c"):
+            QListViewItem(v, t)
+        self.assertEqual(names(v), ["a", "b", "c"])  # column 0 ascending by default
+        v.setSorting(-1)
+        QListViewItem(v, "z")
+        self.assertEqual(names(v)[0], "z")  # unsorted: a new item goes first
+        v.setSorting(0, False)
+        self.assertEqual(names(v), ["z", "c", "b", "a"])
+        p = v.firstChild()
+        kid = QListViewItem(p, "kid")
+        self.assertIs(kid.parent(), p)
+        self.assertIsNone(p.parent())
+        self.assertEqual((p.childCount(), kid.depth(), p.depth()), (1, 1, 0))
+        self.assertIs(kid.listView(), v)
+        self.assertIs(v.header(), v.header())
+
+    def test_cycles_are_refused_and_the_tree_is_unchanged(self):
+        v = QListView()
+        v.addColumn("c")
+        a = QListViewItem(v, "a")
+        b = QListViewItem(a, "b")
+        c = QListViewItem(b, "c")
+        for parent, child in ((a, a), (b, a), (c, a), (c, b)):
+            with self.subTest(parent=str(parent.text(0)), child=str(child.text(0))):
+                self.assertEqual(error(lambda: parent.insertItem(child))[0], "ValueError")
+        self.assertEqual((a.firstChild(), b.firstChild(), c.firstChild()), (b, c, None))
+        other = QListViewItem(v, "other")
+        self.assertEqual(error(lambda: b.moveItem(other))[0], "ValueError")
+        self.assertIs(b.parent(), a)
+
+    def test_ownership_follows_the_tree(self):
+        import weakref
+        v = QListView()
+        v.addColumn("c")
+        a = QListViewItem(v, "a")
+        ref = weakref.ref(a)
+        del a
+        self.assertIsNotNone(ref())  # the view keeps it
+        v.takeItem(ref())
+        self.assertEqual(v.childCount(), 0)
+        self.assertIsNone(ref())  # given back to Python and gone with it
+        loose = QListViewItem(None)
+        v.insertItem(loose)
+        lref = weakref.ref(loose)
+        del loose
+        self.assertIsNotNone(lref())
+        # Taking an item that is not there hands nothing back.
+        elsewhere = QListView()
+        stranger = QListViewItem(elsewhere, "x")
+        v.takeItem(stranger)
+        self.assertIsNotNone(stranger.listView())
+
+    def test_wrappers_are_detached_when_qt_deletes_the_items(self):
+        v = QListView()
+        v.addColumn("c")
+        top = QListViewItem(v, "top")
+        QListViewItem(top, "kid")
+        kid = top.firstChild()
+        v.clear()
+        self.assertEqual(error(lambda: top.text(0)), DELETED)
+        self.assertEqual(error(lambda: kid.text(0)), DELETED)
+        w = QListView()
+        w.addColumn("c")
+        i = QListViewItem(w, "i")
+        h = w.header()
+        del w
+        self.assertEqual(error(lambda: i.text(0)), DELETED)
+        self.assertEqual(error(lambda: h.sectionSize(0)), DELETED)
+
+    def test_results_and_protected_rules(self):
+        v = QListView()
+        self.assertEqual(v.addColumn("one"), 0)
+        self.assertEqual(v.addColumn("two", 50), 1)
+        self.assertEqual((v.columns(), v.columnWidth(1), v.columnWidthMode(0), v.columnWidthMode(1)), (2, 50, 1, 0))
+        i = QListViewItem(v, "a", "b")
+        self.assertIsInstance(i.text(1), QString)
+        self.assertEqual(str(i.text(1)), "b")
+        self.assertIs(v.findItem("a", 0), i)
+        self.assertIsNone(v.findItem("A", 0))
+        self.assertIs(v.findItem("A", 0, 16), i)  # exact, any case
+        for mode, read in ((QListView.Multi, 1), (QListView.Extended, 2), (99, 0), (-1, 0)):
+            v.setSelectionMode(mode)
+            self.assertEqual(v.selectionMode(), read)
+        self.assertEqual(error(lambda: v.header().sRect(0))[0], "RuntimeError")
+        h = QHeader()
+        self.assertIsInstance(h.sRect(0), QRect)
+        self.assertEqual(error(lambda: h.setStretchEnabled(True))[0], "TypeError")
+        self.assertIn(error(lambda: v.itemAt(None))[0], ("TypeError", "RuntimeError"))
+        self.assertIn(error(lambda: i.paintCell(None, None, 0, 0, 0))[0], ("TypeError", "RuntimeError"))
+        c = QCheckListItem(v, "c", QCheckListItem.CheckBox)
+        self.assertEqual((c.type(), QCheckListItem(v, "ctl").type()), (1, 2))
+        self.assertEqual(error(lambda: QCheckListItem(c))[0], "TypeError")  # no copies
+        self.assertEqual(str(c.text()), "c")
+
+    def test_emitted_signals_pick_their_form_from_the_arguments(self):
+        v = QListView()
+        v.addColumn("c")
+        i = QListViewItem(v, "i")
+        got = []
+        connect(v, "2clicked(QListViewItem*)", lambda it: got.append(("one", it)))
+        connect(v, "2clicked(QListViewItem*,const QPoint&,int)",
+                        lambda it, p, c: got.append(("three", it, c)))
+        v.emit("2clicked(QListViewItem*)", (i,))
+        v.emit("2clicked(QListViewItem*,const QPoint&,int)", (i, QPoint(1, 2), 3))
+        self.assertEqual(got, [("one", i), ("three", i, 3)])
+        self.assertEqual(error(lambda: v.emit("2clicked(QListViewItem*)", (i, 3)))[0], "TypeError")
+
+
+class Sorting(unittest.TestCase):
+    def test_compare_and_key_overrides_decide_the_order(self):
+        class Numeric(QListViewItem):
+            def key(self, column, ascending):
+                return "%08d" % int(str(QListViewItem.text(self, column)))
+
+        class DirsFirst(QListViewItem):
+            def compare(self, other, column, ascending):
+                mine, theirs = str(self.text(0)).startswith("d"), str(other.text(0)).startswith("d")
+                if mine != theirs:
+                    return (-1 if mine else 1) * (1 if ascending else -1)
+                return QListViewItem.compare(self, other, column, ascending)
+
+        v = QListView()
+        v.addColumn("c")
+        for t in ("10", "9", "100"):
+            Numeric(v, t)
+        self.assertEqual(names(v), ["9", "10", "100"])
+        w = QListView()
+        w.addColumn("c")
+        for t in ("b", "d2", "a", "d1"):
+            DirsFirst(w, t)
+        self.assertEqual(names(w), ["d1", "d2", "a", "b"])
+        w.setSorting(0, False)
+        self.assertEqual(names(w), ["d2", "d1", "b", "a"])
+
+    def test_a_broken_compare_still_gives_every_item_once(self):
+        import random
+        calls = [0]
+
+        class Bad(QListViewItem):
+            def compare(self, other, column, ascending):
+                calls[0] += 1
+                if calls[0] % 3 == 0:
+                    raise ValueError("no")
+                return random.choice((-1, 1, "x"))
+
+        v = QListView()
+        v.addColumn("c")
+        labels = ["%03d" % n for n in range(300)]
+        for t in labels:
+            Bad(v, t)
+        with stderr() as err:
+            got = names(v)
+        self.assertEqual(sorted(got), labels)
+        self.assertIn("Invalid result type from QListViewItem.compare()", err.getvalue())
+
+    def test_a_compare_that_clears_the_view_does_not_crash(self):
+        class Clearing(QListViewItem):
+            def compare(self, other, column, ascending):
+                self.listView().clear()
+                return 0
+
+        v = QListView()
+        v.addColumn("c")
+        for t in "abcdef":
+            Clearing(v, t)
+        self.assertEqual(names(v), [])
+        self.assertEqual(v.childCount(), 0)
+
+
+class Input(unittest.TestCase):
+    def view(self, mode=QListView.Single):
+        v = QListView()
+        v.addColumn("name", 120)
+        v.addColumn("size", 80)
+        v.setSelectionMode(mode)
+        v.setSorting(-1)
+        return v
+
+    def test_clicks_and_keys_select_with_the_signals_in_order(self):
+        v = self.view()
+        items = [QListViewItem(v, "item %d" % n) for n in range(5)]
+        items.reverse()  # unsorted: each new item went first
+        got = []
+        connect(v, "2currentChanged(QListViewItem*)", lambda i: got.append(("current", str(i.text(0)))))
+        connect(v, "2selectionChanged(QListViewItem*)", lambda i: got.append(("selected", str(i.text(0)))))
+        connect(v, "2clicked(QListViewItem*)", lambda i: got.append(("clicked", str(i.text(0)))))
+        show(v)
+        click(v.viewport(), *centre(v, items[2]))
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), ("clicked", "item 2") in got)[1], timeout=5))
+        self.assertEqual(got, [("current", "item 2"), ("selected", "item 2"), ("clicked", "item 2")])
+        self.assertIs(v.currentItem(), items[2])
+        self.assertIs(v.selectedItem(), items[2])
+        del got[:]
+        key(v, "Down")
+        qthost_test.wait_until(lambda: (settle(), v.currentItem() is items[3])[1], timeout=5)
+        self.assertIs(v.currentItem(), items[3])
+        self.assertEqual(got[0], ("current", "item 1"))
+
+    def test_extended_selection_with_shift_and_control(self):
+        v = self.view(QListView.Extended)
+        items = [QListViewItem(v, "item %d" % n) for n in range(5)]
+        items.reverse()
+        show(v)
+        click(v.viewport(), *centre(v, items[1]))
+        click(v.viewport(), *centre(v, items[3]), modifier="shift")
+        click(v.viewport(), *centre(v, items[0]), modifier="ctrl")
+        qthost_test.wait_until(lambda: (settle(), items[0].isSelected())[1], timeout=5)
+        self.assertEqual([i.isSelected() for i in items], [1, 1, 1, 1, 0])
+
+    def test_an_expander_click_calls_a_python_set_open_that_adds_children(self):
+        opened = []
+
+        class Lazy(QListViewItem):
+            def setOpen(self, o):
+                opened.append(o)
+                if o and not self.childCount():
+                    for n in range(3):
+                        QListViewItem(self, "child %d" % n)
+                QListViewItem.setOpen(self, o)
+
+        v = self.view()
+        v.setRootIsDecorated(True)
+        top = Lazy(v, "folder")
+        top.setExpandable(True)
+        got = []
+        connect(v, "2expanded(QListViewItem*)", lambda i: got.append(i))
+        show(v)
+        x, y = centre(v, top)
+        click(v.viewport(), v.header().sectionPos(0) + v.treeStepSize() // 2, y)
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), top.isOpen())[1], timeout=5))
+        self.assertEqual(opened, [1])
+        self.assertEqual(top.childCount(), 3)
+        self.assertEqual(got, [top])
+        kid = top.firstChild()
+        click(v.viewport(), *centre(v, kid))
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), v.currentItem() is kid)[1], timeout=5))
+
+    def test_header_clicks_sort_through_python_compare(self):
+        sortings, compared = [], []
+
+        class V(QListView):
+            def setSorting(self, column, ascending=True):
+                sortings.append((column, ascending))
+                QListView.setSorting(self, column, ascending)
+
+        class Item(QListViewItem):
+            def compare(self, other, column, ascending):
+                compared.append(column)
+                return QListViewItem.compare(self, other, column, ascending)
+
+        v = V()
+        v.addColumn("name", 120)
+        v.addColumn("size", 80)
+        for a, b in (("x", "2"), ("y", "3"), ("z", "1")):
+            Item(v, a, b)
+        show(v)
+        h = v.header()
+        hx, hy = h.sectionPos(1) + h.sectionSize(1) // 2, h.height() // 2
+        click(h, hx, hy)
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), sortings)[1], timeout=5))
+        settle()
+        self.assertEqual(sortings, [(1, 1)])
+        self.assertIn(1, compared)
+        self.assertEqual([str(t) for t in map(lambda i: i.text(1), self.walk(v))], ["1", "2", "3"])
+        click(h, hx + 3, hy)
+        qthost_test.wait_until(lambda: (settle(), len(sortings) == 2)[1], timeout=5)
+        self.assertEqual(sortings, [(1, 1), (1, 0)])
+        self.assertEqual([str(i.text(1)) for i in self.walk(v)], ["3", "2", "1"])
+
+    @staticmethod
+    def walk(v):
+        out, i = [], v.firstChild()
+        while i is not None:
+            out.append(i)
+            i = i.nextSibling()
+        return out
+
+    def test_a_section_dragged_by_the_mouse_changes_the_column_width(self):
+        v = self.view()
+        QListViewItem(v, "a")
+        show(v)
+        h = v.header()
+        edge = h.sectionPos(0) + h.sectionSize(0)
+        win = str(int(h.winId()))
+        y = str(h.height() // 2)
+        subprocess.run(["xdotool", "mousemove", "--window", win, str(edge - 1), y, "mousedown", "1"], check=True)
+        settle()
+        subprocess.run(["xdotool", "mousemove", "--window", win, str(edge + 20), y], check=True)
+        settle()
+        subprocess.run(["xdotool", "mousemove", "--window", win, str(edge + 40), y, "mouseup", "1"], check=True)
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), v.columnWidth(0) > 150)[1], timeout=5))
+        self.assertEqual(v.columnWidth(0), h.sectionSize(0))
+
+    def test_a_check_item_click_reaches_python_set_on(self):
+        states = []
+
+        class Check(QCheckListItem):
+            def setOn(self, on):
+                states.append(on)
+                QCheckListItem.setOn(self, on)
+
+        v = self.view()
+        c = Check(v, "check me", QCheckListItem.CheckBox)
+        ctl = QCheckListItem(v, "choose")
+        r1 = Check(ctl, "one", QCheckListItem.RadioButton)
+        r2 = Check(ctl, "two", QCheckListItem.RadioButton)
+        ctl.setOpen(True)
+        show(v)
+        r = v.itemRect(c)
+        click(v.viewport(), 8, r.y() + r.height() // 2)
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), states)[1], timeout=5))
+        self.assertEqual((states, c.isOn()), ([1], 1))
+        r1.setOn(True)
+        del states[:]
+        rr = v.itemRect(r2)
+        click(v.viewport(), v.header().sectionPos(0) + v.treeStepSize() + 8, rr.y() + rr.height() // 2)
+        qthost_test.wait_until(lambda: (settle(), r2.isOn())[1], timeout=5)
+        self.assertEqual((states, r1.isOn(), r2.isOn()), ([1, 0], 0, 1))
+
+    def test_deleting_the_clicked_item_from_its_signal_does_not_crash(self):
+        v = self.view()
+        items = [QListViewItem(v, "item %d" % n) for n in range(3)]
+        done = []
+
+        def gone(item):
+            v.takeItem(item)
+            done.append(1)
+
+        connect(v, "2pressed(QListViewItem*)", gone)
+        show(v)
+        click(v.viewport(), *centre(v, items[1]))
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), done)[1], timeout=5))
+        settle()
+        self.assertEqual(v.childCount(), 2)
+
+    def test_a_python_paint_cell_is_what_the_screen_shows(self):
+        colours = (QColor(255, 0, 0), QColor(0, 0, 255))
+        calls = []
+
+        class Painted(QListViewItem):
+            def paintCell(self, p, cg, column, width, align):
+                calls.append((column, width, align))
+                p.fillRect(0, 0, width, self.height(), QBrush(colours[column]))
+
+        v = self.view()
+        for n in range(3):
+            Painted(v, "p%d" % n, "x")
+        show(v)
+        qthost_test.wait_until(lambda: (settle(), calls)[1], timeout=5)
+        self.assertIn((1, 80, 1), calls)
+        item = v.firstChild()
+        px = qthost_test.pixmap_pixels(QPixmap.grabWindow(v.viewport().winId()))
+        for column in (0, 1):
+            self.assertEqual(px[centre(v, item, column)], (colours[column].red(), 0, colours[column].blue()))
+        qthost_test.screenshot("listview-paintcell", int(v.winId()))
+
+
+def main(argv):
+    qthost_test.run(argv)
