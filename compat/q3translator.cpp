@@ -19,7 +19,7 @@ QTranslatorMessage::QTranslatorMessage(const char* context, const char* sourceTe
 QTranslator::~QTranslator() {
   // Out of the list before this object goes, so no other thread's lookup
   // reaches it half destroyed (removal waits for the lookups running).
-  QCoreApplication::removeTranslator(this);
+  if (QCoreApplication::instance()) QCoreApplication::removeTranslator(this);
 }
 
 QTranslatorMessage QTranslator::findMessage(const char* context, const char* sourceText, const char* comment) const {

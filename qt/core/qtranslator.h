@@ -15,7 +15,7 @@ namespace qtc {
 /// running its Python findMessage (the lock is free here).
 inline void releaseTranslator(void* p, int) {
   auto* t = static_cast<q3::QTranslator*>(static_cast<::QTranslator*>(p));
-  QCoreApplication::removeTranslator(t);
+  if (QCoreApplication::instance()) QCoreApplication::removeTranslator(t);
   delete t;
 }
 
