@@ -94,6 +94,10 @@ class Child:
         self.log = Log(log_path)
         self.classes = [c for c in find_manifest() if hasattr(qt, c["name"])]
         self.by_name = {c["name"]: c for c in self.classes}
+        only = os.environ.get("QTHOST_FUZZ_CLASSES")  # "QA,QB": make and call only these (and the application)
+        if only:
+            wanted = set(only.split(",")) | {"QApplication"}
+            self.classes = [c for c in self.classes if c["name"] in wanted]
         self.pool = []       # objects made so far (some are gone natively)
         self.app = None
         self.subclasses = {}
@@ -339,6 +343,7 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
     env = dict(os.environ)
     env.pop("PYTHONOPTIMIZE", None)
     env["QT_LOGGING_RULES"] = "*=false"
+    env["QTHOST_REGISTRY_DIR"] = os.path.join(work, "registry")  # QSettings writes into a store of its own
     env["PYTHONPATH"] = os.pathsep.join([HERE, os.path.join(os.path.dirname(HERE), "support")])
     crashes, total = [], 0
     running = []
