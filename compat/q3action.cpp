@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "compat/q3actiongroup.h"
 #include "compat/q3toolbutton.h"
 
 namespace q3 {
@@ -20,9 +21,13 @@ QAction::QAction(::QObject* parent, const char* name, bool toggle) : ObjectBase<
       break;
     }
   connect(this, &::QAction::triggered, this, [this] { emit activated(); });
+  // Qt 3: an action made in a group is one of its members.
+  if (auto* group = qobject_cast<QActionGroup*>(parent)) group->join(this);
   // A toggle from Qt 6 (a menu item, the accelerator) shows on the buttons.
   connect(this, &::QAction::toggled, this, [this] { update(); });
 }
+
+::QWidget* QAction::lastWidget() const { return buttons_.empty() ? nullptr : buttons_.back().data(); }
 
 void QAction::update() {
   ::QAction::setText(menuText());

@@ -59,6 +59,8 @@ class QAction : public ObjectBase<::QAction> {
   virtual void setText(const QString& text);
   virtual void setIconSet(const QIconSet& icon);
 
+  /// The tool button the last addTo of a widget made, or null.
+  ::QWidget* lastWidget() const;
   /// Told where the action now shows (Qt 3 made these protected).
   virtual void addedTo(::QWidget* actionWidget, ::QWidget* container);
   virtual void addedTo(int index, ::QMenu* menu);

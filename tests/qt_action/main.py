@@ -172,5 +172,60 @@ class Overrides(unittest.TestCase):
         self.assertIn("QAction.toggled", error(lambda: a.emit("2toggled(bool)", ()))[1])
 
 
+class Groups(unittest.TestCase):
+    def test_membership_by_parent_and_exclusivity(self):
+        self.assertTrue(QActionGroup(None).isExclusive())
+        g = QActionGroup(None)
+        a, b, c = (QAction(g, n, 1) for n in "abc")
+        picked = []
+        def on_selected(action):
+            picked.append(action)
+        QObject.connect(g, "2selected(QAction*)", on_selected)
+        a.setOn(1)
+        b.setOn(1)
+        self.assertEqual([x.isOn() for x in (a, b, c)], [False, True, False])
+        self.assertEqual(picked, [a, b])
+        self.assertIs(picked[1], b)
+        g.setExclusive(0)
+        c.setOn(1)
+        self.assertEqual([x.isOn() for x in (a, b, c)], [False, True, True])
+        g.setEnabled(0)
+        self.assertEqual([x.isEnabled() for x in (a, b, c)], [False, False, False])
+        g.setUsesDropDown(1)
+        self.assertTrue(g.usesDropDown())
+
+    def test_add_to_reaches_the_three_argument_form(self):
+        class Group(QActionGroup):
+            def __init__(self, *args):
+                QActionGroup.__init__(self, *args)
+                self.added = []
+
+            def addedTo(self, *args):
+                self.added.append(tuple(type(x).__name__ for x in args))
+
+        g = Group(None)
+        first, second = QAction(g), QAction(g)
+        menu = QPopupMenu(None)
+        self.assertTrue(g.addTo(menu))
+        self.assertEqual(g.added, [("int", "QPopupMenu", "QAction")] * 2)
+        self.assertTrue(g.removeFrom(menu))
+        with stderr() as err:
+            class TwoOnly(QActionGroup):
+                def addedTo(self, a, b):
+                    pass
+            t = TwoOnly(None)
+            QAction(t)
+            t.addTo(QWidget())
+        self.assertIn("TypeError", err.getvalue())
+        self.assertEqual(error(lambda: g.addTo(None))[0], "TypeError")
+
+    def test_members_die_with_the_group(self):
+        g = QActionGroup(None)
+        member = QAction(g)
+        del g
+        gc.collect()
+        self.assertEqual(error(lambda: member.text()), DELETED)
+
+
 def main(argv):
     qthost_test.run(argv)
