@@ -35,10 +35,11 @@ int QAccel::insertItem(const QKeySequence& key, int id) {
   Item item{id, nullptr, std::make_unique<QAccelItemSignal>(), true, {}};
   if (watch_) {
     // Window-wide, as Qt 3 accelerators were: the focus may be anywhere in it.
-    item.shortcut = std::make_unique<QShortcut>(key, watch_.data());
-    item.shortcut->setContext(Qt::WindowShortcut);
-    item.shortcut->setAutoRepeat(false);
-    connect(item.shortcut.get(), &QShortcut::activated, this, [this, id] { fire(id); });
+    auto* shortcut = new QShortcut(key, watch_.data());
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
+    connect(shortcut, &QShortcut::activated, this, [this, id] { fire(id); });
+    item.shortcut = std::make_unique<Shortcut>(shortcut);
   }
   items_.push_back(std::move(item));
   syncEnabled();
@@ -47,7 +48,7 @@ int QAccel::insertItem(const QKeySequence& key, int id) {
 
 void QAccel::syncEnabled() {
   for (Item& it : items_)
-    if (it.shortcut) it.shortcut->setEnabled(enabled_ && it.enabled);
+    if (it.shortcut && it.shortcut->p) it.shortcut->p->setEnabled(enabled_ && it.enabled);
 }
 
 void QAccel::setEnabled(bool on) {

@@ -7,8 +7,9 @@
 // activated(int), to which connectItem connects.
 // Implementation: an ordered vector of items; automatic ids count down
 // from -2, as Qt 3's did.
-// Life cycle: the shortcuts and signal objects are owned by the items; the
-// watched widget is a QPointer (a shortcut dies with its widget).
+// Life cycle: the items own their signal objects and delete their shortcuts,
+// which are the watched widget's children too (held by QPointer, so the
+// widget may take them first).
 // Concurrency: GUI thread.
 #pragma once
 
@@ -58,9 +59,15 @@ class QAccel : public ObjectBase<::QObject> {
   void activated(int id);
 
  private:
+  /// A shortcut belongs to the watched widget too: whoever goes first takes it.
+  struct Shortcut {
+    explicit Shortcut(QShortcut* s) : p(s) {}
+    ~Shortcut() { delete p.data(); }
+    QPointer<QShortcut> p;
+  };
   struct Item {
     int id;
-    std::unique_ptr<QShortcut> shortcut;
+    std::unique_ptr<Shortcut> shortcut;
     std::unique_ptr<QAccelItemSignal> signal;
     bool enabled = true;
     QString whatsThis;

@@ -111,6 +111,15 @@ class Accel(unittest.TestCase):
         gc.collect()
         self.assertEqual(error(lambda: owned.isEnabled()), DELETED)
         self.assertEqual(error(lambda: a.eventFilter(a, None))[0], "TypeError")
+        # The watched widget may go first; the accelerator stays usable.
+        watched, keeper = QWidget(), QObject()
+        survivor = QAccel(watched, keeper)
+        survivor.insertItem(QKeySequence(Qt.Key_F2), 1)
+        del watched
+        gc.collect()
+        survivor.setEnabled(0)
+        survivor.setItemEnabled(1, 1)
+        survivor.clear()
 
 
 def main(argv):
