@@ -129,7 +129,7 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   // Qt refuses to use without one.
   for (PyTypeObject* cls : {sipClass_QPixmap, sipClass_QPainter, sipClass_QFontMetrics, sipClass_QFontInfo,
                             sipClass_QMovie, sipClass_QIconSet, sipClass_QSimpleRichText, sipClass_QPrinter,
-                            sipClass_QCursor, sipClass_QPaintDeviceMetrics, sipClass_QMenuData})
+                            sipClass_QCursor, sipClass_QPaintDeviceMetrics, sipClass_QMenuData, sipClass_QAction})
     sipSetNeedsApplication(&moduleRecord, cls);
   return addInstances();
 }
