@@ -69,6 +69,15 @@ methods, virtual caches) and refuses what does not fit.
       virtual QMenu* as QPopupMenu createPopupMenu()
                                        a pointer result: None or a wrapper of that
                                        class, whose object Qt then owns
+      virtual QByteArray as via qtc::bytesResult format(int as int) const
+                                       a result converted by a hand-written
+                                       `bool F(PyObject* result, T* out)`, which
+                                       reports its own conversion error and gives
+                                       false for a result of the wrong type
+      part QMimeSource {{ qtc::partOf(static_cast<QDropEvent*>(p)) }}
+                                       how the cast reaches the native object of a
+                                       base class the native class does not derive
+                                       from (p is this class's object)
       virtual eventFilter@QObject      a virtual another class declares, in this cache
       virtuals from QWidget            every virtual of another class's cache, in
                                        its order (the base part of this cache)
@@ -192,6 +201,7 @@ class Handler:
         self.cxx_ret = ret          # the C++ result of the virtual itself (an enum given as int)
         self.ptr_cls = None         # a pointer result's class, handed to Qt
         self.key = func             # its name in the cache (func unless [key K])
+        self.via = None             # a hand-written result conversion (`T as via F`)
 
 
 class ClassDesc:
@@ -223,6 +233,7 @@ class ClassDesc:
         self.routes = {}        # name -> Route, this class's own
         self.default_route = None
         self.inherit = []       # (base, method name or None, where): `protected from`
+        self.parts = {}         # base -> C++ giving its object from p: `part`
 
 
 class Function:
@@ -461,6 +472,11 @@ class Reader:
         ret, func, params_text, const = m.groups()
         result_cls = ptr_cls = None
         cxx_ret = ret
+        via = None
+        vm = re.fullmatch(r"(.+?)\s+as\s+via\s+([\w:]+)", ret)
+        if vm:
+            ret, via = vm.group(1).strip(), vm.group(2)
+            cxx_ret = ret
         rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
         em = re.fullmatch(r"(.+?)\s+as\s+int", ret)
         pm = re.fullmatch(r"(.+?\*)\s+as\s+(\w+)", ret)
@@ -472,7 +488,7 @@ class Reader:
         elif pm and pm.group(2) in self.by_name:
             ret, ptr_cls = pm.group(1).strip(), pm.group(2)
             cxx_ret = ret
-        elif ret not in ("void", "bool", "int"):
+        elif ret not in ("void", "bool", "int") and not via:
             fail(where, f"unsupported handler result {ret!r}")
         params = []
         for p in split_top(params_text):
@@ -492,6 +508,7 @@ class Reader:
                 fail(where, f"unknown handler argument kind {kind!r}")
         h = Handler(name, ret, func, params, result_cls, where)
         h.cxx_ret, h.ptr_cls = cxx_ret, ptr_cls
+        h.via = via
         h.const = bool(const)
         if "bad result -1" in flags and ret not in ("bool", "int"):
             fail(where, "[bad result -1] needs a bool or int result")
@@ -580,6 +597,11 @@ class Reader:
             desc.factory = rest.strip()
         elif kw == "derived":
             desc.derived = rest.strip()
+        elif kw == "part":
+            m = re.fullmatch(r"(\w+)\s*\{\{(.*)\}\}", rest.strip(), re.S)
+            if not m:
+                fail(where, f"cannot read part {rest!r}")
+            desc.parts[m.group(1)] = m.group(2).strip()
         elif kw == "signal":
             desc.signals.append(self.parse_sig(rest, desc, where, "static"))
         elif kw == "route":
