@@ -2,6 +2,7 @@
 #include "compat/q3dragobject.h"
 
 #include <QDrag>
+#include <QGuiApplication>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -35,11 +36,12 @@ void QDragObject::dragCopy() { (void)drag(DragCopy); }
 void QDragObject::dragLink() { (void)drag(DragLink); }
 
 bool QDragObject::drag(DragMode mode) {
+  if (!qGuiApp) return false;  // no drag without the application
   QObject* owner = source_ ? static_cast<QObject*>(source_.data()) : this;
   auto* d = new QDrag(owner);
   d->setMimeData(newMimeData());
-  if (!pixmap_.isNull()) {
-    d->setPixmap(pixmap_);
+  if (pixmap_ && !pixmap_->isNull()) {
+    d->setPixmap(*pixmap_);
     d->setHotSpot(hotspot_);
   }
   const Qt::DropActions actions = actionsOf(mode);
@@ -51,7 +53,7 @@ bool QDragObject::drag(DragMode mode) {
 }
 
 void QDragObject::setPixmap(QPixmap pm, const QPoint& hotspot) {
-  pixmap_ = pm;
+  pixmap_ = std::make_unique<QPixmap>(pm);
   hotspot_ = hotspot;
 }
 

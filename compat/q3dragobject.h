@@ -28,6 +28,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 namespace q3 {
 
 class QDragObject : public QObject, public QMimeSource {
@@ -50,7 +52,7 @@ class QDragObject : public QObject, public QMimeSource {
   virtual void setPixmap(QPixmap pm, const QPoint& hotspot);
   /// The pixmap shown below and to the right of the pointer.
   virtual void setPixmap(QPixmap pm);
-  QPixmap pixmap() const { return pixmap_; }
+  QPixmap pixmap() const { return pixmap_ ? *pixmap_ : QPixmap(); }
   QPoint pixmapHotSpot() const { return hotspot_; }
 
   QWidget* source();
@@ -60,7 +62,8 @@ class QDragObject : public QObject, public QMimeSource {
 
  private:
   QPointer<QWidget> source_;
-  QPixmap pixmap_;
+  // Made only when set: a pixmap needs the application object.
+  std::unique_ptr<QPixmap> pixmap_;
   QPoint hotspot_;
 };
 

@@ -60,6 +60,17 @@ QByteArray dropData(const QDropEvent* e, const char* format) {
   return d && format ? d->data(QString::fromLatin1(format)) : QByteArray();
 }
 
+void setStoredData(q3::QStoredDrag* d, PyObject* data) {
+  int err = 0;
+  QByteArray* b = data == Py_None ? nullptr : sipForceConvertToQByteArray(data, &err);
+  if (!b) {
+    PyErr_Clear();
+    throw sipError{PyExc_TypeError, "setEncodedData() needs a str, bytes or QByteArray"};
+  }
+  d->q3::QStoredDrag::setEncodedData(*b);
+  if (!PyObject_TypeCheck(data, sipClass_QByteArray)) delete b;
+}
+
 bool decodeLocalFiles(const q3::QMimeSource* e, StringList* files) {
   QStringList found;
   const bool ok = q3::QUriDrag::decodeLocalFiles(e, found);

@@ -32,6 +32,10 @@ void* mimePart(void* dropEvent, PyTypeObject* cls);
 /// The bytes of a drop event's data in `format`; empty when it has none.
 QByteArray dropData(const QDropEvent* e, const char* format);
 
+/// setEncodedData from a str, bytes or QByteArray; TypeError for None and
+/// anything else. The lock is held.
+void setStoredData(q3::QStoredDrag* d, PyObject* data);
+
 /// The local files of the source's URI list, written into `files`.
 bool decodeLocalFiles(const q3::QMimeSource* e, StringList* files);
 

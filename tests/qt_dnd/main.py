@@ -122,5 +122,123 @@ class PointerDrags(unittest.TestCase):
         self.assertEqual(files, ["/tmp/a b.txt", "/tmp/\u00e9"])
 
 
+class Src(QMimeSource):
+    """A Python MIME source answering from class attributes."""
+    formats = ["text/plain"]
+    data = "hi"
+
+    def format(self, i):
+        f = self.formats
+        return f[i] if isinstance(f, list) and i < len(f) else (f if i == 0 and not isinstance(f, list) else None)
+
+    def encodedData(self, mime):
+        return self.data
+
+
+class PythonSources(unittest.TestCase):
+    def decode(self, src):
+        s = QString()
+        with stderr() as err:
+            ok = (QTextDrag.canDecode(src), QTextDrag.decode(src, s))
+        return ok, str(s), err.getvalue()
+
+    def test_sources_read_by_qt(self):
+        rows = [
+            # (name, formats, data, (canDecode, decode), text, printed)
+            ("text", ["text/plain"], "hi", (True, True), "hi", ""),
+            ("charset", ["text/plain;charset=ISO-8859-1"], b"caf\xe9", (True, True), "caf\u00e9", ""),
+            ("no text format", ["image/png"], "hi", (False, False), "", ""),
+            ("unknown charset", ["text/plain;charset=x-none"], "hi", (False, False), "", ""),
+            ("format None", None, "hi", (False, False), "", ""),
+            ("format of wrong type", 5, "hi", (False, False), "", "Invalid result type from QMimeSource.format()"),
+            ("data None", ["text/plain"], None, (True, True), "",
+             "Cannot convert Python object to an instance of QByteArray"),
+        ]
+        for name, formats, data, ok, text, printed in rows:
+            with self.subTest(name):
+                src = Src()
+                src.formats, src.data = formats, data
+                got = self.decode(src)
+                self.assertEqual(got[:2], (ok, text))
+                self.assertIn(printed, got[2])
+
+    def test_encoded_data_keeps_nul_bytes(self):
+        # The base class's method calls through the virtual table, as Qt does.
+        src = Src()
+        src.data = "a\0b"
+        self.assertEqual(bytes(QMimeSource.encodedData(src, "text/plain")), b"a\0b")
+        src.data = QByteArray(b"x\0y\0")
+        self.assertEqual(bytes(QMimeSource.encodedData(src, "text/plain")), b"x\0y\0")
+        self.assertEqual(QMimeSource.format(src), "text/plain")
+
+    def test_abstract_methods(self):
+        class Bare(QMimeSource):
+            pass
+        bare = Bare()
+        with stderr() as err:
+            self.assertFalse(QTextDrag.canDecode(bare))
+            self.assertEqual(bytes(bare.encodedData("text/plain")), b"")
+        self.assertIn("NameError: QMimeSource.format() is abstract and must be overridden", err.getvalue())
+        self.assertIn("NameError: QMimeSource.encodedData() is abstract and must be overridden", err.getvalue())
+
+    def test_provides_results(self):
+        class P(Src):
+            def provides(self, mime):
+                return self.answer
+        rows = [(True, True), (1, True), (0, False), (False, False), (None, False), ([], False)]
+        for answer, expected in rows:
+            with self.subTest(answer=answer):
+                p = P()
+                p.answer = answer
+                with stderr():
+                    # QUriDrag asks provides through the virtual table.
+                    self.assertEqual(QUriDrag.canDecode(p), expected)
+
+    def test_drag_objects_as_sources(self):
+        t = QTextDrag("x\u00e9")
+        self.assertEqual([t.format(0), t.format(1), t.format(2)], ["text/plain;charset=UTF-8", "text/plain", None])
+        t.setSubtype("html")
+        self.assertEqual(t.format(1), "text/html")
+        s, sub = QString(), QCString("html")
+        self.assertTrue(QTextDrag.decode(t, s, sub))
+        self.assertEqual((str(s), str(sub)), ("x\u00e9", "html"))
+        self.assertFalse(QTextDrag.decode(t, s, QCString("rtf")))
+        d = QStoredDrag("x-app/x")
+        d.setEncodedData("a\0b")
+        self.assertEqual((d.format(0), d.format(1), bytes(d.encodedData("X-APP/X"))), ("x-app/x", None, b"a\0b"))
+        self.assertTrue(d.provides("x-app/x"))
+        self.assertNotEqual(d.serialNumber(), QStoredDrag("x-app/x").serialNumber())
+
+    def test_refusals(self):
+        rows = [
+            ("drop site on None", lambda: QDropSite(None), "TypeError"),
+            ("canDecode None", lambda: QTextDrag.canDecode(None), "TypeError"),
+            ("decodeLocalFiles None", lambda: QUriDrag.decodeLocalFiles(None, QStringList()), "TypeError"),
+            ("decode into a str", lambda: QTextDrag.decode(QTextDrag("a"), "s"), "TypeError"),
+            ("setEncodedData None", lambda: QStoredDrag("a/b").setEncodedData(None), "TypeError"),
+            ("drag mode out of range", lambda: QTextDrag("a").drag(7), "ValueError"),
+        ]
+        for name, call, exc in rows:
+            with self.subTest(name):
+                self.assertEqual((error(call) or ("no error",))[0], exc)
+
+    def test_native_owned_with_widget(self):
+        import gc, weakref
+        w = QWidget(None)
+        ref = weakref.ref(QTextDrag("t", w))
+        gc.collect()
+        self.assertIsNotNone(ref())
+        del w
+        gc.collect()
+        self.assertIsNone(ref())
+
+    def test_factory(self):
+        f = QMimeSourceFactory.defaultFactory()
+        self.assertIs(f, QMimeSourceFactory.defaultFactory())
+        f.setPixmap("p", QPixmap(2, 2))
+        QMimeSourceFactory(f).setPixmap("q", QPixmap(1, 1))
+        self.assertEqual(error(lambda: f.setPixmap("p", None))[0], "RuntimeError")
+
+
 def main(argv):
     qthost_test.run(argv)
