@@ -33,7 +33,8 @@ class Source(QWidget):
     def mouseMoveEvent(self, e):
         if self.pressed:
             self.pressed = False
-            self.result = self.make_drag(self).drag()
+            d = self.make_drag(self)
+            self.result = d.dragMove() if getattr(self, "move_drag", None) is d else d.drag()
 
 
 class Target(QWidget):
@@ -41,9 +42,11 @@ class Target(QWidget):
         QWidget.__init__(self, None)
         QDropSite(self)
         self.drops = []
+        self.sources = []
+        self.want_move = False
 
     def dragEnterEvent(self, e):
-        e.accept(QTextDrag.canDecode(e) or QUriDrag.canDecode(e))
+        e.accept(QTextDrag.canDecode(e) or QUriDrag.canDecode(e) or e.provides("x-app/x"))
 
     def dragMoveEvent(self, e):
         e.accept()
@@ -58,6 +61,10 @@ class Target(QWidget):
         self.drops.append((formats, QTextDrag.decode(e, text) and str(text),
                            QUriDrag.decodeLocalFiles(e, files) and [str(f) for f in files],
                            bytes(e.encodedData(formats[0])) if formats else b""))
+        self.sources.append(e.source())
+        if self.want_move:
+            e.setAction(QDropEvent.Move)
+            e.acceptAction()
         e.accept()
 
 
@@ -93,9 +100,10 @@ class PointerDrags(unittest.TestCase):
         self.windows.append(w)
         return w
 
-    def drop(self, make_drag):
+    def drop(self, make_drag, move=False):
         source = self.show(Source(make_drag), 20, 20)
         target = self.show(Target(), 300, 20)
+        target.want_move = move
         qthost_test.wait_until(lambda: (settle(), source.isVisible() and target.isVisible())[1], 5)
         settle(20)
         pointer_drag(source, target)
@@ -108,7 +116,20 @@ class PointerDrags(unittest.TestCase):
         self.assertEqual(formats, ["text/plain;charset=UTF-8", "text/plain"])
         self.assertEqual(text, "h\u00e9llo")
         self.assertEqual(data, "h\u00e9llo".encode())
-        self.assertFalse(source.result)
+        self.assertFalse(source.result)  # copied, not moved
+        self.assertIs(target.sources[0], source)
+        self.assertIs(QDragObject.target(), target)
+
+    def test_moved_data(self):
+        def make(w):
+            d = QStoredDrag("x-app/x", w)
+            d.setEncodedData(b"a\0b")
+            w.move_drag = d
+            return d
+        source, target = self.drop(lambda w: make(w), move=True)
+        self.assertEqual(target.drops[0][0], ["x-app/x"])
+        self.assertEqual(target.drops[0][3], b"a\0b")
+        self.assertTrue(source.result)
 
     def test_uri_list(self):
         def make(w):

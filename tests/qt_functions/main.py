@@ -1,6 +1,7 @@
 """The module functions that paint and copy pixels, run inside qthost: what
 they draw is read back from pixmaps, and a window painted with them is saved
 as a screenshot."""
+import threading
 import time
 import unittest
 
@@ -188,6 +189,30 @@ class Effects(unittest.TestCase):
     def test_queries(self):
         self.assertGreaterEqual(getButtonDefaultIndicatorWidth(QWidget(None)), 0)
         self.assertEqual(qWinVersion(), Qt.WV_XP)
+
+
+class Posting(unittest.TestCase):
+    def test_post_while_the_receiver_dies(self):
+        # Another thread posts until the receiver is gone; the poster sees
+        # RuntimeError, never a dead receiver.
+        for _ in range(10):
+            parent = QObject(None)
+            child = QObject(parent)
+            seen = []
+            def poster(o=child):
+                try:
+                    for _ in range(100000):
+                        threadPostEventTriggerHack(o)
+                        postThreadEvent(o, QCustomEvent(1001))
+                except RuntimeError as e:
+                    seen.append(str(e))
+            t = threading.Thread(target=poster)
+            t.start()
+            time.sleep(0.01)
+            del parent
+            t.join()
+            app.processEvents()
+            self.assertEqual(seen, ["Underlying C/C++ object has been deleted"])
 
 
 def main(argv):
