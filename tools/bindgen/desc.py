@@ -74,10 +74,11 @@ methods, virtual caches) and refuses what does not fit.
                                        `bool F(PyObject* result, T* out)`, which
                                        reports its own conversion error and gives
                                        false for a result of the wrong type
-      part QMimeSource {{ qtc::partOf(static_cast<QDropEvent*>(p)) }}
+      part QMimeSource {{ qtc::mimePart(p, t) }}
                                        how the cast reaches the native object of a
                                        base class the native class does not derive
-                                       from (p is this class's object)
+                                       from (p is this class's object, t the class
+                                       asked for; null when there is none)
       virtual eventFilter@QObject      a virtual another class declares, in this cache
       virtuals from QWidget            every virtual of another class's cache, in
                                        its order (the base part of this cache)
