@@ -346,18 +346,16 @@ void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event) {
   if (!event) throw sipError{PyExc_RuntimeError, "Cannot pass None as argument 1 in this call"};
   // Qt deletes a posted event after delivery, so only an event Python owns
   // is handed over. One that Qt owns (an event handler's argument) or that
-  // was posted before is posted as a copy: Qt must never delete an event
-  // it does not own, nor the same event twice.
+  // was posted before is refused: Qt must never delete an event it does not
+  // own, nor the same event twice.
   const sipThisType* w = sipGetWrapper(eventObject);
-  if (w && (w->flags & sipPythonOwned)) {
-    sipTransfer(eventObject, true);
-    // Custom events detach their wrappers when they go; any other event's
-    // wrappers are detached now, so the Python object never reaches the
-    // event once Qt has it.
-    if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
-  } else {
-    event = dynamic_cast<q3::QCustomEvent*>(event) ? copyCustomEvent(event) : event->clone();
-  }
+  if (!w || !(w->flags & sipPythonOwned))
+    throw sipError{PyExc_RuntimeError, "the event belongs to Qt: only an event made in Python can be posted, once"};
+  sipTransfer(eventObject, true);
+  // Custom events detach their wrappers when they go; any other event's
+  // wrappers are detached now, so the Python object never reaches the
+  // event once Qt has it.
+  if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
   QCoreApplication::postEvent(receiver, event);
 }
 

@@ -135,7 +135,8 @@ bool dropProvides(const QDropEvent* e, const char* format);
 
 /// Posts `event` (the native object of `eventObject`) to `receiver`'s thread:
 /// Qt's posting is thread-safe. An event Python owns belongs to Qt from now
-/// on; any other is posted as a copy. Called with the interpreter lock held.
+/// on; any other (Qt's, or one posted before) is refused with RuntimeError.
+/// Called with the interpreter lock held.
 void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event);
 
 }  // namespace qtc

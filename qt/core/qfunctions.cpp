@@ -1,8 +1,23 @@
 // Helpers of the module functions (see qfunctions.h).
 #include "qt/core/qfunctions.h"
 
+#include "compat/q3colorgroup.h"
+#include "compat/qt3constants.h"
+
+#include <QBitmap>
 #include <QCoreApplication>
+#include <qdrawutil.h>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QImageReader>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QPropertyAnimation>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace qtc {
 
@@ -37,6 +52,120 @@ QByteArray appName() {
   if (!QCoreApplication::instance()) return QByteArray();
   QByteArray name = QCoreApplication::applicationName().toUtf8();
   return name.isEmpty() ? QByteArray() : name;
+}
+
+namespace {
+
+constexpr int kDefaultEffectTime = 150;
+
+// Coordinates and sizes past this draw nothing Qt 3 could show, and keep
+// Qt's frame arithmetic (x + w, 2 * lineWidth) within an int.
+int clampCoord(int v) { return std::clamp(v, -(1 << 24), 1 << 24); }
+
+}  // namespace
+
+void fadeEffect(QWidget* w, int time) {
+  w->setWindowOpacity(time == 0 ? 1.0 : 0.0);
+  w->show();
+  if (time == 0) return;
+  auto* a = new QPropertyAnimation(w, "windowOpacity", w);
+  a->setDuration(time < 0 ? kDefaultEffectTime : time);
+  a->setStartValue(0.0);
+  a->setEndValue(1.0);
+  a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void scrollEffect(QWidget* w, int orient, int time) {
+  const QRect full = w->geometry();
+  w->show();
+  if (time == 0 || !(orient & 15)) return;
+  // The widget grows from its edge opposite the direction it rolls out in.
+  QRect start = full;
+  if (orient & 1) start.setHeight(1);                       // down: from the top
+  if (orient & 2) start.setTop(full.bottom());              // up: from the bottom
+  if (orient & 4) start.setWidth(1);                        // right: from the left
+  if (orient & 8) start.setLeft(full.right());              // left: from the right
+  auto* a = new QPropertyAnimation(w, "geometry", w);
+  a->setDuration(time < 0 ? kDefaultEffectTime : time);
+  a->setStartValue(start);
+  a->setEndValue(full);
+  a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+int buttonDefaultIndicatorWidth(QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ButtonDefaultIndicator); }
+
+void drawPlainRect(::QPainter* p, int x, int y, int w, int h, const QColor& c, int lineWidth, const QBrush* fill) {
+  qDrawPlainRect(p, clampCoord(x), clampCoord(y), clampCoord(w), clampCoord(h), c, std::clamp(lineWidth, 0, 1 << 16),
+                 fill);
+}
+
+void drawShadePanel(::QPainter* p, int x, int y, int w, int h, const q3::QColorGroup& g, bool sunken, int lineWidth,
+                    const QBrush* fill) {
+  qDrawShadePanel(p, clampCoord(x), clampCoord(y), clampCoord(w), clampCoord(h), g.toPalette(), sunken,
+                  std::clamp(lineWidth, 0, 1 << 16), fill);
+}
+
+void grayscalePixmap(const QPixmap& source, QPixmap* dest) {
+  const QImage img = source.toImage().convertToFormat(QImage::Format_RGB32);
+  QImage grey(img.width(), img.height(), QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    QRgb* out = reinterpret_cast<QRgb*>(grey.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const int v = int(qGreen(in[x]) * 0.59 + qRed(in[x]) * 0.30 + qBlue(in[x]) * 0.11);
+      out[x] = qRgb(v, v, v);
+    }
+  }
+  *dest = QPixmap::fromImage(grey);
+  const QBitmap mask = source.mask();
+  if (!mask.isNull()) dest->setMask(mask);
+}
+
+void heuristicMask(QPixmap* p, bool clipTight) {
+  if (p->isNull()) return;
+  p->setMask(p->createHeuristicMask(clipTight));
+}
+
+void bitBlt(QPaintDevice* dst, int dx, int dy, QPaintDevice* src, int sx, int sy, int sw, int sh, int rop,
+            bool ignoreMask) {
+  // Pixels are read from a pixmap, or from what a widget shows.
+  QPixmap pixels;
+  if (src->devType() == QInternal::Pixmap) {
+    pixels = *static_cast<QPixmap*>(src);
+  } else if (src->devType() == QInternal::Widget) {
+    pixels = static_cast<QWidget*>(src)->grab();
+  } else if (src->devType() == QInternal::Image) {
+    pixels = QPixmap::fromImage(*static_cast<QImage*>(src));
+  } else {
+    return;
+  }
+  if (pixels.isNull()) return;
+  const QRect bounds = pixels.rect();
+  sx = std::clamp(sx, 0, bounds.width());
+  sy = std::clamp(sy, 0, bounds.height());
+  sw = sw < 0 ? bounds.width() - sx : std::min(sw, bounds.width() - sx);
+  sh = sh < 0 ? bounds.height() - sy : std::min(sh, bounds.height() - sy);
+  if (sw <= 0 || sh <= 0) return;
+  if (ignoreMask && pixels.hasAlpha()) {
+    QImage opaque = pixels.toImage().convertToFormat(QImage::Format_RGB32);
+    pixels = QPixmap::fromImage(opaque);
+  }
+  QPaintEngine* engine = dst->paintingActive() ? dst->paintEngine() : nullptr;
+  ::QPainter* active = engine ? engine->painter() : nullptr;
+  ::QPainter own;
+  ::QPainter* p = active;
+  if (!p) {
+    if (!own.begin(dst)) return;
+    p = &own;
+  }
+  p->save();
+  p->resetTransform();
+  p->setClipping(false);
+  QPainter::CompositionMode mode = q3::rasterOpToQt6(rop);
+  if (mode == QPainter::CompositionMode_Source && !ignoreMask) mode = QPainter::CompositionMode_SourceOver;
+  p->setCompositionMode(mode);
+  p->drawPixmap(QPoint(clampCoord(dx), clampCoord(dy)), pixels, QRect(sx, sy, sw, sh));
+  p->restore();
 }
 
 }  // namespace qtc

@@ -8,6 +8,16 @@
 
 #include <cstdint>
 
+class QPainter;
+class QPaintDevice;
+class QPixmap;
+class QWidget;
+class QColor;
+class QBrush;
+namespace q3 {
+class QColorGroup;
+}
+
 namespace qtc {
 
 /// Qt 3's packed colour word, as a signed 32-bit int.
@@ -27,6 +37,29 @@ inline int gray(int r, int g, int b) {
 uint32_t word(PyObject* v);
 
 QStringList imageInputFormats();
+
+/// Qt 3's window effects, run as Qt 6 animations: the widget fades in, or
+/// rolls out in the directions of Qt 3's scroll flags (1 down, 2 up, 4
+/// right, 8 left). A negative time is Qt 3's default; 0 shows at once.
+void fadeEffect(QWidget* w, int time);
+void scrollEffect(QWidget* w, int orient, int time);
+int buttonDefaultIndicatorWidth(QWidget* w);
+
+/// Qt's frame drawing, with the rectangle and line width kept within what
+/// its arithmetic can take.
+void drawPlainRect(::QPainter* p, int x, int y, int w, int h, const QColor& c, int lineWidth, const QBrush* fill);
+void drawShadePanel(::QPainter* p, int x, int y, int w, int h, const q3::QColorGroup& g, bool sunken, int lineWidth,
+                    const QBrush* fill);
+
+/// Qt 3's grey pixmap: each pixel's 0.59 G + 0.30 R + 0.11 B, the mask kept.
+void grayscalePixmap(const QPixmap& source, QPixmap* dest);
+void heuristicMask(QPixmap* p, bool clipTight);
+
+/// Copies the source rectangle of `src` (-1: to its edge) to (dx, dy) of
+/// `dst` with Qt 3's raster operation: through the painter active on `dst`
+/// when there is one, else through a painter of its own.
+void bitBlt(QPaintDevice* dst, int dx, int dy, QPaintDevice* src, int sx, int sy, int sw, int sh, int rop,
+            bool ignoreMask);
 /// The application's name, or null (None) when it has none.
 QByteArray appName();
 

@@ -165,22 +165,22 @@ class CrashClasses(Case):
                     def resizeEvent(self, e):
                         W.seen += 1
                         if W.seen == 1:
-                            postThreadEvent(self, e)
+                            expect(lambda: postThreadEvent(self, e))
                 w = W()
                 w.resize(50, 50)
                 w.show()
                 for _ in range(20):
                     app.processEvents()
-                print("seen", min(W.seen, 2))""", "seen 2"),
+                print("seen", W.seen)""", "raised RuntimeError\nseen 1"),
             ("event posted twice", """
                 app = QApplication([])
                 w = QWidget()
                 e = QCustomEvent(QEvent.User + 5)
                 postThreadEvent(w, e)
-                postThreadEvent(w, e)
+                expect(lambda: postThreadEvent(w, e))
                 for _ in range(5):
                     app.processEvents()
-                print("posted")""", "posted"),
+                print("posted")""", "raised RuntimeError\nposted"),
         ]])
 
     def test_signals_relayed_to_themselves(self):

@@ -83,6 +83,16 @@ methods, virtual caches) and refuses what does not fit.
                                        a value result of a class with a convertor
                                        takes what its arguments take (str for a
                                        QString); the value is copied
+      virtual QByteArray as via qtc::bytesResult format(int as int) const
+                                       a result converted by a hand-written
+                                       `bool F(PyObject* result, T* out)`, which
+                                       reports its own conversion error and gives
+                                       false for a result of the wrong type
+      part QMimeSource {{ qtc::mimePart(p, t) }}
+                                       how the cast reaches the native object of a
+                                       base class the native class does not derive
+                                       from (p is this class's object, t the class
+                                       asked for; null when there is none)
       virtual eventFilter@QObject      a virtual another class declares, in this cache
       virtuals from QWidget            every virtual of another class's cache, in
                                        its order (the base part of this cache)
@@ -208,6 +218,7 @@ class Handler:
         self.held_cls = None        # a pointer result's class, copied for Qt to read
         self.key = func             # its name in the cache (func unless [key K])
         self.text = False           # a QString result converted as text (str, bytes, QString)
+        self.via = None             # a hand-written result conversion (`T as via F`)
 
 
 class ClassDesc:
@@ -240,6 +251,7 @@ class ClassDesc:
         self.routes = {}        # name -> Route, this class's own
         self.default_route = None
         self.inherit = []       # (base, method name or None, where): `protected from`
+        self.parts = {}         # base -> C++ giving its object from p: `part`
 
 
 class Function:
@@ -478,6 +490,11 @@ class Reader:
         ret, func, params_text, const = m.groups()
         result_cls = ptr_cls = None
         cxx_ret = ret
+        via = None
+        vm = re.fullmatch(r"(.+?)\s+as\s+via\s+([\w:]+)", ret)
+        if vm:
+            ret, via = vm.group(1).strip(), vm.group(2)
+            cxx_ret = ret
         rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
         em = re.fullmatch(r"(.+?)\s+as\s+int", ret)
         pm = re.fullmatch(r"(.+?\*)\s+as\s+(\w+)", ret)
@@ -497,7 +514,7 @@ class Reader:
         elif pm and pm.group(2) in self.by_name:
             ret, ptr_cls = pm.group(1).strip(), pm.group(2)
             cxx_ret = ret
-        elif ret not in ("void", "bool", "int"):
+        elif ret not in ("void", "bool", "int") and not via:
             fail(where, f"unsupported handler result {ret!r}")
         params = []
         for p in split_top(params_text):
@@ -519,6 +536,7 @@ class Reader:
         h.cxx_ret, h.ptr_cls = cxx_ret, ptr_cls
         h.text = text
         h.held_cls = held_cls
+        h.via = via
         h.const = bool(const)
         if "bad result -1" in flags and ret not in ("bool", "int"):
             fail(where, "[bad result -1] needs a bool or int result")
@@ -607,6 +625,11 @@ class Reader:
             desc.factory = rest.strip()
         elif kw == "derived":
             desc.derived = rest.strip()
+        elif kw == "part":
+            m = re.fullmatch(r"(\w+)\s*\{\{(.*)\}\}", rest.strip(), re.S)
+            if not m:
+                fail(where, f"cannot read part {rest!r}")
+            desc.parts[m.group(1)] = m.group(2).strip()
         elif kw == "signal":
             desc.signals.append(self.parse_sig(rest, desc, where, "static"))
         elif kw == "route":

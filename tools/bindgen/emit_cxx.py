@@ -401,7 +401,9 @@ class CxxEmitter:
             out.append("  void* r;")
         for b in bases:
             bd = self.descs.get(b)
-            if desc.native and bd is not None and bd.native and bd.crosscast:
+            if b in desc.parts:
+                ptr = desc.parts[b]
+            elif desc.native and bd is not None and bd.native and bd.crosscast:
                 ptr = f"dynamic_cast<{bd.native}*>(static_cast<{desc.native}*>(p))"
             elif desc.native and bd is not None and bd.native and not bd.nopart:
                 ptr = f"static_cast<{bd.native}*>(static_cast<{desc.native}*>(p))"
@@ -520,6 +522,8 @@ class CxxEmitter:
                   sipRes = *sipS;
                   if (sipOwn) delete sipS;
                 }""", cls=cls, func=func)
+        if h.via:
+            return [f'if (!{h.via}(sipR, &sipRes)) sipBadResult("{cls}", "{func}");']
         if h.ptr_cls:
             # None is a null pointer; an object Qt receives is Qt's from now on.
             return T("""

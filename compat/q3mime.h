@@ -1,0 +1,109 @@
+// q3::QMimeSource and q3::QMimeSourceFactory: Qt 3's MIME-typed data sources
+// over Qt 6's QMimeData, in both directions.
+//
+// Overview: a QMimeSource answers format(i), provides() and encodedData();
+// Qt 6 hands data around as QMimeData. `MimeSourceData` is a QMimeData that
+// answers from a QMimeSource (what a drag hands Qt 6), and `MimeDataSource`
+// is a QMimeSource that answers from a QMimeData (what a drop gives Qt 3
+// code). `QMimeSourceFactory` keeps named pixmaps for rich text.
+//
+// Implementation: format() gives the bytes of the type, not a pointer into
+// them, so a caller never holds characters the source may replace. A
+// source's adapters are told when the source dies and then answer nothing.
+//
+// Life cycle: the QDrag that takes a MimeSourceData owns and deletes it. A
+// MimeDataSource is a child of the QMimeData it reads, made once per data
+// object (sourceOf), and dies with it.
+//
+// Concurrency: the GUI thread.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+namespace q3 {
+
+class MimeSourceData;
+
+class QMimeSource {
+ public:
+  QMimeSource();
+  /// A copy has a serial number and adapters of its own.
+  QMimeSource(const QMimeSource& other);
+  QMimeSource& operator=(const QMimeSource&) = delete;
+  virtual ~QMimeSource();
+
+  /// The MIME type at index `i`; null past the last one.
+  virtual QByteArray format(int i = 0) const = 0;
+  /// Whether one of the formats is `mimeType` (compared without case).
+  virtual bool provides(const char* mimeType) const;
+  /// The data in the MIME type `mimeType`.
+  virtual QByteArray encodedData(const char* mimeType) const = 0;
+  int serialNumber() const { return serial_; }
+
+  /// A new Qt 6 data object answering from this source (the caller owns it).
+  QMimeData* newMimeData() const;
+
+ private:
+  friend class MimeSourceData;
+  int serial_;
+  mutable QList<QPointer<MimeSourceData>> adapters_;
+};
+
+/// Qt 6's view of a QMimeSource.
+class MimeSourceData : public QMimeData {
+ public:
+  explicit MimeSourceData(const QMimeSource* source) : source_(source) {}
+  ~MimeSourceData() override;
+  const QMimeSource* source() const { return source_; }
+  QStringList formats() const override;
+  bool hasFormat(const QString& mimeType) const override;
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+ private:
+  friend class QMimeSource;
+  const QMimeSource* source_;
+};
+
+/// Qt 3's view of a QMimeData.
+class MimeDataSource : public QObject, public QMimeSource {
+ public:
+  explicit MimeDataSource(const QMimeData* data);
+  QByteArray format(int i = 0) const override;
+  bool provides(const char* mimeType) const override;
+  QByteArray encodedData(const char* mimeType) const override;
+
+ private:
+  const QMimeData* const data_;
+};
+
+/// The QMimeSource of a Qt 6 data object: the source a MimeSourceData
+/// answers from, else a MimeDataSource kept with the data. Null for null.
+const QMimeSource* sourceOf(const QMimeData* data);
+
+/// Named pixmaps and texts for rich text.
+class QMimeSourceFactory {
+ public:
+  QMimeSourceFactory() = default;
+  QMimeSourceFactory(const QMimeSourceFactory&) = default;  // a copy has maps of its own
+  QMimeSourceFactory& operator=(const QMimeSourceFactory&) = delete;
+  virtual ~QMimeSourceFactory() = default;
+
+  /// The application's factory.
+  static QMimeSourceFactory* defaultFactory();
+  virtual void setPixmap(const QString& name, const QPixmap& pixmap);
+  /// The pixmap registered under `name`; a null pixmap when there is none.
+  QPixmap pixmap(const QString& name) const { return pixmaps_.value(name); }
+
+ private:
+  QHash<QString, QPixmap> pixmaps_;
+};
+
+}  // namespace q3

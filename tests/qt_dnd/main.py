@@ -1,0 +1,265 @@
+"""Drag and drop inside qthost: drags started from Python by real pointer
+input and dropped on another widget, Python MIME sources read by Qt's
+decoding, and the results of Python reimplementations reaching Qt."""
+import subprocess
+import time
+import unittest
+
+import qthost_test
+from qthost_test import error, stderr
+from qt import *
+
+app = QApplication(["qt_dnd"])
+
+
+def settle(n=5):
+    for _ in range(n):
+        app.processEvents()
+
+
+class Source(QWidget):
+    """Starts the drag that make_drag builds once the pointer moves with the
+    button held."""
+
+    def __init__(self, make_drag):
+        QWidget.__init__(self, None)
+        self.make_drag = make_drag
+        self.pressed = False
+        self.result = None
+
+    def mousePressEvent(self, e):
+        self.pressed = True
+
+    def mouseMoveEvent(self, e):
+        if self.pressed:
+            self.pressed = False
+            d = self.make_drag(self)
+            self.result = d.dragMove() if getattr(self, "move_drag", None) is d else d.drag()
+
+
+class Target(QWidget):
+    def __init__(self):
+        QWidget.__init__(self, None)
+        QDropSite(self)
+        self.drops = []
+        self.sources = []
+        self.want_move = False
+
+    def dragEnterEvent(self, e):
+        e.accept(QTextDrag.canDecode(e) or QUriDrag.canDecode(e) or e.provides("x-app/x"))
+
+    def dragMoveEvent(self, e):
+        e.accept()
+
+    def dropEvent(self, e):
+        formats = []
+        i = 0
+        while e.format(i) is not None:
+            formats.append(e.format(i))
+            i += 1
+        text, files = QString(), QStringList()
+        self.drops.append((formats, QTextDrag.decode(e, text) and str(text),
+                           QUriDrag.decodeLocalFiles(e, files) and [str(f) for f in files],
+                           bytes(e.encodedData(formats[0])) if formats else b""))
+        self.sources.append(e.source())
+        if self.want_move:
+            e.setAction(QDropEvent.Move)
+            e.acceptAction()
+        e.accept()
+
+
+def pointer_drag(source, target):
+    """Presses on the source, moves in steps to the target and releases, in
+    another process, while this one runs the event loop."""
+    a = source.mapToGlobal(QPoint(20, 20))
+    b = target.mapToGlobal(QPoint(30, 30))
+    steps = " ".join(f"mousemove {a.x() + (b.x() - a.x()) * i // 10} {a.y() + (b.y() - a.y()) * i // 10} sleep 0.05"
+                     for i in range(1, 11))
+    script = f"xdotool mousemove {a.x()} {a.y()} sleep 0.2 mousedown 1 sleep 0.2 {steps} sleep 0.3 mouseup 1"
+    p = subprocess.Popen(["sh", "-c", script])
+    deadline = time.monotonic() + 20
+    while p.poll() is None and time.monotonic() < deadline:
+        app.processEvents()
+        time.sleep(0.01)
+    settle(20)
+
+
+class PointerDrags(unittest.TestCase):
+    def setUp(self):
+        self.windows = []
+
+    def tearDown(self):
+        for w in self.windows:
+            w.close()
+        settle()
+
+    def show(self, w, x, y):
+        w.resize(120, 120)
+        w.move(x, y)
+        w.show()
+        self.windows.append(w)
+        return w
+
+    def drop(self, make_drag, move=False):
+        source = self.show(Source(make_drag), 20, 20)
+        target = self.show(Target(), 300, 20)
+        target.want_move = move
+        qthost_test.wait_until(lambda: (settle(), source.isVisible() and target.isVisible())[1], 5)
+        settle(20)
+        pointer_drag(source, target)
+        return source, target
+
+    def test_text(self):
+        source, target = self.drop(lambda w: QTextDrag("h\u00e9llo", w))
+        self.assertEqual(len(target.drops), 1)
+        formats, text, files, data = target.drops[0]
+        self.assertEqual(formats, ["text/plain;charset=UTF-8", "text/plain"])
+        self.assertEqual(text, "h\u00e9llo")
+        self.assertEqual(data, "h\u00e9llo".encode())
+        self.assertFalse(source.result)  # copied, not moved
+        self.assertIs(target.sources[0], source)
+        self.assertIs(QDragObject.target(), target)
+
+    def test_moved_data(self):
+        def make(w):
+            d = QStoredDrag("x-app/x", w)
+            d.setEncodedData(b"a\0b")
+            w.move_drag = d
+            return d
+        source, target = self.drop(lambda w: make(w), move=True)
+        self.assertEqual(target.drops[0][0], ["x-app/x"])
+        self.assertEqual(target.drops[0][3], b"a\0b")
+        self.assertTrue(source.result)
+
+    def test_uri_list(self):
+        def make(w):
+            d = QUriDrag(w)
+            d.setEncodedData(b"file:///tmp/a%20b.txt\r\n# comment\r\nhttp://example.org/x\r\nfile://localhost/tmp/%C3%A9\r\n")
+            return d
+        source, target = self.drop(make)
+        self.assertEqual(len(target.drops), 1)
+        formats, text, files, data = target.drops[0]
+        self.assertEqual(formats, ["text/uri-list"])
+        self.assertEqual(files, ["/tmp/a b.txt", "/tmp/\u00e9"])
+
+
+class Src(QMimeSource):
+    """A Python MIME source answering from class attributes."""
+    formats = ["text/plain"]
+    data = "hi"
+
+    def format(self, i):
+        f = self.formats
+        return f[i] if isinstance(f, list) and i < len(f) else (f if i == 0 and not isinstance(f, list) else None)
+
+    def encodedData(self, mime):
+        return self.data
+
+
+class PythonSources(unittest.TestCase):
+    def decode(self, src):
+        s = QString()
+        with stderr() as err:
+            ok = (QTextDrag.canDecode(src), QTextDrag.decode(src, s))
+        return ok, str(s), err.getvalue()
+
+    def test_sources_read_by_qt(self):
+        rows = [
+            # (name, formats, data, (canDecode, decode), text, printed)
+            ("text", ["text/plain"], "hi", (True, True), "hi", ""),
+            ("charset", ["text/plain;charset=ISO-8859-1"], b"caf\xe9", (True, True), "caf\u00e9", ""),
+            ("no text format", ["image/png"], "hi", (False, False), "", ""),
+            ("unknown charset", ["text/plain;charset=x-none"], "hi", (False, False), "", ""),
+            ("format None", None, "hi", (False, False), "", ""),
+            ("format of wrong type", 5, "hi", (False, False), "", "Invalid result type from QMimeSource.format()"),
+            ("data None", ["text/plain"], None, (True, True), "",
+             "Cannot convert Python object to an instance of QByteArray"),
+        ]
+        for name, formats, data, ok, text, printed in rows:
+            with self.subTest(name):
+                src = Src()
+                src.formats, src.data = formats, data
+                got = self.decode(src)
+                self.assertEqual(got[:2], (ok, text))
+                self.assertIn(printed, got[2])
+
+    def test_encoded_data_keeps_nul_bytes(self):
+        # The base class's method calls through the virtual table, as Qt does.
+        src = Src()
+        src.data = "a\0b"
+        self.assertEqual(bytes(QMimeSource.encodedData(src, "text/plain")), b"a\0b")
+        src.data = QByteArray(b"x\0y\0")
+        self.assertEqual(bytes(QMimeSource.encodedData(src, "text/plain")), b"x\0y\0")
+        self.assertEqual(QMimeSource.format(src), "text/plain")
+
+    def test_abstract_methods(self):
+        class Bare(QMimeSource):
+            pass
+        bare = Bare()
+        with stderr() as err:
+            self.assertFalse(QTextDrag.canDecode(bare))
+            self.assertEqual(bytes(bare.encodedData("text/plain")), b"")
+        self.assertIn("NameError: QMimeSource.format() is abstract and must be overridden", err.getvalue())
+        self.assertIn("NameError: QMimeSource.encodedData() is abstract and must be overridden", err.getvalue())
+
+    def test_provides_results(self):
+        class P(Src):
+            def provides(self, mime):
+                return self.answer
+        rows = [(True, True), (1, True), (0, False), (False, False), (None, False), ([], False)]
+        for answer, expected in rows:
+            with self.subTest(answer=answer):
+                p = P()
+                p.answer = answer
+                with stderr():
+                    # QUriDrag asks provides through the virtual table.
+                    self.assertEqual(QUriDrag.canDecode(p), expected)
+
+    def test_drag_objects_as_sources(self):
+        t = QTextDrag("x\u00e9")
+        self.assertEqual([t.format(0), t.format(1), t.format(2)], ["text/plain;charset=UTF-8", "text/plain", None])
+        t.setSubtype("html")
+        self.assertEqual(t.format(1), "text/html")
+        s, sub = QString(), QCString("html")
+        self.assertTrue(QTextDrag.decode(t, s, sub))
+        self.assertEqual((str(s), str(sub)), ("x\u00e9", "html"))
+        self.assertFalse(QTextDrag.decode(t, s, QCString("rtf")))
+        d = QStoredDrag("x-app/x")
+        d.setEncodedData("a\0b")
+        self.assertEqual((d.format(0), d.format(1), bytes(d.encodedData("X-APP/X"))), ("x-app/x", None, b"a\0b"))
+        self.assertTrue(d.provides("x-app/x"))
+        self.assertNotEqual(d.serialNumber(), QStoredDrag("x-app/x").serialNumber())
+
+    def test_refusals(self):
+        rows = [
+            ("drop site on None", lambda: QDropSite(None), "TypeError"),
+            ("canDecode None", lambda: QTextDrag.canDecode(None), "TypeError"),
+            ("decodeLocalFiles None", lambda: QUriDrag.decodeLocalFiles(None, QStringList()), "TypeError"),
+            ("decode into a str", lambda: QTextDrag.decode(QTextDrag("a"), "s"), "TypeError"),
+            ("setEncodedData None", lambda: QStoredDrag("a/b").setEncodedData(None), "TypeError"),
+            ("drag mode out of range", lambda: QTextDrag("a").drag(7), "ValueError"),
+        ]
+        for name, call, exc in rows:
+            with self.subTest(name):
+                self.assertEqual((error(call) or ("no error",))[0], exc)
+
+    def test_native_owned_with_widget(self):
+        import gc, weakref
+        w = QWidget(None)
+        ref = weakref.ref(QTextDrag("t", w))
+        gc.collect()
+        self.assertIsNotNone(ref())
+        del w
+        gc.collect()
+        self.assertIsNone(ref())
+
+    def test_factory(self):
+        f = QMimeSourceFactory.defaultFactory()
+        self.assertIs(f, QMimeSourceFactory.defaultFactory())
+        f.setPixmap("p", QPixmap(2, 2))
+        QMimeSourceFactory(f).setPixmap("q", QPixmap(1, 1))
+        self.assertEqual(error(lambda: f.setPixmap("p", None))[0], "RuntimeError")
+
+
+def main(argv):
+    qthost_test.run(argv)

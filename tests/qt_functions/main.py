@@ -1,0 +1,219 @@
+"""The module functions that paint and copy pixels, run inside qthost: what
+they draw is read back from pixmaps, and a window painted with them is saved
+as a screenshot."""
+import threading
+import time
+import unittest
+
+import qthost_test
+from qthost_test import error, pixmap_pixels
+from qt import *
+
+app = QApplication(["qt_functions"])
+
+RED, GREEN, BLUE, WHITE, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
+
+
+def settle(n=5):
+    for _ in range(n):
+        app.processEvents()
+
+
+def filled(w, h, rgb):
+    pm = QPixmap(w, h)
+    pm.fill(QColor(*rgb))
+    return pm
+
+
+def group():
+    g = QColorGroup()
+    g.setColor(QColorGroup.Light, QColor(*WHITE))
+    g.setColor(QColorGroup.Dark, QColor(*BLACK))
+    g.setColor(QColorGroup.Mid, QColor(*BLUE))
+    return g
+
+
+class Drawing(unittest.TestCase):
+    def paint(self, draw, size=(10, 10)):
+        pm = filled(size[0], size[1], GREEN)
+        p = QPainter(pm)
+        draw(p)
+        p.end()
+        return pixmap_pixels(pm)
+
+    def test_plain_rect(self):
+        rows = [
+            # (name, draw, {point: colour})
+            ("ints, no fill", lambda p: qDrawPlainRect(p, 1, 1, 8, 8, QColor(*RED)),
+             {(1, 1): RED, (8, 8): RED, (4, 4): GREEN, (0, 0): GREEN}),
+            ("rect, wide line, fill", lambda p: qDrawPlainRect(p, QRect(0, 0, 10, 10), QColor(*RED), 2, QBrush(QColor(*BLUE))),
+             {(1, 1): RED, (2, 2): BLUE, (5, 5): BLUE}),
+            ("at the 32-bit limits", lambda p: qDrawPlainRect(p, 2 ** 31 - 1, -2 ** 31, 2 ** 31 - 1, 2 ** 31 - 1,
+                                                              QColor(*RED), 2 ** 31 - 1), {(5, 5): GREEN}),
+            ("negative line width", lambda p: qDrawPlainRect(p, 0, 0, 10, 10, QColor(*RED), -5), {(0, 0): GREEN}),
+        ]
+        for name, draw, expected in rows:
+            with self.subTest(name):
+                px = self.paint(draw)
+                self.assertEqual({k: px[k] for k in expected}, expected)
+
+    def test_shade_panel(self):
+        raised = self.paint(lambda p: qDrawShadePanel(p, 0, 0, 10, 10, group()))
+        sunken = self.paint(lambda p: qDrawShadePanel(p, QRect(0, 0, 10, 10), group(), True, 1, QBrush(QColor(*RED))))
+        self.assertEqual((raised[(0, 0)], raised[(9, 9)], raised[(5, 5)]), (WHITE, BLACK, GREEN))
+        self.assertEqual((sunken[(0, 0)], sunken[(9, 9)], sunken[(5, 5)]), (BLACK, WHITE, RED))
+
+    def test_refusals(self):
+        pm = filled(4, 4, GREEN)
+        rows = [
+            ("painter None", lambda: qDrawPlainRect(None, 0, 0, 1, 1, QColor(*RED)), "TypeError"),
+            ("colour None", lambda: qDrawShadePanel(QPainter(pm), 0, 0, 1, 1, None), "RuntimeError"),
+            ("widget None", lambda: qFadeEffect(None, 10), "TypeError"),
+            ("scroll None", lambda: qScrollEffect(None, 1, 10), "TypeError"),
+            ("metric None", lambda: getButtonDefaultIndicatorWidth(None), "TypeError"),
+            ("grey into None", lambda: generateGrayscalePixmap(pm, None), "TypeError"),
+            ("mask of None", lambda: setQPixmapHeuristicMaks(None), "TypeError"),
+            ("blit to None", lambda: bitBlt(None, 0, 0, pm), "TypeError"),
+            ("blit from None", lambda: bitBlt(pm, QPoint(0, 0), None), "TypeError"),
+            ("no form", lambda: bitBlt(pm, "x", 0, pm), "TypeError"),
+        ]
+        for name, call, exc in rows:
+            with self.subTest(name):
+                self.assertEqual((error(call) or ("no error",))[0], exc)
+
+    def test_window_painted_with_them(self):
+        class Panel(QWidget):
+            painted = 0
+            def paintEvent(self, e):
+                p = QPainter(self)
+                qDrawShadePanel(p, 0, 0, self.width(), self.height(), group(), False, 4, QBrush(QColor(*RED)))
+                qDrawPlainRect(p, 20, 20, 40, 40, QColor(*BLUE), 3)
+                p.end()
+                Panel.painted += 1
+        w = Panel(None)
+        w.resize(100, 80)
+        w.move(40, 40)
+        w.show()
+        qthost_test.wait_until(lambda: (settle(), Panel.painted)[1], 5)
+        settle(10)
+        shot = pixmap_pixels(QPixmap.grabWindow(w.winId()))
+        path = qthost_test.screenshot("qt_functions-panel", int(w.winId()))
+        w.close()
+        self.assertTrue(path)
+        self.assertEqual((shot[(1, 1)], shot[(98, 78)], shot[(10, 10)], shot[(21, 21)], shot[(40, 40)]),
+                         (WHITE, BLACK, RED, BLUE, RED))
+
+
+class Pixmaps(unittest.TestCase):
+    def test_grayscale(self):
+        rows = [((128, 128, 128), (127, 127, 127)), ((1, 1, 1), (0, 0, 0)), (WHITE, WHITE),
+                ((100, 100, 100), (100, 100, 100)), (RED, (76, 76, 76)), (GREEN, (150, 150, 150))]
+        for src, grey in rows:
+            with self.subTest(src):
+                out = QPixmap()
+                generateGrayscalePixmap(filled(2, 2, src), out)
+                self.assertEqual(pixmap_pixels(out)[(1, 1)], grey)
+
+    def test_bit_blt(self):
+        src = filled(4, 4, RED)
+        p = QPainter(src)
+        qDrawPlainRect(p, 2, 2, 2, 2, QColor(*BLUE))
+        p.end()
+        rows = [
+            # (name, call on dst, {point: colour})
+            ("whole source", lambda d: bitBlt(d, 0, 0, src), {(0, 0): RED, (3, 3): BLUE, (4, 4): GREEN}),
+            ("point form", lambda d: bitBlt(d, QPoint(1, 1), src), {(0, 0): GREEN, (1, 1): RED, (4, 4): BLUE}),
+            ("part of it", lambda d: bitBlt(d, 5, 5, src, 2, 2, 1, -1), {(5, 5): BLUE, (6, 5): GREEN, (5, 6): BLUE}),
+            ("rectangle form", lambda d: bitBlt(d, QPoint(0, 0), src, QRect(2, 0, 2, 2)), {(0, 0): RED, (2, 0): GREEN}),
+            ("outside the source", lambda d: bitBlt(d, 0, 0, src, 9, 9), {(0, 0): GREEN}),
+            ("limits", lambda d: bitBlt(d, 2 ** 31 - 1, -2 ** 31, src, -2 ** 31, 2 ** 31 - 1, 2 ** 31 - 1), {(0, 0): GREEN}),
+        ]
+        for name, call, expected in rows:
+            with self.subTest(name):
+                dst = filled(8, 8, GREEN)
+                call(dst)
+                px = pixmap_pixels(dst)
+                self.assertEqual({k: px[k] for k in expected}, expected)
+
+    def test_blit_through_the_active_painter(self):
+        # A device takes one painter at a time: the copy goes through the one it has.
+        dst = filled(4, 4, GREEN)
+        p = QPainter(dst)
+        bitBlt(dst, 1, 1, filled(1, 1, RED))
+        p.end()
+        px = pixmap_pixels(dst)
+        self.assertEqual((px[(0, 0)], px[(1, 1)]), (GREEN, RED))
+
+    def test_heuristic_mask(self):
+        def masked(*args):
+            pm = filled(5, 5, WHITE)
+            p = QPainter(pm)
+            qDrawPlainRect(p, 1, 1, 3, 3, QColor(*BLACK))
+            p.end()
+            setQPixmapHeuristicMaks(pm, *args)
+            return pm
+        for args in [(), (0,)]:
+            with self.subTest(args):
+                pm = masked(*args)
+                dst = filled(5, 5, GREEN)
+                bitBlt(dst, 0, 0, pm)
+                self.assertEqual((pixmap_pixels(dst)[(0, 0)], pixmap_pixels(dst)[(1, 1)]), (GREEN, BLACK))
+                # Ignoring the mask copies the masked pixels too (Qt 6 keeps
+                # them as transparent black, not as the colour they had).
+                bitBlt(dst, 0, 0, pm, 0, 0, -1, -1, Qt.CopyROP, True)
+                self.assertNotEqual(pixmap_pixels(dst)[(0, 0)], GREEN)
+        grey = QPixmap()
+        generateGrayscalePixmap(masked(), grey)
+        dst = filled(5, 5, GREEN)
+        bitBlt(dst, 0, 0, grey)
+        self.assertEqual(pixmap_pixels(dst)[(0, 0)], GREEN)  # the mask is carried over
+
+
+class Effects(unittest.TestCase):
+    def test_effects_show_the_widget(self):
+        rows = [("fade", lambda w: qFadeEffect(w, 50)), ("fade at once", lambda w: qFadeEffect(w, 0)),
+                ("fade default", lambda w: qFadeEffect(w, -1)), ("scroll down", lambda w: qScrollEffect(w, 1, 50)),
+                ("scroll left and up", lambda w: qScrollEffect(w, 10, 50)), ("no direction", lambda w: qScrollEffect(w, 0, 50))]
+        for name, effect in rows:
+            with self.subTest(name):
+                w = QWidget(None)
+                w.setGeometry(30, 30, 80, 60)
+                effect(w)
+                deadline = time.monotonic() + 1
+                while time.monotonic() < deadline:
+                    settle()
+                self.assertTrue(w.isVisible())
+                self.assertEqual((w.width(), w.height()), (80, 60))
+                w.close()
+
+    def test_queries(self):
+        self.assertGreaterEqual(getButtonDefaultIndicatorWidth(QWidget(None)), 0)
+        self.assertEqual(qWinVersion(), Qt.WV_XP)
+
+
+class Posting(unittest.TestCase):
+    def test_post_while_the_receiver_dies(self):
+        # Another thread posts until the receiver is gone; the poster sees
+        # RuntimeError, never a dead receiver.
+        for _ in range(10):
+            parent = QObject(None)
+            child = QObject(parent)
+            seen = []
+            def poster(o=child):
+                try:
+                    for _ in range(100000):
+                        threadPostEventTriggerHack(o)
+                        postThreadEvent(o, QCustomEvent(1001))
+                except RuntimeError as e:
+                    seen.append(str(e))
+            t = threading.Thread(target=poster)
+            t.start()
+            time.sleep(0.01)
+            del parent
+            t.join()
+            app.processEvents()
+            self.assertEqual(seen, ["Underlying C/C++ object has been deleted"])
+
+
+def main(argv):
+    qthost_test.run(argv)
