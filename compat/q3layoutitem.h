@@ -3,6 +3,8 @@
 
 #include <QLayout>
 #include <QLayoutItem>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 
 #include "compat/qt3constants.h"
@@ -73,10 +75,22 @@ class QLayoutItem : public LayoutItemBase<::QLayoutItem> {
 
 class QWidgetItem : public LayoutItemBase<::QWidgetItem> {
  public:
-  explicit QWidgetItem(::QWidget* w) : LayoutItemBase(w) {}
+  explicit QWidgetItem(::QWidget* w) : LayoutItemBase(w), alive_(w) {}
   explicit QWidgetItem(const ::QWidgetItem& other);
-  int expanding() override { return int(::QWidgetItem::expandingDirections()); }
+  int expanding() override { return widgetAlive() ? int(::QWidgetItem::expandingDirections()) : 0; }
+  /// False once the item's widget is gone: Qt's item code reads it in every call.
+  bool widgetAlive() const { return alive_ != nullptr; }
+
+ private:
+  QPointer<::QWidget> alive_;
 };
+
+/// Whether Qt's widget item code may run on `item`: a compat item whose
+/// widget died may not (Qt's own items leave their layout with the widget).
+inline bool widgetItemUsable(const ::QWidgetItem* item) {
+  auto* c = dynamic_cast<const QWidgetItem*>(item);
+  return !c || c->widgetAlive();
+}
 
 /// A spacer: a size and Qt 3 size types; empty, with a geometry of its own.
 class QSpacerItem : public LayoutItemBase<::QSpacerItem> {

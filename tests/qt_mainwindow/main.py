@@ -200,6 +200,27 @@ class ToolBarTest(unittest.TestCase):
         QToolBar.setLabel(tb, "base")
         self.assertEqual(str(tb.label()), "base")
 
+    def test_dock_values_at_the_32_bit_limits(self):
+        mw = Window()
+        for dock in (2**31 - 1, -2**31, Qt.DockTornOff, Qt.DockMinimized, Qt.DockUnmanaged):
+            tb = QToolBar("t", mw, dock)
+            self.assertEqual(mw.docked[-1][2], dock)
+            tb.show()
+        mw.show()
+        settle()
+        mw.hide()
+
+    def test_a_widget_item_outlives_its_window(self):
+        mw = QMainWindow()
+        item = QWidgetItem(mw)
+        del mw
+        gc.collect()
+        self.assertTrue(item.isEmpty())
+        self.assertIsNone(item.widget())
+        r = item.geometry()
+        self.assertEqual((r.width(), r.height()), (0, 0))
+        item.setGeometry(QRect(0, 0, 10, 10))
+
     def test_lifetimes(self):
         mw = QMainWindow()
         tb = QToolBar("t", mw)
