@@ -1,6 +1,8 @@
-"""The bundled demo application: a Qt 3 style window with a frame of labels,
-push, radio and check buttons wired to Python, and a sketch that Python
-paints. Escape (or any key the buttons do not take) closes it."""
+"""The bundled demo application: a Qt 3 style main window with a menu bar
+(File, Help), a tool bar and a status bar that tells what the user did,
+around a panel of labels, push, radio and check buttons wired to Python and
+a sketch that Python paints. File > Quit, Ctrl+Q and Escape (or any key the
+buttons do not take) close it."""
 import sys
 
 from qt import *
@@ -48,10 +50,12 @@ class Sketch(QWidget):
         self.update()
 
 
-class DemoWindow(QWidget):
-    def __init__(self, argv):
-        QWidget.__init__(self, None, "demo")
-        self.setCaption("qthost demo")
+class DemoPanel(QWidget):
+    """The window's central widget: what the demo showed before it had menus."""
+
+    def __init__(self, parent, argv, status):
+        QWidget.__init__(self, parent, "panel")
+        self.status = status
         self.hellos = 0
 
         title = QLabel("qthost demo", self, "title")
@@ -93,14 +97,16 @@ class DemoWindow(QWidget):
         QObject.connect(self.grid, "2toggled(bool)", self.sketch.setGrid)
         self.radios["Blue"].setChecked(True)
 
-        quit = QPushButton("Quit", self, "quit")
-        quit.setGeometry(344, 322, 124, 26)
-        QObject.connect(quit, "2clicked()", qApp, "1quit()")
-        self.resize(480, 360)
+        self.quit = QPushButton("Quit", self, "quit")
+        self.quit.setGeometry(344, 322, 124, 26)
+        QObject.connect(self.quit, "2clicked()", qApp, "1quit()")
+        self.setMinimumWidth(480)
+        self.setMinimumHeight(360)
 
     def sayHello(self):
         self.hellos += 1
         self.greeting.setText("Hello from Python, %d time%s." % (self.hellos, "" if self.hellos == 1 else "s"))
+        self.status("Said hello")
 
     def pick(self, name, on):
         # Radio buttons are exclusive only inside a button group: keep one on by hand.
@@ -110,6 +116,52 @@ class DemoWindow(QWidget):
             if other != name and r.isChecked():
                 r.setChecked(False)
         self.sketch.setColour(name)
+        self.status("Picked %s" % name)
+
+
+ABOUT = "qthost demo\n\nA Qt 3 style application on Python %s." % sys.version.split()[0]
+
+
+class DemoWindow(QMainWindow):
+    def __init__(self, argv):
+        QMainWindow.__init__(self, None, "demo")
+        self.setCaption("qthost demo")
+        self.panel = DemoPanel(self, argv, self.tell)
+        self.setCentralWidget(self.panel)
+        for name in ("hello", "greeting", "sketch", "radios", "grid", "quit"):
+            setattr(self, name, getattr(self.panel, name))
+
+        self.fileMenu = QPopupMenu(self, "file")
+        self.helloId = self.fileMenu.insertItem("Say &hello", self.panel.sayHello, Qt.CTRL + Qt.Key_H)
+        self.fileMenu.insertSeparator()
+        self.quitId = self.fileMenu.insertItem("&Quit", qApp, "1quit()", Qt.CTRL + Qt.Key_Q)
+        self.helpMenu = QPopupMenu(self, "help")
+        self.aboutId = self.helpMenu.insertItem("&About", self.about)
+        bar = self.menuBar()
+        bar.insertItem("&File", self.fileMenu)
+        bar.insertItem("&Help", self.helpMenu)
+
+        self.tools = QToolBar("Tools", self)
+        self.toolHello = QPushButton("Hello", self.tools, "toolHello")
+        QObject.connect(self.toolHello, "2clicked()", self.panel.sayHello)
+        grid = QCheckBox("Grid", self.tools, "toolGrid")
+        grid.setChecked(True)
+        QObject.connect(grid, "2toggled(bool)", self.grid.setChecked)
+
+        self.tell("Ready")
+
+    def tell(self, text, ms=0):
+        """Shows what the user did in the status bar."""
+        if ms:
+            self.statusBar().message(text, ms)
+        else:
+            self.statusBar().message(text)
+
+    def about(self):
+        self.tell("About qthost demo")
+        box = getattr(QMessageBox, "about", None)
+        if box is not None:
+            box(self, "About qthost demo", ABOUT)
 
     def keyPressEvent(self, e):
         qApp.quit()

@@ -1,5 +1,7 @@
 """The bundled demo application driven as a user would: real clicks on its
-buttons reach Python, the sketch Python paints follows them, a key closes it."""
+buttons reach Python, the sketch Python paints follows them, its menus open
+by click and by Alt keys, the status bar tells what happened, File > Quit,
+Ctrl+Q and Escape end it."""
 import importlib.util
 import os
 import subprocess
@@ -25,11 +27,19 @@ def settle():
 
 def click(window, child):
     """A real click near the left end of `child` (on a radio button's or check
-    box's indicator), a direct child of `window`."""
+    box's indicator), anywhere inside `window`."""
     win = str(int(window.winId()))
-    x, y = child.x() + 10, child.y() + child.height() // 2
+    at = window.mapFromGlobal(child.mapToGlobal(QPoint(10, child.height() // 2)))
+    x, y = at.x(), at.y()
     subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
     subprocess.run(["xdotool", "mousemove", "--window", win, str(x), str(y), "click", "1"], check=True, timeout=10)
+    qthost_test.wait_until(lambda: settle() or False, 0.3)
+
+
+def keys(window, *names):
+    win = str(int(window.winId()))
+    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
+    subprocess.run(["xdotool", "key", "--delay", "80"] + list(names), check=True, timeout=20)
     qthost_test.wait_until(lambda: settle() or False, 0.3)
 
 
@@ -64,6 +74,42 @@ class Demo(unittest.TestCase):
         click(self.window, self.window.grid)
         self.assertNotIn(grid, colours(self.window.sketch))
 
+    def test_menus_by_click_and_by_keys(self):
+        w = self.window
+        before = w.panel.hellos
+        messages = []
+        record = lambda t: messages.append(str(t))   # connections hold callables weakly
+        QObject.connect(w.statusBar(), "2messageChanged(const QString&)", record)
+        # File opened by a click on the bar, "Say hello" chosen by keys.
+        bar = w.menuBar()
+        click(w, bar)
+        self.assertTrue(qthost_test.wait_until(lambda: settle() or w.fileMenu.isVisible(), 3))
+        keys(w, "Down", "Return")
+        self.assertEqual(w.panel.hellos, before + 1)
+        # Opened by its Alt accelerator, chosen by the item's mnemonic.
+        keys(w, "alt+f")
+        self.assertTrue(qthost_test.wait_until(lambda: settle() or w.fileMenu.isVisible(), 3))
+        keys(w, "h")
+        self.assertEqual(w.panel.hellos, before + 2)
+        # The item's accelerator with the menu closed.
+        keys(w, "ctrl+h")
+        self.assertEqual(w.panel.hellos, before + 3)
+        self.assertEqual(messages[-1], "Said hello")
+        if getattr(QMessageBox, "about", None) is None:
+            keys(w, "alt+h", "a")
+            self.assertEqual(messages[-1], "About qthost demo")
+        click(w, w.radios["Green"])
+        self.assertEqual(messages[-1], "Picked Green")
+        click(w, w.radios["Blue"])
+        self.assertEqual(messages[-1], "Picked Blue")
+
+    def test_tool_bar_button_says_hello(self):
+        w = self.window
+        before = w.panel.hellos
+        self.assertTrue(qthost_test.wait_until(lambda: settle() or w.tools.isVisible(), 3))
+        click(w, w.toolHello)
+        self.assertEqual(w.panel.hellos, before + 1)
+
     def test_zz_a_key_ends_the_event_loop(self):
         win = str(int(self.window.winId()))
 
@@ -78,7 +124,12 @@ class Demo(unittest.TestCase):
 
 
 class WithoutWindowManager(unittest.TestCase):
-    def test_escape_closes_the_demo_before_any_click(self):
+    def test_escape_ctrl_q_and_file_quit_end_the_demo_before_any_click(self):
+        for sequence in (["Escape"], ["ctrl+q"], ["alt+f", "q"]):
+            with self.subTest(sequence=sequence):
+                self.run_demo(sequence)
+
+    def run_demo(self, sequence):
         # A display of its own, with no window manager to give the focus.
         n = 150
         while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
@@ -95,7 +146,7 @@ class WithoutWindowManager(unittest.TestCase):
                 subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "qthost demo"],
                                env=env, capture_output=True, timeout=20)
                 time.sleep(0.5)
-                subprocess.run(["xdotool", "key", "Escape"], env=env, check=True, timeout=10)
+                subprocess.run(["xdotool", "key", "--delay", "100"] + sequence, env=env, check=True, timeout=10)
                 rc = demo_proc.wait(timeout=15)
             finally:
                 if demo_proc.poll() is None:

@@ -1,0 +1,36 @@
+// q3::QStatusBar: Qt 3's status bar over Qt 6's QStatusBar.
+//
+// Overview: a temporary message (cleared by clear() or after its timeout)
+// over normal widgets at the left and permanent widgets at the right;
+// addWidget is Qt 3's virtual entry for both kinds. Qt 6 emits
+// messageChanged(const QString&) whenever the message changes.
+// Implementation: showMessage, clearMessage, addWidget and
+// addPermanentWidget of Qt 6, which reparent the widgets into the bar.
+// Life cycle: a widget; the widgets it holds are its children.
+// Concurrency: GUI thread.
+#pragma once
+
+#include <QStatusBar>
+
+#include "compat/q3widgetops.h"
+
+namespace q3 {
+
+class QStatusBar : public WidgetBase<::QStatusBar> {
+  Q_OBJECT
+
+ public:
+  explicit QStatusBar(::QWidget* parent = nullptr, const char* name = nullptr);
+
+  /// A normal widget (after the others, stretched by `stretch`) or a
+  /// permanent one at the right; null is ignored.
+  virtual void addWidget(::QWidget* widget, int stretch = 0, bool permanent = false);
+
+ public slots:
+  void message(const QString& text) { showMessage(text); }
+  /// A message that clears itself after `ms` milliseconds (none when ms <= 0).
+  void message(const QString& text, int ms) { showMessage(text, ms > 0 ? ms : 0); }
+  void clear() { clearMessage(); }
+};
+
+}  // namespace q3

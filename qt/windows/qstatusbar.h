@@ -1,0 +1,23 @@
+// Qt 3's addWidget on any status bar: the compat bar's own code (never a
+// Python override), else the Qt 6 bar's calls of the same meaning.
+#pragma once
+
+#include <QStatusBar>
+
+#include <algorithm>
+
+#include "compat/q3statusbar.h"
+
+namespace qtc {
+
+inline void addToStatusBar(::QStatusBar* bar, ::QWidget* w, int stretch, bool permanent) {
+  if (auto* c = dynamic_cast<q3::QStatusBar*>(bar)) return c->q3::QStatusBar::addWidget(w, stretch, permanent);
+  if (!w || w == bar || w->isAncestorOf(bar)) return;
+  stretch = std::clamp(stretch, 0, 0xffff);
+  if (permanent)
+    bar->addPermanentWidget(w, stretch);
+  else
+    bar->addWidget(w, stretch);
+}
+
+}  // namespace qtc
