@@ -153,8 +153,14 @@ void QListBox::changed() {
   ++gen_;
   dirty_ = true;
   viewport()->update();
-  // The contents follow the items at once, so the scroll bars do too.
-  QTimer::singleShot(0, this, [this] { doLayout(); });
+  // The contents follow the items once the caller is done changing them,
+  // so the scroll bars do too.
+  if (layoutPending_) return;
+  layoutPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    layoutPending_ = false;
+    doLayout();
+  });
 }
 
 void QListBox::attach(QListBoxItem* item, int index) {

@@ -248,6 +248,7 @@ class QListBox : public QScrollView {
   mutable std::vector<int> tops_;  // each item's top; one more: the total height
   mutable int columnWidth_ = 0;
   mutable bool dirty_ = true;
+  bool layoutPending_ = false;
   QListBoxItem* current_ = nullptr;
   QListBoxItem* anchor_ = nullptr;
   QListBoxItem* pressed_ = nullptr;
