@@ -32,6 +32,10 @@ void QMovie::step(int frames) {
   ::QMovie& m = d_->movie;
   if (m.state() == ::QMovie::NotRunning) m.start();
   m.setPaused(true);
+  // A movie without frames has nothing to step through (Qt 6 reports every
+  // step as made), and an endless one is back where it was every cycle.
+  if (!m.isValid()) return;
+  if (m.loopCount() < 0 && m.frameCount() > 0) frames %= m.frameCount();
   for (int i = 0; i < frames; ++i)
     if (!m.jumpToNextFrame()) break;
 }
