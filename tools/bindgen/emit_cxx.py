@@ -576,6 +576,23 @@ class CxxEmitter:
             rc = self.descs.get(h.result_cls)
             if rc is None or rc.native is None:
                 fail(h.where, f"result class {h.result_cls} has no native class yet")
+            if rc.convertor:
+                # A class of plain values (QString): what its convertor takes,
+                # copied; None and other objects are refused.
+                return T("""
+                    $native* sipP = nullptr;
+                    int sipErr = 0;
+                    const int sipMade = sipR != Py_None && $conv(sipR, nullptr, nullptr) ? $conv(sipR, &sipP, &sipErr) : -1;
+                    if (sipMade < 0 || sipErr || !sipP) {
+                      if (!PyErr_Occurred())
+                        PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", "$rcls");
+                      sipReportCallbackError();
+                      sipBadResult("$cls", "$func");
+                    } else {
+                      sipRes = *sipP;
+                    }
+                    if (sipMade == 1) delete sipP;""", native=rc.native, conv=rc.convertor, rcls=h.result_cls,
+                         cls=cls, func=func)
             return T("""
                 int sipErr = 0;
                 void* sipP = sipR == Py_None ? nullptr : sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
@@ -692,7 +709,8 @@ class CxxEmitter:
                 # The derived class's meta-object also holds the Qt 3 signals
                 # that compat declares (stateChanged(int) of every button).
                 mo = f"{desc.derived or desc.native}::staticMetaObject"
-                sig = f'{name}({",".join(types)})'
+                # Qt 3's signatures name compat's classes without their namespace.
+                sig = "%s(%s)" % (name, ",".join(re.sub(r"\bq3::", "", t) for t in types))
                 # The signal's meta method is found once; emitting through it
                 # costs no name lookup.
                 body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',
