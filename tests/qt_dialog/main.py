@@ -1,0 +1,282 @@
+"""QDialog runs inside qthost: the modal loop and its hooks, done, accept and
+reject reached from Qt's own calls (Escape, the default button), the result
+code, the extension the dialog owns, and dialogs that go while they run."""
+import builtins
+import gc
+import subprocess
+import unittest
+import weakref
+
+import qthost_test
+from qthost_test import error
+from qt import *
+
+app = QApplication(["qt_dialog"])
+DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
+PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
+STRAY = -99
+
+
+def settle(n=5):
+    for _ in range(n):
+        app.processEvents()
+
+
+class Later(QObject):
+    """Runs `fn` from the event loop after `ms`; a repeating one until `fn` returns true."""
+
+    def __init__(self, ms, fn, repeat=False):
+        QObject.__init__(self)
+        self.fn, self.repeat = fn, repeat
+        self.timer = QTimer(self)
+        QObject.connect(self.timer, "2timeout()", self.fire)
+        self.timer.start(ms, not repeat)
+
+    def fire(self):
+        if self.fn() and self.repeat:
+            self.timer.stop()
+
+
+def run_modal(dialog, when_active=None, keys=(), watchdog_ms=8000):
+    """exec_loop of `dialog`; once it is the active window, `when_active`
+    runs and `keys` are typed for real. A watchdog ends a stray loop with
+    STRAY, so a lost key fails the test instead of hanging it."""
+    def act():
+        if not dialog.isActiveWindow():
+            return False
+        if when_active:
+            when_active()
+        if keys:
+            subprocess.Popen(["xdotool", "key", "--delay", "80"] + list(keys))
+        return True
+    helpers = [Later(50, act, repeat=True),
+               Later(watchdog_ms, lambda: dialog.isVisible() and QDialog.done(dialog, STRAY))]
+    try:
+        return dialog.exec_loop()
+    finally:
+        for h in helpers:
+            h.timer.stop()
+
+
+class Hooks:
+    def __init__(self, log, tag=""):
+        self.log, self.tag = log, tag
+
+    def __enter__(self):
+        builtins.__qtcPreEventLoopHook__ = lambda: self.log.append("pre" + self.tag)
+        builtins.__qtcPostEventLoopHook__ = lambda: self.log.append("post" + self.tag)
+        return self
+
+    def __exit__(self, *exc):
+        del builtins.__qtcPreEventLoopHook__, builtins.__qtcPostEventLoopHook__
+
+
+class ResultTest(unittest.TestCase):
+    def test_result_state_and_sizes(self):
+        d = QDialog()
+        self.assertEqual((QDialog.Accepted, QDialog.Rejected), (1, 0))
+        for code in (7, 0, -1, 2**31 - 1, -2**31):
+            with self.subTest(code):
+                d.setResult(code)
+                self.assertEqual(d.result(), code)
+        self.assertEqual(d.testWState(0), 0)
+        d.resize(QSize(210, 130))
+        by_size = (d.width(), d.height())
+        d.resize(210, 130)
+        self.assertEqual((d.width(), d.height()), by_size)
+        self.assertIsInstance(d.sizeHint(), QSize)
+        self.assertIsNotNone(error(lambda: QDialog.keyPressEvent(d, None)))
+
+    def test_modeless_show_and_hide(self):
+        d = QDialog(None, "modeless", 0)
+        d.show()
+        settle()
+        self.assertTrue(d.isVisible())
+        d.hide()
+        self.assertFalse(d.isVisible())
+
+    def test_parent_keeps_dialog_alive(self):
+        top = QWidget(None)
+        class Kept(QDialog):
+            pass
+        d = Kept(top, "kept")
+        d.tag = "still here"
+        ref = weakref.ref(d)
+        del d
+        gc.collect()
+        self.assertEqual(ref().tag, "still here")   # the parent holds the instance
+        del top
+        gc.collect()
+        self.assertIsNone(ref())
+
+
+class ExecLoopTest(unittest.TestCase):
+    def test_done_from_a_timer_returns_its_code_between_the_hooks(self):
+        log = []
+        d = QDialog(None, "d", 1)
+        timer = Later(100, lambda: (log.append("done"), QDialog.done(d, 5)))
+        with Hooks(log):
+            self.assertEqual(d.exec_loop(), 5)
+        self.assertEqual(log, ["pre", "done", "post"])
+        self.assertFalse(d.isVisible())
+        self.assertEqual(d.result(), 5)
+        del timer
+
+    def test_without_hooks_and_with_a_raising_hook(self):
+        d = QDialog()
+        keep = Later(50, lambda: QDialog.accept(d))
+        self.assertEqual(d.exec_loop(), QDialog.Accepted)
+        def bad():
+            raise ValueError("hook fails")
+        builtins.__qtcPreEventLoopHook__ = bad
+        try:
+            keep = Later(50, lambda: QDialog.reject(d))
+            with qthost_test.stderr() as err:
+                got = d.exec_loop()
+        finally:
+            del builtins.__qtcPreEventLoopHook__
+        self.assertEqual(got, QDialog.Rejected)
+        self.assertIn("hook fails", err.getvalue())
+        del keep
+
+    def test_nested_dialogs_run_their_hooks_inside_out(self):
+        log = []
+        outer, inner = QDialog(), QDialog()
+        def open_inner():
+            log.append("A open")
+            keep.append(Later(50, lambda: QDialog.done(inner, 2)))
+            log.append(("B", inner.exec_loop()))
+            QDialog.done(outer, 3)
+        keep = [Later(50, open_inner)]
+        pre_post = []
+        builtins.__qtcPreEventLoopHook__ = lambda: log.append("pre")
+        builtins.__qtcPostEventLoopHook__ = lambda: log.append("post")
+        try:
+            self.assertEqual(outer.exec_loop(), 3)
+        finally:
+            del builtins.__qtcPreEventLoopHook__, builtins.__qtcPostEventLoopHook__
+        self.assertEqual(log, ["pre", "A open", "pre", "post", ("B", 2), "post"])
+
+    def test_dialog_deleted_inside_its_own_loop(self):
+        def drop_parent(d, held):
+            held.clear()          # the Python-owned parent goes, and its child with it
+            gc.collect()
+        cases = [("parent deleted", drop_parent), ("closed with delete", lambda d, held: d.close(1))]
+        for name, kill in cases:
+            with self.subTest(name):
+                held = [QWidget(None)]
+                d = QDialog(held[0], "doomed", 1)
+                keep = Later(50, lambda: kill(d, held))
+                guard = Later(3000, lambda: d.isVisible() and QDialog.done(d, STRAY))
+                self.assertEqual(d.exec_loop(), QDialog.Rejected)
+                settle()
+                self.assertEqual(error(lambda: d.result()), DELETED)
+                self.assertEqual(error(lambda: d.exec_loop()), DELETED)
+                guard.timer.stop()
+                del keep
+
+
+class Checked(QDialog):
+    """A dialog whose accept checks its input first, as applications write them."""
+
+    def __init__(self):
+        QDialog.__init__(self, None, "checked", 1)
+        self.valid = False
+        self.log = []
+        self.edit = QLineEdit(self)
+        self.ok = QPushButton("OK", self)
+        self.ok.setDefault(1)
+        self.ok.move(0, 30)
+        QObject.connect(self.ok, "2clicked()", self, "1accept()")
+        self.resize(200, 80)
+
+    def accept(self):
+        self.log.append(("accept", self.valid))
+        if self.valid:
+            QDialog.accept(self)
+
+    def reject(self):
+        self.log.append("reject")
+        QDialog.reject(self)
+
+
+class RealInputTest(unittest.TestCase):
+    def test_return_reaches_accept_through_the_default_button(self):
+        d = Checked()
+        later = []
+        def second_return():
+            d.valid = True
+            subprocess.Popen(["xdotool", "key", "Return"])
+        # Return while invalid: accept runs and keeps the dialog open; the
+        # second Return, once the input is valid, closes it.
+        got = run_modal(d, keys=["Return"], when_active=lambda: later.append(Later(700, second_return)))
+        self.assertEqual((got, d.log), (QDialog.Accepted, [("accept", False), ("accept", True)]))
+
+    def test_escape_calls_reject(self):
+        d = Checked()
+        self.assertEqual(run_modal(d, keys=["Escape"]), QDialog.Rejected)
+        self.assertEqual(d.log, ["reject"])
+
+    def test_click_on_the_default_button(self):
+        d = Checked()
+        d.valid = True
+        def click():
+            p = d.ok.mapToGlobal(QPoint(5, 5))
+            subprocess.Popen(["xdotool", "mousemove", str(p.x()), str(p.y()), "click", "1"])
+        self.assertEqual(run_modal(d, when_active=click), QDialog.Accepted)
+        self.assertEqual(d.log, [("accept", True)])
+
+    def test_done_returning_a_value_is_reported_and_leaves_the_dialog_open(self):
+        class Bad(QDialog):
+            calls = []
+            def done(self, r):
+                self.calls.append(r)
+                return 0
+        d = Bad()
+        with qthost_test.stderr() as err:
+            got = run_modal(d, keys=["Escape"], watchdog_ms=2500)
+        self.assertIn("Invalid result type from QDialog.done()", err.getvalue())
+        self.assertEqual(Bad.calls, [0, STRAY][:len(Bad.calls)])
+        self.assertEqual(got, STRAY)     # only the watchdog's base done closed it
+
+
+class ExtensionTest(unittest.TestCase):
+    def test_extension_is_owned_and_grows_the_dialog(self):
+        for orientation, grows in ((Qt.Horizontal, "width"), (Qt.Vertical, "height")):
+            with self.subTest(orientation):
+                d = QDialog()
+                d.resize(200, 100)
+                d.setOrientation(orientation)
+                ext = QWidget(None)
+                ext.setMinimumWidth(80)
+                ext.setMinimumHeight(40)
+                d.setExtension(ext)
+                del ext
+                gc.collect()
+                ext = d.extension()
+                self.assertIsNotNone(ext)
+                self.assertFalse(ext.isVisible())
+                before = (d.width(), d.height())
+                d.showExtension(1)
+                after = (d.width(), d.height())
+                if grows == "width":
+                    self.assertEqual(after, (before[0] + 80, before[1]))
+                else:
+                    self.assertEqual(after, (before[0], before[1] + 40))
+                d.showExtension(0)
+                self.assertEqual((d.width(), d.height()), before)
+                d.setExtension(QLabel("new", None))
+                self.assertEqual(error(lambda: ext.width()), DELETED)  # the old one is deleted
+
+    def test_refused_extensions(self):
+        top = QWidget(None)
+        d = QDialog(top)
+        for name, w in (("itself", d), ("its parent", top)):
+            with self.subTest(name):
+                self.assertEqual(error(lambda: d.setExtension(w))[0], "ValueError")
+        d.setExtension(None)
+        self.assertIsNone(d.extension())
+
+
+def main(argv):
+    qthost_test.run(argv)
