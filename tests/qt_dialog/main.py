@@ -278,5 +278,55 @@ class ExtensionTest(unittest.TestCase):
         self.assertIsNone(d.extension())
 
 
+class MessageBoxTest(unittest.TestCase):
+    def test_buttons_answer_with_their_codes(self):
+        M = QMessageBox
+        cases = [
+            ("Return presses the default", (M.Yes | M.Default, M.No | M.Escape, 0), ["Return"], M.Yes),
+            ("Escape presses the escape button", (M.Yes | M.Default, M.No | M.Escape, 0), ["Escape"], M.No),
+            ("a mnemonic presses its button", (M.Yes | M.Default, M.No, 0), ["alt+n"], M.No),
+            ("Escape without an escape button rejects", (M.Ok, 0, 0), ["Escape"], 0),
+            ("the third button", (M.Abort, M.Retry, M.Ignore | M.Escape), ["Escape"], M.Ignore),
+            ("no buttons gives OK", (0, 0, 0), ["Return"], M.Ok),
+        ]
+        for name, buttons, keys, expected in cases:
+            with self.subTest(name):
+                box = QMessageBox("Question", "Go on?", QMessageBox.Warning, *buttons)
+                self.assertEqual(run_modal(box, keys=keys), expected)
+
+    def test_done_override_sees_qt3_codes(self):
+        class Box(QMessageBox):
+            seen = []
+            def done(self, r):
+                self.seen.append(r)
+                QMessageBox.done(self, r)
+        box = Box("c", "t", QMessageBox.NoIcon, QMessageBox.Ok, QMessageBox.Cancel | QMessageBox.Escape, 0)
+        self.assertEqual(run_modal(box, keys=["Escape"]), QMessageBox.Cancel)
+        self.assertEqual(Box.seen, [QMessageBox.Cancel])
+
+    def test_texts_icons_and_refusals(self):
+        box = QMessageBox("cap", "text", QMessageBox.Information, QMessageBox.Yes, QMessageBox.No, 0)
+        self.assertEqual(str(box.caption()), "cap")
+        self.assertEqual(str(box.buttonText(QMessageBox.Yes)), "&Yes")
+        box.setButtonText(QMessageBox.Yes, "S\u00ed")
+        self.assertEqual(str(box.buttonText(QMessageBox.Yes | QMessageBox.Default)), "S\u00ed")
+        self.assertEqual(str(box.buttonText(QMessageBox.Abort)), "")
+        box.setText("\u00fcber")
+        self.assertEqual(str(box.text()), "\u00fcber")
+        box.setText(None)
+        self.assertTrue(box.text().isEmpty())
+        box.setIcon(QMessageBox.Critical)
+        box.setIcon(QMessageBox.standardIcon(QMessageBox.Warning))
+        box.setTextFormat(Qt.RichText)
+        a, b = QMessageBox.standardIcon(QMessageBox.Information), QMessageBox.standardIcon(QMessageBox.Information)
+        self.assertIsNot(a, b)
+        self.assertFalse(a.isNull())
+        self.assertTrue(QMessageBox.standardIcon(QMessageBox.NoIcon).isNull())
+        self.assertEqual(error(lambda: box.setIcon("x"))[0], "TypeError")
+        self.assertIsNotNone(error(lambda: box.setIconPixmap(None)))
+        self.assertEqual(error(lambda: QMessageBox("c", "t", 0, 1, 0))[0], "TypeError")
+        self.assertEqual(box.result(), 0)
+
+
 def main(argv):
     qthost_test.run(argv)
