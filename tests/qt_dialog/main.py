@@ -58,6 +58,34 @@ def run_modal(dialog, when_active=None, keys=(), watchdog_ms=8000):
             h.timer.stop()
 
 
+def run_static(call, keys=(), watchdog_ms=8000):
+    """Runs a static dialog `call`; once its dialog is the active window,
+    `keys` are typed for real (each item one xdotool command's arguments).
+    A watchdog hides a dialog still open, which cancels it."""
+    state = {"typed": False, "stray": False}
+    def act():
+        w = app.activeWindow()
+        if w is None or not w.isVisible():
+            return False
+        state["typed"] = True
+        subprocess.Popen(["sh", "-c", "; ".join("xdotool " + k for k in keys)])
+        return True
+    def watchdog():
+        w = app.activeWindow()
+        if w is not None:
+            state["stray"] = True
+            w.hide()
+    helpers = [Later(100, act, repeat=True), Later(watchdog_ms, watchdog)]
+    try:
+        result = call()
+    finally:
+        for h in helpers:
+            h.timer.stop()
+    if state["stray"]:
+        raise AssertionError("the dialog was still open when the watchdog ran")
+    return result
+
+
 class Hooks:
     def __init__(self, log, tag=""):
         self.log, self.tag = log, tag
@@ -326,6 +354,114 @@ class MessageBoxTest(unittest.TestCase):
         self.assertIsNotNone(error(lambda: box.setIconPixmap(None)))
         self.assertEqual(error(lambda: QMessageBox("c", "t", 0, 1, 0))[0], "TypeError")
         self.assertEqual(box.result(), 0)
+
+
+class FontAndColourTest(unittest.TestCase):
+    def test_get_font(self):
+        start = QFont("Serif", 21)
+        cases = [
+            ("accepted", lambda: QFontDialog.getFont(start), ["key Return"], (21, True)),
+            ("cancelled gives the initial font", lambda: QFontDialog.getFont(start, None, "fonts"), ["key Escape"], (21, False)),
+            ("no initial font", lambda: QFontDialog.getFont(), ["key Return"], (None, True)),
+            ("a parent as first argument", lambda: QFontDialog.getFont(QWidget(None)), ["key Escape"], (None, False)),
+        ]
+        for name, call, keys, (size, ok) in cases:
+            with self.subTest(name):
+                font, accepted = run_static(call, keys)
+                self.assertIsInstance(font, QFont)
+                self.assertIs(accepted, ok)
+                if size is not None:
+                    self.assertEqual(font.pointSize(), size)
+
+    def test_get_color(self):
+        red = QColor(255, 0, 0)
+        chosen = run_static(lambda: QColorDialog.getColor(red), ["key Return"])
+        self.assertEqual((chosen.isValid(), chosen.red(), chosen.green()), (True, 255, 0))
+        self.assertFalse(run_static(lambda: QColorDialog.getColor(), ["key Escape"]).isValid())
+        white = run_static(lambda: QColorDialog.getColor(), ["key Return"])
+        self.assertEqual((white.red(), white.green(), white.blue()), (255, 255, 255))
+        self.assertEqual(error(lambda: QColorDialog.getColor(None))[0], "RuntimeError")
+
+    def test_custom_colours_are_32_bit_words(self):
+        self.assertEqual(QColorDialog.customCount(), 16)
+        for given, read in ((-16777216, -16777216), (0x7fffffff, 0x7fffffff), (0, 0),
+                            (0xff00ff00, 0xff00ff00 - 2**32), (-1, -1)):
+            with self.subTest(hex(given)):
+                QColorDialog.setCustomColor(15, given)
+                self.assertEqual(QColorDialog.customColor(15), read)
+                QColorDialog.setCustomColor(15, QColorDialog.customColor(15))
+                self.assertEqual(QColorDialog.customColor(15), read)
+        for name, call in (("index 16", lambda: QColorDialog.customColor(16)),
+                           ("index -1", lambda: QColorDialog.setCustomColor(-1, 0)),
+                           ("beyond 32 bits", lambda: QColorDialog.setCustomColor(0, 2**32)),
+                           ("below 32 bits", lambda: QColorDialog.setCustomColor(0, -2**31 - 1))):
+            with self.subTest(name):
+                self.assertEqual(error(call)[0], "ValueError")
+
+    def test_no_instances_from_python(self):
+        for cls in (QFontDialog, QColorDialog):
+            with self.subTest(cls.__name__):
+                self.assertEqual(error(lambda: cls())[0], "TypeError")
+
+
+class FileDialogTest(unittest.TestCase):
+    def setUp(self):
+        import tempfile, os
+        self.dir = tempfile.mkdtemp(prefix="qthost-files-")
+        for name in ("a.txt", "b.png"):
+            open(os.path.join(self.dir, name), "w").close()
+        self.join = lambda n: os.path.join(self.dir, n)
+
+    def test_typed_names_and_cancel(self):
+        F = QFileDialog
+        filters = "Text (*.txt);;All (*)"
+        cases = [
+            ("open a typed file", lambda: F.getOpenFileName(self.dir, filters), ["type a.txt", "key Return"],
+             self.join("a.txt")),
+            ("save a new file", lambda: F.getSaveFileName(self.dir, filters), ["type new.txt", "key Return"],
+             self.join("new.txt")),
+            ("a start naming a file selects it", lambda: F.getOpenFileName(self.join("b.png"), "All (*)"),
+             ["key Return"], self.join("b.png")),
+            ("a directory", lambda: F.getExistingDirectory(self.dir, None, "dirs", "Pick", 0, 0), ["key Return"],
+             self.dir),
+        ]
+        for name, call, keys, expected in cases:
+            with self.subTest(name):
+                got = run_static(call, keys)
+                self.assertIsInstance(got, QString)
+                self.assertEqual(str(got), expected)
+        cancelled = run_static(lambda: F.getOpenFileName(self.dir), ["key Escape"])
+        self.assertTrue(cancelled.isNull())
+        many = run_static(lambda: F.getOpenFileNames(self.dir, "All (*)"), ['type \'"a.txt" "b.png"\'', "key Return"])
+        self.assertEqual(sorted(str(s) for s in many), [self.join("a.txt"), self.join("b.png")])
+        self.assertEqual(len(run_static(lambda: F.getOpenFileNames(self.dir), ["key Escape"])), 0)
+
+    def test_selected_filter_comes_back_only_into_an_owned_string(self):
+        filters = "Text (*.txt);;All (*)"
+        chosen = QString("All (*)")
+        got = run_static(lambda: QFileDialog.getOpenFileName(self.dir, filters, None, None, None, chosen),
+                         ["type b.png", "key Return"])
+        self.assertEqual(str(got), self.join("b.png"))
+        self.assertEqual(str(chosen), "All (*)")
+        first = QString("")
+        run_static(lambda: QFileDialog.getOpenFileName(self.dir, filters, None, None, None, first),
+                   ["type a.txt", "key Return"])
+        self.assertEqual(str(first), "Text (*.txt)")
+        run_static(lambda: QFileDialog.getOpenFileName(self.dir, filters, None, None, None, QString.null),
+                   ["type a.txt", "key Return"])
+        self.assertTrue(QString.null.isNull())
+        text = "All (*)"
+        run_static(lambda: QFileDialog.getOpenFileName(self.dir, filters, None, None, None, text),
+                   ["type a.txt", "key Return"])
+        self.assertEqual(error(lambda: QFileDialog.getOpenFileName(self.dir, filters, None, None, None, 5))[0],
+                         "TypeError")
+
+    def test_instances(self):
+        d = QFileDialog()
+        self.assertEqual(error(lambda: QFileDialog(None))[0], "TypeError")
+        self.assertFalse(d.eventFilter(d, QEvent(QEvent.User)))
+        d.setResult(3)
+        self.assertEqual(d.result(), 3)
 
 
 def main(argv):
