@@ -68,7 +68,8 @@ def run_static(call, keys=(), watchdog_ms=8000):
         if w is None or not w.isVisible():
             return False
         state["typed"] = True
-        subprocess.Popen(["sh", "-c", "; ".join("xdotool " + k for k in keys)])
+        # A moment for the dialog to give its first widget the focus.
+        subprocess.Popen(["sh", "-c", "; ".join(["sleep 0.3"] + ["xdotool " + k for k in keys])])
         return True
     def watchdog():
         w = app.activeWindow()
@@ -304,6 +305,14 @@ class ExtensionTest(unittest.TestCase):
                 self.assertEqual(error(lambda: d.setExtension(w))[0], "ValueError")
         d.setExtension(None)
         self.assertIsNone(d.extension())
+        gone = QWidget(None)
+        QDialog().setExtension(gone)     # owned by a dialog that is gone now
+        gc.collect()
+        for name, arg, kind in (("a deleted widget", gone, "RuntimeError"), ("no widget", 5, "TypeError"),
+                                ("a layout", QVBoxLayout(), "TypeError")):
+            with self.subTest(name):
+                self.assertEqual(error(lambda: d.setExtension(arg))[0], kind)
+        self.assertEqual(error(lambda: QDialog.setExtension(None, None))[0], "TypeError")
 
 
 class MessageBoxTest(unittest.TestCase):
@@ -430,6 +439,9 @@ class FileDialogTest(unittest.TestCase):
                 got = run_static(call, keys)
                 self.assertIsInstance(got, QString)
                 self.assertEqual(str(got), expected)
+        from_list = run_static(lambda: F.getOpenFileName(self.dir, "All (*)"),
+                               ["type b", "sleep 0.5", "key Down", "key Return", "sleep 0.3", "key Return"])
+        self.assertEqual(str(from_list), self.join("b.png"))
         cancelled = run_static(lambda: F.getOpenFileName(self.dir), ["key Escape"])
         self.assertTrue(cancelled.isNull())
         many = run_static(lambda: F.getOpenFileNames(self.dir, "All (*)"), ['type \'"a.txt" "b.png"\'', "key Return"])
