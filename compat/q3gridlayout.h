@@ -2,6 +2,9 @@
 // virtual stretch setters, cell spans given as last row and column.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+
 #include <QGridLayout>
 
 #include "compat/q3layout.h"
@@ -26,6 +29,8 @@ int gridCols(const ::QGridLayout* g);
 void gridAddItem(::QGridLayout* g, ::QLayoutItem* item);
 void expandGrid(::QGridLayout* g, int rows, int cols);
 /// A span from a first and last cell; a last cell below 0 reaches the edge.
-inline int gridSpan(int from, int to) { return to < 0 ? -1 : to < from ? 1 : to - from + 1; }
+inline int gridSpan(int from, int to) {
+  return to < 0 ? -1 : to < from ? 1 : int(std::min<long long>(INT_MAX, static_cast<long long>(to) - from + 1));
+}
 
 }  // namespace q3

@@ -35,7 +35,7 @@ QLayoutItem::QLayoutItem(int qt3Alignment) : LayoutItemBase(Qt::Alignment(alignm
 
 QLayoutItem::QLayoutItem(const ::QLayoutItem& other) : LayoutItemBase(other.alignment()) {}
 
-QWidgetItem::QWidgetItem(const ::QWidgetItem& other) : LayoutItemBase(other.widget()) {
+QWidgetItem::QWidgetItem(const ::QWidgetItem& other) : LayoutItemBase(other.widget()), watched_(other.widget()) {
   ::QWidgetItem::setAlignment(other.alignment());
 }
 

@@ -1,8 +1,10 @@
 // Qt 3's layout items and their iterator, over Qt 6's items.
 #pragma once
 
+#include <QPointer>
 #include <QLayout>
 #include <QLayoutItem>
+#include <QWidget>
 #include <memory>
 
 #include "compat/qt3constants.h"
@@ -71,11 +73,35 @@ class QLayoutItem : public LayoutItemBase<::QLayoutItem> {
   explicit QLayoutItem(const ::QLayoutItem& other);
 };
 
+/// Qt's widget item reads its widget in every call; this one watches it and,
+/// once the widget has been deleted, answers as an empty item that places
+/// nothing.
 class QWidgetItem : public LayoutItemBase<::QWidgetItem> {
  public:
-  explicit QWidgetItem(::QWidget* w) : LayoutItemBase(w) {}
+  explicit QWidgetItem(::QWidget* w) : LayoutItemBase(w), watched_(w) {}
   explicit QWidgetItem(const ::QWidgetItem& other);
-  int expanding() override { return int(::QWidgetItem::expandingDirections()); }
+  bool widgetGone() const { return watched_.isNull(); }
+  int expanding() override { return widgetGone() ? 0 : int(::QWidgetItem::expandingDirections()); }
+  QSize sizeHint() const override { return widgetGone() ? QSize(0, 0) : ::QWidgetItem::sizeHint(); }
+  QSize minimumSize() const override { return widgetGone() ? QSize(0, 0) : ::QWidgetItem::minimumSize(); }
+  QSize maximumSize() const override { return widgetGone() ? QSize(0, 0) : ::QWidgetItem::maximumSize(); }
+  bool isEmpty() const override { return widgetGone() || ::QWidgetItem::isEmpty(); }
+  void setGeometry(const QRect& r) override {
+    if (!widgetGone()) ::QWidgetItem::setGeometry(r);
+  }
+  QRect geometry() const override { return widgetGone() ? QRect() : ::QWidgetItem::geometry(); }
+  ::QWidget* widget() const override { return widgetGone() ? nullptr : ::QWidgetItem::widget(); }
+  bool hasHeightForWidth() const override { return !widgetGone() && ::QWidgetItem::hasHeightForWidth(); }
+  int heightForWidth(int w) const override { return widgetGone() ? -1 : ::QWidgetItem::heightForWidth(w); }
+  int minimumHeightForWidth(int w) const override {
+    return widgetGone() ? -1 : ::QWidgetItem::minimumHeightForWidth(w);
+  }
+  QSizePolicy::ControlTypes controlTypes() const override {
+    return widgetGone() ? QSizePolicy::DefaultType : ::QWidgetItem::controlTypes();
+  }
+
+ private:
+  QPointer<::QWidget> watched_;
 };
 
 /// A spacer: a size and Qt 3 size types; empty, with a geometry of its own.

@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QLayoutItem>
 
+#include "compat/q3layoutitem.h"
+
 namespace qtc {
 
 /// `item` for `into`, refused when it is `into` or a layout that holds
@@ -26,5 +28,31 @@ inline int insertIndex(const ::QLayout* l, int index) {
   const int n = l->count();
   return index < 0 || index > n ? n : index;
 }
+
+/// True for a compat widget item whose widget has been deleted: the calls
+/// Python makes then answer as for an empty item instead of reading it.
+inline bool widgetGone(const ::QWidgetItem* item) {
+  auto* c = dynamic_cast<const q3::QWidgetItem*>(item);
+  return c && c->widgetGone();
+}
+
+/// Grid rows and columns: Qt 6 writes a negative one out of bounds and makes
+/// every row or column up to a huge one.
+inline constexpr int kMaxGridCells = 1 << 16;
+
+inline int gridCell(int index) {
+  if (index < 0) throw sipError{PyExc_IndexError, "grid row or column out of range"};
+  if (index >= kMaxGridCells) throw sipError{PyExc_ValueError, "grid row or column too large"};
+  return index;
+}
+
+/// A cell a widget or layout is added at: negative ones are Qt 6's to refuse.
+inline int gridPlace(int index) {
+  if (index >= kMaxGridCells) throw sipError{PyExc_ValueError, "grid row or column too large"};
+  return index;
+}
+
+/// A row or column count a grid is made or grown to.
+inline int gridCount(int count) { return count < 0 ? count : gridPlace(count); }
 
 }  // namespace qtc

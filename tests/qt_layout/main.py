@@ -52,6 +52,20 @@ class BoxAndGrid(unittest.TestCase):
         top.show()
         app.processEvents()   # the layout pass walks every item
         top.hide()
+        self.assertRaises(TypeError, outer.add, None)
+        grid = QGridLayout()
+        big, low = 2**31 - 1, -2**31
+        refused = [(ValueError, QGridLayout, (big,)), (ValueError, QGridLayout, (None, 1, big)),
+                   (ValueError, grid.expand, (big, 1)), (ValueError, grid.addWidget, (QWidget(), big, 0)),
+                   (ValueError, grid.addMultiCellWidget, (QWidget(), 0, big, 0, 0)),
+                   (ValueError, grid.addRowSpacing, (big, 0)), (IndexError, grid.addRowSpacing, (low, 1)),
+                   (IndexError, grid.addColSpacing, (low, 1)), (IndexError, grid.setRowStretch, (-1, 1)),
+                   (IndexError, grid.setColStretch, (low, 1))]
+        for error, call, args in refused:
+            with self.subTest(call=call.__name__, args=args):
+                self.assertRaises(error, call, *args)
+        grid.addMultiCellWidget(QWidget(), low, 2, 0, 1)   # Qt refuses the negative row
+        self.assertLess(grid.numRows(), 2**16)
         frame = QFrame()
         frame.setFrameStyle(QFrame.Box | QFrame.Raised)
         frame.setLineWidth(2**31 - 1)
@@ -147,6 +161,22 @@ class PythonLayouts(unittest.TestCase):
             v.activate()
         self.assertIn("QLayoutItem.minimumSize() is abstract and must be overridden", err[0])
         self.assertIn("Invalid result type from QLayoutItem.isEmpty()", err[0])
+
+    def test_widget_item_outlives_its_widget(self):
+        owner = QWidget()
+        item = QWidgetItem(QWidget(owner))
+        copy = QWidgetItem(item)
+        top = QWidget()
+        QVBoxLayout(top).addItem(copy)
+        del owner   # and its child with it
+        for it in (item, copy):
+            self.assertIsNone(it.widget())
+            self.assertTrue(it.isEmpty())
+            self.assertEqual((it.sizeHint().width(), it.maximumSize().width(), it.expanding()), (0, 0, 0))
+            it.setGeometry(QRect(0, 0, 10, 10))
+        top.show()
+        app.processEvents()   # the layout pass asks the item
+        top.hide()
 
     def test_spacer_owned_by_layout(self):
         v = QVBoxLayout()

@@ -368,6 +368,8 @@ class Movies(unittest.TestCase):
         self.assertEqual(set(pixels(m.framePixmap()).values()), {RED})
         m.step()
         self.assertEqual(set(pixels(m.framePixmap()).values()), {GREEN})
+        m.step(2**31 - 1)   # a looping movie steps round its frames, not 2**31 times
+        self.assertEqual(m.frameNumber(), 2)
         m.unpause()
         self.assertTrue(m.running())
         m.setSpeed(200)
@@ -398,6 +400,7 @@ class Movies(unittest.TestCase):
                 self.assertTrue(m.framePixmap().isNull())
                 m.setBackgroundColor(Qt.white)
                 m.step()
+                m.step(2**31 - 1)
 
 
 class Devices(unittest.TestCase):
