@@ -31,7 +31,7 @@ QLayoutIterator indexIterator(::QLayout* layout) { return QLayoutIterator(new In
 
 LayoutItemOps* layoutItemOps(::QLayoutItem* item) { return dynamic_cast<LayoutItemOps*>(item); }
 
-QLayoutItem::QLayoutItem(int qt3Alignment) : LayoutItemBase(Qt::Alignment(alignmentToQt6(qt3Alignment))) {}
+QLayoutItem::QLayoutItem(int qt3Alignment) : LayoutItemBase(layoutAlignmentToQt6(qt3Alignment)) {}
 
 QLayoutItem::QLayoutItem(const ::QLayoutItem& other) : LayoutItemBase(other.alignment()) {}
 

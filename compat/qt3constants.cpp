@@ -276,6 +276,12 @@ int alignmentToQt6(int f) {
   return r;
 }
 
+::Qt::Alignment layoutAlignmentToQt6(int f) {
+  int r = alignmentToQt6(f);
+  if (!(f & qt3::AlignHorizontal_Mask)) r &= ~int(Qt::AlignLeft);
+  return ::Qt::Alignment(r);
+}
+
 int alignmentFromQt6(int f) {
   int r = 0;
   if (f & Qt::AlignAbsolute) r |= f & (Qt::AlignLeft | Qt::AlignRight);

@@ -178,6 +178,9 @@ int orientationFromQt6(::Qt::Orientation orientation);
 
 /// Alignment bits together with the text flags Qt 3 packs into the same int.
 int alignmentToQt6(int qt3Flags);
+/// An item's alignment in a layout: without horizontal bits it fills its
+/// cell's width (Qt 3), where text would take the leading edge.
+::Qt::Alignment layoutAlignmentToQt6(int qt3Alignment);
 int alignmentFromQt6(int qt6Flags);
 
 /// Frame shapes: Qt 6 has 0..6; the Qt 3-only panels become a styled panel.

@@ -39,6 +39,7 @@ SKIPPED = {
     "exec_loop", "enter_loop", "processOneEvent", "exec", "setup", "popup",
     "grabMouse", "grabKeyboard", "releaseMouse", "releaseKeyboard",
     "drag", "dragCopy", "dragMove", "dragLink",
+    "getOpenFileName", "getSaveFileName", "getOpenFileNames", "getExistingDirectory", "getFont", "getColor",
 }
 
 INTS = [0, 1, -1, 2, 7, 255, 256, 1000, 2**31 - 1, -2**31, 2**32, 2**31, -2**31 - 1,

@@ -1,0 +1,55 @@
+// The C++ half of bench/gridlayout: a 20 x 20 grid of compat widgets in a
+// compat grid layout, laid out again and again at alternating sizes; with
+// "--hint", every widget answers sizeHint from an override of its own.
+// Prints the best time of one layout pass, in microseconds.
+//
+// usage: build/bench/gridlayout_baseline [--hint] [PASSES]
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "compat/q3gridlayout.h"
+#include "compat/q3widget.h"
+
+namespace {
+
+class Hinted : public q3::QWidget {
+ public:
+  using q3::QWidget::QWidget;
+  QSize sizeHint() const override { return QSize(30, 20); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool hint = false;
+  int passes = 200;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--hint")) hint = true;
+    else passes = std::max(1, std::atoi(argv[i]));
+  }
+  QApplication app(argc, argv);
+  q3::QWidget top;
+  auto* grid = new q3::QGridLayout(&top, 20, 20, 4, 2);
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 20; ++c) grid->addWidget(hint ? new Hinted(&top) : new q3::QWidget(&top), r, c);
+  top.resize(800, 600);
+  top.show();
+  app.processEvents();
+  double best = 1e300;
+  for (int round = 0; round < 7; ++round) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < passes; ++i) {
+      grid->invalidate();
+      grid->setGeometry(QRect(0, 0, 800 + (i & 1), 600));
+    }
+    best = std::min(best, double(t.nsecsElapsed()) / passes / 1000.0);
+  }
+  std::printf("%.1f\n", best);
+  return 0;
+}
