@@ -3,6 +3,7 @@ signals in Qt 3's order, Python entries painted and measured by the list
 box, the entries' ownership, and hostile calls."""
 import gc
 import subprocess
+import time
 import unittest
 
 import qthost_test
@@ -24,7 +25,11 @@ def settle():
         app.processEvents()
 
 
+SHOWN = []
+
+
 def show(w, width=200, height=200):
+    SHOWN.append(w)
     w.resize(width, height)
     w.show()
     settle()
@@ -81,6 +86,15 @@ def filled(n=5, mode=QListBox.Single):
 
 
 class RealInput(unittest.TestCase):
+    def tearDown(self):
+        # A window left on screen would sit over the next test's and take its
+        # clicks, and a click at the same place within the double-click time
+        # would make the next test's first click a double click.
+        while SHOWN:
+            SHOWN.pop().hide()
+        time.sleep(0.6)
+        settle()
+
     def test_a_click_makes_the_current_item_with_qt3s_signals(self):
         lb = filled()
         rec = Recorder(lb)
