@@ -5,6 +5,7 @@
 
 #include <QLayout>
 #include <QLayoutItem>
+#include <QWidget>
 
 #include "compat/q3layoutitem.h"
 
@@ -27,6 +28,15 @@ T* itemFor(::QLayout* into, T* item) {
 inline int insertIndex(const ::QLayout* l, int index) {
   const int n = l->count();
   return index < 0 || index > n ? n : index;
+}
+
+/// A widget added to a layout that has no widget yet: Qt hears of a
+/// widget's deletion only through the layout's widget, so until then the
+/// layout drops the widget's item itself when the widget goes.
+inline void watchWidget(::QLayout* layout, ::QWidget* w) {
+  if (!w || layout->parentWidget()) return;
+  QObject::connect(w, &QObject::destroyed, layout,
+                   [layout](QObject* gone) { layout->removeWidget(static_cast<::QWidget*>(gone)); });
 }
 
 /// True for a compat widget item whose widget has been deleted: the calls

@@ -177,6 +177,16 @@ class PythonLayouts(unittest.TestCase):
         top.show()
         app.processEvents()   # the layout pass asks the item
         top.hide()
+        # Layouts with no widget yet drop the items of widgets deleted meanwhile.
+        for layout, add in [(QGridLayout(), lambda l, w: l.addWidget(w, 0, 0)),
+                            (QGridLayout(), lambda l, w: l.addMultiCellWidget(w, 0, 1, 0, 1)),
+                            (QVBoxLayout(), lambda l, w: l.addWidget(w)),
+                            (QHBoxLayout(), lambda l, w: l.insertWidget(0, w)),
+                            (QVBoxLayout(), lambda l, w: l.add(w))]:
+            w = QWidget()
+            add(layout, w)
+            del w
+            self.assertEqual((layout.sizeHint().width(), layout.minimumSize().width()), (0, 0))
 
     def test_spacer_owned_by_layout(self):
         v = QVBoxLayout()
