@@ -101,6 +101,7 @@ void FrameOps::paintFrame(QPainter* p) {
 void FrameOps::drawContents(QPainter*) {}
 
 void FrameOps::drawFrame(QPainter* p) {
+  if (!p || !p->isActive()) return;  // Qt's drawing helpers need a painter on a device
   const QRect r = frameRect();
   const QPalette& pal = frame_->palette();
   const bool plain = frameShadow() == Plain;

@@ -94,13 +94,17 @@ void scrollEffect(QWidget* w, int orient, int time) {
 
 int buttonDefaultIndicatorWidth(QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ButtonDefaultIndicator); }
 
+// Qt's drawing helpers read the painter's device: an inactive painter draws
+// nothing, as its own drawing calls do.
 void drawPlainRect(::QPainter* p, int x, int y, int w, int h, const QColor& c, int lineWidth, const QBrush* fill) {
+  if (!p->isActive()) return;
   qDrawPlainRect(p, clampCoord(x), clampCoord(y), clampCoord(w), clampCoord(h), c, std::clamp(lineWidth, 0, 1 << 16),
                  fill);
 }
 
 void drawShadePanel(::QPainter* p, int x, int y, int w, int h, const q3::QColorGroup& g, bool sunken, int lineWidth,
                     const QBrush* fill) {
+  if (!p->isActive()) return;
   qDrawShadePanel(p, clampCoord(x), clampCoord(y), clampCoord(w), clampCoord(h), g.toPalette(), sunken,
                   std::clamp(lineWidth, 0, 1 << 16), fill);
 }

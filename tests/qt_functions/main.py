@@ -80,6 +80,17 @@ class Drawing(unittest.TestCase):
         for name, call, exc in rows:
             with self.subTest(name):
                 self.assertEqual((error(call) or ("no error",))[0], exc)
+        # A painter that is not painting draws nothing, as its own calls do.
+        class Framed(QFrame):
+            pass
+        framed = Framed()
+        framed.setFrameStyle(QFrame.Box | QFrame.Raised)
+        idle = [("plain", lambda: qDrawPlainRect(QPainter(), 0, 0, 9, 9, QColor(*RED))),
+                ("panel", lambda: qDrawShadePanel(QPainter(), 0, 0, 9, 9, QColorGroup(), True)),
+                ("frame", lambda: framed.drawFrame(QPainter()))]
+        for name, draw in idle:
+            with self.subTest(name):
+                self.assertIsNone(error(draw))
 
     def test_window_painted_with_them(self):
         class Panel(QWidget):
