@@ -108,6 +108,11 @@ void FrameOps::drawFrame(QPainter* p) {
   const bool sunken = frameShadow() == Sunken;
   const QColor fg = pal.color(QPalette::WindowText);
   QStyle* style = frame_->style();
+  // Lines past the middle of the rectangle only paint over each other; Qt's
+  // helpers draw one line per unit of width, so a huge width would not end.
+  const int half = std::max(0, (std::min(r.width(), r.height()) + 1) / 2);
+  const int lw = std::min(lineWidth_, half);
+  const int mlw = std::min(midLineWidth_, half);
 
   auto styled = [&](QStyle::PrimitiveElement pe) {
     QStyleOptionFrame opt;
@@ -157,7 +162,7 @@ void FrameOps::drawFrame(QPainter* p) {
       break;
     }
     case StyledPanel:
-      if (plain) qDrawPlainRect(p, r, fg, lineWidth_);
+      if (plain) qDrawPlainRect(p, r, fg, lw);
       else styled(QStyle::PE_Frame);
       break;
     case PopupPanel: styled(QStyle::PE_FrameMenu); break;

@@ -70,6 +70,10 @@ class BoxAndGrid(unittest.TestCase):
         frame.setFrameStyle(QFrame.Box | QFrame.Raised)
         frame.setLineWidth(2**31 - 1)
         self.assertEqual(frame.frameWidth(), 16777215)
+        frame.resize(40, 40)
+        frame.show()
+        app.processEvents()   # painted with as many lines as fit, not 16777215
+        frame.hide()
 
 
 class PythonLayouts(unittest.TestCase):
