@@ -52,7 +52,10 @@ class BoxAndGrid(unittest.TestCase):
         top.show()
         app.processEvents()   # the layout pass walks every item
         top.hide()
-        self.assertRaises(TypeError, outer.add, None)
+        for call, args in [(outer.add, (None,)), (outer.addItem, (None,)), (QGridLayout().addItem, (None,)),
+                           (QGridLayout().addMultiCell, (None, 0, 0, 0, 0))]:
+            with self.subTest(call=call.__name__):
+                self.assertRaises(TypeError, call, *args)   # Qt would lay out a null item
         grid = QGridLayout()
         big, low = 2**31 - 1, -2**31
         refused = [(ValueError, QGridLayout, (big,)), (ValueError, QGridLayout, (None, 1, big)),
