@@ -62,4 +62,15 @@ void moveItem(q3::QListViewItem* item, q3::QListViewItem* after) {
 
 int cellAlignment(int a) { return a & (q3::qt3::AlignHorizontal_Mask | q3::qt3::AlignVertical_Mask); }
 
+void paintListViewCell(q3::QListViewItem* item, q3::QPainter* p, const q3::QColorGroup& cg, int column, int width,
+                       int alignment, const QColor& text, const QFont* font) {
+  if (!p->isActive()) return;
+  q3::QColorGroup copy(cg);
+  copy.setColor(q3::QColorGroup::Text, text);
+  const QFont before = p->font();
+  if (font) p->setFont(*font);
+  item->q3::QListViewItem::paintCell(p, copy, column, width, cellAlignment(alignment));
+  p->setFont(before);
+}
+
 }  // namespace qtc

@@ -28,5 +28,10 @@ void moveItem(q3::QListViewItem* item, q3::QListViewItem* after);
 inline QString label(const QString* s) { return s ? *s : QString(); }
 /// Qt 3's alignment value of a paintCell call, kept to its flags.
 int cellAlignment(int qt3Alignment);
+/// The item's own cell painting with another text colour and, when given,
+/// font; the painter keeps its font and the caller's colour group is not
+/// changed. An inactive painter paints nothing.
+void paintListViewCell(q3::QListViewItem* item, q3::QPainter* p, const q3::QColorGroup& cg, int column, int width,
+                       int alignment, const QColor& text, const QFont* font);
 
 }  // namespace qtc

@@ -92,6 +92,29 @@ class Drawing(unittest.TestCase):
             with self.subTest(name):
                 self.assertIsNone(error(draw))
 
+    def test_list_view_cell_in_another_colour_and_font(self):
+        view = QListView()
+        view.addColumn("c")
+        item = QListViewItem(view, "WWWW")
+        item.setup()   # measured, as a layout pass would
+        cg = QColorGroup()
+        for font in (None, QFont("Sans", 14)):
+            with self.subTest(font=font):
+                pm = filled(60, 20, GREEN)
+                p = QPainter(pm)
+                before = QFont("Serif", 9)
+                p.setFont(before)
+                paintListViewCell(item, p, cg, 0, 60, 0, QColor(*RED), font)
+                self.assertEqual(str(p.font().family()), str(before.family()))   # the painter's font is back
+                self.assertEqual(p.font().pointSize(), 9)
+                p.end()
+                self.assertIn(RED, set(pixmap_pixels(pm).values()))   # the text in the given colour
+        self.assertNotEqual((cg.text().red(), cg.text().green(), cg.text().blue()), RED)   # a copy was changed
+        for args in [(None, QPainter(), cg, 0, 1, 0, QColor(*RED)), (item, None, cg, 0, 1, 0, QColor(*RED))]:
+            with self.subTest(args=args[:2]):
+                self.assertEqual((error(lambda: paintListViewCell(*args)) or ("no error",))[0], "TypeError")
+        self.assertIsNone(error(lambda: paintListViewCell(item, QPainter(), cg, 0, 1, 0, QColor(*RED))))
+
     def test_window_painted_with_them(self):
         class Panel(QWidget):
             painted = 0
