@@ -7,6 +7,7 @@
 #include <QLayoutItem>
 #include <QWidget>
 
+#include "compat/q3layout.h"
 #include "compat/q3layoutitem.h"
 
 namespace qtc {
@@ -20,6 +21,21 @@ T* itemFor(::QLayout* into, T* item) {
     if (o == l) throw sipError{PyExc_ValueError, "a layout cannot hold itself or a layout that holds it"};
     if (!qobject_cast<::QLayout*>(o)) break;
   }
+  return item;
+}
+
+/// An item given to addItem or insertItem: a layout becomes the holder's
+/// child, as addLayout makes it, so that Qt takes it out when it is deleted;
+/// one that a widget, another layout or this one already holds is refused
+/// (it would be deleted twice).
+template <class T>
+T* heldItem(::QLayout* into, T* item) {
+  itemFor(into, item);
+  ::QLayout* l = item ? static_cast<QLayoutItem*>(item)->layout() : nullptr;
+  if (!l) return item;
+  if ((l->parent() && l->parent() != into) || into->indexOf(l) >= 0)
+    throw sipError{PyExc_ValueError, "the layout is already held by a widget or another layout"};
+  if (!l->parent()) q3::addChildLayout(into, l);
   return item;
 }
 

@@ -56,6 +56,15 @@ class BoxAndGrid(unittest.TestCase):
                            (QGridLayout().addMultiCell, (None, 0, 0, 0, 0))]:
             with self.subTest(call=call.__name__):
                 self.assertRaises(TypeError, call, *args)   # Qt would lay out a null item
+        # A layout given as an item becomes the holder's child; one already held is refused.
+        holder = QWidget()
+        owned, box, sub = QVBoxLayout(holder), QVBoxLayout(), QHBoxLayout()
+        box.addItem(sub)
+        self.assertIs(sub.parent(), box)
+        for held in (owned, sub):
+            with self.subTest(held=type(held).__name__):
+                self.assertRaises(ValueError, QGridLayout().addItem, held)
+        self.assertRaises(ValueError, box.addItem, sub)
         grid = QGridLayout()
         big, low = 2**31 - 1, -2**31
         refused = [(ValueError, QGridLayout, (big,)), (ValueError, QGridLayout, (None, 1, big)),
