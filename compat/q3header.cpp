@@ -45,9 +45,7 @@ int QHeader::defaultSize(const Section& s) const {
   return orientation_ == 0 ? w : fm.height() + 6;
 }
 
-int QHeader::addLabel(const QString& text, int size) {
-  Section s;
-  s.text = text;
+int QHeader::appendSection(Section s, int size) {
   s.size = size < 0 ? defaultSize(s) : clampSize(size);
   sections_.append(s);
   order_.append(count() - 1);
@@ -56,17 +54,18 @@ int QHeader::addLabel(const QString& text, int size) {
   return count() - 1;
 }
 
+int QHeader::addLabel(const QString& text, int size) {
+  Section s;
+  s.text = text;
+  return appendSection(s, size);
+}
+
 int QHeader::addLabel(const QIconSet& icon, const QString& text, int size) {
   Section s;
   s.text = text;
   s.icon = icon.icon();
   s.hasIcon = !icon.isNull();
-  s.size = size < 0 ? defaultSize(s) : clampSize(size);
-  sections_.append(s);
-  order_.append(count() - 1);
-  updateGeometry();
-  update();
-  return count() - 1;
+  return appendSection(s, size);
 }
 
 void QHeader::removeLabel(int section) {

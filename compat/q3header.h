@@ -128,6 +128,8 @@ class QHeader : public WidgetBase<::QWidget> {
 
   bool valid(int section) const { return section >= 0 && section < count(); }
   int defaultSize(const Section& s) const;
+  /// Appends `s` with `size` (negative: its default size); its index.
+  int appendSection(Section s, int size);
   /// The position along the header of a mouse event (offset included).
   int along(const QMouseEvent* e) const;
   /// The section whose trailing edge is within the grip of `pos`, or -1.

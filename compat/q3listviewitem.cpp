@@ -58,12 +58,16 @@ QListViewItem::QListViewItem(QListViewItem* parent, QListViewItem* after) {
   }
 }
 
+void QListViewItem::setLabels(std::initializer_list<QString> labels) {
+  texts_ = labels;
+  while (!texts_.isEmpty() && texts_.last().isNull()) texts_.removeLast();
+}
+
 QListViewItem::QListViewItem(QListView* parent, const QString& l1, const QString& l2, const QString& l3,
                              const QString& l4, const QString& l5, const QString& l6, const QString& l7,
                              const QString& l8) {
   init();
-  texts_ = {l1, l2, l3, l4, l5, l6, l7, l8};
-  while (!texts_.isEmpty() && texts_.last().isNull()) texts_.removeLast();
+  setLabels({l1, l2, l3, l4, l5, l6, l7, l8});
   if (parent) parent->insertItem(this);
 }
 
@@ -71,8 +75,7 @@ QListViewItem::QListViewItem(QListViewItem* parent, const QString& l1, const QSt
                              const QString& l4, const QString& l5, const QString& l6, const QString& l7,
                              const QString& l8) {
   init();
-  texts_ = {l1, l2, l3, l4, l5, l6, l7, l8};
-  while (!texts_.isEmpty() && texts_.last().isNull()) texts_.removeLast();
+  setLabels({l1, l2, l3, l4, l5, l6, l7, l8});
   if (parent) parent->insertItem(this);
 }
 

@@ -143,6 +143,8 @@ class QListViewItem {
   struct RootTag {};
   QListViewItem(RootTag, QListView* view);
   void init();
+  /// The texts of the constructors' label arguments, up to the last one given.
+  void setLabels(std::initializer_list<QString> labels);
   void linkAfter(QListViewItem* parent, QListViewItem* after);
   void setViewOf(QListView* view);
   /// Sorts the children with compare (see the overview).

@@ -69,9 +69,6 @@ methods, virtual caches) and refuses what does not fit.
                                        argument makes Python return (result, int),
                                        the int written back into the argument (kept
                                        within 0..length of a QString& argument before it)
-      virtual QString as text mapValueToText(int as int)
-                                       a text result: a QString, str or bytes; None
-                                       and anything else print the wrong-result error
       virtual QMenu* as QPopupMenu createPopupMenu()
                                        a pointer result: None or a wrapper of that
                                        class, whose object Qt then owns
@@ -217,7 +214,6 @@ class Handler:
         self.ptr_cls = None         # a pointer result's class, handed to Qt
         self.held_cls = None        # a pointer result's class, copied for Qt to read
         self.key = func             # its name in the cache (func unless [key K])
-        self.text = False           # a QString result converted as text (str, bytes, QString)
         self.via = None             # a hand-written result conversion (`T as via F`)
 
 
@@ -498,12 +494,9 @@ class Reader:
         rm = re.fullmatch(r"(.+?)\s+as\s+value\s+(\w+)", ret)
         em = re.fullmatch(r"(.+?)\s+as\s+int", ret)
         pm = re.fullmatch(r"(.+?\*)\s+as\s+(\w+)", ret)
-        text = ret == "QString as text"
         hm = re.fullmatch(r"(.+?\*)\s+as\s+held\s+(\w+)", ret)
         held_cls = None
-        if text:
-            ret = cxx_ret = "QString"
-        elif hm and hm.group(2) in self.by_name:
+        if hm and hm.group(2) in self.by_name:
             ret, held_cls = hm.group(1).strip(), hm.group(2)
             cxx_ret = ret
         elif rm:
@@ -534,7 +527,6 @@ class Reader:
                 fail(where, f"unknown handler argument kind {kind!r}")
         h = Handler(name, ret, func, params, result_cls, where)
         h.cxx_ret, h.ptr_cls = cxx_ret, ptr_cls
-        h.text = text
         h.held_cls = held_cls
         h.via = via
         h.const = bool(const)

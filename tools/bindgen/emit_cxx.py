@@ -509,19 +509,6 @@ class CxxEmitter:
                   PyErr_Clear();
                   sipBadResult("$cls", "$func");
                 }""", i=inout[0], cls=cls, func=func, value=value)
-        if h.text:
-            # A QString is copied and stays Python's; str and bytes give a new one.
-            return T("""
-                int sipErr = 0;
-                const bool sipOwn = !PyObject_TypeCheck(sipR, sipClass_QString);
-                QString* sipS = sipForceConvertToQString(sipR, &sipErr);
-                if (!sipS || sipErr) {
-                  PyErr_Clear();
-                  sipBadResult("$cls", "$func");
-                } else {
-                  sipRes = *sipS;
-                  if (sipOwn) delete sipS;
-                }""", cls=cls, func=func)
         if h.via:
             return [f'if (!{h.via}(sipR, &sipRes)) sipBadResult("{cls}", "{func}");']
         if h.ptr_cls:
