@@ -60,8 +60,13 @@ QSize FrameOps::frameSizeHint() const {
 void FrameOps::updateFrameGeometry() {
   const QRect outer = frame_->rect();
   const QRect inner = contentsRect();
-  frame_->setContentsMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  // Qt keeps a widget's margins in 16 bits and reads wider ones back as
+  // something else; a margin it cannot hold would differ on every resize
+  // and re-enter the resize handling without end.
+  const auto margin = [](long long m) { return int(std::clamp(m, 0LL, 32767LL)); };
+  frame_->setContentsMargins(margin((long long)inner.left() - outer.left()), margin((long long)inner.top() - outer.top()),
+                             margin((long long)outer.right() - inner.right()),
+                             margin((long long)outer.bottom() - inner.bottom()));
   frame_->update();
 }
 

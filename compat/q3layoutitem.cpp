@@ -48,4 +48,16 @@ QSpacerItem::QSpacerItem(const ::QSpacerItem& other)
   ::QSpacerItem::setAlignment(other.alignment());
 }
 
+QSize widgetItemMinimumSize(const ::QWidgetItem* item) {
+  ::QWidgetItem own(item->::QWidgetItem::widget());
+  own.setAlignment(item->alignment());
+  return own.minimumSize();
+}
+
+QSize widgetItemMaximumSize(const ::QWidgetItem* item) {
+  ::QWidgetItem own(item->::QWidgetItem::widget());
+  own.setAlignment(item->alignment());
+  return own.maximumSize();
+}
+
 }  // namespace q3

@@ -73,6 +73,12 @@ class QLayoutItem : public LayoutItemBase<::QLayoutItem> {
   explicit QLayoutItem(const ::QLayoutItem& other);
 };
 
+/// Qt measures a widget item's limits through its virtual widget() and
+/// isEmpty(), which a subclass may answer with no widget at all; these
+/// measure the item's own widget as Qt's item would.
+QSize widgetItemMinimumSize(const ::QWidgetItem* item);
+QSize widgetItemMaximumSize(const ::QWidgetItem* item);
+
 /// Qt's widget item reads its widget in every call; this one watches it and,
 /// once the widget has been deleted, answers as an empty item that places
 /// nothing.
@@ -83,8 +89,8 @@ class QWidgetItem : public LayoutItemBase<::QWidgetItem> {
   bool widgetGone() const { return watched_.isNull(); }
   int expanding() override { return widgetGone() ? 0 : int(::QWidgetItem::expandingDirections()); }
   QSize sizeHint() const override { return widgetGone() ? QSize(0, 0) : ::QWidgetItem::sizeHint(); }
-  QSize minimumSize() const override { return widgetGone() ? QSize(0, 0) : ::QWidgetItem::minimumSize(); }
-  QSize maximumSize() const override { return widgetGone() ? QSize(0, 0) : ::QWidgetItem::maximumSize(); }
+  QSize minimumSize() const override { return widgetGone() ? QSize(0, 0) : widgetItemMinimumSize(this); }
+  QSize maximumSize() const override { return widgetGone() ? QSize(0, 0) : widgetItemMaximumSize(this); }
   bool isEmpty() const override { return widgetGone() || ::QWidgetItem::isEmpty(); }
   void setGeometry(const QRect& r) override {
     if (!widgetGone()) ::QWidgetItem::setGeometry(r);

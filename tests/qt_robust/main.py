@@ -183,6 +183,34 @@ class CrashClasses(Case):
                 print("posted")""", "raised RuntimeError\nposted"),
         ]])
 
+    def test_sizes_qt_cannot_hold(self):
+        self.check([(name, textwrap.dedent(body), 0, text) for name, body, text in [
+            ("frame wider than a widget's margins", """
+                app = QApplication([])
+                for make in (QFrame, QGroupBox, QButtonGroup):
+                    f = make(None)
+                    f.resize(80, 40)
+                    f.show()
+                    app.processEvents()
+                    f.setMidLineWidth(2147483647)
+                    f.setLineWidth(2147483647)
+                    app.processEvents()
+                print("width", f.frameWidth() > 32767)""", "width True"),
+            ("widget item whose widget() answers None", """
+                app = QApplication([])
+                top = QWidget()
+                box = QVBoxLayout(top)
+                class Item(QWidgetItem):
+                    def widget(self):
+                        return None
+                item = Item(QPushButton("b", top))
+                box.addItem(item)
+                top.show()
+                app.processEvents()
+                print("sizes", item.minimumSize().width() > 0, item.maximumSize().width() > 0)""",
+             "sizes True True"),
+        ]])
+
     def test_signals_relayed_to_themselves(self):
         self.check([
             ("python signal to itself", RAISES + textwrap.dedent("""
