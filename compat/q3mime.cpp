@@ -1,6 +1,17 @@
 // q3::QMimeSource and its Qt 6 adapters (see q3mime.h).
 #include "compat/q3mime.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <atomic>
 
 namespace q3 {
@@ -93,5 +104,75 @@ QMimeSourceFactory* QMimeSourceFactory::defaultFactory() {
 }
 
 void QMimeSourceFactory::setPixmap(const QString& name, const QPixmap& pixmap) { pixmaps_.insert(name, pixmap); }
+
+namespace {
+
+/// A local path for a name that may be a file: URL; null for any other
+/// scheme. A drive letter ("C:") is no scheme but a Windows path.
+QString localPart(QString name) {
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (name.startsWith(QLatin1String("//"))) return QString();  // a network path
+  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+  if (drive.match(name).hasMatch()) return QString();
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+  if (!scheme.match(name).hasMatch()) return name;
+  if (!name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QString();
+  const QUrl url(name);
+  if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty()) return QString();
+  return url.toLocalFile();
+}
+
+}  // namespace
+
+QString QMimeSourceFactory::makeAbsolute(const QString& name, const QString& context) {
+  if (name.isEmpty()) return QString();
+  const QString path = localPart(name);
+  if (path.isEmpty()) return QString();
+  if (path.startsWith(QLatin1Char('/'))) return QDir::cleanPath(path);
+  QString base;
+  if (!context.isEmpty()) {
+    base = localPart(context);
+    if (base.isEmpty()) return QString();  // relative to a refused document
+    if (!base.endsWith(QLatin1Char('/'))) {
+      const int slash = base.lastIndexOf(QLatin1Char('/'));
+      base = slash < 0 ? QString() : base.left(slash + 1);
+    }
+  }
+  if (!base.startsWith(QLatin1Char('/'))) base = QDir::currentPath() + QLatin1Char('/') + base;
+  return QDir::cleanPath(base + QLatin1Char('/') + path);
+}
+
+bool QMimeSourceFactory::readFile(const QString& path, QByteArray* bytes) {
+  if (path.isEmpty()) return false;
+  // Non-blocking, so that opening a FIFO without a writer returns at once;
+  // fstat then refuses it with every other kind of file but a regular one.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxFileSize;
+  QByteArray data;
+  if (ok) {
+    data.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += n;
+    }
+    data.truncate(got);  // a file that shrank while read
+  }
+  ::close(fd);
+  if (ok) *bytes = data;
+  return ok;
+}
+
+QImage QMimeSourceFactory::image(const QString& name, const QString& context) const {
+  const auto it = pixmaps_.constFind(name);
+  if (it != pixmaps_.constEnd()) return it->toImage();
+  QByteArray bytes;
+  if (!readFile(makeAbsolute(name, context), &bytes)) return QImage();
+  return QImage::fromData(bytes);
+}
 
 }  // namespace q3

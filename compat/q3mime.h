@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMimeData>
 #include <QPixmap>
@@ -88,7 +89,13 @@ class MimeDataSource : public QObject, public QMimeSource {
 /// answers from, else a MimeDataSource kept with the data. Null for null.
 const QMimeSource* sourceOf(const QMimeData* data);
 
-/// Named pixmaps and texts for rich text.
+/// Named pixmaps for rich text, and the documents and images that rich-text
+/// views name, read from local files only: a name is a path relative to the
+/// naming document's context (backslashes are separators), an absolute path
+/// or a file: URL without host. Names with another scheme (http:, mailto:,
+/// data: ...), network paths (\\server\share) and Windows drive paths
+/// (C:\docs), which no local file stands for, are refused. Only regular
+/// files up to MaxFileSize are read, never a FIFO, device or directory.
 class QMimeSourceFactory {
  public:
   QMimeSourceFactory() = default;
@@ -101,6 +108,18 @@ class QMimeSourceFactory {
   virtual void setPixmap(const QString& name, const QPixmap& pixmap);
   /// The pixmap registered under `name`; a null pixmap when there is none.
   QPixmap pixmap(const QString& name) const { return pixmaps_.value(name); }
+
+  /// Largest file a rich-text view reads.
+  static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+  /// The local path that `name` stands for, relative names taken from the
+  /// directory of `context` (a path or file: URL); null when refused.
+  static QString makeAbsolute(const QString& name, const QString& context);
+  /// The bytes of the file at the local path `path`; false, and nothing read,
+  /// for anything but a regular file of at most MaxFileSize bytes.
+  static bool readFile(const QString& path, QByteArray* bytes);
+  /// The image `name` in `context`: a pixmap registered under the name, else
+  /// the file it stands for; a null image when there is none.
+  QImage image(const QString& name, const QString& context) const;
 
  private:
   QHash<QString, QPixmap> pixmaps_;

@@ -69,6 +69,12 @@ methods, virtual caches) and refuses what does not fit.
                                        argument makes Python return (result, int),
                                        the int written back into the argument (kept
                                        within 0..length of a QString& argument before it)
+      virtual bool find(const QString& as QString, int* as ptr int)
+                                       a `ptr` int argument reaches Python as the
+                                       int it points to (0 for null); Python may
+                                       return the result alone or a tuple of it and
+                                       one int per ptr argument, which are written
+                                       back into the non-null ones
       virtual QMenu* as QPopupMenu createPopupMenu()
                                        a pointer result: None or a wrapper of that
                                        class, whose object Qt then owns
@@ -511,11 +517,15 @@ class Reader:
             fail(where, f"unsupported handler result {ret!r}")
         params = []
         for p in split_top(params_text):
-            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+)?(\w+)", p)
+            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+|ptr\s+)?(\w+)", p)
             if not pm:
                 fail(where, f"cannot read handler argument {p!r}")
             ctype, event, kind = pm.group(1).strip(), pm.group(2), pm.group(3)
-            if event and event.strip() == "inout":
+            if event and event.strip() == "ptr":
+                if kind != "int" or ctype != "int*" or ret not in ("bool", "int"):
+                    fail(where, "a ptr argument is an int* of a virtual with a bool or int result")
+                params.append((ctype, "ptr", None))
+            elif event and event.strip() == "inout":
                 if kind != "int" or ret != "int" or any(k == "inout" for _, k, _ in params):
                     fail(where, "an inout argument is one int of a virtual with an int result")
                 params.append((ctype, "inout", None))

@@ -461,6 +461,8 @@ class CxxEmitter:
                 a = f"a{i}"
                 if kind in ("int", "bool", "inout"):
                     e = f"PyLong_FromLong(long({a}))"
+                elif kind == "ptr":
+                    e = f"PyLong_FromLong({a} ? long(*{a}) : 0L)"
                 elif kind == "str":
                     e = f"sipBuildStr({a})"
                 else:
@@ -593,6 +595,26 @@ class CxxEmitter:
                 }""", rcls=h.result_cls, cls=cls, func=func, native=rc.native)
         conv = "sipV != 0" if h.ret == "bool" else f"{h.ret}(sipV)"
         out = ["long sipV;", f'if (sipResultInt(sipR, &sipV, "{cls}", "{func}")) sipRes = {conv};']
+        ptrs = [i for i, (_, k, _) in enumerate(h.params) if k == "ptr"]
+        if ptrs:
+            # The result alone, or (result, one int per pointer argument), as
+            # the Python method of the same name returns it.
+            outs = ", ".join(f"&sipO{j}" for j in range(len(ptrs)))
+            writes = " ".join(f"if (a{i}) *a{i} = sipO{j};" for j, i in enumerate(ptrs))
+            out = [f"long sipV; int {', '.join(f'sipO{j} = 0' for j in range(len(ptrs)))};",
+                   f"if (PyTuple_Check(sipR) && PyTuple_GET_SIZE(sipR) == {len(ptrs) + 1}) {{",
+                   f'  if (PyArg_ParseTuple(sipR, "l{"i" * len(ptrs)}", &sipV, {outs})) {{',
+                   f"    sipRes = {conv};",
+                   f"    {writes}",
+                   "  } else {",
+                   "    PyErr_Clear();",
+                   f'    sipBadResult("{cls}", "{func}");'] + \
+                  (["    sipReportCallbackError();", f"    sipRes = {'true' if h.ret == 'bool' else 'int(-1)'};"]
+                   if h.bad_minus_one else []) + [
+                   "  }",
+                   f'}} else if (sipResultInt(sipR, &sipV, "{cls}", "{func}")) {{',
+                   f"  sipRes = {conv};",
+                   "}"]
         if h.bad_minus_one:
             # The conversion's own error value reaches Qt, once the error is printed.
             out += ["else {", "  sipReportCallbackError();",
