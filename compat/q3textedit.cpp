@@ -65,6 +65,7 @@ QTextEdit::QTextEdit(::QWidget* parent, const char* name)
   connect(&blinkTimer_, &QTimer::timeout, this, [this] { blink(); });
   lastFont_ = font();
   relayout();
+  textDirty_ = false;  // setting the document up changed no text
 }
 
 QTextEdit::~QTextEdit() { blinkTimer_.stop(); }

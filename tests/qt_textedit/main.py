@@ -1,0 +1,382 @@
+"""Text edits inside qthost: typing and editing keys reaching the Qt 3 virtual
+functions, selection by keys and mouse, undo and redo, the X clipboard read by
+another client, find, paragraphs and indexes, formats given as Qt 3 values,
+and hostile calls."""
+import subprocess
+import time
+import unittest
+
+import qthost_test
+from qthost_test import error, stderr
+from qt import *
+
+app = QApplication(["qt_textedit"])
+
+
+def settle(n=5):
+    for _ in range(n):
+        app.processEvents()
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True, timeout=20)
+    settle(10)
+
+
+def pause(seconds=0.3):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        app.processEvents()
+        time.sleep(0.01)
+
+
+class Recording(QTextEdit):
+    """Records the Qt 3 virtual calls that the user's actions make, and runs
+    the base implementation."""
+
+    def __init__(self):
+        QTextEdit.__init__(self)
+        self.calls = []
+
+    def insert(self, text, indent, checkNewLine, removeSelected):
+        self.calls.append(("insert", str(text), indent, checkNewLine, removeSelected))
+        QTextEdit.insert(self, text, indent, checkNewLine, removeSelected)
+
+    def doKeyboardAction(self, action):
+        self.calls.append(("doKeyboardAction", action))
+        QTextEdit.doKeyboardAction(self, action)
+
+    def moveCursor(self, action, select):
+        self.calls.append(("moveCursor", action, select))
+        QTextEdit.moveCursor(self, action, select)
+
+    def cut(self):
+        self.calls.append(("cut",))
+        QTextEdit.cut(self)
+
+    def copy(self):
+        self.calls.append(("copy",))
+        QTextEdit.copy(self)
+
+    def undo(self):
+        self.calls.append(("undo",))
+        QTextEdit.undo(self)
+
+    def redo(self):
+        self.calls.append(("redo",))
+        QTextEdit.redo(self)
+
+
+def shown(te, width=300, height=200):
+    te.resize(width, height)
+    te.show()
+    qthost_test.wait_until(lambda: app.processEvents() or te.isVisible(), 10)
+    settle(10)
+    win = str(int(te.winId()))
+    xdo("windowactivate", "--sync", win)
+    xdo("mousemove", "--window", str(int(te.viewport().winId())), "5", "5", "click", "1")
+    pause()
+    return win
+
+
+def key(*names):
+    for n in names:
+        xdo("key", n)
+    pause(0.2)
+
+
+class Editing(unittest.TestCase):
+    def test_typing_and_keys_reach_the_virtual_functions(self):
+        te = Recording()
+        changes = []
+        slot = lambda: changes.append(str(te.text()))
+        QObject.connect(te, "2textChanged()", slot)
+        shown(te)
+        te.calls = []
+        xdo("type", "--delay", "30", "ab")
+        pause()
+        key("BackSpace", "Return", "x", "Up", "End", "shift+Left", "ctrl+x")
+        self.assertEqual(te.calls, [
+            ("insert", "a", 0, 0, 1), ("insert", "b", 0, 0, 1),
+            ("doKeyboardAction", QTextEdit.ActionBackspace),
+            ("doKeyboardAction", QTextEdit.ActionReturn),
+            ("insert", "x", 0, 0, 1),
+            ("moveCursor", QTextEdit.MoveUp, 0),
+            ("moveCursor", QTextEdit.MoveLineEnd, 0),
+            ("moveCursor", QTextEdit.MoveBackward, 1),
+            ("cut",),
+        ])
+        self.assertEqual(str(te.text()), "\nx")
+        self.assertEqual(changes, ["a", "ab", "a", "a\n", "a\nx", "\nx"])
+        te.close()
+
+    def test_override_that_skips_the_base_keeps_the_text(self):
+        class NoInsert(QTextEdit):
+            def insert(self, *args):
+                pass
+        te = NoInsert()
+        shown(te)
+        xdo("type", "--delay", "30", "zz")
+        pause()
+        self.assertEqual(str(te.text()), "")
+        te.close()
+
+    def test_selection_by_keys_and_mouse_drag(self):
+        te = Recording()
+        QTextEdit.setText(te, "hello world")
+        win = shown(te)
+        key("ctrl+Home", "shift+Right", "shift+Right", "shift+Right")
+        self.assertEqual((str(te.selectedText()), te.getSelection()), ("hel", (0, 0, 0, 3)))
+        selections = []
+        slot = lambda: selections.append(str(te.selectedText()))
+        QObject.connect(te, "2selectionChanged()", slot)
+        vp = str(int(te.viewport().winId()))
+        xdo("mousemove", "--window", vp, "6", "10", "mousedown", "1")
+        for x in (40, 80, 200):
+            xdo("mousemove", "--window", vp, str(x), "10")
+        xdo("mouseup", "1")
+        pause()
+        self.assertEqual(str(te.selectedText()), "hello world")
+        self.assertTrue(selections and selections[-1] == "hello world", selections)
+        self.assertEqual(te.getSelection(), (0, 0, 0, 11))
+        te.close()
+
+    def test_undo_and_redo_by_keys(self):
+        te = Recording()
+        undo = []
+        slot = lambda yes: undo.append(yes)
+        QObject.connect(te, "2undoAvailable(bool)", slot)
+        shown(te)
+        xdo("type", "--delay", "30", "abc")
+        pause()
+        self.assertTrue(te.isUndoAvailable())
+        key("ctrl+z")
+        self.assertEqual(str(te.text()), "")
+        self.assertTrue(te.isRedoAvailable())
+        key("ctrl+y")
+        self.assertEqual(str(te.text()), "abc")
+        self.assertIn(("undo",), te.calls)
+        self.assertIn(("redo",), te.calls)
+        self.assertEqual(undo[0], 1)
+        te.close()
+
+    def test_copy_reaches_another_x_client(self):
+        te = Recording()
+        QTextEdit.setText(te, "first line\nsecond")
+        shown(te)
+        te.setSelection(0, 6, 1, 3)
+        key("ctrl+c")
+        self.assertIn(("copy",), te.calls)
+        proc = subprocess.Popen(["xclip", "-o", "-selection", "clipboard"], stdout=subprocess.PIPE, text=True)
+        end = time.monotonic() + 10
+        while proc.poll() is None and time.monotonic() < end:
+            app.processEvents()
+            time.sleep(0.005)
+        self.assertEqual(proc.stdout.read(), "line\nsec")
+        te.close()
+
+
+class Find(unittest.TestCase):
+    def test_results(self):
+        te = QTextEdit()
+        te.setText("one two\nTwo two\nthree")
+        rows = [
+            # (name, arguments, result, selected text)
+            ("first from the start", ("two", 0, 0), (True, 0, 7), "two"),
+            ("from a position", ("two", 0, 0, 1, 0, 4), (True, 0, 7), "two"),
+            ("case-insensitive, next paragraph", ("TWO", 0, 0, 1, 0, 7), (True, 1, 3), "Two"),
+            ("case-sensitive", ("two", 1, 0, 1, 1, 0), (True, 1, 7), "two"),
+            ("case-sensitive, none", ("TWO", 1, 0), (False, 0, 0), ""),
+            ("whole words", ("thr", 0, 1), (False, 0, 0), ""),
+            ("backward", ("two", 0, 0, 0, 2, 0), (True, 1, 4), "two"),
+            ("past the end", ("two", 0, 0, 1, 99, 99), (False, 99, 99), ""),
+        ]
+        for name, args, result, selected in rows:
+            with self.subTest(name):
+                self.assertEqual(te.find(*args), result)
+                self.assertIs(type(te.find(*args)[0]), bool)
+                te.find(*args)
+                self.assertEqual(str(te.selectedText()), selected)
+
+    def test_find_next_loop_ends(self):
+        te = QTextEdit()
+        te.setText("ab ab\nab")
+        found, p, i, hits = True, 0, 0, []
+        while len(hits) < 10:
+            found, p, i = te.find("ab", 0, 0, 1, p, i)
+            if not found:
+                break
+            hits.append((p, i))
+        self.assertEqual(hits, [(0, 2), (0, 5), (1, 2)])
+
+    def test_python_find_override_and_base_tuple(self):
+        class F(QTextEdit):
+            def find(self, text, cs, wo, forward, para, index):
+                self.seen = (str(text), cs, wo, forward, para, index)
+                return QTextEdit.find(self, text, cs, wo, forward, para, index)
+        te = F()
+        te.setText("abc abc")
+        with stderr() as err:
+            self.assertEqual(te.find("abc", 0, 0, 1, 0, 1), (True, 0, 7))
+        self.assertEqual(err.getvalue(), "")
+        self.assertEqual(te.seen, ("abc", 0, 0, 1, 0, 1))
+
+
+class Text(unittest.TestCase):
+    def test_paragraphs_and_indexes(self):
+        te = QTextEdit()
+        te.setText("hello\nworld!")
+        self.assertEqual((te.paragraphs(), te.length(), te.paragraphLength(0), te.paragraphLength(1)), (2, 12, 5, 6))
+        self.assertEqual((str(te.text(0)), str(te.text(1)), str(te.text(2))), ("hello", "world!", ""))
+        self.assertEqual(te.paragraphLength(5), -1)
+        te.setCursorPosition(1, 3)
+        self.assertEqual(te.getCursorPosition(), (1, 3))
+        te.insertAt("X", 0, 1)
+        te.insertParagraph("new", 1)
+        self.assertEqual(str(te.text()), "hXello\nnew\nworld!")
+        te.append("end")
+        self.assertEqual(te.paragraphs(), 4)
+        getattr(te, "del")()
+        self.assertEqual(str(te.text(2)), "word!")
+        self.assertFalse(hasattr(te, "delChar"))
+        self.assertEqual(te.getSelection(), (-1, -1, -1, -1))
+        te.setSelection(0, 1, 2, 2)
+        self.assertEqual(str(te.selectedText()), "Xello\nnew\nwo")
+        te.insert("Q")
+        self.assertEqual(str(te.text()), "hQrd!\nend")
+        for p, i in ((-1, -1), (2**31 - 1, 2**31 - 1), (-2**31, 5)):
+            te.setCursorPosition(p, i)
+            te.setSelection(p, i, p, i, 1)
+
+    def test_formats_are_qt3_values(self):
+        te = QTextEdit()
+        rows = [
+            ("plain", Qt.PlainText, "<b>x</b>", Qt.PlainText, "<b>x</b>"),
+            ("rich", Qt.RichText, "<b>x</b>", Qt.RichText, None),
+            ("auto, rich", Qt.AutoText, "<b>x</b>", Qt.AutoText, None),
+            ("auto, plain", Qt.AutoText, "a < b", Qt.AutoText, "a < b"),
+            ("no such format (not Markdown)", 3, "# x", Qt.AutoText, "# x"),
+            ("negative", -1, "*y*", Qt.AutoText, "*y*"),
+        ]
+        for name, fmt, text, read, plain in rows:
+            with self.subTest(name):
+                te.setTextFormat(fmt)
+                te.setText(text)
+                self.assertEqual(te.textFormat(), read)
+                if plain is None:
+                    self.assertIn("<", str(te.text()))
+                    self.assertEqual(te.length(), 1)
+                else:
+                    self.assertEqual(str(te.text()), plain)
+
+    def test_character_format_and_signals(self):
+        te = QTextEdit()
+        fonts = []
+        slot = lambda f: fonts.append(f.bold())
+        QObject.connect(te, "2currentFontChanged(const QFont&)", slot)
+        te.setBold(1)
+        te.setItalic(1)
+        te.setUnderline(1)
+        te.setPointSize(17)
+        te.setColor(QColor(255, 0, 0))
+        te.setFamily("Monospace")
+        self.assertEqual((te.bold(), te.italic(), te.underline(), te.pointSize()), (1, 1, 1, 17))
+        self.assertEqual((te.color().red(), te.color().green()), (255, 0))
+        self.assertEqual(te.font().pointSize(), 17)
+        self.assertTrue(fonts and fonts[0] == 1)
+        te.insert("x")
+        te.selectAll()
+        self.assertEqual(te.bold(), 1)
+        for v in (QTextEdit.AlignSuperScript, 99, -5):
+            te.setVerticalAlignment(v)
+        for a in (Qt.AlignRight, Qt.AlignCenter, Qt.AlignTop, 0x7fffffff, -1):
+            te.setAlignment(a)
+        for m in (QTextEdit.NoWrap, QTextEdit.FixedColumnWidth, 42, -1, QTextEdit.WidgetWidth):
+            te.setWordWrap(m)
+        for p in (QTextEdit.Anywhere, 7, QTextEdit.AtWordBoundary):
+            te.setWrapPolicy(p)
+        te.resetFormat()
+        self.assertEqual(str(te.text()), "x")
+
+    def test_read_only_refuses_edits(self):
+        te = QTextEdit()
+        te.setText("keep")
+        te.setReadOnly(1)
+        te.selectAll()
+        for op in ("cut", "paste", "del", "undo"):
+            getattr(te, op)()
+        te.doKeyboardAction(QTextEdit.ActionBackspace)
+        self.assertEqual(str(te.text()), "keep")
+
+    def test_set_text_virtual_dispatch(self):
+        class S(QTextEdit):
+            def setText(self, text, context):
+                self.got = (str(text), context.isNull())
+        te = S()
+        QTextEdit.setText(te, "one")
+        self.assertEqual(te.got, ("one", 1))
+        self.assertEqual(str(te.text()), "")
+        QTextEdit.setText(te, "two", "ctx")
+        self.assertEqual((str(te.text()), str(te.context())), ("two", "ctx"))
+
+        class Short(QTextEdit):
+            def setText(self, text):
+                pass
+        s = Short()
+        with stderr() as err:
+            QTextEdit.setText(s, "x")
+        self.assertIn("TypeError", err.getvalue())
+        self.assertEqual(str(s.text()), "")
+
+
+class Hostile(unittest.TestCase):
+    def test_errors_not_crashes(self):
+        te = QTextEdit()
+        cases = [
+            ("None colour", lambda: te.setColor(None), "RuntimeError"),
+            ("None attributes colour", lambda: te.setSelectionAttributes(1, None, 0), "RuntimeError"),
+            ("None font", lambda: te.setCurrentFont(None), "RuntimeError"),
+            ("None paper", lambda: te.setPaper(None), "RuntimeError"),
+            ("wrong type", lambda: te.setText(5), "TypeError"),
+            ("no arguments to find", lambda: te.find(), "TypeError"),
+            ("protected None event", lambda: te.keyPressEvent(None), "TypeError"),
+            ("protected None painter", lambda: te.drawContents(None, 0, 0, 1, 1), "TypeError"),
+            ("signal argument", lambda: te.emit("2currentFontChanged(const QFont&)", ()), "TypeError"),
+        ]
+        for name, call, kind in cases:
+            with self.subTest(name):
+                self.assertEqual(error(call)[0], kind)
+        te.setText(None)
+        te.insert(None)
+        te.find(None, 0, 0)
+        te.setSelectionAttributes(-1, QColor(1, 2, 3), 1)
+        te.setSelection(0, 0, 0, 0, -7)
+        te.getSelection(2**31 - 1)
+        te.setUndoDepth(-1)
+        te.setPointSize(-2**31)
+        te.insert("x" * 10)
+
+    def test_deleted_native(self):
+        w = QWidget()
+        te = QTextEdit(w)
+        del w
+        self.assertEqual(error(lambda: te.text())[0], "RuntimeError")
+
+    def test_destroy_and_clear_wstate_keep_the_view_working(self):
+        te = Recording()
+        te.setText("still here")
+        shown(te)
+        te.destroy()
+        te.clearWState(-1)
+        settle(10)
+        te.show()
+        settle(10)
+        te.append("more")
+        te.repaint()
+        settle(10)
+        self.assertEqual(str(te.text()), "still here\nmore")
+        te.close()
+
+
+def main(argv):
+    qthost_test.run(argv)
