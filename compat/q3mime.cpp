@@ -175,4 +175,20 @@ QImage QMimeSourceFactory::image(const QString& name, const QString& context) co
   return QImage::fromData(bytes);
 }
 
+QVariant TextDocument::loadResource(int type, const QUrl& name) {
+  // Qt 6's own loader opens any local file or URL the text names; images
+  // come from the factory alone, other resources (style sheets) not at all.
+  if (type != QTextDocument::ImageResource) return QVariant();
+  // Qt 6 reads a drive letter as a URL scheme ("c:\\x" arrives as scheme c).
+  const QString raw = QUrl::fromPercentEncoding(name.toString(QUrl::FullyEncoded).toUtf8());
+  QImage img = QMimeSourceFactory::defaultFactory()->image(raw, context);
+  if (img.isNull()) {
+    // Never null: for a missing image Qt 6's image handler would load the
+    // name as a file path itself, blocking on a FIFO or reading a device.
+    img = QImage(1, 1, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+  }
+  return img;
+}
+
 }  // namespace q3

@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QTextDocument>
 
 namespace q3 {
 
@@ -123,6 +124,18 @@ class QMimeSourceFactory {
 
  private:
   QHash<QString, QPixmap> pixmaps_;
+};
+
+/// A document whose images come from the MIME source factory, named
+/// relative to its context (the naming document's path);
+/// Qt 6's own loader, which opens any file or URL, is never used.
+class TextDocument : public QTextDocument {
+ public:
+  explicit TextDocument(QObject* parent) : QTextDocument(parent) {}
+  QString context;
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
 };
 
 }  // namespace q3

@@ -4,13 +4,16 @@
 #include <QAbstractTextDocumentLayout>
 #include <QUrl>
 
+#include "compat/q3mime.h"
+
 namespace q3 {
 
 QSimpleRichText::QSimpleRichText(const QString& text, const QFont& font, const QString& context)
-    : doc_(std::make_unique<QTextDocument>()) {
+    : doc_(std::make_unique<TextDocument>(nullptr)) {
+  // Images are read as a text edit reads them, never by Qt 6's own loader.
+  static_cast<TextDocument*>(doc_.get())->context = context;
   doc_->setDefaultFont(font);
   doc_->setDocumentMargin(0);
-  if (!context.isEmpty()) doc_->setBaseUrl(QUrl::fromLocalFile(context));
   doc_->setHtml(text);
   adjustSize();
 }

@@ -27,22 +27,12 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "compat/q3mime.h"
 #include "compat/q3scrollview.h"
 
 class QMenu;
 
 namespace q3 {
-
-/// A document whose images come from the MIME source factory, named
-/// relative to the editor's context.
-class TextDocument : public QTextDocument {
- public:
-  explicit TextDocument(QObject* parent) : QTextDocument(parent) {}
-  QString context;
-
- protected:
-  QVariant loadResource(int type, const QUrl& name) override;
-};
 
 class QTextEdit : public QScrollView {
   Q_OBJECT

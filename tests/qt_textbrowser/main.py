@@ -172,6 +172,8 @@ class Navigation(unittest.TestCase):
                 te.show()
                 settle()
                 te.repaint()
+                rich = QSimpleRichText('<img src="%s">' % src, QFont(), FOLDER)
+                rich.height()
                 self.assertLess(time.monotonic() - start, 5)
         pix = QPixmap(3, 3)
         pix.fill(QColor(0, 0, 255))
