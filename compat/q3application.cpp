@@ -83,7 +83,7 @@ QApplication::~QApplication() {
   // Qt 3 destroyed the top-level widgets with the application.
   QList<QPointer<::QWidget>> windows;
   for (::QWidget* w : topLevelWidgets())
-    if (!w->parentWidget()) windows.append(w);
+    if (!w->parentWidget() && !w->property(ownedWindowProperty).toBool()) windows.append(w);
   for (const QPointer<::QWidget>& w : windows) delete w.data();
   if (applicationObject == this) applicationObject = nullptr;
 }

@@ -13,7 +13,9 @@
 // event filter and a QPointer.
 //
 // Life cycle: one per process; `q3::applicationObject` points at it while it
-// exists. Destroying it deletes the remaining top-level widgets first.
+// exists. Destroying it deletes the remaining top-level widgets first,
+// except windows that another object owns and deletes itself (marked with
+// the property `ownedWindowProperty`).
 // Concurrency: GUI thread.
 #pragma once
 
@@ -29,6 +31,10 @@
 #include "compat/q3objectops.h"
 
 namespace q3 {
+
+/// A true dynamic property of this name marks a top-level window that its
+/// owner deletes: the application leaves it alone when it goes.
+inline constexpr const char* ownedWindowProperty = "q3OwnedWindow";
 
 namespace detail {
 /// The argument vector given to Qt 6, made before Qt 6's application.

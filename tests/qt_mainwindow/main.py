@@ -5,6 +5,7 @@ dragged to another dock area with the mouse, status messages and their
 timeouts, and what Qt deletes with its owners."""
 import gc
 import subprocess
+import threading
 import time
 import unittest
 import weakref
@@ -271,6 +272,62 @@ class DragTest(unittest.TestCase):
         self.assertLess(pos.x(), 60)
         self.assertEqual(len(mw.docked), 1)
         mw.hide()
+
+
+class CustomizeTest(unittest.TestCase):
+    """The dock-area menu, opened by a real right click on a tool bar, offers
+    "Customize..." (its last entry) as isCustomizable says; choosing it calls
+    customize."""
+
+    def choose_last_entry(self, mw, target):
+        win = str(int(mw.winId()))
+        subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
+        at = mw.mapFromGlobal(target.mapToGlobal(QPoint(target.width() // 2, target.height() // 2)))
+
+        def drive():   # the menu runs its own loop: keys come from here
+            subprocess.run(["xdotool", "mousemove", "--window", win, str(at.x()), str(at.y())], timeout=10)
+            time.sleep(0.2)
+            subprocess.run(["xdotool", "click", "3"], timeout=10)
+            time.sleep(0.8)
+            subprocess.run(["xdotool", "key", "Up", "Return"], timeout=10)
+
+        t = threading.Thread(target=drive)
+        t.start()
+        while t.is_alive():
+            settle()
+            time.sleep(0.02)
+        settle(20)
+
+    def test_customize_from_the_dock_area_menu(self):
+        for answer, offered in ((1, True), ("yes", True), (0, False)):
+            class W(QMainWindow):
+                calls = []
+
+                def isCustomizable(self):
+                    return answer
+
+                def customize(self):
+                    self.calls.append("customize")
+
+            mw = W()
+            mw.setCentralWidget(QLabel("centre", mw))
+            tb = QToolBar("tools", mw)
+            label = QLabel("right-click here", tb)
+            mw.resize(400, 300)
+            mw.show()
+            self.assertTrue(wait_for(lambda: mw.isVisible() and label.isVisible()))
+            with qthost_test.stderr() as err:
+                self.choose_last_entry(mw, label)
+            if offered:
+                self.assertEqual(W.calls, ["customize"], answer)
+                self.assertTrue(tb.isVisible())
+            else:
+                # Without "Customize..." the last entry is the tool bar's own: it hides.
+                self.assertEqual(W.calls, [])
+                self.assertTrue(wait_for(lambda: not tb.isVisible()))
+            if answer == "yes":
+                self.assertIn("Invalid result type from QMainWindow.isCustomizable()", err.getvalue())
+            mw.hide()
 
 
 def main(argv):
