@@ -1,6 +1,7 @@
 // The C++ half of bench/gridlayout: a 20 x 20 grid of compat widgets in a
 // compat grid layout, laid out again and again at alternating sizes; with
-// "--hint", every widget answers sizeHint from an override of its own.
+// "--hint", every cell is a widget item answering sizeHint from an override
+// of its own, which each pass asks again.
 // Prints the best time of one layout pass, in microseconds.
 //
 // usage: build/bench/gridlayout_baseline [--hint] [PASSES]
@@ -13,13 +14,14 @@
 #include <cstring>
 
 #include "compat/q3gridlayout.h"
+#include "compat/q3layoutitem.h"
 #include "compat/q3widget.h"
 
 namespace {
 
-class Hinted : public q3::QWidget {
+class HintedItem : public q3::QWidgetItem {
  public:
-  using q3::QWidget::QWidget;
+  using q3::QWidgetItem::QWidgetItem;
   QSize sizeHint() const override { return QSize(30, 20); }
 };
 
@@ -36,7 +38,11 @@ int main(int argc, char** argv) {
   q3::QWidget top;
   auto* grid = new q3::QGridLayout(&top, 20, 20, 4, 2);
   for (int r = 0; r < 20; ++r)
-    for (int c = 0; c < 20; ++c) grid->addWidget(hint ? new Hinted(&top) : new q3::QWidget(&top), r, c);
+    for (int c = 0; c < 20; ++c) {
+      auto* w = new q3::QWidget(&top);
+      if (hint) grid->addItem(new HintedItem(w), r, c);
+      else grid->addWidget(w, r, c);
+    }
   top.resize(800, 600);
   top.show();
   app.processEvents();

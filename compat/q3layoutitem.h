@@ -48,6 +48,15 @@ class LayoutItemOps {
   virtual QLayoutIterator iterator() { return {}; }
   /// Qt 3 alignment bits.
   virtual void setAlignment(int qt3Alignment) = 0;
+
+  /// The layout this item was last given to. Qt's items keep no holder, so
+  /// this is how a second holder, which would delete the item again, is
+  /// told apart; it holds the item only while it still lists it.
+  void setHolder(::QLayout* holder) { holder_ = holder; }
+  ::QLayout* holder() const { return holder_; }
+
+ private:
+  QPointer<::QLayout> holder_;
 };
 
 LayoutItemOps* layoutItemOps(::QLayoutItem* item);  // null for a plain Qt 6 item

@@ -2,8 +2,9 @@
 //
 // Overview: a method wrapper calls sipParseArgs once per overload, in order,
 // with one shared sipParseRec. Stage 1 checks the count and the types without
-// converting anything; only if it passes does stage 2 convert (pointers,
-// convertors, ownership transfers). A stage-1 failure is recorded with the
+// converting anything (None passes for every instance and convertible
+// argument); only if it passes does stage 2 convert (pointers, convertors,
+// ownership transfers, and None refused where the argument must not be None). A stage-1 failure is recorded with the
 // number of arguments accepted before it, and replaces an earlier overload's
 // only when it got strictly further. A stage-2 failure raises at once and
 // marks the record final, so no later overload is tried.
@@ -216,7 +217,7 @@ struct Slot {
 };
 
 // Stage-1 verdicts besides a width (Python arguments taken, 1 or 2).
-enum : int { kWrongType = 0, kNoneRefused = -1, kTooFewNext = -2, kWrongNext = -3 };
+enum : int { kWrongType = 0, kTooFewNext = -2, kWrongNext = -3 };
 
 struct Letter {
   unsigned char nrVa;        // variadic arguments taken
@@ -258,10 +259,10 @@ int checkType(const Arg& a, Py_ssize_t pos, const Slot& s, bool) {
 }
 int checkInstance(const Arg& a, Py_ssize_t pos, const Slot& s, bool) {
   PyObject* o = a.args[pos];
-  // None for a reference is refused, but a later overload may still take
-  // it (QString(None) is the null string, not the QChar& form).
-  if (o == Py_None) return s.digit == '1' ? kNoneRefused : 1;
-  return fits(PyObject_TypeCheck(o, static_cast<PyTypeObject*>(s.va[0])));
+  // None fits every instance letter here; a reference refuses it only when
+  // converting, which ends the search (resize(None) is that error, not the
+  // integer form's TypeError).
+  return fits(o == Py_None || PyObject_TypeCheck(o, static_cast<PyTypeObject*>(s.va[0])));
 }
 int checkConvertible(const Arg& a, Py_ssize_t pos, const Slot& s, bool) {
   PyObject* o = a.args[pos];
@@ -468,7 +469,6 @@ bool checkArgs(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt, 
     int width = l->check(a, pos, s, optional);
     if (width <= 0) {
       switch (width) {
-        case kNoneRefused: return failed(rec, sipParseNoneRefused, static_cast<int>(pos));
         case kTooFewNext: return failed(rec, sipParseTooFew, static_cast<int>(pos + 1));
         case kWrongNext: return failed(rec, sipParseWrongType, static_cast<int>(pos + 1));
         default: return failed(rec, sipParseWrongType, static_cast<int>(pos));
@@ -576,9 +576,6 @@ static PyObject* report(sipParseRec* rec, const char* cls, const char* sep, cons
       break;
     case sipParseWrongType:
       PyErr_Format(PyExc_TypeError, "Argument %d of %s%s%s() has an invalid type", rec->parsed + 1, cls, sep, name);
-      break;
-    case sipParseNoneRefused:
-      PyErr_Format(PyExc_RuntimeError, "Cannot pass None as argument %d in this call", rec->parsed);
       break;
     case sipParseUnbound:
       PyErr_Format(PyExc_TypeError, "First argument of unbound method %s%s%s() must be a %s instance", cls, sep,

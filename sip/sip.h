@@ -148,7 +148,6 @@ enum sipParseKind : int {
   sipParseWrongType,
   sipParseUnbound,
   sipParseBadFormat,
-  sipParseNoneRefused,  // None for a J1 argument
   sipParseRaised,     // stage 2 raised; the exception is pending
 };
 

@@ -24,15 +24,53 @@ T* itemFor(::QLayout* into, T* item) {
   return item;
 }
 
+/// Whether `l` or a layout it holds lists `item`.
+inline bool listsItem(::QLayout* l, const ::QLayoutItem* item) {
+  if (!l) return false;
+  if (l->indexOf(item) >= 0) return true;
+  for (int i = 0, n = l->count(); i < n; ++i) {
+    ::QLayoutItem* it = l->itemAt(i);
+    if (it && it->layout() && it->layout() != l && listsItem(it->layout(), item)) return true;
+  }
+  return false;
+}
+
+/// The top of the layout tree `l` is in.
+inline ::QLayout* topLayout(::QLayout* l) {
+  while (auto* up = qobject_cast<::QLayout*>(l->parent())) l = up;
+  return l;
+}
+
+/// Whether a spacer or widget item is already held by a layout: the one the
+/// binding last gave it to (items Python made), else one of the trees of
+/// `into` or of its widget, where Qt's own items are found.
+inline bool itemHeld(::QLayout* into, ::QLayoutItem* item) {
+  if (into->indexOf(item) >= 0) return true;
+  if (q3::LayoutItemOps* ops = q3::layoutItemOps(item)) {
+    ::QLayout* h = ops->holder();
+    if (h && h->indexOf(item) >= 0) return true;
+  }
+  if (listsItem(topLayout(into), item)) return true;
+  ::QWidget* w = item->widget();
+  ::QWidget* parent = w ? w->parentWidget() : nullptr;
+  return parent && listsItem(parent->layout(), item);
+}
+
 /// An item given to addItem or insertItem: a layout becomes the holder's
 /// child, as addLayout makes it, so that Qt takes it out when it is deleted;
 /// one that a widget, another layout or this one already holds is refused
-/// (it would be deleted twice).
+/// (it would be deleted twice), and so is a spacer or widget item a layout
+/// already holds.
 template <class T>
 T* heldItem(::QLayout* into, T* item) {
   itemFor(into, item);
   ::QLayout* l = item ? static_cast<QLayoutItem*>(item)->layout() : nullptr;
-  if (!l) return item;
+  if (!l) {
+    if (!item) return item;
+    if (itemHeld(into, item)) throw sipError{PyExc_ValueError, "the item is already held by a layout"};
+    if (q3::LayoutItemOps* ops = q3::layoutItemOps(item)) ops->setHolder(into);
+    return item;
+  }
   if ((l->parent() && l->parent() != into) || into->indexOf(l) >= 0)
     throw sipError{PyExc_ValueError, "the layout is already held by a widget or another layout"};
   if (!l->parent()) q3::addChildLayout(into, l);

@@ -113,6 +113,8 @@ class ResultTest(unittest.TestCase):
         by_size = (d.width(), d.height())
         d.resize(210, 130)
         self.assertEqual((d.width(), d.height()), by_size)
+        # None fits the size form's type check; refusing it ends the search.
+        self.assertEqual(error(lambda: d.resize(None)), ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         self.assertIsInstance(d.sizeHint(), QSize)
         self.assertIsNotNone(error(lambda: QDialog.keyPressEvent(d, None)))
 

@@ -204,6 +204,29 @@ class PythonLayouts(unittest.TestCase):
             del w
             self.assertEqual((layout.sizeHint().width(), layout.minimumSize().width()), (0, 0))
 
+    def test_an_item_has_one_holder(self):
+        # Qt's items keep no holder: a second layout, or the same one twice,
+        # would delete the item again, so it is refused.
+        top = QWidget()
+        outer = QVBoxLayout(top)
+        class Item(QSpacerItem):
+            pass
+        for name, item in [("spacer", QSpacerItem(5, 5)), ("widget item", QWidgetItem(QWidget())),
+                           ("python item", Item(3, 3))]:
+            with self.subTest(name):
+                first = QHBoxLayout()
+                outer.addLayout(first)
+                first.addItem(item)
+                grid = QGridLayout()
+                for call in (first.addItem, outer.addItem, QVBoxLayout().addItem, grid.addItem,
+                             lambda i: grid.addMultiCell(i, 0, 0, 0, 0)):
+                    self.assertRaises(ValueError, call, item)
+        top.show()
+        app.processEvents()
+        top.hide()
+        del top, outer, first
+        self.assertRaises(RuntimeError, item.sizeHint)   # deleted once, with its layout
+
     def test_spacer_owned_by_layout(self):
         v = QVBoxLayout()
         s = QSpacerItem(10, 20, 0, 0)

@@ -78,7 +78,28 @@ def boxes(top):
         outer.addStretch()
         return [(a, (10, 10, 40, 20)), (b, (54, 10, 40, 20))]
     rows["nested: a child layout by the parent-layout constructor"] = nested
+    rows["grid: multi-cell spans and alignment in a cell"] = lambda: grid_cells(top)[0]
     return rows
+
+
+def grid_cells(top):
+    """A 2 x 3 grid with column stretches 1:1:2: fixed widgets aligned in
+    their cells, one spanning the two rows, an expanding one spanning two
+    columns. Returns the (widget, geometry) pairs at 200 x 100 and at 400 x 200."""
+    lay = QGridLayout(top, 2, 3, 0, 0)
+    for col, stretch in enumerate((1, 1, 2)):
+        lay.setColStretch(col, stretch)
+    for row in (0, 1):
+        lay.setRowStretch(row, 1)
+    a, b, d = fixed(top), fixed(top), fixed(top)
+    c = QWidget(top)
+    lay.addWidget(a, 0, 0, Qt.AlignRight | Qt.AlignBottom)
+    lay.addWidget(b, 0, 1, Qt.AlignHCenter | Qt.AlignTop)
+    lay.addMultiCellWidget(c, 1, 1, 0, 1)
+    lay.addMultiCellWidget(d, 0, 1, 2, 2, Qt.AlignCenter)
+    small = [(a, (10, 30, 40, 20)), (b, (55, 0, 40, 20)), (c, (0, 50, 100, 50)), (d, (130, 40, 40, 20))]
+    large = [(a, (60, 80, 40, 20)), (b, (130, 0, 40, 20)), (c, (0, 100, 200, 100)), (d, (280, 90, 40, 20))]
+    return small, large
 
 
 class GeometryTest(unittest.TestCase):
@@ -118,6 +139,21 @@ class GeometryTest(unittest.TestCase):
         qthost_test.wait_until(lambda: app.processEvents() or top.width() == 240, 10)
         settle()
         self.assertEqual((top.width(), a.width(), b.x(), b.width(), b.height()), (240, 60, 60, 180, 120))
+        top.hide()
+
+
+    def test_grid_cells_after_a_window_manager_resize(self):
+        top = QWidget(None)
+        small, large = grid_cells(top)
+        top.resize(200, 100)
+        top.show()
+        settle()
+        self.assertEqual([geom(w) for w, _ in small], [g for _, g in small])
+        qthost_test.wait_until(lambda: app.processEvents() or top.isVisible(), 5)
+        subprocess.run(["xdotool", "windowsize", str(int(top.winId())), "400", "200"], check=True, timeout=30)
+        qthost_test.wait_until(lambda: app.processEvents() or top.width() == 400, 10)
+        settle()
+        self.assertEqual([geom(w) for w, _ in large], [g for _, g in large])
         top.hide()
 
 

@@ -33,7 +33,6 @@ class Colours(unittest.TestCase):
         for name, call in [
             ("colour without arguments", lambda: QColor()),
             ("colour from two ints", lambda: QColor(1, 2)),
-            ("colour from None", lambda: QColor(None)),
             ("brush without arguments", lambda: QBrush()),
             ("brush from an int", lambda: QBrush(3)),
             ("pen without arguments", lambda: QPen()),
@@ -41,6 +40,8 @@ class Colours(unittest.TestCase):
         ]:
             with self.subTest(name):
                 self.assertRaises(TypeError, call)
+        # None fits the copy form's type and is refused when converted.
+        self.assertEqual(error(lambda: QColor(None)), ("RuntimeError", "Cannot pass None as argument 0 in this call"))
 
 
 class BrushesAndPens(unittest.TestCase):

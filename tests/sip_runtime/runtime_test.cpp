@@ -291,12 +291,17 @@ TEST_F(Runtime, ErrorSelectionAcrossOverloads) {
       {"tie keeps the first (too many)", {"i", "is"}, "(1, 2)", "TypeError: Too many arguments to T.f(), 1 at most expected"},
       {"tie, too many first", {"", "s"}, "(5,)", "TypeError: Too many arguments to T.f(), 0 at most expected"},
       {"too few after more arguments", {"iii", "is"}, "(1, 2)", "TypeError: Insufficient number of arguments to T.f()"},
+      // None fits the reference's type check; its refusal ends the search,
+      // so the str form after it is never tried.
+      {"None refused by a reference ends the search", {"i", "J1", "s"}, "(None,)",
+       "RuntimeError: Cannot pass None as argument 0 in this call"},
   };
   for (const Row& row : rows) {
     PyObject* args = eval(row.args);
     sipParseRec rec;
     int i1 = 0, i2 = 0, i3 = 0;
     const char* s = nullptr;
+    void* v = nullptr;
     bool ok = false;
     for (const char* f : row.fmts) {
       std::string fs = f;
@@ -307,6 +312,7 @@ TEST_F(Runtime, ErrorSelectionAcrossOverloads) {
       else if (fs == "is") ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &s);
       else if (fs == "iis") ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &i2, &s);
       else if (fs == "iii") ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &i2, &i3);
+      else if (fs == "J1") ok = sipParseArgs(&rec, nullptr, a, n, f, clsThing, &v);
       else ok = sipParseArgs(&rec, nullptr, a, n, f);
       if (ok) break;
     }

@@ -1,0 +1,350 @@
+// q3::QWizard (see the header).
+#include "compat/q3wizard.h"
+
+#include <QChildEvent>
+
+namespace q3 {
+
+namespace {
+
+QFrame* rule(::QWidget* parent) {
+  auto* f = new QFrame(parent);
+  f->setFrameShape(QFrame::HLine);
+  f->setFrameShadow(QFrame::Sunken);
+  f->setFixedHeight(12);
+  return f;
+}
+
+// Empties a row the layout hooks fill: its items go, their widgets stay.
+void clearRow(::QLayout* row) {
+  while (QLayoutItem* item = row->takeAt(0)) {
+    if (::QLayout* inner = item->layout()) clearRow(inner);
+    delete item;
+  }
+}
+
+}  // namespace
+
+QWizard::QWizard(::QWidget* parent, const char* name, bool modal, unsigned flags)
+    : DialogBase<::QDialog>(parent),
+      title_(new QLabel(this)),
+      rule1_(rule(this)),
+      rule2_(rule(this)),
+      stack_(new QStackedWidget(this)),
+      back_(new QPushButton(QStringLiteral("< &Back"), this)),
+      next_(new QPushButton(QStringLiteral("&Next >"), this)),
+      finish_(new QPushButton(QStringLiteral("&Finish"), this)),
+      cancel_(new QPushButton(QStringLiteral("&Cancel"), this)),
+      help_(new QPushButton(QStringLiteral("&Help"), this)),
+      titleRow_(new QHBoxLayout),
+      buttonRow_(new QHBoxLayout) {
+  initDialog(name, modal, flags);
+  title_->setObjectName(QStringLiteral("title label"));
+  applyTitleFont();
+  for (QPushButton* b : {back_, next_, finish_, cancel_, help_}) b->setAutoDefault(true);
+  next_->setDefault(true);
+  // Each button reaches its virtual, so an override sees the user's press.
+  connect(back_, &::QPushButton::clicked, this, [this] { back(); });
+  connect(next_, &::QPushButton::clicked, this, [this] { next(); });
+  connect(finish_, &::QPushButton::clicked, this, [this] { accept(); });
+  connect(cancel_, &::QPushButton::clicked, this, [this] { reject(); });
+  connect(help_, &::QPushButton::clicked, this, [this] { help(); });
+  stack_->installEventFilter(this);
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(6, 6, 6, 6);
+  v->setSpacing(0);
+  titleRow_->setSpacing(6);
+  buttonRow_->setSpacing(6);
+  v->addLayout(titleRow_);
+  v->addWidget(rule1_);
+  v->addWidget(stack_, 10);
+  v->addWidget(rule2_);
+  v->addLayout(buttonRow_);
+  layOut();
+}
+
+QWizard::~QWizard() {
+  // The pages go with the stack after this part of the wizard is gone:
+  // nothing of theirs may reach it any more.
+  dying_ = true;
+  stack_->removeEventFilter(this);
+  for (const Page& p : pages_)
+    if (p.widget) QObject::disconnect(p.widget, nullptr, this, nullptr);
+  pages_.clear();
+}
+
+void QWizard::show() {
+  if (current_) showPage(current_);
+  else showPage(page(0));
+  WidgetOps::show();
+}
+
+void QWizard::setFont(const QFont& font) {
+  WidgetOps::setFont(font);
+  applyTitleFont();
+  layOut();
+}
+
+void QWizard::applyTitleFont() {
+  QFont f = font();
+  if (f.pointSize() > 0) f.setPointSize(f.pointSize() + 4);
+  f.setBold(true);
+  title_->setFont(f);
+}
+
+void QWizard::addPage(::QWidget* page, const QString& title) { insertPage(page, title, -1); }
+
+void QWizard::insertPage(::QWidget* page, const QString& title, int index) {
+  if (!page || find(page) || refusesAsPage(page)) return;
+  const int n = pageCount();
+  if (index < 0 || index > n) index = n;
+  // A page gets Back unless it is first and Next unless it is last; the
+  // pages it moves from the ends get them back.
+  if (index == n && n > 0) pages_[n - 1].nextEnabled = true;
+  if (index == 0 && n > 0) pages_[0].backEnabled = true;
+  Page p;
+  p.widget = page;
+  p.title = title;
+  p.backEnabled = index > 0;
+  p.nextEnabled = index < n;
+  stack_->insertWidget(index, page);
+  pages_.insert(index, p);
+  connect(page, &QObject::destroyed, this, &QWizard::pageGone);
+  updateButtons();
+}
+
+void QWizard::removePage(::QWidget* page) {
+  const int i = position(page);
+  if (i < 0) return;
+  const bool wasCurrent = current_ == page;
+  QObject::disconnect(page, &QObject::destroyed, this, &QWizard::pageGone);
+  pages_.removeAt(i);
+  stack_->removeWidget(page);
+  if (stack_->children().contains(page)) page->hide();  // not when it is moving elsewhere
+  if (wasCurrent) {
+    current_ = nullptr;
+    if (!pages_.isEmpty()) showPage(pages_[i > 0 ? i - 1 : 0].widget);
+  }
+  updateButtons();
+}
+
+void QWizard::pageGone(QObject* page) {
+  if (dying_) return;
+  for (int i = 0; i < pageCount(); ++i) {
+    if (pages_[i].widget && pages_[i].widget != page) continue;
+    pages_.removeAt(i);
+    if (current_ == page) {
+      current_ = nullptr;
+      if (!pages_.isEmpty()) showPage(pages_[i > 0 ? i - 1 : 0].widget);
+    }
+    break;
+  }
+  updateButtons();
+}
+
+bool QWizard::eventFilter(QObject* watched, QEvent* e) {
+  if (!dying_ && watched && e && watched == stack_ && e->type() == QEvent::ChildRemoved) {
+    // A page the application moves elsewhere leaves the sequence (the stack
+    // has let go of it already; a deleted page has left through pageGone).
+    QObject* child = static_cast<QChildEvent*>(e)->child();
+    if (child && child->isWidgetType()) {
+      auto* w = static_cast<::QWidget*>(child);
+      if (find(w) && !stack_->children().contains(w)) removePage(w);
+    }
+  }
+  return watched && e && ::QDialog::eventFilter(watched, e);
+}
+
+QString QWizard::title(::QWidget* page) const {
+  const Page* p = find(page);
+  return p ? p->title : QString();
+}
+
+void QWizard::setTitle(::QWidget* page, const QString& title) {
+  Page* p = find(page);
+  if (!p) return;
+  p->title = title;
+  if (current_ == page) title_->setText(title);
+}
+
+::QWidget* QWizard::page(int index) const {
+  return index >= 0 && index < pageCount() ? pages_[index].widget.data() : nullptr;
+}
+
+int QWizard::indexOf(::QWidget* page) const { return position(page); }
+
+bool QWizard::refusesAsPage(::QWidget* page) const {
+  for (::QWidget* w = stack_; w; w = w->parentWidget())
+    if (w == page) return true;
+  return false;
+}
+
+int QWizard::position(::QWidget* page) const {
+  if (!page) return -1;
+  for (int i = 0; i < pageCount(); ++i)
+    if (pages_[i].widget == page) return i;
+  return -1;
+}
+
+QWizard::Page* QWizard::find(::QWidget* page) {
+  const int i = position(page);
+  return i < 0 ? nullptr : &pages_[i];
+}
+
+const QWizard::Page* QWizard::find(::QWidget* page) const {
+  const int i = position(page);
+  return i < 0 ? nullptr : &pages_[i];
+}
+
+bool QWizard::appropriate(::QWidget* page) const {
+  const Page* p = find(page);
+  return !p || p->appropriate;
+}
+
+void QWizard::setAppropriate(::QWidget* page, bool appropriate) {
+  if (Page* p = find(page)) {
+    p->appropriate = appropriate;
+    updateButtons();
+  }
+}
+
+void QWizard::setBackEnabled(::QWidget* page, bool enable) {
+  if (Page* p = find(page)) {
+    p->backEnabled = enable;
+    updateButtons();
+  }
+}
+
+void QWizard::setNextEnabled(::QWidget* page, bool enable) {
+  if (Page* p = find(page)) {
+    p->nextEnabled = enable;
+    updateButtons();
+  }
+}
+
+void QWizard::setFinishEnabled(::QWidget* page, bool enable) {
+  if (Page* p = find(page)) {
+    p->finishEnabled = enable;
+    updateButtons();
+  }
+}
+
+void QWizard::setHelpEnabled(::QWidget* page, bool enable) {
+  if (Page* p = find(page)) {
+    p->helpEnabled = enable;
+    updateButtons();
+  }
+}
+
+void QWizard::showPage(::QWidget* page) {
+  const Page* p = find(page);
+  if (p) {
+    current_ = page;
+    stack_->setCurrentWidget(page);
+  }
+  const QString title = p ? p->title : QString();
+  layOut();
+  updateButtons();
+  emit selected(title);
+}
+
+void QWizard::next() {
+  int i = position(current_) + 1;
+  // Appropriate() may change the pages: re-read the count each time.
+  while (i < pageCount() && !appropriate(page(i))) ++i;
+  if (i >= pageCount()) i = pageCount() - 1;
+  if (::QWidget* w = page(i)) showPage(w);
+}
+
+void QWizard::back() {
+  int i = position(current_) - 1;
+  while (i >= 0 && i < pageCount() && !appropriate(page(i))) --i;
+  if (::QWidget* w = page(i)) showPage(w);
+}
+
+void QWizard::help() {
+  if (!current_) return;
+  emit helpClicked();
+}
+
+bool QWizard::earlierAppropriate() const {
+  for (int i = position(current_) - 1; i >= 0 && i < pageCount(); --i)
+    if (appropriate(pages_[i].widget)) return true;
+  return false;
+}
+
+void QWizard::updateButtons() {
+  if (dying_) return;
+  const Page* p = find(current_);
+  if (!p) return;
+  const Page cur = *p;  // appropriate() may call Python, which may change the pages
+  back_->setEnabled(cur.backEnabled && earlierAppropriate());
+  next_->setEnabled(cur.nextEnabled);
+  finish_->setEnabled(cur.finishEnabled);
+  help_->setEnabled(cur.helpEnabled);
+  if ((cur.finishEnabled && finish_->isHidden()) || (cur.nextEnabled && next_->isHidden()) ||
+      (cur.helpEnabled && help_->isHidden()))
+    layOut();
+  (next_->isVisibleTo(this) && next_->isEnabled() ? next_ : finish_)->setDefault(true);
+}
+
+void QWizard::layOut() {
+  if (dying_ || inLayout_) return;
+  inLayout_ = true;
+  clearRow(titleRow_);
+  clearRow(buttonRow_);
+  const Page* p = find(current_);
+  layOutTitleRow(titleRow_, p ? p->title : QString());
+  layOutButtonRow(buttonRow_);
+  inLayout_ = false;
+}
+
+void QWizard::layOutTitleRow(::QHBoxLayout* layout, const QString& title) {
+  title_->setText(title);
+  layout->addWidget(title_, 10);
+}
+
+void QWizard::layOutButtonRow(::QHBoxLayout* layout) {
+  const int n = pageCount();
+  const int cur = position(current_);
+  bool anyHelp = false, earlyFinish = false;
+  for (int i = 0; i < n; ++i) {
+    anyHelp |= pages_[i].helpEnabled;
+    if (i < n - 1) earlyFinish |= pages_[i].finishEnabled;
+  }
+  const bool onLast = n > 0 && cur == n - 1;
+  if (onLast) earlyFinish = false;
+  if (anyHelp) {
+    layout->addWidget(help_);
+    help_->show();
+  } else {
+    help_->hide();
+  }
+  layout->addStretch(42);
+  layout->addWidget(back_);
+  layout->addSpacing(6);
+  // Finish stands in for Next on the last page, and on the one before a
+  // last page that is not appropriate.
+  const bool lastSkipped = n > 1 && cur == n - 2 && !appropriate(pages_[n - 1].widget);
+  bool showNext, showFinish;
+  if (earlyFinish) {
+    showNext = !lastSkipped;
+    showFinish = true;
+  } else if (n == 0 || cur < 0 || pages_[cur].finishEnabled || onLast || lastSkipped) {
+    showNext = false;
+    showFinish = true;
+  } else {
+    showNext = true;
+    showFinish = false;
+  }
+  next_->setVisible(showNext);
+  finish_->setVisible(showFinish);
+  if (showNext) layout->addWidget(next_);
+  if (showNext && showFinish) layout->addSpacing(12);
+  if (showFinish) layout->addWidget(finish_);
+  layout->addSpacing(12);
+  layout->addWidget(cancel_);
+}
+
+}  // namespace q3
