@@ -275,7 +275,10 @@ void QTabBar::layoutTabs() {
   for (int i = 0; i < tabs_.size(); ++i) {
     ::QStyleOptionTab opt;
     initTabOption(&opt, tabs_[i].tab, i);
-    QSize s = style()->sizeFromContents(QStyle::CT_TabBarTab, &opt, labelSize(tabs_[i].tab), this);
+    // The style's spacing around a label, as Qt 6's own bar asks for it.
+    const QSize space(style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &opt, this),
+                      style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &opt, this));
+    QSize s = style()->sizeFromContents(QStyle::CT_TabBarTab, &opt, labelSize(tabs_[i].tab) + space, this);
     s = s.boundedTo(QSize(1 << 20, 1 << 16));
     sizes.append(s);
     h = std::max(h, s.height());

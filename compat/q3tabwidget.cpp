@@ -34,13 +34,20 @@ void QTabWidget::connectBar(QTabBar* bar) {
   connect(bar, &QObject::destroyed, this, [this](QObject* gone) {
     if (bar_ == gone || !bar_) {
       // Deleted from outside: its tabs went with it, so do the pages' places.
-      for (const Page& p : pages_)
-        if (p.widget) p.widget->hide();
-      pages_.clear();
+      dropPages();
     }
   });
   applyShape();
   setUpLayout();
+}
+
+void QTabWidget::dropPages() {
+  for (const Page& p : pages_) {
+    if (!p.widget) continue;
+    disconnect(p.widget, nullptr, this, nullptr);
+    p.widget->hide();
+  }
+  pages_.clear();
 }
 
 QTabBar* QTabWidget::bar() const {
@@ -61,9 +68,7 @@ void QTabWidget::setTabBar(QTabBar* bar) {
   bar_ = nullptr;
   if (old) {
     disconnect(old, nullptr, this, nullptr);
-    for (const Page& p : pages_)
-      if (p.widget) p.widget->hide();
-    pages_.clear();
+    dropPages();
     delete old;
   }
   connectBar(bar);

@@ -113,6 +113,8 @@ class QTabWidget : public WidgetBase<::QWidget> {
   /// The bar chose tab `id`: show its page.
   void showTab(int id);
   void pageGone(QObject* page);
+  /// Forgets every page (hidden, still the widget's): their tabs are gone.
+  void dropPages();
   void applyShape();
   void setUpLayout();
 
