@@ -493,4 +493,9 @@ int sizeTypeFromQt6(QSizePolicy::Policy policy) {
   return policy == QSizePolicy::Ignored ? int(qt3::Ignored) : int(policy);
 }
 
+int tabShapeToQt6(int shape) {
+  constexpr int kShapes[] = {0, 1, 4, 5};
+  return shape >= 0 && shape < 4 ? kShapes[shape] : 0;
+}
+
 }  // namespace q3

@@ -244,4 +244,8 @@ int dropActionFromQt6(::Qt::DropAction action);
 QSizePolicy::Policy sizeTypeToQt6(int qt3Type);
 int sizeTypeFromQt6(QSizePolicy::Policy policy);
 
+/// Tab-bar shapes (RoundedAbove 0, RoundedBelow 1, TriangularAbove 2,
+/// TriangularBelow 3) as Qt 6's QTabBar::Shape values (0, 1, 4, 5).
+int tabShapeToQt6(int qt3Shape);
+
 }  // namespace q3

@@ -1,0 +1,27 @@
+// The life of tab wrappers: a tab the bar deletes (removeTab, removePage,
+// the bar's end) detaches every wrapper of it first, so a kept QTab reports
+// the deleted object and an owning wrapper lets its instance go.
+#include "qt/windows/qtabbar.h"
+
+#include "sipclasses.h"
+
+namespace {
+
+void detachTab(const q3::QTab* tab) {
+  if (!sipCallbacksAllowed()) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDetachAddress(sipAddr(tab));
+  PyGILState_Release(gs);
+}
+
+const bool hookInstalled = (q3::QTab::setDestroyHook(detachTab), true);
+
+}  // namespace
+
+namespace qtc {
+
+int addTab(q3::QTabBar* bar, q3::QTab* tab) { return bar->q3::QTabBar::addTab(tab); }
+
+int insertTab(q3::QTabBar* bar, q3::QTab* tab, int index) { return bar->q3::QTabBar::insertTab(tab, index); }
+
+}  // namespace qtc
