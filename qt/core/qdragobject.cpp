@@ -1,6 +1,7 @@
 // Helpers of the drag-and-drop and MIME classes (see qdragobject.h).
 #include "qt/core/qdragobject.h"
 
+#include "compat/q3dropevent.h"
 #include "qt/core/qbytearray.h"
 #include "sipclasses.h"
 
@@ -51,13 +52,7 @@ q3::QDragObject::DragMode dragMode(long mode) {
 
 void* mimePart(void* dropEvent, PyTypeObject* cls) {
   if (cls != sipClass_QMimeSource) return nullptr;
-  const QMimeData* d = static_cast<QDropEvent*>(dropEvent)->mimeData();
-  return const_cast<q3::QMimeSource*>(q3::sourceOf(d));
-}
-
-QByteArray dropData(const QDropEvent* e, const char* format) {
-  const QMimeData* d = e->mimeData();
-  return d && format ? d->data(QString::fromLatin1(format)) : QByteArray();
+  return const_cast<q3::QMimeSource*>(q3::sourceOf(static_cast<QDropEvent*>(dropEvent)));
 }
 
 void setStoredData(q3::QStoredDrag* d, PyObject* data) {

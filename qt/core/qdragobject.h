@@ -26,11 +26,9 @@ bool formatResult(PyObject* r, QByteArray* out);
 q3::QDragObject::DragMode dragMode(long mode);
 
 /// The QMimeSource part of a drop event for a cast to `cls` (QMimeSource
-/// only): a view of the event's data, kept with that data. Null otherwise.
+/// only): an event Python made itself, else a view of the event's data, kept
+/// with that data. Null otherwise.
 void* mimePart(void* dropEvent, PyTypeObject* cls);
-
-/// The bytes of a drop event's data in `format`; empty when it has none.
-QByteArray dropData(const QDropEvent* e, const char* format);
 
 /// setEncodedData from a str, bytes or QByteArray; TypeError for None and
 /// anything else. The lock is held.

@@ -1,6 +1,7 @@
 // The event classes' Qt 3 view of Qt 6 events (see the header).
 #include "qt/core/qevent.h"
 
+#include "compat/q3dropevent.h"
 #include "compat/qt3constants.h"
 #include "compat/qt3events.h"
 #include "sipclasses.h"
@@ -267,78 +268,62 @@ void acceptContext(QContextMenuEvent* e, bool accept) {
 
 }  // namespace qtc
 
+namespace qtc {
+
+QEvent::Type dropType(long type) {
+  // Qt 6 asks the platform's drag support for the default action.
+  if (!qGuiApp) refuse(PyExc_RuntimeError, "drop events need the application object");
+  return checkedType(type, {QEvent::DragEnter, QEvent::DragMove, QEvent::Drop});
+}
+
 namespace {
 
-// Qt 3 kept whether the action was accepted apart from the action itself.
-struct ActionFlag {
-  virtual ~ActionFlag() = default;
-  bool actionAccepted = false;
-};
-
-template <class Base>
-class DropEvent : public Base, public ActionFlag {
- public:
-  DropEvent(const QPoint& pos, QMimeData* data, QEvent::Type type) : Base(pos, data, type), data_(data) {}
-  DropEvent(const DropEvent& o) : Base(o), ActionFlag(o), data_(new QMimeData) {
-    // Each copy gets data of its own: the original may be deleted first.
-    for (const QString& f : o.data_->formats()) data_->setData(f, o.data_->data(f));
-    this->m_data = data_.get();
-  }
-  DropEvent* clone() const override { return new DropEvent(*this); }
-  std::unique_ptr<QMimeData> data_;
-};
-
-constexpr Qt::DropActions kAllActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-
+// Qt's own events keep their position where Qt 6 keeps it.
 struct DropBase : QDropEvent {
-  DropBase(const QPoint& p, QMimeData* d, QEvent::Type t) : QDropEvent(p, kAllActions, d, {}, {}, t) {}
   static constexpr QPointF QDropEvent::*pos = &DropBase::m_pos;
-};
-struct DragMoveBase : QDragMoveEvent {
-  DragMoveBase(const QPoint& p, QMimeData* d, QEvent::Type t) : QDragMoveEvent(p, kAllActions, d, {}, {}, t) {}
-};
-struct DragEnterBase : QDragEnterEvent {
-  DragEnterBase(const QPoint& p, QMimeData* d, QEvent::Type) : QDragEnterEvent(p, kAllActions, d, {}, {}) {}
 };
 
 }  // namespace
 
-namespace qtc {
-
-QEvent* newDropEvent(const QPoint& pos, long type) {
-  // Qt 6 asks the platform's drag support for the default action.
-  if (!qGuiApp) refuse(PyExc_RuntimeError, "drop events need the application object");
-  const QEvent::Type t = checkedType(type, {QEvent::DragEnter, QEvent::DragMove, QEvent::Drop});
-  auto* data = new QMimeData;
-  switch (t) {
-    case QEvent::DragEnter: return new DropEvent<DragEnterBase>(pos, data, t);
-    case QEvent::DragMove: return new DropEvent<DragMoveBase>(pos, data, t);
-    default: return new DropEvent<DropBase>(pos, data, t);
-  }
-}
-
 void setDropPoint(QDropEvent* e, const QPoint& pos) { e->*DropBase::pos = QPointF(pos); }
 
 bool isActionAccepted(const QDropEvent* e) {
-  if (auto* f = dynamic_cast<const ActionFlag*>(e)) return f->actionAccepted;
+  if (auto* d = dynamic_cast<const q3::DropEvent*>(e)) return d->isActionAccepted();
   return e->isAccepted() && e->dropAction() == e->proposedAction();
 }
 
 // Accepting the action accepts the event as well and keeps the action set.
 void acceptAction(QDropEvent* e, bool accept) {
-  if (auto* f = dynamic_cast<ActionFlag*>(e)) f->actionAccepted = accept;
+  if (auto* d = dynamic_cast<q3::DropEvent*>(e)) d->setActionAccepted(accept);
   if (accept) e->accept();
 }
 
+// An event Python made answers with QDropEvent's own code, not a Python
+// subclass's (only provides asks format virtually, as Qt 3's did); Qt's
+// events answer from their data.
 QByteArray dropFormat(const QDropEvent* e, int index) {
-  const QMimeData* d = e->mimeData();
-  const QStringList formats = d ? d->formats() : QStringList();
+  if (auto* d = dynamic_cast<const q3::DropEvent*>(e)) return d->q3::DropEvent::format(index);
+  const QMimeData* m = e->mimeData();
+  const QStringList formats = m ? m->formats() : QStringList();
   return index >= 0 && index < formats.size() ? formats.at(index).toLatin1() : QByteArray();
 }
 
 bool dropProvides(const QDropEvent* e, const char* format) {
-  const QMimeData* d = e->mimeData();
-  return d && format && d->hasFormat(QString::fromLatin1(format));
+  if (auto* d = dynamic_cast<const q3::DropEvent*>(e)) return d->q3::QMimeSource::provides(format);
+  const QMimeData* m = e->mimeData();
+  return m && format && m->hasFormat(QString::fromLatin1(format));
+}
+
+QByteArray dropEncodedData(const QDropEvent* e, const char* format) {
+  if (auto* d = dynamic_cast<const q3::DropEvent*>(e)) return d->q3::DropEvent::encodedData(format);
+  const QMimeData* m = e->mimeData();
+  return m && format ? m->data(QString::fromLatin1(format)) : QByteArray();
+}
+
+QByteArray dropData(const QDropEvent* e, const char* format) {
+  // Qt 3's data() asks encodedData through the virtual table.
+  if (auto* d = dynamic_cast<const q3::DropEvent*>(e)) return static_cast<const q3::QMimeSource*>(d)->encodedData(format);
+  return dropEncodedData(e, format);
 }
 
 void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event) {

@@ -124,14 +124,21 @@ bool isConsumed(const QContextMenuEvent* e);
 void consume(QContextMenuEvent* e);
 void acceptContext(QContextMenuEvent* e, bool accept);
 
-// Drop events made by Python carry an empty data object of their own, since
-// Qt 6's widgets read a drop event's data unconditionally.
-QEvent* newDropEvent(const QPoint& pos, long type);
+// Drop events Python makes are q3::DropEvents (compat/q3dropevent.h): MIME
+// sources of their own, whose answers Qt 6 reads through their data.
+/// The Qt 6 type of a drop event Python makes; RuntimeError without the
+/// application, ValueError for a type that is no drop event's.
+QEvent::Type dropType(long type);
 void setDropPoint(QDropEvent* e, const QPoint& pos);
 bool isActionAccepted(const QDropEvent* e);
 void acceptAction(QDropEvent* e, bool accept);
+/// QDropEvent's own answers as a MIME source; provides asks format
+/// virtually, as Qt 3's did.
 QByteArray dropFormat(const QDropEvent* e, int index);
 bool dropProvides(const QDropEvent* e, const char* format);
+QByteArray dropEncodedData(const QDropEvent* e, const char* format);
+/// Qt 3's QDropEvent::data: encodedData through the virtual table.
+QByteArray dropData(const QDropEvent* e, const char* format);
 
 /// Posts `event` (the native object of `eventObject`) to `receiver`'s thread:
 /// Qt's posting is thread-safe. An event Python owns belongs to Qt from now

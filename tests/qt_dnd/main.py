@@ -261,5 +261,88 @@ class PythonSources(unittest.TestCase):
         self.assertEqual(error(lambda: f.setPixmap("p", None))[0], "RuntimeError")
 
 
+class Dropped(QDropEvent):
+    """A drop event made in Python that answers as a MIME source itself."""
+    formats = ["text/plain"]
+    payload = "from python"
+
+    def format(self, i):
+        return self.formats[i] if i < len(self.formats) else None
+
+    def encodedData(self, mime):
+        return self.payload
+
+
+class PythonDropEvents(unittest.TestCase):
+    def test_overrides_answer_qt_and_the_binding(self):
+        for cls in (QDropEvent, QDragMoveEvent, QDragEnterEvent):
+            with self.subTest(cls.__name__):
+                E = type("E", (cls,), {k: v for k, v in vars(Dropped).items() if k in
+                                        ("format", "encodedData", "formats", "payload")})
+                e = E(QPoint(1, 2))
+                # The binding passing the event as a MIME source.
+                s = QString()
+                self.assertTrue(QTextDrag.canDecode(e))
+                self.assertTrue(QTextDrag.decode(e, s))
+                self.assertEqual(str(s), "from python")
+                self.assertEqual(QMimeSource.format(e), "text/plain")
+                # Qt 3's data() and provides() ask the virtuals too.
+                self.assertEqual(bytes(e.data("text/plain")), b"from python")
+                self.assertTrue(e.provides("text/plain"))
+                # The methods of the same names are QDropEvent's own: empty.
+                self.assertEqual((QDropEvent.format(e), bytes(QDropEvent.encodedData(e, "text/plain"))), (None, b""))
+
+    def test_qt_widget_reads_the_overrides(self):
+        # Qt's line edit takes a drop's text from the event's data.
+        le = QLineEdit(None)
+        e = Dropped(QPoint(1, 1))
+        le.dropEvent(e)
+        self.assertEqual(str(le.text()), "from python")
+        self.assertTrue(e.isAccepted())
+
+    def test_bad_answers_are_printed(self):
+        rows = [
+            # (name, format answer, data answer, decoded text, printed)
+            ("format of wrong type", 5, "x", None, "Invalid result type from QMimeSource.format()"),
+            ("format raises", ZeroDivisionError, "x", None, "ZeroDivisionError"),
+            ("data None", "text/plain", None, "", "Cannot convert Python object to an instance of QByteArray"),
+        ]
+        for name, fmt, data, text, printed in rows:
+            with self.subTest(name):
+                class E(QDropEvent):
+                    def format(self, i):
+                        if fmt is ZeroDivisionError:
+                            1 / 0
+                        return fmt if i == 0 else None
+
+                    def encodedData(self, mime):
+                        return data
+                s = QString()
+                with stderr() as err:
+                    ok = QTextDrag.decode(E(QPoint(0, 0)), s)
+                self.assertEqual(ok and str(s), text if text is not None else False)
+                self.assertIn(printed, err.getvalue())
+
+    def test_without_overrides_and_copies(self):
+        e = QDragMoveEvent(QPoint(3, 4))
+        self.assertFalse(QTextDrag.canDecode(e))
+        self.assertEqual((QMimeSource.format(e), e.type()), (None, 61))
+        # A copy carries its original's own data, not its subclass's answers,
+        # and outlives it.
+        M = type("M", (QDragMoveEvent,), {k: v for k, v in vars(Dropped).items() if k in
+                                          ("format", "encodedData", "formats", "payload")})
+        d = M(QPoint(5, 6))
+        c = QDragMoveEvent(d)
+        del d
+        self.assertEqual((c.type(), c.pos().x(), c.answerRect().x(), QMimeSource.format(c)), (61, 5, 5, None))
+        # A drop event of another event's type is natively complete, so Qt
+        # may read it as the event its type names.
+        w = QLineEdit(None)
+        for e in (QDropEvent(QPoint(1, 1), QEvent.DragMove), QDropEvent(QPoint(1, 1), QEvent.DragEnter),
+                  Dropped(QPoint(1, 1), QEvent.DragMove)):
+            QApplication.sendEvent(w, e)
+        self.assertEqual(QDragMoveEvent(QPoint(0, 0), 63).answerRect().width(), 1)
+
+
 def main(argv):
     qthost_test.run(argv)
