@@ -79,7 +79,7 @@ class Registration(unittest.TestCase):
         self.assertEqual(error(lambda: libqtc.sipCallSetVar(130, q, "v"))[0], "KeyError")
 
     def test_unbuilt_classes_are_abstract(self):
-        for name in ("QTextBrowser",):
+        for name in ("QWhatsThis",):
             with self.subTest(name):
                 self.assertEqual(error(getattr(qt, name)),
                                  ("TypeError", f"{name} is an abstract class and cannot be explicitly instanciated"))
