@@ -375,13 +375,19 @@ class Calls(unittest.TestCase):
         del cb.calls[:]
         QComboBox.keyPressEvent(cb, QKeyEvent(QEvent.KeyPress, Qt.Key_Down, 0, 0))
         self.assertEqual((cb.calls, cb.currentItem()), ([("setCurrentItem", 1)], 1))
+        # A string connection to the slot reaches the override too.
+        del cb.calls[:]
+        spin = QSpinBox(0, 5, 1)
+        QObject.connect(spin, SIGNAL("valueChanged(int)"), cb, "1setCurrentItem(int)")
+        spin.setValue(2)
+        self.assertEqual((cb.calls, cb.currentItem()), ([("setCurrentItem", 2)], 2))
         del cb.calls[:]
         cb.setEditable(True)
         self.assertEqual(cb.calls, [("setLineEdit", "QLineEdit")])
         # The combo box filters its line edit's events, so a Python filter sees them.
         del cb.calls[:]
         QApplication.sendEvent(cb.lineEdit(), QKeyEvent(QEvent.KeyPress, Qt.Key_Up, 0, 0))
-        self.assertEqual(cb.calls, [("eventFilter", "QLineEdit", Qt.Key_Up), ("setCurrentItem", 0)])
+        self.assertEqual(cb.calls, [("eventFilter", "QLineEdit", Qt.Key_Up), ("setCurrentItem", 1)])
         cb.hide()
         settle()
 
