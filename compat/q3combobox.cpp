@@ -50,7 +50,7 @@ QComboBox::~QComboBox() {
     lb_->disconnect(this);
     lb_->removeEventFilter(this);
     lb_->viewport()->removeEventFilter(this);
-    delete lb_.data();
+    if (lb_->parentWidget() == this) delete lb_.data();
   }
   if (ed_) {
     ed_->disconnect(this);
@@ -228,6 +228,7 @@ void QComboBox::setLineEdit(::QLineEdit* edit) {
     old->hide();
     old->deleteLater();
   }
+  releaseFromOther(edit);
   attachLineEdit(edit);
   updateGeometry();
   update();
@@ -261,25 +262,49 @@ void QComboBox::setListBox(QListBox* box) {
     old->hide();
     old->deleteLater();
   }
+  releaseFromOther(box);
   attachListBox(box);
   itemsChanged();
 }
 
+void QComboBox::releaseFromOther(::QWidget* w) {
+  auto* other = qobject_cast<QComboBox*>(w->parentWidget());
+  if (!other || other == this) return;
+  w->disconnect(other);
+  w->removeEventFilter(other);
+  if (other->lb_ == w) {
+    other->lb_->viewport()->removeEventFilter(other);
+    other->poppedUp_ = false;
+    other->lb_ = nullptr;
+    other->itemsChanged();
+  } else if (other->ed_ == w) {
+    other->ed_ = nullptr;
+    other->setFocusProxy(nullptr);
+    other->::QWidget::setFocusPolicy(Qt::TabFocus);
+    other->update();
+  }
+}
+
 void QComboBox::popup() {
   if (!count() || !lb_) return;
-  QListBox* lb = lb_;
+  // The list box's and its items' virtual functions may change the list:
+  // every step below asks it again.
+  QPointer<QListBox> lb = lb_;
   lb->blockSignals(true);
   lb->setCurrentItem(current_);
+  if (!lb) return;
   lb->blockSignals(false);
   lb->doLayout();
-  const int shown = std::clamp(sizeLimit_, 1, count());
-  int h = 0;
-  for (int i = 0; i < shown; ++i) h += std::max(lb->item(i)->height(lb), 1);
+  int shown = 0, h = 0;
+  for (QListBoxItem* item; shown < std::max(sizeLimit_, 1) && lb && (item = lb->item(shown)); ++shown)
+    h += std::max(item->height(lb), 1);
+  if (!lb || !shown) return;
   const int frame = 2 * lb->FrameOps::frameWidth();
   const int w = std::max(width(), lb->contentsWidth() + frame +
                                       (count() > shown ? lb->verticalScrollBar()->sizeHint().width() : 0));
   h += frame;
   lb->setVScrollBarMode(count() > shown ? QScrollView::Auto : QScrollView::AlwaysOff);
+  if (!lb) return;
   QPoint at = mapToGlobal(QPoint(0, height()));
   if (const QScreen* screen = this->screen()) {
     const QRect area = screen->availableGeometry();
@@ -289,6 +314,7 @@ void QComboBox::popup() {
   }
   lb->setGeometry(QRect(at, QSize(w, h)));
   lb->ensureCurrentVisible();
+  if (!lb) return;
   poppedUp_ = true;
   lb->::QWidget::show();
   lb->raise();
@@ -505,9 +531,9 @@ QSize QComboBox::sizeHint() const {
   const QFontMetrics fm = fontMetrics();
   int w = 0, h = fm.height();
   int pmw = 0;
-  for (int i = 0, n = count(); i < n; ++i) {
+  for (int i = 0; i < count(); ++i) {
     w = std::max(w, fm.horizontalAdvance(text(i)));
-    if (lb_->item(i)->rtti() == 2) {
+    if (QListBoxItem* item = lb_ ? lb_->item(i) : nullptr; item && item->rtti() == 2) {
       const QPixmap pm = pixmap(i);
       pmw = std::max(pmw, pm.width());
       h = std::max(h, pm.height());

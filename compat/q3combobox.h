@@ -137,6 +137,8 @@ class QComboBox : public WidgetBase<::QWidget> {
   void attachListBox(QListBox* box);
   void attachLineEdit(::QLineEdit* edit);
   void popDown();
+  /// Lets the combo box that held `w` (its list box or line edit) go of it.
+  void releaseFromOther(::QWidget* w);
   /// Whether an index outside the list was refused.
   bool valid(int index) const { return index >= 0 && index < count(); }
   void initStyleOption(QStyleOptionComboBox* opt) const;

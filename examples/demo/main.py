@@ -1,7 +1,8 @@
 """The bundled demo application: a Qt 3 style main window with a menu bar
 (File, Help), a tool bar and a status bar that tells what the user did,
-around a panel of labels, push, radio and check buttons wired to Python and
-a sketch that Python paints. File > Quit, Ctrl+Q and Escape (or any key the
+around a panel of labels, push, radio and check buttons wired to Python, a
+sketch that Python paints and a small order form of input widgets (line
+edit, combo boxes, spin box, slider and progress bar). File > Quit, Ctrl+Q and Escape (or any key the
 buttons do not take) close it."""
 import sys
 
@@ -100,8 +101,11 @@ class DemoPanel(QWidget):
         self.quit = QPushButton("Quit", self, "quit")
         self.quit.setGeometry(344, 322, 124, 26)
         QObject.connect(self.quit, "2clicked()", qApp, "1quit()")
+
+        self.form = OrderForm(self, status)
+        self.form.setGeometry(12, 356, 456, 96)
         self.setMinimumWidth(480)
-        self.setMinimumHeight(360)
+        self.setMinimumHeight(464)
 
     def sayHello(self):
         self.hellos += 1
@@ -117,6 +121,67 @@ class DemoPanel(QWidget):
                 r.setChecked(False)
         self.sketch.setColour(name)
         self.status("Picked %s" % name)
+
+
+class OrderForm(QFrame):
+    """A small form of input widgets, each telling the status bar what it got."""
+
+    SIZES = ["Small", "Medium", "Large"]
+    FLAVOURS = ["Vanilla", "Chocolate", "Strawberry"]
+
+    def __init__(self, parent, status):
+        QFrame.__init__(self, parent, "form")
+        self.setFrameStyle(QFrame.Box | QFrame.Sunken)
+        self.status = status
+        # Connections hold their receivers weakly: the form keeps its slots.
+        self.slots = []
+
+        def row(text, y, x=8):
+            QLabel(text, self, text.lower().rstrip(":")).setGeometry(x, y, 64, 24)
+
+        row("Name:", 6)
+        self.name = QLineEdit(self, "name")
+        self.name.setGeometry(72, 6, 150, 24)
+        self.listen(self.name, "2returnPressed()", lambda: self.status("Name: %s" % self.name.text()))
+
+        row("Size:", 6, 234)
+        self.size = QComboBox(self, "size")
+        for text in self.SIZES:
+            self.size.insertItem(text)
+        self.size.setCurrentItem(1)
+        self.size.setGeometry(298, 6, 150, 24)
+        self.listen(self.size, "2activated(const QString&)", lambda t: self.status("Size: %s" % t))
+
+        row("Flavour:", 36)
+        # Typing a new flavour and Return adds it; a known one is completed.
+        self.flavour = QComboBox(True, self, "flavour")
+        for text in self.FLAVOURS:
+            self.flavour.insertItem(text)
+        self.flavour.setAutoCompletion(True)
+        self.flavour.setDuplicatesEnabled(False)
+        self.flavour.setGeometry(72, 36, 150, 24)
+        self.listen(self.flavour, "2activated(const QString&)", lambda t: self.status("Flavour: %s" % t))
+
+        row("Scoops:", 36, 234)
+        self.scoops = QSpinBox(1, 9, 1, self, "scoops")
+        self.scoops.setGeometry(298, 36, 150, 24)
+        self.listen(self.scoops, "2valueChanged(int)", lambda n: self.status("Scoops: %d" % n))
+
+        row("Fill:", 66)
+        self.fill = QSlider(0, 100, 10, 50, Qt.Horizontal, self, "fill")
+        self.fill.setGeometry(72, 66, 150, 24)
+        self.progress = QProgressBar(100, self, "progress")
+        self.progress.setGeometry(234, 66, 214, 24)
+        self.progress.setProgress(self.fill.value())
+        self.listen(self.fill, "2valueChanged(int)", self.filled)
+
+    def listen(self, sender, signal, slot):
+        self.slots.append(slot)
+        QObject.connect(sender, signal, slot)
+
+    def filled(self, value):
+        self.progress.setProgress(value)
+        self.status("Fill: %d%%" % value)
 
 
 ABOUT = "qthost demo\n\nA Qt 3 style application on Python %s." % sys.version.split()[0]

@@ -1,7 +1,8 @@
 """The bundled demo application driven as a user would: real clicks on its
 buttons reach Python, the sketch Python paints follows them, its menus open
-by click and by Alt keys, the status bar tells what happened, File > Quit,
-Ctrl+Q and Escape end it."""
+by click and by Alt keys, the form's input widgets take typing, clicks and
+arrows, the status bar tells what happened, File > Quit, Ctrl+Q and Escape
+end it."""
 import importlib.util
 import os
 import subprocess
@@ -73,6 +74,41 @@ class Demo(unittest.TestCase):
         self.assertIn(grid, shown)
         click(self.window, self.window.grid)
         self.assertNotIn(grid, colours(self.window.sketch))
+
+    def test_the_form_tells_the_status_bar(self):
+        w, form = self.window, self.window.panel.form
+        messages = []
+        record = lambda t: messages.append(str(t))   # connections hold callables weakly
+        QObject.connect(w.statusBar(), "2messageChanged(const QString&)", record)
+        click(w, form.name)
+        keys(w, "A", "n", "n", "Return")
+        self.assertEqual(messages[-1], "Name: Ann")
+        # The size picked from the combo box's list with two clicks.
+        click(w, form.size)
+        lb = form.size.listBox()
+        self.assertTrue(qthost_test.wait_until(lambda: settle() or lb.isVisible(), 3))
+        r = lb.itemRect(lb.item(2))
+        subprocess.run(["xdotool", "mousemove", "--window", str(int(lb.viewport().winId())), "10",
+                        str(r.y() + r.height() // 2), "click", "1"], check=True, timeout=10)
+        qthost_test.wait_until(lambda: settle() or not lb.isVisible(), 3)
+        self.assertEqual((messages[-1], str(form.size.currentText())), ("Size: Large", "Large"))
+        # A new flavour typed is added; a known one is completed from two letters.
+        click(w, form.flavour)
+        keys(w, "ctrl+a", "M", "i", "n", "t", "Return")
+        self.assertEqual((messages[-1], form.flavour.count()), ("Flavour: Mint", 4))
+        keys(w, "ctrl+a", "c", "h", "Return")
+        self.assertEqual((messages[-1], form.flavour.count()), ("Flavour: Chocolate", 4))
+        click(w, form.scoops)
+        keys(w, "Up", "Up")
+        self.assertEqual((messages[-1], form.scoops.value()), ("Scoops: 3", 3))
+        # A click right of the slider's handle steps it a page up; the bar follows.
+        at = w.mapFromGlobal(form.fill.mapToGlobal(QPoint(form.fill.width() - 6, form.fill.height() // 2)))
+        subprocess.run(["xdotool", "mousemove", "--window", str(int(w.winId())), str(at.x()), str(at.y()),
+                        "click", "1"], check=True, timeout=10)
+        qthost_test.wait_until(lambda: settle() or form.fill.value() != 50, 3)
+        self.assertEqual((messages[-1], form.progress.progress()), ("Fill: 60%", 60))
+        w.setFocus()
+        settle()
 
     def test_menus_by_click_and_by_keys(self):
         w = self.window

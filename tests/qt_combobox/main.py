@@ -375,13 +375,19 @@ class Calls(unittest.TestCase):
         del cb.calls[:]
         QComboBox.keyPressEvent(cb, QKeyEvent(QEvent.KeyPress, Qt.Key_Down, 0, 0))
         self.assertEqual((cb.calls, cb.currentItem()), ([("setCurrentItem", 1)], 1))
+        # A string connection to the slot reaches the override too.
+        del cb.calls[:]
+        spin = QSpinBox(0, 5, 1)
+        QObject.connect(spin, SIGNAL("valueChanged(int)"), cb, "1setCurrentItem(int)")
+        spin.setValue(2)
+        self.assertEqual((cb.calls, cb.currentItem()), ([("setCurrentItem", 2)], 2))
         del cb.calls[:]
         cb.setEditable(True)
         self.assertEqual(cb.calls, [("setLineEdit", "QLineEdit")])
         # The combo box filters its line edit's events, so a Python filter sees them.
         del cb.calls[:]
         QApplication.sendEvent(cb.lineEdit(), QKeyEvent(QEvent.KeyPress, Qt.Key_Up, 0, 0))
-        self.assertEqual(cb.calls, [("eventFilter", "QLineEdit", Qt.Key_Up), ("setCurrentItem", 0)])
+        self.assertEqual(cb.calls, [("eventFilter", "QLineEdit", Qt.Key_Up), ("setCurrentItem", 1)])
         cb.hide()
         settle()
 
@@ -425,12 +431,41 @@ class Calls(unittest.TestCase):
         settle()
         self.assertEqual((error(lambda: edit.text()), error(lambda: lb.count())), (DELETED, DELETED))
 
-    def test_a_combo_box_refuses_its_own_ancestor_as_editor(self):
+    def test_a_combo_box_refuses_its_own_ancestor_and_takes_anothers_parts(self):
         edit = QLineEdit(None)
         cb = QComboBox(True, edit)
         cb.setLineEdit(edit)
         self.assertIsNot(cb.lineEdit(), edit)
         self.assertIs(cb.parent(), edit)
+        lb = QListBox()
+        inner = QComboBox(lb)
+        inner.setListBox(lb)
+        self.assertIsNot(inner.listBox(), lb)
+        # Another combo box's list box and line edit move over; it is left with
+        # an empty list of its own and no editor.
+        first, second = QComboBox(True), QComboBox()
+        first.insertItem("kept")
+        moved_list, moved_edit = first.listBox(), first.lineEdit()
+        second.setListBox(moved_list)
+        second.setLineEdit(moved_edit)
+        self.assertEqual((items(second), str(second.currentText())), (["kept"], "kept"))
+        self.assertIs(second.listBox(), moved_list)
+        self.assertIs(second.lineEdit(), moved_edit)
+        self.assertEqual((first.count(), first.lineEdit()), (0, None))
+        self.assertIsNot(first.listBox(), moved_list)
+        first.insertItem("new")
+        self.assertEqual((items(first), items(second)), (["new"], ["kept"]))
+        del first
+        gc.collect()
+        flush()
+        self.assertEqual(moved_list.count(), 1)
+
+    def test_an_insertion_reaches_python_slots_of_the_line_edit(self):
+        cb = QComboBox(True)
+        rec = Recorder(cb)
+        cb.insertItem("first")      # at the current index: the editor shows it
+        cb.insertItem("second")
+        self.assertEqual(rec.got, [("textChanged(const QString&)", "first")])
 
 
 def main(argv):
