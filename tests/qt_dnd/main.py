@@ -473,6 +473,30 @@ class PythonDropEvents(unittest.TestCase):
         self.assertEqual(str(le.text()), "from python")
         self.assertTrue(e.isAccepted())
 
+    def test_list_view_drop_asks_the_event(self):
+        # The view's own drop handler asks the item with the event as its
+        # MIME source, and the item gets the very event Python made.
+        log = []
+        view = QListView(None)
+        view.addColumn("name")
+        item = DropItem(view, "a", log)
+        view.resize(200, 200)
+        view.show()
+        settle()
+        at = view.itemRect(item)
+        e = Dropped(QPoint(at.x() + 5, at.y() + 5))
+        view.contentsDropEvent(e)
+        self.assertEqual((log, e.isAccepted()), ([], False))  # not drop-enabled
+        item.setDropEnabled(True)
+        view.contentsDropEvent(e)
+        self.assertEqual(log, [("acceptDrop", "a", "from python"), ("dropped", "a", "text/plain", "Dropped")])
+        self.assertTrue(e.isAccepted())
+        self.assertEqual(error(lambda: view.contentsDropEvent(None))[0], "TypeError")
+        self.assertIn(error(lambda: QListViewItem.dropped(item, None))[0], ("TypeError", "RuntimeError"))
+        self.assertFalse(QListViewItem.acceptDrop(item, None))
+        self.assertIsNone(view.dragObject())
+        view.close()
+
     def test_bad_answers_are_printed(self):
         rows = [
             # (name, format answer, data answer, decoded text, printed)
