@@ -98,20 +98,6 @@ LookUpMemo& memoSlot(PyTypeObject* type, const char* name) {
   }
 }
 
-// A call that may find an override: take the lock, look the function up
-// once per object, report a missing abstract one.
-[[gnu::noinline]] bool isPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls,
-                                      const char* name, PyGILState_STATE* gs) {
-  if (!pyThis || !sipCallbacksAllowed()) return false;
-  *gs = PyGILState_Ensure();
-  PyObject* inst = pyThis->sipSelf;
-  if (inst && !(e->flags & sipCacheLookedUp)) lookUp(e, inst, name);
-  if (inst && (e->flags & sipCacheFound)) return true;
-  if (abstractCls) abstractError(abstractCls, name);
-  PyGILState_Release(*gs);
-  return false;
-}
-
 }  // namespace
 
 bool sipCallbacksAllowed() { return sipRuntimePrepared() && Py_IsInitialized() && !_Py_IsFinalizing(); }
@@ -121,15 +107,18 @@ int sipCallbackDepth() { return tlsCallbackDepth; }
 sipCallbackScope::sipCallbackScope() { ++tlsCallbackDepth; }
 sipCallbackScope::~sipCallbackScope() { --tlsCallbackDepth; }
 
-bool sipIsPyMethod(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
-                   PyGILState_STATE* gs) {
-  // Known to have no override: Qt's code runs without taking the lock (the
-  // cache is only written under the lock, on the GUI thread that reads it).
-  // This is the answer for nearly every call of a list view's sort or a
-  // layout's size queries, so it is all the common path does.
-  if ((e->flags & (sipCacheLookedUp | sipCacheFound)) == sipCacheLookedUp && !abstractCls) [[likely]]
-    return false;
-  return isPyMethodSlow(e, pyThis, abstractCls, name, gs);
+// A call that may find an override (the common answer is sip.h's): take the
+// lock, look the function up once per object, report a missing abstract one.
+bool sipIsPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
+                       PyGILState_STATE* gs) {
+  if (!pyThis || !sipCallbacksAllowed()) return false;
+  *gs = PyGILState_Ensure();
+  PyObject* inst = pyThis->sipSelf;
+  if (inst && !(e->flags & sipCacheLookedUp)) lookUp(e, inst, name);
+  if (inst && (e->flags & sipCacheFound)) return true;
+  if (abstractCls) abstractError(abstractCls, name);
+  PyGILState_Release(*gs);
+  return false;
 }
 
 PyObject* sipEvalMethod(const sipMethodCache* e, PyObject* const* args, size_t nargs) {
