@@ -12,6 +12,8 @@
 #include <climits>
 
 #include "compat/q3colorgroup.h"
+#include "compat/q3dragobject.h"
+#include "compat/q3dropevent.h"
 #include "compat/q3header.h"
 #include "compat/q3iconset.h"
 #include "compat/q3painter.h"
@@ -42,6 +44,9 @@ QListView::QListView(::QWidget* parent, const char* name, unsigned flags)
   updateTimer_.setSingleShot(true);
   connect(&updateTimer_, &QTimer::timeout, this, [this] { layoutNow(); });
   setMargins(0, header_->sizeHint().height(), 0, 0);
+  // Items accept drops through the viewport; the view itself only when
+  // asked to (acceptDrops).
+  viewport()->setAcceptDrops(true);
 }
 
 QListView::~QListView() {
@@ -217,7 +222,7 @@ void QListView::setDefaultRenameAction(int action) { renameAction_ = action == A
 
 void QListView::clear() {
   endRename(false);
-  current_ = anchor_ = pressed_ = highlighted_ = nullptr;
+  current_ = anchor_ = pressed_ = highlighted_ = dragItem_ = dropItem_ = nullptr;
   while (root_->child_) delete root_->child_;
   resizeContents(0, 0);
   triggerUpdate();
@@ -247,7 +252,17 @@ void QListView::selectAll(bool select) {
 
 QDragObject* QListView::dragObject() { return nullptr; }
 
-void QListView::startDrag() { dragObject(); }
+void QListView::startDrag() {
+  if (!std::exchange(dragItem_, nullptr)) return;
+  pressed_ = nullptr;  // the drag takes the release
+  QPointer<QDragObject> drag(dragObject());
+  if (!drag) return;
+  // The drag loop may delete the view, its items or the drag object; none
+  // of them is used afterwards but through a guard.
+  (void)drag->drag();
+  // The view owns what dragObject gave it; Qt 3 deleted it after the drag.
+  if (drag) drag->deleteLater();
+}
 
 void QListView::paintEmptyArea(QPainter* p, const QRect& rect) {
   if (p) p->fillRect(rect, palette().brush(QPalette::Base));
@@ -574,7 +589,9 @@ void QListView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, 
         return;
       }
     }
-    if (item == current_ && hasFocus()) {
+    // While something is dragged over the view, the focus marks where it
+    // would drop.
+    if (dropItem_ ? item == dropItem_ : item == current_ && hasFocus()) {
       const int x = allColumnsShowFocus_ ? 0 : header_->sectionPos(col0) + indentOf(item);
       const int w = allColumnsShowFocus_ ? header_->headerWidth() : columnWidth(col0) - indentOf(item);
       p->save();
@@ -662,6 +679,11 @@ void QListView::contentsMousePressEvent(QMouseEvent* e) {
   const QPoint global = e->globalPosition().toPoint();
   const unsigned long before = QListViewItem::removalCount();
   pressed_ = item;
+  // A drag starts from a drag-enabled item once the pointer moves far enough.
+  dragItem_ = item && item->dragEnabled() && (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton)
+                  ? item
+                  : nullptr;
+  dragStart_ = cp;
   pressOnExpander_ = false;
   ignoreDouble_ = false;
   if (item) {
@@ -711,7 +733,7 @@ void QListView::contentsMouseReleaseEvent(QMouseEvent* e) {
   const int column = item ? columnAt(cp.x()) : -1;
   const QPoint global = e->globalPosition().toPoint();
   const bool same = item == pressed_ && !pressOnExpander_;
-  pressed_ = nullptr;
+  pressed_ = dragItem_ = nullptr;
   if (pressOnExpander_) {
     pressOnExpander_ = false;
     return;
@@ -730,6 +752,14 @@ void QListView::contentsMouseReleaseEvent(QMouseEvent* e) {
 }
 
 void QListView::contentsMouseMoveEvent(QMouseEvent* e) {
+  if (dragItem_ && (e->buttons() & (Qt::LeftButton | Qt::MiddleButton)) &&
+      (e->position().toPoint() - dragStart_).manhattanLength() > QApplication::startDragDistance()) {
+    QPointer<QListView> self(this);
+    startDrag();
+    if (!self) return;
+    dragItem_ = nullptr;
+    return;
+  }
   updateLayout();
   const int r = rowAt(e->position().toPoint().y());
   QListViewItem* item = r >= 0 ? rows_[r].item : nullptr;
@@ -773,10 +803,75 @@ void QListView::contentsContextMenuEvent(QContextMenuEvent* e) {
   emit contextMenuRequested(item, global, column);
 }
 
-void QListView::contentsDragEnterEvent(QDragEnterEvent* e) { e->ignore(); }
-void QListView::contentsDragMoveEvent(QDragMoveEvent* e) { e->ignore(); }
-void QListView::contentsDragLeaveEvent(QDragLeaveEvent*) {}
-void QListView::contentsDropEvent(QDropEvent* e) { e->ignore(); }
+QListViewItem* QListView::itemAtContents(const QPoint& pos) const {
+  updateLayout();
+  const int r = rowAt(pos.y());
+  return r >= 0 && pos.x() < std::max(header_->headerWidth(), visibleWidth()) ? rows_[r].item : nullptr;
+}
+
+bool QListView::dropOnto(QListViewItem* item, ::QDropEvent* e, unsigned long before) {
+  const QMimeSource* source = sourceOf(e);
+  return item && item->dropEnabled() && source && item->acceptDrop(source) && !removedSince(before);
+}
+
+void QListView::dragOver(::QDragMoveEvent* e, bool entering) {
+  // Qt 3's order: the item left, the item entered, then whether it takes
+  // the drop. Each call may change the tree: a removed item is forgotten.
+  QPointer<QListView> self(this);
+  const unsigned long before = QListViewItem::removalCount();
+  QListViewItem* item = itemAtContents(e->position().toPoint());
+  QListViewItem* was = entering ? nullptr : dropItem_;
+  if (was && was != item) {
+    repaintItem(was);
+    was->dragLeft();
+    if (!self) return;
+    if (removedSince(before)) {
+      e->ignore();
+      return;
+    }
+  }
+  dropItem_ = item;
+  if (item && item != was) {
+    repaintItem(item);
+    item->dragEntered();
+    if (!self) return;
+  }
+  if (removedSince(before)) {
+    e->ignore();
+    return;
+  }
+  const bool take = dropOnto(item, e, before);
+  if (!self) return;
+  if (take || acceptDrops()) e->accept();
+  else e->ignore();
+}
+
+void QListView::contentsDragEnterEvent(QDragEnterEvent* e) { dragOver(e, true); }
+
+void QListView::contentsDragMoveEvent(QDragMoveEvent* e) { dragOver(e, false); }
+
+void QListView::contentsDragLeaveEvent(QDragLeaveEvent*) {
+  if (QListViewItem* item = std::exchange(dropItem_, nullptr)) {
+    repaintItem(item);
+    item->dragLeft();
+  }
+}
+
+void QListView::contentsDropEvent(QDropEvent* e) {
+  QPointer<QListView> self(this);
+  if (QListViewItem* was = std::exchange(dropItem_, nullptr)) repaintItem(was);
+  const unsigned long before = QListViewItem::removalCount();
+  QListViewItem* item = itemAtContents(e->position().toPoint());
+  if (dropOnto(item, e, before)) {
+    item->dropped(e);
+    if (!self) return;
+    e->accept();
+  } else if (self && acceptDrops()) {
+    e->accept();
+  } else if (self) {
+    e->ignore();
+  }
+}
 
 void QListView::moveCurrent(QListViewItem* to, Qt::KeyboardModifiers mods) {
   if (!to) return;
@@ -867,6 +962,8 @@ void QListView::itemTaken(QListViewItem* item) {
   if (inside(anchor_)) anchor_ = nullptr;
   if (inside(pressed_)) pressed_ = nullptr;
   if (inside(highlighted_)) highlighted_ = nullptr;
+  if (inside(dragItem_)) dragItem_ = nullptr;
+  if (inside(dropItem_)) dropItem_ = nullptr;
   rows_.clear();
   triggerUpdate();
 }

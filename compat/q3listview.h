@@ -5,7 +5,11 @@
 // Qt 3 virtual function is reached from Qt 3's call sites: a click on an
 // expander calls setOpen(item, open), a header click setSorting, a press
 // setCurrentItem and setSelected, painting each item's paintCell with the
-// painter at the cell's origin, and layout each item's setup.
+// painter at the cell's origin, and layout each item's setup. Moving the
+// pointer with a button held on a drag-enabled item calls startDrag, whose
+// default drags what dragObject gives; a drag over the view tells the items
+// under it (dragEntered, dragLeft) and asks a drop-enabled one acceptDrop,
+// and a drop it accepts reaches its dropped.
 //
 // Implementation: the items hang under a hidden root item. Before the view
 // lays out or paints, it sorts what it shows (children of open items whose
@@ -212,6 +216,13 @@ class QListView : public QScrollView {
   void headerSized();
   void placeHeader();
   bool removedSince(unsigned long count) const { return QListViewItem::removalCount() != count; }
+  /// The item shown at a contents position, null for none.
+  QListViewItem* itemAtContents(const QPoint& pos) const;
+  /// Whether `item` takes what `e` carries: drop-enabled and acceptDrop,
+  /// with the tree unchanged since `before`.
+  bool dropOnto(QListViewItem* item, ::QDropEvent* e, unsigned long before);
+  /// A drag entering or moving over the contents.
+  void dragOver(::QDragMoveEvent* e, bool entering);
 
   QListViewItem* root_;
   QHeader* header_;
@@ -225,6 +236,9 @@ class QListView : public QScrollView {
   QListViewItem* pressed_ = nullptr;
   QListViewItem* renaming_ = nullptr;
   QListViewItem* highlighted_ = nullptr;
+  QListViewItem* dragItem_ = nullptr;  // pressed, drag-enabled: where a drag may start
+  QListViewItem* dropItem_ = nullptr;  // under a drag moving over the view
+  QPoint dragStart_;
   QPoint pressPos_;
   QPointer<QLineEdit> editor_;
   int renameColumn_ = 0;

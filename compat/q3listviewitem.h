@@ -29,12 +29,12 @@
 
 class QFontMetrics;
 class QDropEvent;
-class QMimeSource;
 class QMimeData;
 
 namespace q3 {
 
 class QColorGroup;
+class QMimeSource;
 class QListView;
 class QPainter;
 

@@ -10,7 +10,9 @@
 // Implementation: the cache entry is filled on the first call per object and
 // function by a lookup on the instance's class (never the instance), in which
 // only Python functions count; the entry keeps the function, so a class that
-// later loses the method cannot free it under a live object.
+// later loses the method cannot free it under a live object. The lookups'
+// answers are remembered per class and name while the class is unchanged
+// (its version tag), so many objects of one class look up at the cost of one.
 //
 // Life cycle: a cache lives inside its native object; sipCommonDtor releases
 // the functions it holds and detaches the object's wrapper.
@@ -50,22 +52,50 @@ void (*exitHandler)(PyObject*) = nullptr;
   sipReportCallbackError();
 }
 
+// The last answers of lookUp per class and name: a list view's sort asks
+// each of its many items, all of one class, the same few names. An answer
+// holds while its class's version tag does: Python gives a class a new tag
+// whenever it or one of its bases changes, and never reuses one. Read and
+// written under the interpreter lock.
+struct LookUpMemo {
+  PyTypeObject* type;
+  const char* name;
+  unsigned int version;
+  PyObject* func;  // borrowed from the class, valid while the tag holds; null: none
+};
+LookUpMemo lookUpMemo[64];
+
+LookUpMemo& memoSlot(PyTypeObject* type, const char* name) {
+  const auto h = (reinterpret_cast<uintptr_t>(type) >> 4) ^ (reinterpret_cast<uintptr_t>(name) >> 3);
+  return lookUpMemo[(h ^ (h >> 7)) & 63];
+}
+
 [[gnu::noinline]] void lookUp(sipMethodCache* e, PyObject* inst, const char* name) {
   e->flags = sipCacheLookedUp;
-  PyObject* key = PyUnicode_InternFromString(name);
-  if (!key) {
+  PyTypeObject* type = Py_TYPE(inst);
+  LookUpMemo& memo = memoSlot(type, name);
+  PyObject* attr;
+  if (memo.type == type && memo.name == name && memo.version && memo.version == type->tp_version_tag &&
+      PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) {
+    attr = memo.func;
+  } else {
+    PyObject* key = PyUnicode_InternFromString(name);
+    if (!key) {
+      PyErr_Clear();
+      return;
+    }
+    // From the class, so attributes set on the instance are never seen; the
+    // binding's own methods are not in class dictionaries, so they never count.
+    attr = _PyType_Lookup(type, key);
+    Py_DECREF(key);
     PyErr_Clear();
-    return;
+    if (attr && !PyFunction_Check(attr)) attr = nullptr;
+    if (PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) memo = {type, name, type->tp_version_tag, attr};
   }
-  // From the class, so attributes set on the instance are never seen; the
-  // binding's own methods are not in class dictionaries, so they never count.
-  PyObject* attr = _PyType_Lookup(Py_TYPE(inst), key);
-  Py_DECREF(key);
-  if (attr && PyFunction_Check(attr)) {
+  if (attr) {
     e->func = Py_NewRef(attr);
     e->flags |= sipCacheFound;
   }
-  PyErr_Clear();
 }
 
 }  // namespace
@@ -77,12 +107,11 @@ int sipCallbackDepth() { return tlsCallbackDepth; }
 sipCallbackScope::sipCallbackScope() { ++tlsCallbackDepth; }
 sipCallbackScope::~sipCallbackScope() { --tlsCallbackDepth; }
 
-bool sipIsPyMethod(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
-                   PyGILState_STATE* gs) {
+// A call that may find an override (the common answer is sip.h's): take the
+// lock, look the function up once per object, report a missing abstract one.
+bool sipIsPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
+                       PyGILState_STATE* gs) {
   if (!pyThis || !sipCallbacksAllowed()) return false;
-  // Known to have no override: Qt's code runs without taking the lock (the
-  // cache is only written under the lock, on the GUI thread that reads it).
-  if ((e->flags & (sipCacheLookedUp | sipCacheFound)) == sipCacheLookedUp && !abstractCls) return false;
   *gs = PyGILState_Ensure();
   PyObject* inst = pyThis->sipSelf;
   if (inst && !(e->flags & sipCacheLookedUp)) lookUp(e, inst, name);

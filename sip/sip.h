@@ -389,8 +389,18 @@ enum : int { sipCacheLookedUp = 0x01, sipCacheFound = 0x02 };
 // (looked up once per object and function). True: the interpreter lock is
 // held and `*gs` must be handed to the handler, which releases it. False: the
 // lock is not held. With `abstractCls`, a missing method reports NameError.
-bool sipIsPyMethod(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
-                   PyGILState_STATE* gs);
+bool sipIsPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
+                       PyGILState_STATE* gs);
+inline bool sipIsPyMethod(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
+                          PyGILState_STATE* gs) {
+  // Known to have no override: Qt's code runs without taking the lock (the
+  // cache is only written under the lock, on the GUI thread that reads it).
+  // The answer for nearly every call of a list view's sort or a layout's
+  // size queries, so it is all the inlined part does.
+  if ((e->flags & (sipCacheLookedUp | sipCacheFound)) == sipCacheLookedUp && !abstractCls) [[likely]]
+    return false;
+  return sipIsPyMethodSlow(e, pyThis, abstractCls, name, gs);
+}
 // Calls the saved function; args[0] is the instance. New reference or null.
 PyObject* sipEvalMethod(const sipMethodCache* e, PyObject* const* args, size_t nargs);
 void sipCommonCtor(sipMethodCache* cache, int n);

@@ -68,11 +68,21 @@ class Target(QWidget):
         e.accept()
 
 
-def pointer_drag(source, target):
-    """Presses on the source, moves in steps to the target and releases, in
-    another process, while this one runs the event loop."""
-    a = source.mapToGlobal(QPoint(20, 20))
-    b = target.mapToGlobal(QPoint(30, 30))
+def placed(w, last=[]):
+    """Whether the window manager has framed a top-level window and Qt has
+    heard where it put it (the place read twice in a row the same)."""
+    g, f = w.geometry(), w.frameGeometry()
+    now = (g.x(), g.y(), f.x(), f.y())
+    steady = last[-1:] == [now]
+    last[:] = [now]
+    return w.isVisible() and (f.y() != g.y() or f.x() != g.x()) and steady
+
+
+def pointer_drag(source, target, at=QPoint(20, 20), to=QPoint(30, 30)):
+    """Presses on the source at `at`, moves in steps to `to` on the target
+    and releases, in another process, while this one runs the event loop."""
+    a = source.mapToGlobal(at)
+    b = target.mapToGlobal(to)
     steps = " ".join(f"mousemove {a.x() + (b.x() - a.x()) * i // 10} {a.y() + (b.y() - a.y()) * i // 10} sleep 0.05"
                      for i in range(1, 11))
     script = f"xdotool mousemove {a.x()} {a.y()} sleep 0.2 mousedown 1 sleep 0.2 {steps} sleep 0.3 mouseup 1"
@@ -84,7 +94,9 @@ def pointer_drag(source, target):
     settle(20)
 
 
-class PointerDrags(unittest.TestCase):
+class Windows(unittest.TestCase):
+    """Shows top-level windows and closes them after each test."""
+
     def setUp(self):
         self.windows = []
 
@@ -98,8 +110,13 @@ class PointerDrags(unittest.TestCase):
         w.move(x, y)
         w.show()
         self.windows.append(w)
+        # Qt learns where the window manager put the window a little later;
+        # a drag aimed before that lands on the frame.
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), time.sleep(0.05), placed(w))[2], 5))
         return w
 
+
+class PointerDrags(Windows):
     def drop(self, make_drag, move=False):
         source = self.show(Source(make_drag), 20, 20)
         target = self.show(Target(), 300, 20)
@@ -141,6 +158,162 @@ class PointerDrags(unittest.TestCase):
         formats, text, files, data = target.drops[0]
         self.assertEqual(formats, ["text/uri-list"])
         self.assertEqual(files, ["/tmp/a b.txt", "/tmp/\u00e9"])
+
+
+class DragView(QListView):
+    """A list view whose drags carry the dragged item's text."""
+
+    def __init__(self):
+        QListView.__init__(self, None)
+        self.calls = []
+        self.answer = "item"
+
+    def startDrag(self):
+        self.calls.append("startDrag")
+        QListView.startDrag(self)
+
+    def dragObject(self):
+        self.calls.append("dragObject")
+        if self.answer is ZeroDivisionError:
+            1 / 0
+        if self.answer == "item":
+            return QTextDrag(self.currentItem().text(0), self.viewport())
+        return self.answer
+
+
+class DropItem(QListViewItem):
+    def __init__(self, view, text, log, answer=True):
+        QListViewItem.__init__(self, view, text)
+        self.log, self.answer = log, answer
+
+    def acceptDrop(self, mime):
+        s = QString()
+        self.log.append(("acceptDrop", str(self.text(0)), QTextDrag.decode(mime, s) and str(s)))
+        return self.answer
+
+    def dragEntered(self):
+        self.log.append(("dragEntered", str(self.text(0))))
+
+    def dragLeft(self):
+        self.log.append(("dragLeft", str(self.text(0))))
+
+    def dropped(self, e):
+        self.log.append(("dropped", str(self.text(0)), e.format(0), type(e).__name__))
+
+
+def middle(r):
+    return QPoint(r.x() + r.width() // 2, r.y() + r.height() // 2)
+
+
+class ListViewDrags(Windows):
+    # A press that starts no drag leaves the window manager's pointer state
+    # near that place unsettled for a moment: each test's windows get a row
+    # of their own, away from the other drags'.
+    rows = iter(range(200, 100000, 170))
+
+    def setUp(self):
+        Windows.setUp(self)
+        self.y = 200 + (next(self.rows) - 200) % 800
+
+    def drag_item(self, view, item, target):
+        pointer_drag(view.viewport(), target, middle(view.itemRect(item)))
+
+    def drop_on(self, source, view, item):
+        pointer_drag(source, view.viewport(), to=middle(view.itemRect(item)))
+
+    def test_item_dragged_out(self):
+        view = DragView()
+        view.addColumn("name")
+        first = QListViewItem(view, "first")
+        second = QListViewItem(view, "second \u00e9")
+        second.setDragEnabled(True)
+        self.show(view, 20, self.y)
+        target = self.show(Target(), 300, self.y)
+        qthost_test.wait_until(lambda: (settle(), view.isVisible() and target.isVisible())[1], 5)
+        settle(20)
+        self.drag_item(view, second, target)
+        self.assertEqual(view.calls, ["startDrag", "dragObject"])
+        self.assertEqual(len(target.drops), 1)
+        self.assertEqual(target.drops[0][1], "second \u00e9")
+        # An item that is not drag-enabled starts no drag.
+        view.calls = []
+        self.drag_item(view, first, target)
+        self.assertEqual((view.calls, len(target.drops)), ([], 1))
+
+    def test_bad_drag_objects(self):
+        rows = [
+            # (name, dragObject's answer, printed)
+            ("None", None, ""),
+            ("not a drag object", QPoint(1, 2), "Invalid result type from QListView.dragObject()"),
+            ("raises", ZeroDivisionError, "ZeroDivisionError"),
+        ]
+        view = DragView()
+        view.addColumn("name")
+        item = QListViewItem(view, "x")
+        item.setDragEnabled(True)
+        self.show(view, 20, self.y)
+        target = self.show(Target(), 300, self.y)
+        settle(20)
+        for name, answer, printed in rows:
+            with self.subTest(name):
+                view.answer = answer
+                with stderr() as err:
+                    self.drag_item(view, item, target)
+                self.assertEqual(target.drops, [])
+                self.assertIn(printed, err.getvalue())
+                if not printed:
+                    self.assertEqual(err.getvalue(), "")
+
+    def test_drop_onto_items(self):
+        log = []
+        view = QListView(None)
+        view.addColumn("name")
+        # Items show in insertion order reversed: c above b above a.
+        a = DropItem(view, "a", log)
+        b = DropItem(view, "b", log, answer=False)
+        c = DropItem(view, "c", log, answer="x")  # no integer: printed, taken as true
+        for i in (a, b, c):
+            i.setDropEnabled(True)
+        source = self.show(Source(lambda w: QTextDrag("payload", w)), 20, self.y)
+        self.show(view, 300, self.y)
+        settle(20)
+        with stderr() as err:
+            self.drop_on(source, view, a)
+        names = [entry[0] for entry in log]
+        self.assertIn(("acceptDrop", "a", "payload"), log)
+        self.assertEqual(log[-1], ("dropped", "a", "text/plain;charset=UTF-8", "QDropEvent"))
+        # Entered and left in turn; b refused without taking the drop.
+        entered = [entry[1] for entry in log if entry[0] == "dragEntered"]
+        left = [entry[1] for entry in log if entry[0] == "dragLeft"]
+        self.assertEqual(entered[-1], "a")
+        self.assertEqual(left, entered[:-1])
+        self.assertNotIn(("dropped", "b"), [entry[:2] for entry in log])
+        self.assertEqual(names.count("dropped"), 1)
+        del log[:]
+        with stderr() as err:
+            self.drop_on(source, view, c)
+        self.assertEqual(log[-1][:2], ("dropped", "c"))
+        self.assertIn("Invalid result type from QListViewItem.acceptDrop()", err.getvalue())
+
+    def test_items_deleted_during_the_drag(self):
+        class Clearing(DropItem):
+            def dragEntered(self):
+                # The item under the drag deletes every item of its view.
+                DropItem.dragEntered(self)
+                self.listView().clear()
+        log = []
+        view = QListView(None)
+        view.addColumn("name")
+        a = Clearing(view, "a", log)
+        b = Clearing(view, "b", log)
+        a.setDropEnabled(True)
+        b.setDropEnabled(True)
+        source = self.show(Source(lambda w: QTextDrag("payload", w)), 20, self.y)
+        self.show(view, 300, self.y)
+        self.drop_on(source, view, a)
+        self.assertEqual(view.childCount(), 0)
+        self.assertEqual([entry[0] for entry in log], ["dragEntered"])
+        self.assertEqual(error(lambda: a.text(0))[0], "RuntimeError")
 
 
 class Src(QMimeSource):
@@ -299,6 +472,30 @@ class PythonDropEvents(unittest.TestCase):
         le.dropEvent(e)
         self.assertEqual(str(le.text()), "from python")
         self.assertTrue(e.isAccepted())
+
+    def test_list_view_drop_asks_the_event(self):
+        # The view's own drop handler asks the item with the event as its
+        # MIME source, and the item gets the very event Python made.
+        log = []
+        view = QListView(None)
+        view.addColumn("name")
+        item = DropItem(view, "a", log)
+        view.resize(200, 200)
+        view.show()
+        settle()
+        at = view.itemRect(item)
+        e = Dropped(QPoint(at.x() + 5, at.y() + 5))
+        view.contentsDropEvent(e)
+        self.assertEqual((log, e.isAccepted()), ([], False))  # not drop-enabled
+        item.setDropEnabled(True)
+        view.contentsDropEvent(e)
+        self.assertEqual(log, [("acceptDrop", "a", "from python"), ("dropped", "a", "text/plain", "Dropped")])
+        self.assertTrue(e.isAccepted())
+        self.assertEqual(error(lambda: view.contentsDropEvent(None))[0], "TypeError")
+        self.assertIn(error(lambda: QListViewItem.dropped(item, None))[0], ("TypeError", "RuntimeError"))
+        self.assertFalse(QListViewItem.acceptDrop(item, None))
+        self.assertIsNone(view.dragObject())
+        view.close()
 
     def test_bad_answers_are_printed(self):
         rows = [
