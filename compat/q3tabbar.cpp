@@ -333,8 +333,8 @@ void QTabBar::updateShortcut(Entry& e) {
     QTab* t = e.tab;
     connect(e.shortcut, &QShortcut::activated, this, [this, t] {
       // The int form, as Qt 3's accelerator called it; a tab gone meanwhile
-      // is no longer found.
-      if (find(t) >= 0) setCurrentTab(t->identifier());
+      // is no longer found, and a disabled one is not chosen.
+      if (find(t) >= 0 && t->isEnabled()) setCurrentTab(t->identifier());
     });
   }
   e.shortcut->setKey(key);

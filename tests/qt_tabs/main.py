@@ -225,7 +225,8 @@ class TabBarInput(unittest.TestCase):
         self.assertEqual((got, bar.currentTab()), ([0, 1], 1))
         key(top, "alt+g")
         self.assertEqual((got, bar.currentTab()), ([0, 1, 2], 2))
-        click(bar, *tab_centre(bar, 3))  # disabled: not selected
+        click(bar, *tab_centre(bar, 3))  # disabled: neither a click nor its accelerator selects it
+        key(top, "alt+d")
         self.assertEqual(bar.currentTab(), 2)
         bar.setFocus()
         key(top, "Left")
