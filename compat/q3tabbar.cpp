@@ -145,9 +145,10 @@ int QTabBar::insertTab(QTab* tab, int index) {
   updateShortcut(tabs_[index]);
   // The first tab becomes the current one without a signal, as in Qt 3.
   if (!current_) current_ = tab;
+  const int id = tab->id_;  // a subclass's layoutTabs may remove the tab again
   layoutTabs();
   update();
-  return tab->id_;
+  return id;
 }
 
 void QTabBar::removeTab(QTab* tab) {
@@ -332,8 +333,8 @@ void QTabBar::updateShortcut(Entry& e) {
     QTab* t = e.tab;
     connect(e.shortcut, &QShortcut::activated, this, [this, t] {
       // The int form, as Qt 3's accelerator called it; a tab gone meanwhile
-      // is no longer found.
-      if (find(t) >= 0) setCurrentTab(t->identifier());
+      // is no longer found, and a disabled one is not chosen.
+      if (find(t) >= 0 && t->isEnabled()) setCurrentTab(t->identifier());
     });
   }
   e.shortcut->setKey(key);
@@ -383,10 +384,14 @@ void QTabBar::paintLabel(QPainter* p, const QRect& br, QTab* t, bool hasFocus) c
 
 void QTabBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  // The current tab last, on top of its neighbours.
+  // The current tab last, on top of its neighbours. A subclass's paint may
+  // remove tabs: each one is looked up again before it is drawn.
+  QVector<QTab*> order;
   for (const Entry& e : tabs_)
-    if (e.tab != current_) paint(&p, e.tab, false);
-  if (current_) paint(&p, current_, true);
+    if (e.tab != current_) order.append(e.tab);
+  if (current_) order.append(current_);
+  for (QTab* t : order)
+    if (holds(t)) paint(&p, t, t == current_);
 }
 
 void QTabBar::resizeEvent(QResizeEvent* e) {

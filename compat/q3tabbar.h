@@ -29,6 +29,7 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
 #include "compat/q3iconset.h"
@@ -66,6 +67,9 @@ class QTab {
   int identifier() const { return id_; }
   /// The bar the tab was inserted into (also for a copy of such a tab).
   QTabBar* tabBar() const { return bar_; }
+  /// Expires when the tab is deleted: for callers that hand a tab to code
+  /// (a subclass's virtual) that may delete it.
+  std::weak_ptr<const char> life() const { return life_; }
 
   using DestroyHook = void (*)(const QTab*);
   /// Called by every tab's destructor (the binding detaches its wrappers).
@@ -82,6 +86,7 @@ class QTab {
   int id_ = -1;
   std::optional<QIconSet> iconSet_;
   QPointer<QTabBar> bar_;
+  std::shared_ptr<const char> life_ = std::make_shared<const char>(0);  // each tab its own, copies too
 };
 
 class QTabBar : public WidgetBase<::QWidget> {
@@ -135,6 +140,8 @@ class QTabBar : public WidgetBase<::QWidget> {
   /// The bar's own tab that `t` stands for: `t` itself when the bar holds
   /// it, else its tab of the same identifier, else null.
   QTab* ownTab(const QTab* t) const;
+  /// Whether the bar lists `t` itself.
+  bool holds(const QTab* t) const { return t && find(t) >= 0; }
 
  public slots:
   virtual void setCurrentTab(int id);

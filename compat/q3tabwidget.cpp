@@ -61,8 +61,18 @@ QTabBar* QTabWidget::bar() const {
 
 QTabBar* QTabWidget::tabBar() const { return bar(); }
 
+void QTabWidget::releaseBar() {
+  if (!bar_) return;
+  disconnect(bar_, nullptr, this, nullptr);
+  bar_ = nullptr;
+  dropPages();
+}
+
 void QTabWidget::setTabBar(QTabBar* bar) {
   if (!bar || bar == bar_ || bar->isAncestorOf(this)) return;
+  // A bar another tab widget holds leaves it (that widget makes a new one).
+  if (auto* other = qobject_cast<QTabWidget*>(bar->parentWidget()); other && other != this && other->bar_ == bar)
+    other->releaseBar();
   if (bar->parentWidget() != this) bar->setParent(this);
   QTabBar* old = bar_;
   bar_ = nullptr;
@@ -95,14 +105,18 @@ void QTabWidget::insertTab(::QWidget* page, QTab* tab, int index) {
   if (!tab) return;
   QTabBar* b = bar();
   const bool usable = page && pageAt(page) < 0 && page != this && !page->isAncestorOf(this);
+  const std::weak_ptr<const char> alive = tab->life();
+  const QPointer<::QWidget> pageAlive = page;
+  const QPointer<QTabBar> barAlive = b;
   if (usable) {
     tab->setEnabled(true);
     b->insertTab(tab, index);
   }
-  // Whatever a subclass's insertTab answered, the page is filed only under
-  // a tab the bar really holds.
-  if (!usable || b->ownTab(tab) != tab) {
-    if (!tab->tabBar()) delete tab;
+  // Whatever a subclass's insertTab answered or did, the page is filed
+  // only under a tab the bar really holds.
+  if (alive.expired()) return;
+  if (!usable || !barAlive || !pageAlive || !b->holds(tab)) {
+    if (!tab->tabBar() || !tab->tabBar()->holds(tab)) delete tab;
     return;
   }
   pages_.append({page, page, tab->identifier()});

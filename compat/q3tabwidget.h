@@ -115,6 +115,8 @@ class QTabWidget : public WidgetBase<::QWidget> {
   void pageGone(QObject* page);
   /// Forgets every page (hidden, still the widget's): their tabs are gone.
   void dropPages();
+  /// Lets the bar go to another tab widget, with the pages filed under it.
+  void releaseBar();
   void applyShape();
   void setUpLayout();
 

@@ -225,7 +225,8 @@ class TabBarInput(unittest.TestCase):
         self.assertEqual((got, bar.currentTab()), ([0, 1], 1))
         key(top, "alt+g")
         self.assertEqual((got, bar.currentTab()), ([0, 1, 2], 2))
-        click(bar, *tab_centre(bar, 3))  # disabled: not selected
+        click(bar, *tab_centre(bar, 3))  # disabled: neither a click nor its accelerator selects it
+        key(top, "alt+d")
         self.assertEqual(bar.currentTab(), 2)
         bar.setFocus()
         key(top, "Left")
@@ -297,6 +298,53 @@ class TabBarInput(unittest.TestCase):
                 else:
                     self.assertEqual(err.getvalue(), "")
         self.assertEqual(sys.getrefcount(fresh), refs)  # the answer is read, never taken
+
+
+class Reentry(unittest.TestCase):
+    """Overrides that change the bar while Qt is inside it."""
+
+    def test_paint_that_removes_tabs(self):
+        class Shrinking(QTabBar):
+            def paint(self, p, tab, selected):
+                if self.count() > 1:
+                    self.removeTab(self.tabAt(self.count() - 1))
+                QTabBar.paint(self, p, tab, selected)
+        top = QWidget()
+        bar, tabs = bar_with(["a", "b", "c", "d"], Shrinking, top)
+        show(top)
+        bar.repaint()
+        qthost_test.wait_until(lambda: (settle(), bar.count() == 1)[1], timeout=5)
+        self.assertEqual(bar.count(), 1)
+
+    def test_insertTab_that_removes_its_tab_again(self):
+        class Fickle(QTabBar):
+            def insertTab(self, t, index):
+                ident = QTabBar.insertTab(self, t, index)
+                self.removeTab(t)
+                return ident
+        d = QTabDialog()
+        d.setTabBar(Fickle())
+        page, tab = QWidget(), QTab("gone at once")
+        d.insertTab(page, tab)
+        d.addTab(QWidget(), "gone too")
+        self.assertEqual((d.tabBar().count(), d.currentPage()), (0, None))
+        self.assertEqual(error(tab.identifier), DELETED)
+
+    def test_a_bar_moved_between_dialogs(self):
+        first, second = QTabDialog(), QTabDialog()
+        bar = QTabBar()
+        first.setTabBar(bar)
+        first.addTab(QWidget(), "first's")
+        second.setTabBar(bar)           # the first dialog lets it go and makes a new one
+        self.assertIs(second.tabBar(), bar)
+        self.assertIsNot(first.tabBar(), bar)
+        self.assertEqual(first.tabBar().count(), 0)
+        first.addTab(QWidget(), "again")
+        self.assertEqual((first.tabBar().count(), bar.count()), (1, 1))  # a bar keeps its tabs
+        del first
+        gc.collect()
+        self.assertEqual(bar.count(), 1)
+        self.assertIsNone(second.currentPage())  # the page stayed with the first dialog
 
 
 class TabWidgetPages(unittest.TestCase):
