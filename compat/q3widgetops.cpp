@@ -58,7 +58,18 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
-void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) { qt6Destroy(destroyWindow, destroySubWindows); }
+void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
+  // Qt 6 keeps a destroyed widget visible and later reaches the window it no
+  // longer has (a show or state change then crashes); hidden first, the
+  // widget gets a new window when it is shown again.
+  if (self_->isVisible()) {
+    const bool was = routing_;
+    routing_ = true;
+    self_->setVisible(false);
+    routing_ = was;
+  }
+  qt6Destroy(destroyWindow, destroySubWindows);
+}
 void WidgetOps::showNormal() { self_->showNormal(); }
 void WidgetOps::showMaximized() { self_->showMaximized(); }
 void WidgetOps::showMinimized() { self_->showMinimized(); }
