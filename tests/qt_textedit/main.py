@@ -298,6 +298,19 @@ class Text(unittest.TestCase):
         te.resetFormat()
         self.assertEqual(str(te.text()), "x")
 
+    def test_undo_depth_zero_keeps_no_steps(self):
+        te = QTextEdit()
+        te.setUndoDepth(0)
+        te.insert("abc")
+        self.assertFalse(te.isUndoAvailable())
+        te.undo()
+        self.assertEqual(str(te.text()), "abc")
+        te.setUndoDepth(10)
+        te.insert("d")
+        self.assertTrue(te.isUndoAvailable())
+        te.undo()
+        self.assertEqual(str(te.text()), "abc")
+
     def test_read_only_refuses_edits(self):
         te = QTextEdit()
         te.setText("keep")
