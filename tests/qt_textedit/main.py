@@ -368,6 +368,12 @@ class Hostile(unittest.TestCase):
         te.setUndoDepth(-1)
         te.setPointSize(-2**31)
         te.insert("x" * 10)
+        for lo, hi in ((-2**31, 2**31 - 1), (2**31 - 1, -2**31), (-2**31, -2**31)):
+            te.setGeometry(lo, hi, lo, hi)
+            te.setGeometry(hi, lo, hi, lo)
+            te.viewportSize(lo, hi)
+            te.resizeContents(lo, hi)
+            te.setContentsPos(hi, lo)
 
     def test_deleted_native(self):
         w = QWidget()
