@@ -95,7 +95,7 @@ class Editing(unittest.TestCase):
         te.calls = []
         xdo("type", "--delay", "30", "ab")
         pause()
-        key("BackSpace", "Return", "x", "Up", "End", "shift+Left", "ctrl+x")
+        key("BackSpace", "Return", "x", "Up", "End", "shift+Left", "ctrl+x", "Tab")
         self.assertEqual(te.calls, [
             ("insert", "a", 0, 0, 1), ("insert", "b", 0, 0, 1),
             ("doKeyboardAction", QTextEdit.ActionBackspace),
@@ -105,9 +105,10 @@ class Editing(unittest.TestCase):
             ("moveCursor", QTextEdit.MoveLineEnd, 0),
             ("moveCursor", QTextEdit.MoveBackward, 1),
             ("cut",),
+            ("insert", "\t", 0, 0, 1),  # an editable text keeps Tab
         ])
-        self.assertEqual(str(te.text()), "\nx")
-        self.assertEqual(changes, ["a", "ab", "a", "a\n", "a\nx", "\nx"])
+        self.assertEqual(str(te.text()), "\t\nx")
+        self.assertEqual(changes, ["a", "ab", "a", "a\n", "a\nx", "\nx", "\t\nx"])
         te.close()
 
     def test_override_that_skips_the_base_keeps_the_text(self):
