@@ -203,8 +203,9 @@ QPoint QScrollView::viewportToContents(const QPoint& p) const {
 QSize QScrollView::viewportSize(int w, int h) const {
   const int f = frameWidth();
   const int sb = barExtent(this);
-  int vw = std::max(w - 2 * f - margins_.left() - margins_.right(), 0);
-  int vh = std::max(h - 2 * f - margins_.top() - margins_.bottom(), 0);
+  // In 64 bits: the size asked about may be any int.
+  int vw = int(std::max<qint64>(qint64(w) - 2 * f - margins_.left() - margins_.right(), 0));
+  int vh = int(std::max<qint64>(qint64(h) - 2 * f - margins_.top() - margins_.bottom(), 0));
   bool needV = vMode_ == AlwaysOn || (vMode_ == Auto && contentsH_ > vh);
   bool needH = hMode_ == AlwaysOn || (hMode_ == Auto && contentsW_ > vw - (needV ? sb : 0));
   if (!needV && needH && vMode_ == Auto) needV = contentsH_ > vh - sb;

@@ -104,13 +104,14 @@ void QTextEdit::relayout() {
   }
   if (doc_->textWidth() != width) doc_->setTextWidth(width);
   const QSizeF s = doc_->documentLayout()->documentSize();
-  const int w = wrap_ == WidgetWidth ? visibleWidth() : clampInt(s.width());
+  // A picture or table wider than the wrap width widens the contents.
+  const int w = std::max(wrap_ == WidgetWidth ? visibleWidth() : 0, clampInt(s.width()));
   const int h = clampInt(s.height());
   if (w != contentsWidth() || h != contentsHeight()) QScrollView::resizeContents(w, h);
 }
 
 void QTextEdit::drawContents(QPainter* p, int cx, int cy, int cw, int ch) {
-  if (!p) return;
+  if (!p || !p->isActive()) return;
   const QRect clip(cx, cy, cw, ch);
   p->fillRect(clip, paper_);
   QAbstractTextDocumentLayout::PaintContext ctx;
@@ -171,6 +172,7 @@ void QTextEdit::ensureCursorVisible() {
 // --- signals -----------------------------------------------------------------
 
 bool QTextEdit::notify() {
+  if (undoDepth_ <= 0 && doc_->availableUndoSteps() > 0) doc_->clearUndoRedoStacks();
   relayout();
   viewport()->update();
   QPointer<QTextEdit> self(this);
@@ -528,9 +530,9 @@ bool QTextEdit::isRedoAvailable() const { return doc_->isRedoAvailable(); }
 bool QTextEdit::isUndoRedoEnabled() const { return doc_->isUndoRedoEnabled(); }
 
 void QTextEdit::setUndoDepth(int depth) {
-  // Qt 6's document keeps every step; a depth of 0 or less keeps none.
+  // Qt 6's document cannot drop its oldest steps: a positive depth keeps
+  // every step, a depth of 0 or less keeps none (notify clears them).
   undoDepth_ = depth;
-  if (depth <= 0) doc_->clearUndoRedoStacks();
   notify();
 }
 

@@ -1,6 +1,8 @@
 // The Qt 3 part of every compat widget (see the header).
 #include "compat/q3widgetops.h"
 
+#include <algorithm>
+
 #include "compat/q3painter.h"
 #include "compat/qt3constants.h"
 
@@ -58,7 +60,18 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
-void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) { qt6Destroy(destroyWindow, destroySubWindows); }
+void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
+  // Qt 6 keeps a destroyed widget visible and later reaches the window it no
+  // longer has (a show or state change then crashes); hidden first, the
+  // widget gets a new window when it is shown again.
+  if (self_->isVisible()) {
+    const bool was = routing_;
+    routing_ = true;
+    self_->setVisible(false);
+    routing_ = was;
+  }
+  qt6Destroy(destroyWindow, destroySubWindows);
+}
 void WidgetOps::showNormal() { self_->showNormal(); }
 void WidgetOps::showMaximized() { self_->showMaximized(); }
 void WidgetOps::showMinimized() { self_->showMinimized(); }
@@ -73,7 +86,13 @@ void WidgetOps::setIcon(const QPixmap& icon) {
 }
 
 void WidgetOps::setCaption(const QString& caption) { self_->setWindowTitle(caption); }
-void WidgetOps::setGeometry(int x, int y, int w, int h) { self_->setGeometry(x, y, w, h); }
+void WidgetOps::setGeometry(int x, int y, int w, int h) {
+  // Qt 6 holds a widget within QWIDGETSIZE_MAX either way; bounded first,
+  // the rectangle's right and bottom edges do not overflow.
+  const auto pos = [](int v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
+  const auto extent = [](int v) { return std::clamp(v, 0, QWIDGETSIZE_MAX); };
+  self_->setGeometry(pos(x), pos(y), extent(w), extent(h));
+}
 void WidgetOps::resize(int w, int h) { self_->resize(w, h); }
 void WidgetOps::move(int x, int y) { self_->move(x, y); }
 void WidgetOps::setEnabled(bool enable) { self_->setEnabled(enable); }

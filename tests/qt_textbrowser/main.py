@@ -35,7 +35,8 @@ FOLDER = tempfile.mkdtemp(prefix="qt_textbrowser-")
 PAGES = {
     "index.html": '<a href="b.html">LINKLINK</a><p>index page</p>',
     "b.html": '<p>page b</p><p><a href="index.html">back</a></p>',
-    "long.html": "<p><a name=\"top\">top</a></p>" + "<p>line</p>" * 300 + '<p><a name="bottom">bottom</a></p>',
+    "long.html": '<p><a name="top" href="#bottom">to the bottom</a></p>' + "<p>line</p>" * 300 +
+                 '<p><a name="bottom">bottom</a></p>',
     "plain.txt": "<b>not bold</b>",
     os.path.join("sub", "c.html"): "<p>page c</p>",
 }
@@ -82,6 +83,8 @@ class Navigation(unittest.TestCase):
         shown(b)
         self.assertIn("index page", str(b.text()))
         vp = str(int(b.viewport().winId()))
+        xdo("mousemove", "--window", vp, "150", "150")
+        pause()
         xdo("mousemove", "--window", vp, "20", "11")
         pause()
         xdo("click", "1")
@@ -133,6 +136,11 @@ class Navigation(unittest.TestCase):
         self.assertEqual(b.contentsY(), 0)
         b.scrollToAnchor("bottom")
         self.assertGreater(b.contentsY(), 0)
+        b.setSource("#top")
+        xdo("mousemove", "--window", str(int(b.viewport().winId())), "20", "11", "click", "1")
+        pause()
+        self.assertGreater(b.contentsY(), 0)  # the link to #bottom scrolled there
+        self.assertEqual(str(b.source()), page("long.html") + "#bottom")
         b.close()
 
     def test_names_relative_plain_and_backslashes(self):

@@ -95,7 +95,7 @@ class Editing(unittest.TestCase):
         te.calls = []
         xdo("type", "--delay", "30", "ab")
         pause()
-        key("BackSpace", "Return", "x", "Up", "End", "shift+Left", "ctrl+x")
+        key("BackSpace", "Return", "x", "Up", "End", "shift+Left", "ctrl+x", "Tab")
         self.assertEqual(te.calls, [
             ("insert", "a", 0, 0, 1), ("insert", "b", 0, 0, 1),
             ("doKeyboardAction", QTextEdit.ActionBackspace),
@@ -105,9 +105,10 @@ class Editing(unittest.TestCase):
             ("moveCursor", QTextEdit.MoveLineEnd, 0),
             ("moveCursor", QTextEdit.MoveBackward, 1),
             ("cut",),
+            ("insert", "\t", 0, 0, 1),  # an editable text keeps Tab
         ])
-        self.assertEqual(str(te.text()), "\nx")
-        self.assertEqual(changes, ["a", "ab", "a", "a\n", "a\nx", "\nx"])
+        self.assertEqual(str(te.text()), "\t\nx")
+        self.assertEqual(changes, ["a", "ab", "a", "a\n", "a\nx", "\nx", "\t\nx"])
         te.close()
 
     def test_override_that_skips_the_base_keeps_the_text(self):
@@ -298,6 +299,19 @@ class Text(unittest.TestCase):
         te.resetFormat()
         self.assertEqual(str(te.text()), "x")
 
+    def test_undo_depth_zero_keeps_no_steps(self):
+        te = QTextEdit()
+        te.setUndoDepth(0)
+        te.insert("abc")
+        self.assertFalse(te.isUndoAvailable())
+        te.undo()
+        self.assertEqual(str(te.text()), "abc")
+        te.setUndoDepth(10)
+        te.insert("d")
+        self.assertTrue(te.isUndoAvailable())
+        te.undo()
+        self.assertEqual(str(te.text()), "abc")
+
     def test_read_only_refuses_edits(self):
         te = QTextEdit()
         te.setText("keep")
@@ -355,6 +369,12 @@ class Hostile(unittest.TestCase):
         te.setUndoDepth(-1)
         te.setPointSize(-2**31)
         te.insert("x" * 10)
+        for lo, hi in ((-2**31, 2**31 - 1), (2**31 - 1, -2**31), (-2**31, -2**31)):
+            te.setGeometry(lo, hi, lo, hi)
+            te.setGeometry(hi, lo, hi, lo)
+            te.viewportSize(lo, hi)
+            te.resizeContents(lo, hi)
+            te.setContentsPos(hi, lo)
 
     def test_deleted_native(self):
         w = QWidget()
@@ -366,9 +386,15 @@ class Hostile(unittest.TestCase):
         te = Recording()
         te.setText("still here")
         shown(te)
-        te.destroy()
-        te.clearWState(-1)
+        te.showMaximized()
         settle(10)
+        te.destroy()
+        self.assertFalse(te.isVisible())
+        te.clearWState(-1)
+        te.showMaximized()  # reached the window destroy had taken
+        settle(10)
+        self.assertTrue(te.isVisible())
+        te.destroy(0, 0)
         te.show()
         settle(10)
         te.append("more")

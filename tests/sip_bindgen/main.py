@@ -214,6 +214,9 @@ class Language(unittest.TestCase):
         proc, _ = generate(descs=("class QValidator\n  native QValidator\n  derived B\n"
                                   "  virtual void f(int& as inout int)\n",))
         self.assertIn("an inout argument is one int of a virtual with an int result", proc.stderr)
+        proc, _ = generate(descs=("class QValidator\n  native QValidator\n  derived B\n"
+                                  "  virtual void f(int* as ptr int)\n",))
+        self.assertIn("a ptr argument is an int* of a virtual with a bool or int result", proc.stderr)
 
     def test_pointer_results_and_after_steps(self):
         read = self.generated("class QWidget\n  native QWidget\n",
