@@ -89,6 +89,11 @@ void TipManager::forget(::QObject* w) { widgets_.remove(w); }
 void TipManager::addRect(::QWidget* w, const QRect& rect, bool whole, const QString& text, QToolTipGroup* group,
                          const QString& groupText) {
   Tips& t = watch(w);
+  // A tip added again for the same area replaces the old one, so that
+  // changing a tip by adding it anew does not pile up entries.
+  auto same = std::find_if(t.rects.begin(), t.rects.end(),
+                           [&](const RectTip& r) { return r.whole == whole && (whole || r.rect == rect); });
+  if (same != t.rects.end()) t.rects.erase(same);
   t.rects.insert(t.rects.begin(), RectTip{rect, whole, text, group, groupText});
 }
 

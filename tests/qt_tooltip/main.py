@@ -192,14 +192,21 @@ class HoverTest(unittest.TestCase):
         self.assertIs(mw.toolTipGroup(), group)
         button = QPushButton("Open", mw)
         mw.setCentralWidget(button)
+        QToolTip.add(button, "Open", group, "Opens a file")
+        # A tool bar's button gives its group text to the window's group.
+        tools = QToolBar("tools", mw)
+        tool = QToolButton(QIconSet(QPixmap(16, 16)), "Save", "Saves the file", lambda: None, tools)
         messages = Recorder()
         QObject.connect(bar, "2messageChanged(const QString&)", messages)
-        QToolTip.add(button, "Open", group, "Opens a file")
-        shown(mw)
-        self.assertTrue(hover(button, 20, 10, lambda: messages.seen))
-        self.assertEqual(messages.seen[0], ("Opens a file",))
-        park()
-        self.assertTrue(wait_for(lambda: messages.seen[-1:] == [("",)]))
+        shown(mw, 300, 200)
+        for w, text in ((button, "Opens a file"), (tool, "Saves the file")):
+            with self.subTest(text):
+                park()
+                del messages.seen[:]
+                self.assertTrue(hover(w, 8, 8, lambda: messages.seen))
+                self.assertEqual(messages.seen[0], (text,))
+                park()
+                self.assertTrue(wait_for(lambda: messages.seen[-1:] == [("",)]))
         mw.close()
 
 
