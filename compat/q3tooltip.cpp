@@ -118,9 +118,11 @@ bool TipManager::eventFilter(::QObject* watched, QEvent* e) {
 bool TipManager::toolTip(::QWidget* w, QHelpEvent* e) {
   auto it = widgets_.find(w);
   if (it == widgets_.end()) return false;
-  for (const RectTip& r : it->rects) {
-    const QRect area = r.whole ? w->rect() : r.rect;
+  for (const RectTip& found : it->rects) {
+    const QRect area = found.whole ? w->rect() : found.rect;
     if (!area.contains(e->pos())) continue;
+    // A copy: the group's receivers may add or drop tips of this widget.
+    const RectTip r = found;
     if (r.group && !r.group->enabled()) return true;
     ::QToolTip::showText(e->globalPos(), r.text, w, area);
     shownBy_ = nullptr;
@@ -157,8 +159,12 @@ void TipManager::clear(const QToolTip* by) {
   ::QToolTip::hideText();
 }
 
-void TipManager::showGroupTip(QToolTipGroup* group, ::QWidget* w, const QRect& rect, const QString& groupText) {
+void TipManager::showGroupTip(QToolTipGroup* g, ::QWidget* w, const QRect& rect, const QString& groupText) {
+  // The old group's receivers run first and may delete the new group or the widget.
+  QPointer<QToolTipGroup> group(g);
+  QPointer<::QWidget> widget(w);
   if (shownGroup_ && (shownGroup_ != group || shownWidget_ != w || shownRect_ != rect)) endGroupTip();
+  if (!group || !widget) return;
   const bool again = shownGroup_ == group;
   shownGroup_ = group;
   shownWidget_ = w;

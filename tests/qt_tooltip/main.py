@@ -185,6 +185,20 @@ class HoverTest(unittest.TestCase):
         g.setEnabled(1)
         self.assertTrue(hover(self.w, 40, 60, lambda: len(shown_.seen) == 2))
 
+    def test_receivers_may_change_tips_while_one_shows(self):
+        g = QToolTipGroup(None)
+        w = self.w
+        seen = []
+        def grow(text):
+            seen.append(str(text))
+            for i in range(50):
+                QToolTip.add(w, QRect(200, i, 10, 1), "more", g, "more")
+        QObject.connect(g, "2showTip(const QString&)", grow)
+        QToolTip.add(w, QRect(0, 0, 150, 200), "short", g, "the group text")
+        self.assertTrue(hover(w, 40, 50, lambda: seen))
+        self.assertEqual(seen, ["the group text"])
+        self.assertTrue(wait_for(lambda: tip_shown_near(w, 40, 50)))
+
     def test_main_window_group_writes_the_status_bar(self):
         mw = QMainWindow()
         bar = mw.statusBar()
