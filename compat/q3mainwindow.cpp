@@ -1,6 +1,8 @@
 // q3::QMainWindow (see the header).
 #include "compat/q3mainwindow.h"
 
+#include "compat/q3tooltip.h"
+
 #include <QChildEvent>
 #include <QDockWidget>
 #include <QMenu>
@@ -13,6 +15,7 @@
 #include "compat/q3menubar.h"
 #include "compat/q3statusbar.h"
 #include "compat/q3toolbar.h"
+#include "compat/q3tooltip.h"
 
 namespace q3 {
 
@@ -118,12 +121,38 @@ QMainWindow::QMainWindow(::QWidget* parent, const char* name, unsigned flags) : 
     if (auto* bar = qobject_cast<q3::QStatusBar*>(o)) {
       if (bar->parentWidget() == this && !bar->isWindow()) {
         setStatusBar(bar);
+        showTipsIn(bar);
         return bar;
       }
     }
   auto* bar = new q3::QStatusBar(this);
   setStatusBar(bar);
+  showTipsIn(bar);
   return bar;
+}
+
+QToolTipGroup* QMainWindow::toolTipGroup() {
+  if (!tips_) {
+    tips_ = new QToolTipGroup(this, "automatic tool tip group");
+    if (tipBar_) connectTips();
+  }
+  return tips_;
+}
+
+void QMainWindow::showTipsIn(::QStatusBar* bar) {
+  if (tipBar_ == bar) return;
+  if (tips_ && tipBar_) ::QObject::disconnect(tips_, nullptr, tipBar_, nullptr);
+  tipBar_ = bar;
+  if (tips_)
+    connectTips();
+  else
+    toolTipGroup();
+}
+
+void QMainWindow::connectTips() {
+  auto* sb = static_cast<q3::QStatusBar*>(tipBar_.data());
+  connect(tips_, &QToolTipGroup::showTip, sb, [sb](const QString& text) { sb->message(text); });
+  connect(tips_, &QToolTipGroup::removeTip, sb, [sb] { sb->clear(); });
 }
 
 void QMainWindow::childEvent(QChildEvent* e) {

@@ -32,6 +32,7 @@ class QStatusBar;
 namespace q3 {
 
 class QDockWindow;
+class QToolTipGroup;
 
 class QMainWindow : public WidgetBase<::QMainWindow> {
   Q_OBJECT
@@ -45,8 +46,11 @@ class QMainWindow : public WidgetBase<::QMainWindow> {
 
   /// The window's menu bar (a q3::QMenuBar), made when it has none.
   ::QMenuBar* menuBar();
-  /// The window's status bar (a q3::QStatusBar), made when it has none.
+  /// The window's status bar (a q3::QStatusBar), made when it has none; it
+  /// shows the group texts of the window's tool-tip group.
   ::QStatusBar* statusBar();
+  /// The window's tool-tip group, made on first use (a child of the window).
+  QToolTipGroup* toolTipGroup();
 
   virtual void setCentralWidget(::QWidget* w);
   ::QWidget* centralWidget() const { return ::QMainWindow::centralWidget(); }
@@ -85,7 +89,12 @@ class QMainWindow : public WidgetBase<::QMainWindow> {
   void place(Docked& d, bool newLine);
   void applyAllowedAreas(Docked& d);
 
+  void showTipsIn(::QStatusBar* bar);
+  void connectTips();
+
   std::vector<Docked> docked_;
+  QPointer<QToolTipGroup> tips_;
+  QPointer<::QStatusBar> tipBar_;  // the bar tips_ shows its texts in
   unsigned disabled_ = 0;
   bool movable_ = true;
 };

@@ -4,6 +4,9 @@
 #include <QStyle>
 #include <QStyleOptionToolButton>
 
+#include "compat/q3mainwindow.h"
+#include "compat/q3toolbar.h"
+#include "compat/q3tooltip.h"
 #include "compat/qt3constants.h"
 
 namespace q3 {
@@ -16,10 +19,13 @@ QToolButton::QToolButton(const QIconSet& icon, const QString& textLabel, const Q
                          ::QObject* receiver, const char* member, ::QWidget* toolBar, const char* name)
     : ButtonBase<::QToolButton>(SingleShot, toolBar) {
   initQt3(name, 0);
-  (void)groupText;  // shown by a tool-tip group, which only a main window has
   setTextLabel(textLabel, true);
   setIconSet(icon);
   if (receiver && member) ::QObject::connect(this, SIGNAL(clicked()), receiver, member);
+  // The group text goes to the main window's tip group, which its status bar shows.
+  auto* bar = qobject_cast<q3::QToolBar*>(toolBar);
+  if (!groupText.isEmpty() && bar)
+    if (q3::QMainWindow* mw = bar->mainWindow()) QToolTip::add(this, textLabel, mw->toolTipGroup(), groupText);
 }
 
 QToolButton::QToolButton(int arrow, ::QWidget* parent, const char* name)

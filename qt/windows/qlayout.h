@@ -84,6 +84,14 @@ inline int insertIndex(const ::QLayout* l, int index) {
   return index < 0 || index > n ? n : index;
 }
 
+/// A widget to lay out in `layout`: never the layout's own widget or one
+/// that holds it, which Qt would make a child of itself and loop on.
+inline ::QWidget* addable(::QLayout* layout, ::QWidget* w) {
+  for (::QWidget* p = layout->parentWidget(); w && p; p = p->parentWidget())
+    if (p == w) throw sipError{PyExc_ValueError, "a widget cannot be laid out inside itself"};
+  return w;
+}
+
 /// A widget added to a layout that has no widget yet: Qt hears of a
 /// widget's deletion only through the layout's widget, so until then the
 /// layout drops the widget's item itself when the widget goes.

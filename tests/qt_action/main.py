@@ -194,6 +194,26 @@ class Groups(unittest.TestCase):
         g.setUsesDropDown(1)
         self.assertTrue(g.usesDropDown())
 
+    def test_python_emits_selected(self):
+        g = QActionGroup(None)
+        a = QAction(g, "a", 1)
+        picked = []
+        def on_selected(action):
+            picked.append(action)
+        QObject.connect(g, "2selected(QAction*)", on_selected)
+        QObject.connect(g, "9selected(QAction*)", on_selected)
+        g.emit("2selected(QAction*)", (a,))
+        g.emit("9selected(QAction*)", (a,))
+        g.emit("2selected(QAction*)", (None,))
+        self.assertEqual(picked, [a, a, None])
+        self.assertIs(picked[0], a)
+        self.assertEqual(error(lambda: g.emit("2selected(QAction*)", (1,))),
+                         ("TypeError", "Argument 1 of QActionGroup.selected() has an invalid type"))
+        self.assertEqual(error(lambda: g.emit("2selected(QAction*)", (g, g)))[0], "TypeError")
+        # A group is an action too.
+        g.emit("2selected(QAction*)", (g,))
+        self.assertIs(picked[-1], g)
+
     def test_add_to_reaches_the_three_argument_form(self):
         class Group(QActionGroup):
             def __init__(self, *args):

@@ -46,6 +46,20 @@ class BoxAndGrid(unittest.TestCase):
         for name, call in cases:
             with self.subTest(name):
                 self.assertRaises(ValueError, call)
+        # Nor does a layout take its own widget or one that holds it (Qt would loop).
+        window = QWidget()
+        middle = QWidget(window)
+        grid = QGridLayout(middle)
+        box = QHBoxLayout()
+        grid.addLayout(box, 0, 0)
+        for who in (middle, window):
+            for name, call in [("add", lambda: grid.add(who)), ("box add", lambda: box.addWidget(who)),
+                               ("insert", lambda: box.insertWidget(0, who)),
+                               ("grid add", lambda: grid.addWidget(who, 0, 1)),
+                               ("multi-cell", lambda: grid.addMultiCellWidget(who, 1, 1, 0, 1))]:
+                with self.subTest(name, widget=who is window):
+                    self.assertRaises(ValueError, call)
+        grid.addWidget(QWidget(middle), 1, 1)
         # An index past the end appends, as Qt 3 did (Qt 6 would write past its list).
         inner.insertStretch(99)
         inner.insertSpacing(2**31 - 1, 5)

@@ -127,7 +127,10 @@ class CxxEmitter:
     def checks(self, ov, desc):
         """What every call of the overload checks once its arguments are read."""
         out = []
-        label = f"{desc.name}.{ov.name}()" if desc is not None and ov.name else f"{ov.name}()"
+        if ov.kind == "ctor" and desc is not None:
+            label = f"{desc.name}()"  # a constructor's errors name the class alone
+        else:
+            label = f"{desc.name}.{ov.name}()" if desc is not None and ov.name else f"{ov.name}()"
         for i, a in enumerate(ov.args):
             if a.not_none:
                 msg = c_str(f"Argument {i + 1} of {label} may not be None")
