@@ -32,7 +32,7 @@ const bool hookInstalled = (q3::QMenuItem::setDestroyHook(detachRecord), true);
 /// Connects item `id` to a receiver and member ("1": a slot, "2": a signal,
 /// "9": a Python signal) or, with no member, to a callable. False with an
 /// exception set when it cannot.
-bool connectItem(q3::QMenuData* md, int id, PyObject* rx, const char* member) {
+bool connectItem(QObject* menu, q3::QMenuData* md, int id, PyObject* rx, const char* member) {
   q3::QMenuItem* item = md->findItem(id);
   if (!item) return true;
   if (member && (member[0] == '1' || member[0] == '2')) {
@@ -58,7 +58,6 @@ bool connectItem(q3::QMenuData* md, int id, PyObject* rx, const char* member) {
     return false;
   }
   QObject* signal = item->signal();
-  QObject* menu = dynamic_cast<QObject*>(md);
   proxy->transmitter = menu ? menu : signal;
   bool ok = false;
   Py_BEGIN_ALLOW_THREADS
@@ -73,8 +72,8 @@ bool connectItem(q3::QMenuData* md, int id, PyObject* rx, const char* member) {
 
 q3::QMenuData* menuOf(void* p) { return q3::menuData(static_cast<QObject*>(p)); }
 
-PyObject* inserted(q3::QMenuData* md, int id, PyObject* rx, const char* member) {
-  if (rx && !connectItem(md, id, rx, member)) return nullptr;
+PyObject* inserted(QObject* menu, q3::QMenuData* md, int id, PyObject* rx, const char* member) {
+  if (rx && !connectItem(menu, md, id, rx, member)) return nullptr;
   return PyLong_FromLong(id);
 }
 
@@ -109,7 +108,7 @@ PyObject* sipQMenuData_insertItem(PyObject* self, PyObject* const* args, Py_ssiz
           if (accel && !accel->isEmpty()) md->setAccel(*accel, res);
         }))
       return nullptr;
-    return inserted(md, res, receiver, slot);
+    return inserted(static_cast<QObject*>(p), md, res, receiver, slot);
   };
   auto reset = [&] {
     text = nullptr, icon = nullptr, pixmap = nullptr, popup = nullptr, widget = nullptr, accel = nullptr;
