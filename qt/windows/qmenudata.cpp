@@ -29,6 +29,30 @@ void detachRecord(const q3::QMenuItem* item) {
 
 const bool hookInstalled = (q3::QMenuItem::setDestroyHook(detachRecord), true);
 
+/// The index of the proxy's `slot` (a SLOT() string), -1 when it has none.
+/// A menu of many items connects the same slot each time: the last answer
+/// is kept (the interpreter lock serialises the callers).
+int proxySlotIndex(QObject* proxy, const char* slot) {
+  static const QMetaObject* lastMeta = nullptr;
+  static const char* lastSlot = nullptr;
+  static int lastIndex = -1;
+  const QMetaObject* meta = proxy->metaObject();
+  if (meta != lastMeta || slot != lastSlot) {
+    lastIndex = slot && slot[0] ? meta->indexOfSlot(slot + 1) : -1;
+    lastMeta = meta, lastSlot = slot;
+  }
+  return lastIndex;
+}
+
+/// The item signal's activated(int) to the proxy's slot: the connection a
+/// string connect makes, without looking both names up again.
+bool connectByIndex(QObject* signal, QObject* proxy, const char* slot, int slotIndex) {
+  static const int signalIndex = q3::QMenuItemSignal::staticMetaObject.indexOfSignal("activated(int)");
+  if (signalIndex < 0 || slotIndex < 0)
+    return bool(QObject::connect(signal, SIGNAL(activated(int)), proxy, slot, Qt::DirectConnection));
+  return bool(QMetaObject::connect(signal, signalIndex, proxy, slotIndex, Qt::DirectConnection));
+}
+
 /// Connects item `id` to a receiver and member ("1": a slot, "2": a signal,
 /// "9": a Python signal) or, with no member, to a callable. False with an
 /// exception set when it cannot.
@@ -59,9 +83,10 @@ bool connectItem(QObject* menu, q3::QMenuData* md, int id, PyObject* rx, const c
   }
   QObject* signal = item->signal();
   proxy->transmitter = menu ? menu : signal;
+  const int slotIndex = proxySlotIndex(proxy, chosen);
   bool ok = false;
   Py_BEGIN_ALLOW_THREADS
-  ok = bool(QObject::connect(signal, SIGNAL(activated(int)), proxy, chosen, Qt::DirectConnection));
+  ok = connectByIndex(signal, proxy, chosen, slotIndex);
   if (ok)
     QObject::connect(signal, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); },
                      Qt::DirectConnection);
