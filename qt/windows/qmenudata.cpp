@@ -76,7 +76,9 @@ bool connectItem(QObject* menu, q3::QMenuData* md, int id, PyObject* rx, const c
     delete proxy;
     return false;
   }
-  const char* chosen = proxy->getProxySlot("activated(int)");
+  // Every proxy here is libqtc's, so the slot matching the item signal is
+  // the same for all of them: looked up once.
+  static const char* const chosen = proxy->getProxySlot("activated(int)");
   if (!chosen) {
     delete proxy;
     return false;
