@@ -1,6 +1,9 @@
 // q3::QMenuData and q3::QMenuItem (see the header).
 #include "compat/q3menudata.h"
 
+#include "compat/q3menubar.h"
+#include "compat/q3popupmenu.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -326,6 +329,11 @@ void QMenuData::activateItemAt(int index) {
   activate(it);
 }
 
-QMenuData* menuData(::QObject* o) { return dynamic_cast<QMenuData*>(o); }
+QMenuData* menuData(::QObject* o) {
+  // The menu widgets first: their meta-objects answer faster than a cross-cast.
+  if (auto* pm = qobject_cast<QPopupMenu*>(o)) return pm;
+  if (auto* mb = qobject_cast<QMenuBar*>(o)) return mb;
+  return dynamic_cast<QMenuData*>(o);
+}
 
 }  // namespace q3

@@ -29,10 +29,34 @@ void detachRecord(const q3::QMenuItem* item) {
 
 const bool hookInstalled = (q3::QMenuItem::setDestroyHook(detachRecord), true);
 
+/// The index of the proxy's `slot` (a SLOT() string), -1 when it has none.
+/// A menu of many items connects the same slot each time: the last answer
+/// is kept (the interpreter lock serialises the callers).
+int proxySlotIndex(QObject* proxy, const char* slot) {
+  static const QMetaObject* lastMeta = nullptr;
+  static const char* lastSlot = nullptr;
+  static int lastIndex = -1;
+  const QMetaObject* meta = proxy->metaObject();
+  if (meta != lastMeta || slot != lastSlot) {
+    lastIndex = slot && slot[0] ? meta->indexOfSlot(slot + 1) : -1;
+    lastMeta = meta, lastSlot = slot;
+  }
+  return lastIndex;
+}
+
+/// The item signal's activated(int) to the proxy's slot: the connection a
+/// string connect makes, without looking both names up again.
+bool connectByIndex(QObject* signal, QObject* proxy, const char* slot, int slotIndex) {
+  static const int signalIndex = q3::QMenuItemSignal::staticMetaObject.indexOfSignal("activated(int)");
+  if (signalIndex < 0 || slotIndex < 0)
+    return bool(QObject::connect(signal, SIGNAL(activated(int)), proxy, slot, Qt::DirectConnection));
+  return bool(QMetaObject::connect(signal, signalIndex, proxy, slotIndex, Qt::DirectConnection));
+}
+
 /// Connects item `id` to a receiver and member ("1": a slot, "2": a signal,
 /// "9": a Python signal) or, with no member, to a callable. False with an
 /// exception set when it cannot.
-bool connectItem(q3::QMenuData* md, int id, PyObject* rx, const char* member) {
+bool connectItem(QObject* menu, q3::QMenuData* md, int id, PyObject* rx, const char* member) {
   q3::QMenuItem* item = md->findItem(id);
   if (!item) return true;
   if (member && (member[0] == '1' || member[0] == '2')) {
@@ -52,17 +76,19 @@ bool connectItem(q3::QMenuData* md, int id, PyObject* rx, const char* member) {
     delete proxy;
     return false;
   }
-  const char* chosen = proxy->getProxySlot("activated(int)");
+  // Every proxy here is libqtc's, so the slot matching the item signal is
+  // the same for all of them: looked up once.
+  static const char* const chosen = proxy->getProxySlot("activated(int)");
   if (!chosen) {
     delete proxy;
     return false;
   }
   QObject* signal = item->signal();
-  QObject* menu = dynamic_cast<QObject*>(md);
   proxy->transmitter = menu ? menu : signal;
+  const int slotIndex = proxySlotIndex(proxy, chosen);
   bool ok = false;
   Py_BEGIN_ALLOW_THREADS
-  ok = bool(QObject::connect(signal, SIGNAL(activated(int)), proxy, chosen, Qt::DirectConnection));
+  ok = connectByIndex(signal, proxy, chosen, slotIndex);
   if (ok)
     QObject::connect(signal, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); },
                      Qt::DirectConnection);
@@ -73,8 +99,8 @@ bool connectItem(q3::QMenuData* md, int id, PyObject* rx, const char* member) {
 
 q3::QMenuData* menuOf(void* p) { return q3::menuData(static_cast<QObject*>(p)); }
 
-PyObject* inserted(q3::QMenuData* md, int id, PyObject* rx, const char* member) {
-  if (rx && !connectItem(md, id, rx, member)) return nullptr;
+PyObject* inserted(QObject* menu, q3::QMenuData* md, int id, PyObject* rx, const char* member) {
+  if (rx && !connectItem(menu, md, id, rx, member)) return nullptr;
   return PyLong_FromLong(id);
 }
 
@@ -109,7 +135,7 @@ PyObject* sipQMenuData_insertItem(PyObject* self, PyObject* const* args, Py_ssiz
           if (accel && !accel->isEmpty()) md->setAccel(*accel, res);
         }))
       return nullptr;
-    return inserted(md, res, receiver, slot);
+    return inserted(static_cast<QObject*>(p), md, res, receiver, slot);
   };
   auto reset = [&] {
     text = nullptr, icon = nullptr, pixmap = nullptr, popup = nullptr, widget = nullptr, accel = nullptr;

@@ -152,6 +152,27 @@ class DockingTest(unittest.TestCase):
         r = qthost_test.run_qthost(app_dir)
         self.assertEqual((r.returncode, r.stdout.strip()), (0, "shown"), r.stderr)
 
+    def test_an_icon_outliving_its_application(self):
+        app_dir = qthost_test.make_app({"main.py": (
+            "import gc\n"
+            "from qt import *\n"
+            "def main(argv):\n"
+            "    a = QApplication(['t'])\n"
+            "    pm = QPixmap(16, 16)\n"
+            "    t = TrayIcon(pm, 'tip')\n"
+            "    t.show()\n"
+            "    del a\n"
+            "    gc.collect()\n"
+            "    for f in (t.icon, t.show, t.hide, lambda: t.setToolTip('x')):\n"
+            "        try:\n"
+            "            f()\n"
+            "        except RuntimeError as e:\n"
+            "            print(e)\n"
+            "    print(t.toolTip())\n")})
+        r = qthost_test.run_qthost(app_dir)
+        self.assertEqual((r.returncode, r.stdout.split("\n")[:2]), (0, ["QPixmap needs a QApplication", "x"]),
+                         r.stderr)
+
     def test_the_icon_comes_back_when_the_tray_restarts(self):
         icon = red_icon()
         rec = Recorder(icon)
