@@ -315,6 +315,8 @@ void QWizard::layOutButtonRow(::QHBoxLayout* layout) {
   }
   const bool onLast = n > 0 && cur == n - 1;
   if (onLast) earlyFinish = false;
+  const bool curFinish = cur >= 0 && pages_[cur].finishEnabled;
+  ::QWidget* const last = n > 1 && cur == n - 2 ? pages_[n - 1].widget.data() : nullptr;
   if (anyHelp) {
     layout->addWidget(help_);
     help_->show();
@@ -325,13 +327,14 @@ void QWizard::layOutButtonRow(::QHBoxLayout* layout) {
   layout->addWidget(back_);
   layout->addSpacing(6);
   // Finish stands in for Next on the last page, and on the one before a
-  // last page that is not appropriate.
-  const bool lastSkipped = n > 1 && cur == n - 2 && !appropriate(pages_[n - 1].widget);
+  // last page that is not appropriate. (appropriate() may run Python, which
+  // may change the pages: nothing of them is read after it.)
+  const bool lastSkipped = last && !appropriate(last);
   bool showNext, showFinish;
   if (earlyFinish) {
     showNext = !lastSkipped;
     showFinish = true;
-  } else if (n == 0 || cur < 0 || pages_[cur].finishEnabled || onLast || lastSkipped) {
+  } else if (n == 0 || cur < 0 || curFinish || onLast || lastSkipped) {
     showNext = false;
     showFinish = true;
   } else {
