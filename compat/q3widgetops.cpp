@@ -58,7 +58,12 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
-void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) { qt6Destroy(destroyWindow, destroySubWindows); }
+// A window system window goes with its sub-windows (X11 destroys them with
+// it, as Qt 3 saw); Qt 6 would delete their windows behind their widgets'
+// backs, so destroying the window destroys theirs first.
+void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
+  qt6Destroy(destroyWindow, destroySubWindows || destroyWindow);
+}
 void WidgetOps::showNormal() { self_->showNormal(); }
 void WidgetOps::showMaximized() { self_->showMaximized(); }
 void WidgetOps::showMinimized() { self_->showMinimized(); }
