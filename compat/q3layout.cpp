@@ -43,7 +43,12 @@ void deleteAllItems(::QLayout* layout) {
   while (::QLayoutItem* item = layout->takeAt(0)) delete item;
 }
 
-QLayout::QLayout(::QWidget* parent, int margin, int spacing, const char* name) : LayoutBase(parent) {
+// A widget that has a layout already takes no second one; Qt 6 would keep
+// the new layout as the widget's child without making it the widget's
+// layout, and its invalidation would then treat the widget as a layout.
+// Qt's box and grid layouts are left without a parent there; so is this one.
+QLayout::QLayout(::QWidget* parent, int margin, int spacing, const char* name)
+    : LayoutBase(parent && !parent->layout() ? parent : nullptr) {
   initLayout(this, margin, spacing, parent != nullptr);
   if (name) setObjectName(QString::fromUtf8(name));
 }

@@ -60,17 +60,20 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
+// Qt 6 keeps a destroyed widget visible and later reaches the window it no
+// longer has (a show or state change then crashes); hidden first, the widget
+// gets a new window when it is shown again. A window system window goes with
+// its sub-windows (X11 destroys them with it, as Qt 3 saw); Qt 6 would delete
+// their windows behind their widgets' backs, so destroying the window
+// destroys theirs first.
 void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
-  // Qt 6 keeps a destroyed widget visible and later reaches the window it no
-  // longer has (a show or state change then crashes); hidden first, the
-  // widget gets a new window when it is shown again.
   if (self_->isVisible()) {
     const bool was = routing_;
     routing_ = true;
     self_->setVisible(false);
     routing_ = was;
   }
-  qt6Destroy(destroyWindow, destroySubWindows);
+  qt6Destroy(destroyWindow, destroySubWindows || destroyWindow);
 }
 void WidgetOps::showNormal() { self_->showNormal(); }
 void WidgetOps::showMaximized() { self_->showMaximized(); }

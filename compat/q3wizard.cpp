@@ -26,41 +26,48 @@ void clearRow(::QLayout* row) {
 }  // namespace
 
 QWizard::QWizard(::QWidget* parent, const char* name, bool modal, unsigned flags)
-    : DialogBase<::QDialog>(parent),
-      title_(new QLabel(this)),
-      rule1_(rule(this)),
-      rule2_(rule(this)),
-      stack_(new QStackedWidget(this)),
-      back_(new QPushButton(QStringLiteral("< &Back"), this)),
-      next_(new QPushButton(QStringLiteral("&Next >"), this)),
-      finish_(new QPushButton(QStringLiteral("&Finish"), this)),
-      cancel_(new QPushButton(QStringLiteral("&Cancel"), this)),
-      help_(new QPushButton(QStringLiteral("&Help"), this)),
-      titleRow_(new QHBoxLayout),
-      buttonRow_(new QHBoxLayout) {
+    : DialogBase<::QDialog>(parent) {
   initDialog(name, modal, flags);
-  title_->setObjectName(QStringLiteral("title label"));
+  auto* title = new QLabel(this);
+  auto* stack = new QStackedWidget(this);
+  auto* back = new QPushButton(QStringLiteral("< &Back"), this);
+  auto* next = new QPushButton(QStringLiteral("&Next >"), this);
+  auto* finish = new QPushButton(QStringLiteral("&Finish"), this);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+  auto* help = new QPushButton(QStringLiteral("&Help"), this);
+  auto* titleRow = new QHBoxLayout;
+  auto* buttonRow = new QHBoxLayout;
+  title_ = title;
+  stack_ = stack;
+  back_ = back;
+  next_ = next;
+  finish_ = finish;
+  cancel_ = cancel;
+  help_ = help;
+  titleRow_ = titleRow;
+  buttonRow_ = buttonRow;
+  title->setObjectName(QStringLiteral("title label"));
   applyTitleFont();
-  for (QPushButton* b : {back_, next_, finish_, cancel_, help_}) b->setAutoDefault(true);
-  next_->setDefault(true);
+  for (QPushButton* b : {back, next, finish, cancel, help}) b->setAutoDefault(true);
+  next->setDefault(true);
   // Each button reaches its virtual, so an override sees the user's press.
-  connect(back_, &::QPushButton::clicked, this, [this] { back(); });
-  connect(next_, &::QPushButton::clicked, this, [this] { next(); });
-  connect(finish_, &::QPushButton::clicked, this, [this] { accept(); });
-  connect(cancel_, &::QPushButton::clicked, this, [this] { reject(); });
-  connect(help_, &::QPushButton::clicked, this, [this] { help(); });
-  stack_->installEventFilter(this);
+  connect(back, &::QPushButton::clicked, this, [this] { this->back(); });
+  connect(next, &::QPushButton::clicked, this, [this] { this->next(); });
+  connect(finish, &::QPushButton::clicked, this, [this] { accept(); });
+  connect(cancel, &::QPushButton::clicked, this, [this] { reject(); });
+  connect(help, &::QPushButton::clicked, this, [this] { this->help(); });
+  stack->installEventFilter(this);
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(6, 6, 6, 6);
   v->setSpacing(0);
-  titleRow_->setSpacing(6);
-  buttonRow_->setSpacing(6);
-  v->addLayout(titleRow_);
-  v->addWidget(rule1_);
-  v->addWidget(stack_, 10);
-  v->addWidget(rule2_);
-  v->addLayout(buttonRow_);
+  titleRow->setSpacing(6);
+  buttonRow->setSpacing(6);
+  v->addLayout(titleRow);
+  v->addWidget(rule(this));
+  v->addWidget(stack, 10);
+  v->addWidget(rule(this));
+  v->addLayout(buttonRow);
   layOut();
 }
 
@@ -68,7 +75,7 @@ QWizard::~QWizard() {
   // The pages go with the stack after this part of the wizard is gone:
   // nothing of theirs may reach it any more.
   dying_ = true;
-  stack_->removeEventFilter(this);
+  if (stack_) stack_->removeEventFilter(this);
   for (const Page& p : pages_)
     if (p.widget) QObject::disconnect(p.widget, nullptr, this, nullptr);
   pages_.clear();
@@ -90,13 +97,14 @@ void QWizard::applyTitleFont() {
   QFont f = font();
   if (f.pointSize() > 0) f.setPointSize(f.pointSize() + 4);
   f.setBold(true);
-  title_->setFont(f);
+  if (title_) title_->setFont(f);
 }
 
 void QWizard::addPage(::QWidget* page, const QString& title) { insertPage(page, title, -1); }
 
 void QWizard::insertPage(::QWidget* page, const QString& title, int index) {
-  if (!page || find(page) || refusesAsPage(page)) return;
+  // Without its stack (the application deleted it) the wizard holds no pages.
+  if (!page || !stack_ || find(page) || refusesAsPage(page)) return;
   const int n = pageCount();
   if (index < 0 || index > n) index = n;
   // A page gets Back unless it is first and Next unless it is last; the
@@ -120,8 +128,10 @@ void QWizard::removePage(::QWidget* page) {
   const bool wasCurrent = current_ == page;
   QObject::disconnect(page, &QObject::destroyed, this, &QWizard::pageGone);
   pages_.removeAt(i);
-  stack_->removeWidget(page);
-  if (stack_->children().contains(page)) page->hide();  // not when it is moving elsewhere
+  if (stack_) {
+    stack_->removeWidget(page);
+    if (stack_->children().contains(page)) page->hide();  // not when it is moving elsewhere
+  }
   if (wasCurrent) {
     current_ = nullptr;
     if (!pages_.isEmpty()) showPage(pages_[i > 0 ? i - 1 : 0].widget);
@@ -144,7 +154,7 @@ void QWizard::pageGone(QObject* page) {
 }
 
 bool QWizard::eventFilter(QObject* watched, QEvent* e) {
-  if (!dying_ && watched && e && watched == stack_ && e->type() == QEvent::ChildRemoved) {
+  if (!dying_ && watched && e && stack_ && watched == stack_.data() && e->type() == QEvent::ChildRemoved) {
     // A page the application moves elsewhere leaves the sequence (the stack
     // has let go of it already; a deleted page has left through pageGone).
     QObject* child = static_cast<QChildEvent*>(e)->child();
@@ -165,7 +175,7 @@ void QWizard::setTitle(::QWidget* page, const QString& title) {
   Page* p = find(page);
   if (!p) return;
   p->title = title;
-  if (current_ == page) title_->setText(title);
+  if (current_ == page && title_) title_->setText(title);
 }
 
 ::QWidget* QWizard::page(int index) const {
@@ -175,7 +185,8 @@ void QWizard::setTitle(::QWidget* page, const QString& title) {
 int QWizard::indexOf(::QWidget* page) const { return position(page); }
 
 bool QWizard::refusesAsPage(::QWidget* page) const {
-  for (::QWidget* w = stack_; w; w = w->parentWidget())
+  ::QWidget* from = stack_ ? static_cast<::QWidget*>(stack_.data()) : const_cast<QWizard*>(this);
+  for (::QWidget* w = from; w; w = w->parentWidget())
     if (w == page) return true;
   return false;
 }
@@ -241,7 +252,7 @@ void QWizard::showPage(::QWidget* page) {
   const Page* p = find(page);
   if (p) {
     current_ = page;
-    stack_->setCurrentWidget(page);
+    if (stack_) stack_->setCurrentWidget(page);
   }
   const QString title = p ? p->title : QString();
   layOut();
@@ -279,19 +290,25 @@ void QWizard::updateButtons() {
   const Page* p = find(current_);
   if (!p) return;
   const Page cur = *p;  // appropriate() may call Python, which may change the pages
-  back_->setEnabled(cur.backEnabled && earlierAppropriate());
-  next_->setEnabled(cur.nextEnabled);
-  finish_->setEnabled(cur.finishEnabled);
-  help_->setEnabled(cur.helpEnabled);
-  if ((cur.finishEnabled && finish_->isHidden()) || (cur.nextEnabled && next_->isHidden()) ||
-      (cur.helpEnabled && help_->isHidden()))
+  const bool backOk = cur.backEnabled && earlierAppropriate();
+  if (back_) back_->setEnabled(backOk);
+  if (next_) next_->setEnabled(cur.nextEnabled);
+  if (finish_) finish_->setEnabled(cur.finishEnabled);
+  if (help_) help_->setEnabled(cur.helpEnabled);
+  if ((cur.finishEnabled && finish_ && finish_->isHidden()) || (cur.nextEnabled && next_ && next_->isHidden()) ||
+      (cur.helpEnabled && help_ && help_->isHidden()))
     layOut();
-  (next_->isVisibleTo(this) && next_->isEnabled() ? next_ : finish_)->setDefault(true);
+  QPushButton* def = next_ && next_->isVisibleTo(this) && next_->isEnabled() ? next_.data() : finish_.data();
+  if (def) def->setDefault(true);
 }
 
 void QWizard::layOut() {
   if (dying_ || inLayout_) return;
   inLayout_ = true;
+  if (!titleRow_ || !buttonRow_) {
+    inLayout_ = false;
+    return;
+  }
   clearRow(titleRow_);
   clearRow(buttonRow_);
   const Page* p = find(current_);
@@ -301,11 +318,13 @@ void QWizard::layOut() {
 }
 
 void QWizard::layOutTitleRow(::QHBoxLayout* layout, const QString& title) {
+  if (!title_ || !layout) return;
   title_->setText(title);
   layout->addWidget(title_, 10);
 }
 
 void QWizard::layOutButtonRow(::QHBoxLayout* layout) {
+  if (!layout) return;
   const int n = pageCount();
   const int cur = position(current_);
   bool anyHelp = false, earlyFinish = false;
@@ -315,36 +334,41 @@ void QWizard::layOutButtonRow(::QHBoxLayout* layout) {
   }
   const bool onLast = n > 0 && cur == n - 1;
   if (onLast) earlyFinish = false;
-  if (anyHelp) {
-    layout->addWidget(help_);
-    help_->show();
-  } else {
-    help_->hide();
+  const bool curFinish = cur >= 0 && pages_[cur].finishEnabled;
+  ::QWidget* const last = n > 1 && cur == n - 2 ? pages_[n - 1].widget.data() : nullptr;
+  if (help_) {
+    if (anyHelp) {
+      layout->addWidget(help_);
+      help_->show();
+    } else {
+      help_->hide();
+    }
   }
   layout->addStretch(42);
-  layout->addWidget(back_);
+  if (back_) layout->addWidget(back_);
   layout->addSpacing(6);
   // Finish stands in for Next on the last page, and on the one before a
-  // last page that is not appropriate.
-  const bool lastSkipped = n > 1 && cur == n - 2 && !appropriate(pages_[n - 1].widget);
+  // last page that is not appropriate. (appropriate() may run Python, which
+  // may change the pages: nothing of them is read after it.)
+  const bool lastSkipped = last && !appropriate(last);
   bool showNext, showFinish;
   if (earlyFinish) {
     showNext = !lastSkipped;
     showFinish = true;
-  } else if (n == 0 || cur < 0 || pages_[cur].finishEnabled || onLast || lastSkipped) {
+  } else if (n == 0 || cur < 0 || curFinish || onLast || lastSkipped) {
     showNext = false;
     showFinish = true;
   } else {
     showNext = true;
     showFinish = false;
   }
-  next_->setVisible(showNext);
-  finish_->setVisible(showFinish);
-  if (showNext) layout->addWidget(next_);
+  if (next_) next_->setVisible(showNext);
+  if (finish_) finish_->setVisible(showFinish);
+  if (showNext && next_) layout->addWidget(next_);
   if (showNext && showFinish) layout->addSpacing(12);
-  if (showFinish) layout->addWidget(finish_);
+  if (showFinish && finish_) layout->addWidget(finish_);
   layout->addSpacing(12);
-  layout->addWidget(cancel_);
+  if (cancel_) layout->addWidget(cancel_);
 }
 
 }  // namespace q3

@@ -67,11 +67,11 @@ class QWizard : public DialogBase<::QDialog> {
   virtual bool appropriate(::QWidget* page) const;
   virtual void setAppropriate(::QWidget* page, bool appropriate);
 
-  QPushButton* backButton() const { return back_; }
-  QPushButton* nextButton() const { return next_; }
-  QPushButton* finishButton() const { return finish_; }
-  QPushButton* cancelButton() const { return cancel_; }
-  QPushButton* helpButton() const { return help_; }
+  QPushButton* backButton() const { return back_.data(); }
+  QPushButton* nextButton() const { return next_.data(); }
+  QPushButton* finishButton() const { return finish_.data(); }
+  QPushButton* cancelButton() const { return cancel_.data(); }
+  QPushButton* helpButton() const { return help_.data(); }
 
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -120,17 +120,17 @@ class QWizard : public DialogBase<::QDialog> {
 
   QList<Page> pages_;
   ::QWidget* current_ = nullptr;  // cleared whenever a page leaves
-  QLabel* title_;
-  QFrame* rule1_;
-  QFrame* rule2_;
-  QStackedWidget* stack_;
-  QPushButton* back_;
-  QPushButton* next_;
-  QPushButton* finish_;
-  QPushButton* cancel_;
-  QPushButton* help_;
-  QHBoxLayout* titleRow_;
-  QHBoxLayout* buttonRow_;
+  // The wizard's own parts: the application may delete any of them (a
+  // button it was handed, the stack through a slot), so each is watched.
+  QPointer<QLabel> title_;
+  QPointer<QStackedWidget> stack_;
+  QPointer<QPushButton> back_;
+  QPointer<QPushButton> next_;
+  QPointer<QPushButton> finish_;
+  QPointer<QPushButton> cancel_;
+  QPointer<QPushButton> help_;
+  QPointer<QHBoxLayout> titleRow_;
+  QPointer<QHBoxLayout> buttonRow_;
   bool inLayout_ = false;
   bool dying_ = false;
 };

@@ -1,6 +1,7 @@
 """Layouts: Qt 3's margins, spacing, stretch, spans and alignment from real
 layout passes; Python items and layouts reached from Qt's passes."""
 import contextlib
+import gc
 import io
 import sys
 import unittest
@@ -139,6 +140,28 @@ class PythonLayouts(unittest.TestCase):
         self.assertEqual(err, [""])
         self.assertEqual((lay.geometry().width(), lay.geometry().height()), (120, 90))
         top.hide()
+
+    def test_second_layout_on_a_widget(self):
+        # A widget takes one layout: a Python layout made on a widget that
+        # has one already stays apart from it, and both widget and layouts
+        # go cleanly (Qt 6 would have treated the widget as a layout).
+        class Extra(QLayout):
+            def iterator(self):
+                return QGridLayout().iterator()
+        for host in (QWidget, QWizard):
+            with self.subTest(host.__name__):
+                top = host()
+                if host is QWidget:
+                    QVBoxLayout(top).addWidget(QLabel("held", top))
+                extra = Extra(top)
+                extra.setMargin(3)
+                self.assertIsNone(extra.parent())
+                top.show()
+                app.processEvents()
+                top.hide()
+                del top
+                gc.collect()
+                self.assertEqual(extra.margin(), 3)
 
     def test_parent_layout_sees_the_one_wrapper(self):
         seen = []

@@ -124,6 +124,23 @@ class ThroughTheClass(unittest.TestCase):
                 QWidget.destroy(w)
                 self.assertEqual(seen, [])
 
+    def test_destroying_a_window_with_native_children(self):
+        # A window destroyed without its sub-windows still takes their
+        # window system windows along; their widgets live on and go cleanly.
+        for flags in [(True, False), (True, True), (False, True), (False, False)]:
+            with self.subTest(flags=flags):
+                top = QWidget()
+                child = QWidget(top)
+                child.winId()
+                top.show()
+                app.processEvents()
+                QWidget.destroy(top, *flags)
+                app.processEvents()
+                self.assertNotEqual(int(child.winId()), 0)
+                top.show()
+                app.processEvents()
+                del top, child
+
 
 def main(argv):
     qthost_test.run(argv)

@@ -238,6 +238,39 @@ class FlowTest(unittest.TestCase):
         w.emit("2helpClicked()", ())
 
 
+class OwnPartsTest(unittest.TestCase):
+    def test_wizard_lives_on_without_the_parts_it_handed_out(self):
+        # The buttons, and the page holder as a plain object, reach Python,
+        # which may delete them; the wizard goes on without them.
+        parts = [("next", lambda w: w.nextButton()), ("finish", lambda w: w.finishButton()),
+                 ("all buttons", lambda w: [w.backButton(), w.nextButton(), w.finishButton(),
+                                            w.cancelButton(), w.helpButton()]),
+                 ("page holder", lambda w: [w.currentPage().parent()])]
+        for name, part in parts:
+            with self.subTest(name):
+                w = Wizard(skip=False)
+                w.show()
+                settle()
+                got = part(w)
+                for obj in got if isinstance(got, list) else [got]:
+                    QTimer.singleShot(0, obj, "1deleteLater()")
+                run_loop()
+                extra = QLabel("extra", None)
+                w.addPage(extra, "extra")
+                for step in (w.next, w.back, lambda: w.showPage(w.pages[2]), w.hide, w.show,
+                             lambda: w.setFinishEnabled(w.pages[2], 0), lambda: w.setFont(QFont("Sans", 9)),
+                             lambda: w.removePage(w.pages[0]), lambda: w.setTitle(w.pages[1], "t")):
+                    # Only a page deleted with its holder may be refused.
+                    self.assertIn(error(step), (None, DELETED))
+                    settle()
+                if name == "page holder":
+                    self.assertEqual(error(lambda: w.pages[1].text()), DELETED)
+                    self.assertEqual((w.indexOf(extra), w.currentPage()), (-1, None))
+                else:
+                    self.assertEqual(str(w.title(w.pages[1])), "t")
+                w.hide()
+
+
 class RefusalTest(unittest.TestCase):
     def test_refused_arguments(self):
         w = QWizard()
