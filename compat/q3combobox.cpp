@@ -72,7 +72,12 @@ void QComboBox::attachListBox(QListBox* box) {
   box->viewport()->installEventFilter(this);
   connect(box, SIGNAL(selected(int)), this, SLOT(internalActivate(int)));
   connect(box, SIGNAL(highlighted(int)), this, SLOT(internalHighlight(int)));
-  connect(box, &QObject::destroyed, this, [this] { itemsChanged(); });
+  // A widget tells it is going from its own destructor, before the guard
+  // lets go: drop the list box first, so nothing reads the half-gone box.
+  connect(box, &QObject::destroyed, this, [this] {
+    lb_.clear();
+    itemsChanged();
+  });
 }
 
 QListBox* QComboBox::listBox() const {

@@ -78,8 +78,8 @@ class Registration(unittest.TestCase):
         libqtc.sipCallSetVar(130, q, "v")
         self.assertEqual(error(lambda: libqtc.sipCallSetVar(130, q, "v"))[0], "KeyError")
 
-    def test_unbuilt_classes_are_abstract(self):
-        for name in ("QWhatsThis",):
+    def test_classes_without_constructors_are_abstract(self):
+        for name in ("QClipboard", "QTextDocument"):
             with self.subTest(name):
                 self.assertEqual(error(getattr(qt, name)),
                                  ("TypeError", f"{name} is an abstract class and cannot be explicitly instanciated"))
