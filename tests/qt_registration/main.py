@@ -79,7 +79,9 @@ class Registration(unittest.TestCase):
         self.assertEqual(error(lambda: libqtc.sipCallSetVar(130, q, "v"))[0], "KeyError")
 
     def test_classes_without_constructors_are_abstract(self):
-        for name in ("QClipboard", "QTextDocument"):
+        # Every class of the table is described now; those that Qt 3 gives no
+        # public constructor refuse construction the same way.
+        for name in ("QClipboard", "QColorDialog", "QFontDialog"):
             with self.subTest(name):
                 self.assertEqual(error(getattr(qt, name)),
                                  ("TypeError", f"{name} is an abstract class and cannot be explicitly instanciated"))
