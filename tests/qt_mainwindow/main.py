@@ -95,6 +95,25 @@ class StatusBarTest(unittest.TestCase):
         self.assertIs(l.parent(), bar)
 
 
+    def test_a_shown_window_deleted_with_a_bar_whose_hide_handler_makes_widgets(self):
+        class Bar(QStatusBar):
+            def hideEvent(self, e):  # reached as the window that holds the bar goes
+                self.setSizeGripEnabled(False)
+                self.setSizeGripEnabled(True)
+                QLabel("made while hiding", self)
+
+        top = QStatusBar()
+        inner = Bar()
+        QLineEdit(inner).setFocus()
+        top.addWidget(inner)
+        top.show()
+        settle()
+        del top
+        gc.collect()
+        settle()
+        self.assertEqual(error(inner.isVisible), DELETED)
+
+
 class MainWindowTest(unittest.TestCase):
     def test_bars_and_central_widget(self):
         mw = QMainWindow()
