@@ -58,7 +58,16 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
-void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) { qt6Destroy(destroyWindow, destroySubWindows); }
+void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
+  // A window that loses its window-system window is no longer shown: Qt 6
+  // would otherwise keep it visible without one, and later code that walks
+  // the visible windows (closeAllWindows) reaches a window that is gone.
+  if (destroyWindow && self_->isWindow() && self_->isVisible()) {
+    Routing r(routing_);
+    self_->setVisible(false);
+  }
+  qt6Destroy(destroyWindow, destroySubWindows);
+}
 void WidgetOps::showNormal() { self_->showNormal(); }
 void WidgetOps::showMaximized() { self_->showMaximized(); }
 void WidgetOps::showMinimized() { self_->showMinimized(); }
