@@ -6,11 +6,17 @@
 // messageChanged(const QString&) whenever the message changes.
 // Implementation: showMessage, clearMessage, addWidget and
 // addPermanentWidget of Qt 6, which reparent the widgets into the bar.
+// Qt 6 rebuilds the bar's layout for each added widget and size-grip
+// switch, and lays it out at once; code reached from inside that pass (a
+// Python polish, a size hint) that asks for another rebuild would delete
+// the layout under it, so such a change waits until the pass is over.
 // Life cycle: a widget; the widgets it holds are its children.
 // Concurrency: GUI thread.
 #pragma once
 
 #include <QStatusBar>
+
+#include <functional>
 
 #include "compat/q3widgetops.h"
 
@@ -25,12 +31,24 @@ class QStatusBar : public WidgetBase<::QStatusBar> {
   /// A normal widget (after the others, stretched by `stretch`) or a
   /// permanent one at the right; null is ignored.
   virtual void addWidget(::QWidget* widget, int stretch = 0, bool permanent = false);
+  /// Qt 6's size grip switch (see the file comment for when it waits).
+  void setSizeGripEnabled(bool enabled);
 
  public slots:
   void message(const QString& text) { showMessage(text); }
   /// A message that clears itself after `ms` milliseconds (none when ms <= 0).
   void message(const QString& text, int ms) { showMessage(text, ms > 0 ? ms : 0); }
   void clear() { clearMessage(); }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  /// Runs a change that rebuilds the layout: now, or once the layout pass
+  /// under way is over.
+  void relayout(std::function<void()> change);
+
+  int layingOut_ = 0;
 };
 
 }  // namespace q3

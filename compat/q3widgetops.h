@@ -151,6 +151,14 @@ class WidgetBase : public B, public WidgetOps {
     requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...))
   explicit WidgetBase(A&&... args) : B(std::forward<A>(args)...), WidgetOps(this) {}
 
+  /// A window still shown when it goes is hidden here, while it is whole.
+  /// Qt 6 would hide it from inside its own destructor, where the hide events
+  /// of its children (and what their handlers do, such as making widgets in
+  /// it) would meet a window half taken apart.
+  ~WidgetBase() override {
+    if (B::isWindow() && B::isVisible()) B::setVisible(false);
+  }
+
   using WidgetOps::adjustSize;
   using WidgetOps::close;
   using WidgetOps::hide;

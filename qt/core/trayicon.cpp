@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -134,26 +135,31 @@ void TrayIcon::setToolTip(const QString& text) {
   if (tray_) tray_->setToolTip(shellTip(toolTip_));
 }
 
-void TrayIcon::watchShellWindow() {
+void TrayIcon::watchShellWindow(int tries) {
   if (!tray_ || window_) return;
-  // Qt 6 makes one window per icon in the tray; the one at this icon's place
-  // is ours, or the only one nobody watches yet.
+  // Qt 6 makes one window per icon in the tray; ours is the one at this
+  // icon's place, or the only one nobody watches yet. Windows the tray has
+  // not placed yet all sit at one place: asked again a little later.
   const QRect place = tray_->geometry();
-  QWidget* only = nullptr;
-  int free = 0;
+  QWidget* found = nullptr;
+  int free = 0, atPlace = 0;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->inherits("QSystemTrayIconSys") || w->property(q3::ownedWindowProperty).toBool()) continue;
     ++free;
-    only = w;
     if (place.isValid() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) == place) {
-      free = 1;
-      break;
+      if (!atPlace++) found = w;
+    } else if (!atPlace) {
+      found = w;
     }
   }
-  if (free != 1) return;
-  window_ = only;
-  only->setProperty(q3::ownedWindowProperty, true);  // deleted with the icon, never with the application
-  only->installEventFilter(this);
+  if (atPlace != 1 && free != 1) {
+    if (free > 1 && tries > 0)
+      QTimer::singleShot(100, tray_.get(), [this, tries] { watchShellWindow(tries - 1); });
+    return;
+  }
+  window_ = found;
+  found->setProperty(q3::ownedWindowProperty, true);  // deleted with the icon, never with the application
+  found->installEventFilter(this);
 }
 
 void TrayIcon::activated(int reason) {

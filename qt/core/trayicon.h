@@ -101,8 +101,9 @@ class TrayIcon : public QObject {
   void doubleClicked(const QPoint& globalPos);
 
  private:
-  /// Finds the tray window Qt made for this icon and watches it.
-  void watchShellWindow();
+  /// Finds the tray window Qt made for this icon and watches it; while that
+  /// is ambiguous, tries again up to `tries` times.
+  void watchShellWindow(int tries = 30);
   void activated(int reason);
   /// Delivers a message from the tray later, as the shell posts it.
   void post(int message);

@@ -95,6 +95,43 @@ class StatusBarTest(unittest.TestCase):
         self.assertIs(l.parent(), bar)
 
 
+    def test_handlers_that_rebuild_the_bar_inside_its_own_layout_pass(self):
+        class Bar(QStatusBar):
+            def polish(self):       # reached while Qt lays the bar out for the new widget
+                self.setSizeGripEnabled(False)
+                self.setSizeGripEnabled(True)
+                self.late = QLabel("from polish", self)
+                QStatusBar.addWidget(self, self.late, 0, True)
+
+        bar = Bar()
+        label = QLabel("first", bar)
+        bar.addWidget(label)
+        bar.resize(300, 30)
+        bar.show()
+        settle()
+        self.assertTrue(bar.late.isVisible())         # added once the pass was over, at the right
+        self.assertLess(label.x() + label.width(), bar.late.x())
+        bar.hide()
+
+    def test_a_shown_window_deleted_with_a_bar_whose_hide_handler_makes_widgets(self):
+        class Bar(QStatusBar):
+            def hideEvent(self, e):  # reached as the window that holds the bar goes
+                self.setSizeGripEnabled(False)
+                self.setSizeGripEnabled(True)
+                QLabel("made while hiding", self)
+
+        top = QStatusBar()
+        inner = Bar()
+        QLineEdit(inner).setFocus()
+        top.addWidget(inner)
+        top.show()
+        settle()
+        del top
+        gc.collect()
+        settle()
+        self.assertEqual(error(inner.isVisible), DELETED)
+
+
 class MainWindowTest(unittest.TestCase):
     def test_bars_and_central_widget(self):
         mw = QMainWindow()

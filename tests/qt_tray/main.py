@@ -59,18 +59,18 @@ def tearDownModule():
     stop_tray()
 
 
-def red_pixels():
-    """The screen's pure red pixels in the top strip, where the tray runs."""
+def red_pixels(colour=RED):
+    """The screen's pixels of `colour` (pure red) in the top strip, where the tray runs."""
     path = os.path.join(tempfile.mkdtemp(prefix="qt_tray-"), "top.ppm")
     subprocess.run(["import", "-window", "root", "-crop", "400x40+880+0", "-depth", "8", "ppm:" + path], check=True, timeout=30)
     with open(path, "rb") as f:
         width, height, data = qthost_test.read_ppm(f.read())
-    return [(880 + i % width, i // width) for i in range(width * height) if tuple(data[3 * i:3 * i + 3]) == RED]
+    return [(880 + i % width, i // width) for i in range(width * height) if tuple(data[3 * i:3 * i + 3]) == colour]
 
 
-def icon_centre():
-    """Where the red icon shows, once it has docked (None while it has not)."""
-    px = wait_for(lambda: len(red_pixels()) >= 200 and red_pixels())
+def icon_centre(colour=RED):
+    """Where the icon of that colour shows, once it has docked (None while it has not)."""
+    px = wait_for(lambda: len(red_pixels(colour)) >= 200 and red_pixels(colour))
     if not px:
         return None
     xs, ys = [p[0] for p in px], [p[1] for p in px]
@@ -151,6 +151,27 @@ class DockingTest(unittest.TestCase):
             "    print('shown')\n")})
         r = qthost_test.run_qthost(app_dir)
         self.assertEqual((r.returncode, r.stdout.strip()), (0, "shown"), r.stderr)
+
+    def test_icons_shown_before_the_tray_starts_get_their_own_clicks(self):
+        stop_tray()
+        icons = {}
+        for colour in (RED, (0, 0, 255)):
+            pm = QPixmap(16, 16)
+            pm.fill(QColor(*colour))
+            icon = TrayIcon(pm, "tip")
+            icon.show()
+            icons[colour] = (icon, Recorder(icon))
+        settle(10)
+        start_tray()
+        for colour, (icon, rec) in icons.items():
+            centre = icon_centre(colour)
+            self.assertIsNotNone(centre, colour)
+            xdo("mousemove", *centre)
+            click(1)
+            self.assertTrue(wait_for(lambda: rec.seen), colour)
+        self.assertEqual([len(rec.seen) for icon, rec in icons.values()], [1, 1])
+        for icon, rec in icons.values():
+            icon.hide()
 
     def test_an_icon_outliving_its_application(self):
         app_dir = qthost_test.make_app({"main.py": (

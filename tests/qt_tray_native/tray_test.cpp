@@ -152,6 +152,41 @@ TEST(TrayIconTest, ARightReleasePopsTheMenuUpUnlessItWent) {
   icon.shellMessage(TrayIcon::RightUp);      // nothing to pop up: nothing happens
 }
 
+TEST(TrayIconTest, ActivationsStandForTheClicksOfAHostWithoutTrayWindows) {
+  // Without a tray window to watch (a StatusNotifier host), Qt reports only
+  // what a click was; each activation stands for the messages of that click.
+  auto* menu = new q3::QPopupMenu();
+  menu->insertItem("one");
+  Recording icon(QPixmap(), "t", menu);
+  std::vector<QPoint> clicked, doubled;
+  QObject::connect(&icon, &TrayIcon::clicked, [&](const QPoint& p) { clicked.push_back(p); });
+  QObject::connect(&icon, &TrayIcon::doubleClicked, [&](const QPoint& p) { doubled.push_back(p); });
+  icon.show();
+  ASSERT_NE(icon.shellIcon(), nullptr);
+  emit icon.shellIcon()->activated(QSystemTrayIcon::Trigger);
+  emit icon.shellIcon()->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(icon.seen.empty());                    // delivered later, as the shell posts them
+  QCoreApplication::processEvents();
+  using E = QEvent;
+  const std::vector<std::pair<QEvent::Type, Qt::MouseButton>> left = {
+      {E::MouseButtonPress, Qt::LeftButton}, {E::MouseButtonRelease, Qt::LeftButton},
+      {E::MouseButtonDblClick, Qt::LeftButton}, {E::MouseButtonRelease, Qt::LeftButton}};
+  EXPECT_EQ(icon.seen, left);
+  EXPECT_EQ(clicked.size(), 2u);
+  EXPECT_EQ(doubled.size(), 1u);
+  emit icon.shellIcon()->activated(QSystemTrayIcon::Context);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  // Messages still pending when the icon is hidden go with it.
+  icon.seen.clear();
+  emit icon.shellIcon()->activated(QSystemTrayIcon::Trigger);
+  icon.hide();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(icon.seen.empty());
+  delete menu;
+}
+
 TEST(TrayIconTest, EventsThatAreNoMouseEventsGoToQObject) {
   Recording icon(QPixmap(), "t");
   QEvent bare(QEvent::MouseButtonPress);

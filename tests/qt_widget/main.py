@@ -348,6 +348,19 @@ class ProtectedMethods(unittest.TestCase):
                 self.assertIsNone(call())
         self.assertIs(w.focusNextPrevChild(1), False)  # a lone window has nothing to move to
 
+    def test_a_shown_window_whose_window_is_destroyed(self):
+        w = QWidget()
+        w.resize(50, 50)
+        w.show()
+        settle()
+        w.destroy()                     # the window system's window goes: no longer shown
+        self.assertFalse(w.isVisible())
+        app.closeAllWindows()           # walks the shown windows
+        w.show()                        # and it can be shown again, with a new window
+        settle()
+        self.assertTrue(w.isVisible())
+        w.hide()
+
     def test_deleted_widget(self):
         top = QWidget()
         child = QWidget(top)
