@@ -68,10 +68,8 @@ void WidgetOps::windowActivationChange(bool) {
 // destroys theirs first.
 void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
   if (self_->isVisible()) {
-    const bool was = routing_;
-    routing_ = true;
+    Routing r(routing_);
     self_->setVisible(false);
-    routing_ = was;
   }
   qt6Destroy(destroyWindow, destroySubWindows || destroyWindow);
 }
