@@ -1,6 +1,8 @@
 // The Qt 3 part of every compat widget (see the header).
 #include "compat/q3widgetops.h"
 
+#include <QTimer>
+
 #include "compat/q3painter.h"
 #include "compat/qt3constants.h"
 
@@ -58,7 +60,19 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
-void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) { qt6Destroy(destroyWindow, destroySubWindows); }
+int WidgetOps::eventDepth_ = 0;
+
+void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
+  if (eventDepth_ > 0) {
+    // Qt is delivering an event through a window, which it goes on using
+    // once the handler returns: the window goes when Qt is done with it.
+    QTimer::singleShot(0, self_, [this, destroyWindow, destroySubWindows] {
+      WidgetOps::destroy(destroyWindow, destroySubWindows);
+    });
+    return;
+  }
+  qt6Destroy(destroyWindow, destroySubWindows);
+}
 void WidgetOps::showNormal() { self_->showNormal(); }
 void WidgetOps::showMaximized() { self_->showMaximized(); }
 void WidgetOps::showMinimized() { self_->showMinimized(); }

@@ -128,6 +128,7 @@ class WidgetOps : public ObjectOps {
 
   ::QWidget* const self_;
   bool routing_ = false;          // a Qt 3 default is running Qt 6's own code
+  static int eventDepth_;         // events being delivered to compat widgets
   QEvent* pendingEvent_ = nullptr;  // the Qt 6 event a routed call came from
 
  private:
@@ -193,6 +194,10 @@ class WidgetBase : public B, public WidgetOps {
   void initQt3(const char* name, unsigned flags);
 
   bool event(QEvent* e) override {
+    struct Depth {
+      Depth() { ++eventDepth_; }
+      ~Depth() { --eventDepth_; }
+    } depth;
     // A close request from the window system: Qt 3 asked the virtual close().
     if (e->type() == QEvent::Close && e->spontaneous() && !routing_ && this->isWindow()) {
       pendingEvent_ = e;
