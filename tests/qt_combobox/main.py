@@ -228,10 +228,11 @@ class WindowEvents(unittest.TestCase):
                         QWidget.destroy(self, 1, 1)
 
                 w = type("Destroying", (base,), {"windowActivationChange": windowActivationChange})(None)
+                w.resize(120, 40)
                 w.show()
                 qthost_test.wait_until(lambda: (settle(), w.isVisible())[1])
-                w.setActiveWindow()
-                settle()
+                xdo("windowactivate", "--sync", str(int(w.winId())))
+                self.assertTrue(qthost_test.wait_until(lambda: (settle(), calls)[1], timeout=3))
                 QWidget.destroy(w, 1, 0)
                 settle()
                 w.show()
