@@ -1,6 +1,7 @@
 // The Qt 3 part of every compat widget (see the header).
 #include "compat/q3widgetops.h"
 
+#include <QTimer>
 #include <algorithm>
 
 #include "compat/q3painter.h"
@@ -60,6 +61,8 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
+int WidgetOps::eventDepth_ = 0;
+
 // Qt 6 keeps a destroyed widget visible and later reaches the window it no
 // longer has (a show or state change then crashes); hidden first, the widget
 // gets a new window when it is shown again. A window system window goes with
@@ -67,6 +70,19 @@ void WidgetOps::windowActivationChange(bool) {
 // their windows behind their widgets' backs, so destroying the window
 // destroys theirs first.
 void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
+  if (eventDepth_ > 0) {
+    // Qt is delivering an event through a window, which it goes on using
+    // once the handler returns: the window goes when Qt is done with it
+    // (once: a modal loop run from a handler keeps the depth up meanwhile).
+    QTimer::singleShot(0, self_, [this, destroyWindow, destroySubWindows] {
+      destroyNow(destroyWindow, destroySubWindows);
+    });
+    return;
+  }
+  destroyNow(destroyWindow, destroySubWindows);
+}
+
+void WidgetOps::destroyNow(bool destroyWindow, bool destroySubWindows) {
   if (self_->isVisible()) {
     Routing r(routing_);
     self_->setVisible(false);

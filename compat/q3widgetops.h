@@ -120,6 +120,7 @@ class WidgetOps : public ObjectOps {
   virtual bool qt6CloseEvent(QEvent* e) = 0;
   virtual void qt6ChangeEvent(QEvent* e) = 0;
   virtual void qt6Destroy(bool destroyWindow, bool destroySubWindows) = 0;
+  void destroyNow(bool destroyWindow, bool destroySubWindows);
 
   /// Draws the overlay (after the widget's own painting) when painting into
   /// it asked for this paint; any other paint clears it.
@@ -128,6 +129,7 @@ class WidgetOps : public ObjectOps {
 
   ::QWidget* const self_;
   bool routing_ = false;          // a Qt 3 default is running Qt 6's own code
+  static int eventDepth_;         // events being delivered to compat widgets
   QEvent* pendingEvent_ = nullptr;  // the Qt 6 event a routed call came from
 
  private:
@@ -201,6 +203,10 @@ class WidgetBase : public B, public WidgetOps {
   void initQt3(const char* name, unsigned flags);
 
   bool event(QEvent* e) override {
+    struct Depth {
+      Depth() { ++eventDepth_; }
+      ~Depth() { --eventDepth_; }
+    } depth;
     // A close request from the window system: Qt 3 asked the virtual close().
     if (e->type() == QEvent::Close && e->spontaneous() && !routing_ && this->isWindow()) {
       pendingEvent_ = e;

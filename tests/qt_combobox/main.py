@@ -215,6 +215,35 @@ class RealInput(unittest.TestCase):
         self.assertEqual(str(ed.text()), "ch")
 
 
+class WindowEvents(unittest.TestCase):
+    def test_destroy_from_a_handler_of_the_windows_own_events(self):
+        # Qt goes on using the window after the handler: it goes afterwards.
+        for base in (QWidget, QComboBox):
+            with self.subTest(base=base.__name__):
+                calls = []
+
+                def windowActivationChange(self, old):
+                    if len(calls) < 3:
+                        calls.append(old)
+                        QWidget.destroy(self, 1, 1)
+
+                w = type("Destroying", (base,), {"windowActivationChange": windowActivationChange})(None)
+                w.resize(120, 40)
+                w.show()
+                qthost_test.wait_until(lambda: (settle(), w.isVisible())[1])
+                xdo("windowactivate", "--sync", str(int(w.winId())))
+                self.assertTrue(qthost_test.wait_until(lambda: (settle(), calls)[1], timeout=3))
+                QWidget.destroy(w, 1, 0)
+                settle()
+                w.show()
+                settle()
+                self.assertTrue(calls)
+                self.assertEqual(error(lambda: w.isVisible()), None)
+                w.hide()
+                del w
+                settle()
+
+
 class Routed(QComboBox):
     """Records the Qt 3 virtual calls the combo box makes on itself."""
 
