@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 
 namespace q3 {
 
@@ -203,9 +204,10 @@ QPoint QScrollView::viewportToContents(const QPoint& p) const {
 QSize QScrollView::viewportSize(int w, int h) const {
   const int f = frameWidth();
   const int sb = barExtent(this);
-  // In 64 bits: the size asked about may be any int.
-  int vw = int(std::max<qint64>(qint64(w) - 2 * f - margins_.left() - margins_.right(), 0));
-  int vh = int(std::max<qint64>(qint64(h) - 2 * f - margins_.top() - margins_.bottom(), 0));
+  // In 64 bits: a size near the int limits must not wrap round.
+  auto room = [](long long v) { return int(std::clamp<long long>(v, 0, INT_MAX)); };
+  int vw = room((long long)w - 2LL * f - margins_.left() - margins_.right());
+  int vh = room((long long)h - 2LL * f - margins_.top() - margins_.bottom());
   bool needV = vMode_ == AlwaysOn || (vMode_ == Auto && contentsH_ > vh);
   bool needH = hMode_ == AlwaysOn || (hMode_ == Auto && contentsW_ > vw - (needV ? sb : 0));
   if (!needV && needH && vMode_ == Auto) needV = contentsH_ > vh - sb;

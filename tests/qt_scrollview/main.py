@@ -107,6 +107,11 @@ class HugeContents(unittest.TestCase):
         settle()
         s = v.viewportSize(300, 200)
         self.assertEqual((s.width(), s.height()), (300 - 2 * v.frameWidth(), 200 - 2 * v.frameWidth()))
+        f = 2 * v.frameWidth()
+        for w, h, expected in ((-2147483648, -1, (0, 0)), (2147483647, -2147483648, (2147483647 - f, 0))):
+            with self.subTest(size=(w, h)):
+                s = v.viewportSize(w, h)
+                self.assertEqual((s.width(), s.height()), expected)
 
 
 class Overrides(unittest.TestCase):
