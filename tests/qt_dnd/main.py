@@ -62,6 +62,8 @@ class Target(QWidget):
                            QUriDrag.decodeLocalFiles(e, files) and [str(f) for f in files],
                            bytes(e.encodedData(formats[0])) if formats else b""))
         self.sources.append(e.source())
+        if getattr(self, "dropped_hook", None):
+            self.dropped_hook()
         if self.want_move:
             e.setAction(QDropEvent.Move)
             e.acceptAction()
@@ -235,10 +237,16 @@ class ListViewDrags(Windows):
         self.assertEqual(view.calls, ["startDrag", "dragObject"])
         self.assertEqual(len(target.drops), 1)
         self.assertEqual(target.drops[0][1], "second \u00e9")
+        # The drop deletes the dragged item while the drag runs (a move).
+        target.dropped_hook = lambda: view.clear()
+        self.drag_item(view, second, target)
+        self.assertEqual((len(target.drops), view.childCount()), (2, 0))
+        self.assertEqual(error(lambda: second.text(0))[0], "RuntimeError")
         # An item that is not drag-enabled starts no drag.
+        first = QListViewItem(view, "first")
         view.calls = []
         self.drag_item(view, first, target)
-        self.assertEqual((view.calls, len(target.drops)), ([], 1))
+        self.assertEqual((view.calls, len(target.drops)), ([], 2))
 
     def test_bad_drag_objects(self):
         rows = [
