@@ -946,7 +946,8 @@ void QTextEdit::contentsContextMenuEvent(QContextMenuEvent* e) {
   if (!e) return;
   e->accept();
   QPointer<QTextEdit> self(this);
-  QMenu menu(this);
+  QMenu menu;  // no parent: the editor may go while the menu runs its loop,
+  connect(this, &QObject::destroyed, &menu, &QMenu::close);  // which then ends
   QAction* undoA = menu.addAction(tr("&Undo"));
   QAction* redoA = menu.addAction(tr("&Redo"));
   menu.addSeparator();
