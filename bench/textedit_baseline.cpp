@@ -1,6 +1,6 @@
 // The C++ half of bench/textedit: a 1 MB plain text and a 1 MB rich text
 // loaded into a compat text edit, and 10 000 lines appended one by one, in
-// microseconds (best of 3 each), on one line: plain rich append.
+// microseconds (best of 3 each, laid out), on one line: plain rich append.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -34,6 +34,7 @@ double best(const std::function<void(q3::QTextEdit&)>& run) {
     QElapsedTimer t;
     t.start();
     run(te);
+    te.contentsHeight();  // the layout a change leaves for later
     b = std::min(b, t.nsecsElapsed() / 1e3);
   }
   return b;

@@ -95,7 +95,9 @@ void QTextBrowser::backward() {
   forwardStack_.append(stack_.takeLast());
   const QString to = stack_.takeLast();
   const QStringList keep = forwardStack_;
+  QPointer<QTextBrowser> self(this);
   setSource(to);
+  if (!self) return;  // a Python setSource may end the browser
   forwardStack_ = keep;  // going back keeps the way forward
   emit forwardAvailable(!forwardStack_.isEmpty());
 }
@@ -104,7 +106,9 @@ void QTextBrowser::forward() {
   if (forwardStack_.isEmpty()) return;
   const QString to = forwardStack_.takeLast();
   const QStringList keep = forwardStack_;
+  QPointer<QTextBrowser> self(this);
   setSource(to);
+  if (!self) return;
   forwardStack_ = keep;
   emit forwardAvailable(!forwardStack_.isEmpty());
 }

@@ -266,8 +266,12 @@ void QTextEdit::append(const QString& text) {
   c.movePosition(QTextCursor::End);
   const bool rich = richFor(text);
   if (rich) rich_ = true;
+  // One edit: Qt 6 lays the document out after each edit, and the paragraph
+  // is one step to undo.
+  c.beginEditBlock();
   if (!doc_->isEmpty()) c.insertBlock();
   insertText(c, text, rich);
+  c.endEditBlock();
   notify();
 }
 
@@ -295,6 +299,7 @@ void QTextEdit::insertAt(const QString& text, int para, int index) {
 void QTextEdit::insertParagraph(const QString& text, int para) {
   QTextCursor c(doc_);
   const QTextBlock b = para >= 0 ? doc_->findBlockByNumber(para) : QTextBlock();
+  c.beginEditBlock();
   if (b.isValid()) {
     c.setPosition(b.position());
     c.insertText(text);
@@ -304,6 +309,7 @@ void QTextEdit::insertParagraph(const QString& text, int para) {
     if (!doc_->isEmpty()) c.insertBlock();
     c.insertText(text);
   }
+  c.endEditBlock();
   notify();
 }
 
@@ -940,7 +946,8 @@ void QTextEdit::contentsContextMenuEvent(QContextMenuEvent* e) {
   if (!e) return;
   e->accept();
   QPointer<QTextEdit> self(this);
-  QMenu menu(this);
+  QMenu menu;  // no parent: the editor may go while the menu runs its loop,
+  connect(this, &QObject::destroyed, &menu, &QMenu::close);  // which then ends
   QAction* undoA = menu.addAction(tr("&Undo"));
   QAction* redoA = menu.addAction(tr("&Redo"));
   menu.addSeparator();

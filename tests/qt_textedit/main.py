@@ -382,6 +382,26 @@ class Hostile(unittest.TestCase):
         del w
         self.assertEqual(error(lambda: te.text())[0], "RuntimeError")
 
+    def test_editor_deleted_while_its_menu_is_open(self):
+        holder = [QWidget()]
+        te = QTextEdit(holder[0])
+        te.setText("menu")
+        holder[0].resize(200, 200)
+        holder[0].show()
+        qthost_test.wait_until(lambda: app.processEvents() or te.isVisible(), 10)
+        settle(10)
+        gone = []
+        slot = lambda: (holder.clear(), gone.append(1))
+        QTimer.singleShot(600, slot)
+        closed = []
+        QTimer.singleShot(3000, lambda: closed.append(1))  # the menu must have ended by then
+        escape = subprocess.Popen(["sh", "-c", "sleep 4; xdotool key Escape"])  # else the test would hang
+        self.addCleanup(escape.wait)
+        xdo("mousemove", "--window", str(int(te.viewport().winId())), "30", "30", "click", "3")
+        pause(1.0)
+        self.assertEqual((gone, closed), ([1], []))
+        self.assertEqual(error(lambda: te.text())[0], "RuntimeError")
+
     def test_destroy_and_clear_wstate_keep_the_view_working(self):
         te = Recording()
         te.setText("still here")
