@@ -61,14 +61,36 @@ void WidgetOps::windowActivationChange(bool) {
   }
 }
 
+namespace {
+
+struct WindowDestroyer : ::QWidget {
+  using ::QWidget::destroy;
+};
+
+// Destroys the window system windows of every child widget of `w` that is
+// no window itself, deepest first: Qt 6's own destroy reaches only direct
+// children, and a deeper one (a page moved in with a window of its own)
+// would keep a window its ancestor's deleted with it.
+void destroyChildWindows(::QWidget* w) {
+  const QObjectList children = w->children();
+  for (QObject* o : children) {
+    auto* c = qobject_cast<::QWidget*>(o);
+    if (!c || c->isWindow()) continue;
+    destroyChildWindows(c);
+    if (c->windowHandle()) (c->*(&WindowDestroyer::destroy))(true, true);
+  }
+}
+
+}  // namespace
+
+void dropNativeWindow(::QWidget* w) {
+  if (!w || !w->isWindow() || !w->windowHandle()) return;
+  destroyChildWindows(w);
+  (w->*(&WindowDestroyer::destroy))(true, true);
+}
+
 int WidgetOps::eventDepth_ = 0;
 
-// Qt 6 keeps a destroyed widget visible and later reaches the window it no
-// longer has (a show or state change then crashes); hidden first, the widget
-// gets a new window when it is shown again. A window system window goes with
-// its sub-windows (X11 destroys them with it, as Qt 3 saw); Qt 6 would delete
-// their windows behind their widgets' backs, so destroying the window
-// destroys theirs first.
 void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
   if (eventDepth_ > 0) {
     // Qt is delivering an event through a window, which it goes on using
@@ -82,13 +104,22 @@ void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
   destroyNow(destroyWindow, destroySubWindows);
 }
 
+// A window system window goes with its sub-windows (X11 destroys them with
+// it, as Qt 3 saw), so destroying the window destroys theirs first. A widget
+// that keeps its window keeps it whole: Qt 6 would forget the window's id
+// and leave a widget painting through windows it no longer has. Qt 6 also
+// keeps a destroyed widget visible and later reaches the window it no longer
+// has (a show or state change then crashes); hidden first, the widget gets a
+// new window when it is shown again.
 void WidgetOps::destroyNow(bool destroyWindow, bool destroySubWindows) {
-  if (self_->isVisible()) {
+  if (destroyWindow && self_->isVisible()) {
     Routing r(routing_);
     self_->setVisible(false);
   }
-  qt6Destroy(destroyWindow, destroySubWindows || destroyWindow);
+  if (destroyWindow || destroySubWindows) destroyChildWindows(self_);
+  if (destroyWindow) qt6Destroy(true, true);
 }
+
 void WidgetOps::showNormal() { self_->showNormal(); }
 void WidgetOps::showMaximized() { self_->showMaximized(); }
 void WidgetOps::showMinimized() { self_->showMinimized(); }

@@ -144,6 +144,11 @@ class WidgetOps : public ObjectOps {
 /// The mixin of a compat widget, or null for a plain Qt 6 widget.
 WidgetOps* widgetOps(::QWidget* w);
 const WidgetOps* widgetOps(const ::QWidget* w);
+/// A window that is about to become another widget's child loses its window
+/// system window (and its children's) first, as Qt 3's reparent made a new
+/// one: Qt 6 would go on delivering the old window's events after the
+/// widget has gone. Anything else is left alone.
+void dropNativeWindow(::QWidget* w);
 
 /// Joins a Qt 6 widget class to the Qt 3 widget part (see the file comment).
 template <class B>

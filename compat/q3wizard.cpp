@@ -116,6 +116,7 @@ void QWizard::insertPage(::QWidget* page, const QString& title, int index) {
   p.title = title;
   p.backEnabled = index > 0;
   p.nextEnabled = index < n;
+  dropNativeWindow(page);  // a window becomes the stack's child
   stack_->insertWidget(index, page);
   pages_.insert(index, p);
   connect(page, &QObject::destroyed, this, &QWizard::pageGone);

@@ -9,6 +9,7 @@
 
 #include "compat/q3layout.h"
 #include "compat/q3layoutitem.h"
+#include "compat/q3widgetops.h"
 
 namespace qtc {
 
@@ -75,6 +76,14 @@ T* heldItem(::QLayout* into, T* item) {
     throw sipError{PyExc_ValueError, "the layout is already held by a widget or another layout"};
   if (!l->parent()) q3::addChildLayout(into, l);
   return item;
+}
+
+/// A widget a layout takes: the layout's widget adopts it as a child, so a
+/// window loses its window system window first (q3::dropNativeWindow).
+inline ::QWidget* layoutChild(::QLayout* layout, ::QWidget* w) {
+  ::QWidget* holder = layout->parentWidget();
+  if (w && holder && w->parentWidget() != holder) q3::dropNativeWindow(w);
+  return w;
 }
 
 /// Where an insertion at `index` goes: a negative index or one past the end

@@ -141,6 +141,27 @@ class ThroughTheClass(unittest.TestCase):
                 app.processEvents()
                 del top, child
 
+    def test_a_window_made_a_child_leaves_its_window_behind(self):
+        # A window with a window system window of its own, taken into a
+        # layout or a wizard, and gone before any event: nothing of its old
+        # window may be delivered after it.
+        def by_layout(top, w):
+            QVBoxLayout(QWidget(top)).addWidget(w)
+        def by_wizard(top, w):
+            top.addPage(w, "page")
+        for name, host, take in (("layout", QWidget, by_layout), ("wizard", QWizard, by_wizard)):
+            for kind in (QDialog, lambda p: QWidget(p, "w", 1)):
+                with self.subTest(name, kind=kind):
+                    top = host()
+                    w = kind(top)
+                    w.winId()
+                    top.close()
+                    take(top, w)
+                    self.assertFalse(w.isTopLevel())
+                    del top, w
+                    for _ in range(5):
+                        app.processEvents()
+
 
 def main(argv):
     qthost_test.run(argv)
