@@ -78,6 +78,8 @@ class BoxAndGrid(unittest.TestCase):
             with self.subTest(call=call.__name__, args=args):
                 self.assertRaises(error, call, *args)
         grid.addMultiCellWidget(QWidget(), low, 2, 0, 1)   # Qt refuses the negative row
+        holder = QWidget()
+        self.assertEqual((QGridLayout(1000, 3).numRows(), QGridLayout(holder, 2, 700).numCols()), (1000, 700))
         self.assertLess(grid.numRows(), 2**16)
         frame = QFrame()
         frame.setFrameStyle(QFrame.Box | QFrame.Raised)
