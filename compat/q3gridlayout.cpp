@@ -10,10 +10,11 @@ void gridAddItem(::QGridLayout* g, ::QLayoutItem* item) {
   else static_cast<::QLayout*>(g)->addItem(item);
 }
 
-// Qt 6 grows a grid to the cells its stretch settings name.
+// Qt 6 grows a grid to the cells its stretch settings name; a row or
+// column not there yet has no stretch (Qt reads past its list for one).
 void expandGrid(::QGridLayout* g, int rows, int cols) {
-  if (rows > g->rowCount()) g->setRowStretch(rows - 1, g->rowStretch(rows - 1));
-  if (cols > g->columnCount()) g->setColumnStretch(cols - 1, g->columnStretch(cols - 1));
+  if (rows > g->rowCount()) g->setRowStretch(rows - 1, 0);
+  if (cols > g->columnCount()) g->setColumnStretch(cols - 1, 0);
 }
 
 QGridLayout::QGridLayout(::QWidget* parent, int nRows, int nCols, int margin, int spacing, const char* name)

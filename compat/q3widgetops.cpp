@@ -3,6 +3,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 
 #include "compat/q3painter.h"
 #include "compat/qt3constants.h"
@@ -134,12 +135,15 @@ void WidgetOps::setIcon(const QPixmap& icon) {
 }
 
 void WidgetOps::setCaption(const QString& caption) { self_->setWindowTitle(caption); }
+// Qt keeps a rectangle as two corners, the far one at pos + size - 1: sizes
+// are taken within what a widget can have (as Qt would bound them) and
+// positions so that the far corner is an int too.
 void WidgetOps::setGeometry(int x, int y, int w, int h) {
-  // Qt 6 holds a widget within QWIDGETSIZE_MAX either way; bounded first,
-  // the rectangle's right and bottom edges do not overflow.
-  const auto pos = [](int v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
-  const auto extent = [](int v) { return std::clamp(v, 0, QWIDGETSIZE_MAX); };
-  self_->setGeometry(pos(x), pos(y), extent(w), extent(h));
+  w = std::clamp(w, 0, QWIDGETSIZE_MAX);
+  h = std::clamp(h, 0, QWIDGETSIZE_MAX);
+  x = int(std::clamp<long long>(x, INT_MIN + 1LL, INT_MAX - static_cast<long long>(w)));
+  y = int(std::clamp<long long>(y, INT_MIN + 1LL, INT_MAX - static_cast<long long>(h)));
+  self_->setGeometry(x, y, w, h);
 }
 void WidgetOps::resize(int w, int h) { self_->resize(w, h); }
 void WidgetOps::move(int x, int y) { self_->move(x, y); }

@@ -57,6 +57,13 @@ QWizard::QWizard(::QWidget* parent, const char* name, bool modal, unsigned flags
   connect(cancel, &::QPushButton::clicked, this, [this] { reject(); });
   connect(help, &::QPushButton::clicked, this, [this] { this->help(); });
   stack->installEventFilter(this);
+  // Forgotten as soon as it starts to go: its pages leave while it is
+  // half destroyed.
+  stackObject_ = stack;
+  connect(stack, &QObject::destroyed, this, [this] {
+    stack_ = nullptr;
+    stackObject_ = nullptr;
+  });
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(6, 6, 6, 6);
@@ -75,7 +82,10 @@ QWizard::~QWizard() {
   // The pages go with the stack after this part of the wizard is gone:
   // nothing of theirs may reach it any more.
   dying_ = true;
-  if (stack_) stack_->removeEventFilter(this);
+  if (stack_) {
+    stack_->removeEventFilter(this);
+    QObject::disconnect(stack_, nullptr, this, nullptr);
+  }
   for (const Page& p : pages_)
     if (p.widget) QObject::disconnect(p.widget, nullptr, this, nullptr);
   pages_.clear();
@@ -155,13 +165,14 @@ void QWizard::pageGone(QObject* page) {
 }
 
 bool QWizard::eventFilter(QObject* watched, QEvent* e) {
-  if (!dying_ && watched && e && stack_ && watched == stack_.data() && e->type() == QEvent::ChildRemoved) {
+  // Only the stack's own object is compared: it may be half destroyed here.
+  if (!dying_ && watched && e && e->type() == QEvent::ChildRemoved && watched == stackObject_) {
     // A page the application moves elsewhere leaves the sequence (the stack
     // has let go of it already; a deleted page has left through pageGone).
     QObject* child = static_cast<QChildEvent*>(e)->child();
     if (child && child->isWidgetType()) {
       auto* w = static_cast<::QWidget*>(child);
-      if (find(w) && !stack_->children().contains(w)) removePage(w);
+      if (find(w) && !watched->children().contains(w)) removePage(w);
     }
   }
   return watched && e && ::QDialog::eventFilter(watched, e);

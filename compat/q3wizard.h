@@ -124,6 +124,7 @@ class QWizard : public DialogBase<::QDialog> {
   // button it was handed, the stack through a slot), so each is watched.
   QPointer<QLabel> title_;
   QPointer<QStackedWidget> stack_;
+  QObject* stackObject_ = nullptr;  // the stack, for comparisons only
   QPointer<QPushButton> back_;
   QPointer<QPushButton> next_;
   QPointer<QPushButton> finish_;

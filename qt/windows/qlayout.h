@@ -127,7 +127,8 @@ inline int gridCell(int index) {
   return index;
 }
 
-/// A cell a widget or layout is added at: negative ones are Qt 6's to refuse.
+/// A cell a widget is added at: negative ones are Qt 6's to refuse (it
+/// checks them for widgets only; layouts and items take gridCell).
 inline int gridPlace(int index) {
   if (index >= kMaxGridCells) throw sipError{PyExc_ValueError, "grid row or column too large"};
   return index;

@@ -87,11 +87,18 @@ class BoxAndGrid(unittest.TestCase):
                    (ValueError, grid.addMultiCellWidget, (QWidget(), 0, big, 0, 0)),
                    (ValueError, grid.addRowSpacing, (big, 0)), (IndexError, grid.addRowSpacing, (low, 1)),
                    (IndexError, grid.addColSpacing, (low, 1)), (IndexError, grid.setRowStretch, (-1, 1)),
-                   (IndexError, grid.setColStretch, (low, 1))]
+                   (IndexError, grid.setColStretch, (low, 1)),
+                   # Qt checks the cell of a widget only; a layout or item there breaks its passes.
+                   (IndexError, grid.addLayout, (QVBoxLayout(), low, 256)),
+                   (IndexError, grid.addMultiCellLayout, (QVBoxLayout(), 0, 0, -1, 0)),
+                   (IndexError, grid.addMultiCell, (QSpacerItem(1, 1), low, 0, 0, 0))]
         for error, call, args in refused:
             with self.subTest(call=call.__name__, args=args):
                 self.assertRaises(error, call, *args)
         grid.addMultiCellWidget(QWidget(), low, 2, 0, 1)   # Qt refuses the negative row
+        grid.sizeHint()
+        holder = QWidget()
+        self.assertEqual((QGridLayout(1000, 3).numRows(), QGridLayout(holder, 2, 700).numCols()), (1000, 700))
         self.assertLess(grid.numRows(), 2**16)
         frame = QFrame()
         frame.setFrameStyle(QFrame.Box | QFrame.Raised)

@@ -18,6 +18,17 @@ def settle():
 
 
 class PublicMethods(unittest.TestCase):
+    def test_geometry_at_the_32_bit_limits(self):
+        # A rectangle's far corner must fit in an int: sizes are bounded as
+        # Qt bounds them, then the position so that the corner fits.
+        top = QWidget()
+        w = QWidget(top)
+        for args, expected in [((-2**31, 2**31 - 1, 0, 2**31 - 1), (-2**31 + 1, 2**31 - 1 - 16777215, 0, 16777215)),
+                               ((2**31 - 1, -2**31, 10, -5), (2**31 - 11, -2**31 + 1, 10, 0))]:
+            with self.subTest(args=args):
+                w.setGeometry(*args)
+                self.assertEqual((w.x(), w.y(), w.width(), w.height()), expected)
+
     def test_state_after_each_call(self):
         top = QWidget(None, "top")
         child = QWidget(top, "child")
