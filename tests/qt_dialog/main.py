@@ -9,53 +9,24 @@ import weakref
 
 import qthost_test
 from qthost_test import error
+import qtgui
+from qtgui import STRAY, Later, settle
 from qt import *
 
 app = QApplication(["qt_dialog"])
 DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-STRAY = -99
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
-
-
-class Later(QObject):
-    """Runs `fn` from the event loop after `ms`; a repeating one until `fn` returns true."""
-
-    def __init__(self, ms, fn, repeat=False):
-        QObject.__init__(self)
-        self.fn, self.repeat = fn, repeat
-        self.timer = QTimer(self)
-        QObject.connect(self.timer, "2timeout()", self.fire)
-        self.timer.start(ms, not repeat)
-
-    def fire(self):
-        if self.fn() and self.repeat:
-            self.timer.stop()
 
 
 def run_modal(dialog, when_active=None, keys=(), watchdog_ms=8000):
     """exec_loop of `dialog`; once it is the active window, `when_active`
-    runs and `keys` are typed for real. A watchdog ends a stray loop with
-    STRAY, so a lost key fails the test instead of hanging it."""
+    runs and `keys` are typed for real."""
     def act():
-        if not dialog.isActiveWindow():
-            return False
         if when_active:
             when_active()
         if keys:
             subprocess.Popen(["xdotool", "key", "--delay", "80"] + list(keys))
-        return True
-    helpers = [Later(50, act, repeat=True),
-               Later(watchdog_ms, lambda: dialog.isVisible() and QDialog.done(dialog, STRAY))]
-    try:
-        return dialog.exec_loop()
-    finally:
-        for h in helpers:
-            h.timer.stop()
+    return qtgui.run_modal(dialog, act, watchdog_ms)
 
 
 def run_static(call, keys=(), watchdog_ms=8000):

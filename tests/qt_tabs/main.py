@@ -11,23 +11,19 @@ import weakref
 
 import qthost_test
 from qthost_test import error, stderr
+import qtgui
+from qtgui import STRAY, Later, settle
 from qt import *
 
 app = QApplication(["qt_tabs"])
 DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-STRAY = -99
 KEEP = []  # slots are held weakly: the tests' callables live here
 
 
 def connect(sender, signal, slot):
     KEEP.append(slot)
     return QObject.connect(sender, signal, slot)
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
 
 
 def show(w, width=320, height=200):
@@ -70,37 +66,8 @@ def bar_with(labels, cls=QTabBar, parent=None):
     return bar, tabs
 
 
-class Later(QObject):
-    """Runs `fn` from the event loop after `ms`; a repeating one until `fn` returns true."""
-
-    def __init__(self, ms, fn, repeat=False):
-        QObject.__init__(self)
-        self.fn, self.repeat = fn, repeat
-        self.timer = QTimer(self)
-        QObject.connect(self.timer, "2timeout()", self.fire)
-        self.timer.start(ms, not repeat)
-
-    def fire(self):
-        if self.fn() and self.repeat:
-            self.timer.stop()
-
-
 def run_modal(dialog, act, watchdog_ms=8000):
-    """exec_loop of `dialog`; once it is the active window `act` drives it
-    with real input. A watchdog ends a stray loop with STRAY."""
-    def ready():
-        if not dialog.isActiveWindow():
-            return False
-        time.sleep(0.2)
-        act()
-        return True
-    helpers = [Later(50, ready, repeat=True),
-               Later(watchdog_ms, lambda: dialog.isVisible() and QDialog.done(dialog, STRAY))]
-    try:
-        return dialog.exec_loop()
-    finally:
-        for h in helpers:
-            h.timer.stop()
+    return qtgui.run_modal(dialog, act, watchdog_ms, pause=0.2)
 
 
 class TabRecords(unittest.TestCase):

@@ -9,31 +9,11 @@ import weakref
 
 import qthost_test
 from qthost_test import error
+from qtgui import STRAY, Later, settle
 from qt import *
 
 app = QApplication(["qt_wizard"])
 DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-STRAY = -99
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
-
-
-class Later(QObject):
-    """Runs `fn` from the event loop after `ms`; a repeating one until `fn` returns true."""
-
-    def __init__(self, ms, fn, repeat=False):
-        QObject.__init__(self)
-        self.fn, self.repeat = fn, repeat
-        self.timer = QTimer(self)
-        QObject.connect(self.timer, "2timeout()", self.fire)
-        self.timer.start(ms, not repeat)
-
-    def fire(self):
-        if self.fn() and self.repeat:
-            self.timer.stop()
 
 
 def run_loop(ms=100):
