@@ -9,26 +9,10 @@ import unittest
 
 import qthost_test
 from qthost_test import error, stderr
+from qtgui import pause, settle, xdo
 from qt import *
 
 app = QApplication(["qt_textbrowser"])
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=20)
-    settle(10)
-
-
-def pause(seconds=0.3):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        app.processEvents()
-        time.sleep(0.01)
 
 
 FOLDER = tempfile.mkdtemp(prefix="qt_textbrowser-")

@@ -1,5 +1,6 @@
 """Event-loop helpers of the window tests. They import the binding, so only
 test folders that make a QApplication use them."""
+import subprocess
 import time
 
 from qt import QDialog, QObject, QTimer, qApp
@@ -45,3 +46,17 @@ def run_modal(dialog, act, watchdog_ms=8000, pause=0.0):
     finally:
         for h in helpers:
             h.timer.stop()
+
+
+def xdo(*args):
+    """One xdotool command, then the events it caused."""
+    subprocess.run(["xdotool", *args], check=True, timeout=20)
+    settle(10)
+
+
+def pause(seconds=0.3):
+    """Runs the event loop for `seconds`."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        qApp.processEvents()
+        time.sleep(0.01)
