@@ -116,6 +116,7 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   PyObject* list;
   if (!sipParseArgs(&rec, nullptr, argv, PyTuple_GET_SIZE(args), "T", &PyList_Type, &list))
     return sipNoCtor(&rec, "QApplication");
+  sipRunOutermostWork();  // an application released from a slot goes first
   if (q3::applicationObject) {
     PyErr_SetString(PyExc_RuntimeError, "A QApplication object already exists");
     return nullptr;
@@ -143,8 +144,10 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   return r;
 }
 
-void sipReleaseQApplication(void* ptr, int) {
-  auto* app = static_cast<q3::QApplication*>(static_cast<QApplication*>(ptr));
+namespace {
+
+void destroyApplication(void* ptr) {
+  auto* app = static_cast<q3::QApplication*>(ptr);
   if (sipCallbacksAllowed()) {
     // Qt destroys the top-level widgets with the application: their
     // wrappers must not delete them again.
@@ -154,6 +157,22 @@ void sipReleaseQApplication(void* ptr, int) {
     PyGILState_Release(gs);
   }
   delete app;
+}
+
+}  // namespace
+
+void sipReleaseQApplication(void* ptr, int) {
+  auto* app = static_cast<q3::QApplication*>(static_cast<QApplication*>(ptr));
+  // Released from a slot or handler: the loop that called it (a dialog's,
+  // a menu's, processEvents) still runs on the application's dispatcher.
+  // It goes once control is back in Python at the outermost level.
+  if (sipCallbackDepth() > 0) {
+    PyGILState_STATE gs = PyGILState_Ensure();
+    sipDeferToOutermost(destroyApplication, app);
+    PyGILState_Release(gs);
+    return;
+  }
+  destroyApplication(app);
 }
 
 PyObject* sipQApplication_exec_loop(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
