@@ -125,6 +125,14 @@ void QApplication::setMainWidget(::QWidget* widget) {
   }
 }
 
+bool QApplication::event(QEvent* e) {
+  if (e->type() == QEvent::DeferredDelete) {
+    if (deferredDelete) deferredDelete(this);
+    return true;
+  }
+  return ObjectBase<::QApplication>::event(e);
+}
+
 bool QApplication::eventFilter(QObject* watched, QEvent* e) {
   if (watched == mainWidget_ && e->type() == QEvent::Close) {
     // Whether the close is accepted is known only after the widget's own

@@ -105,6 +105,27 @@ std::string missingDisplay(char** argv, int n) {
   return std::string("cannot connect to the X display \"") + display + "\"";
 }
 
+void destroyApplication(void* ptr) {
+  auto* app = static_cast<q3::QApplication*>(ptr);
+  if (app != q3::applicationObject) return;  // went already (deleteLater, then released)
+  if (sipCallbacksAllowed()) {
+    // Qt destroys the top-level widgets with the application: their
+    // wrappers must not delete them again.
+    PyGILState_STATE gs = PyGILState_Ensure();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (sipThisType* wr = sipFindWrapper(w, sipClass_QWidget)) wr->flags &= ~sipPythonOwned;
+    PyGILState_Release(gs);
+  }
+  delete app;
+}
+
+void deleteApplicationLater(q3::QApplication* app) {
+  if (!sipCallbacksAllowed()) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDeferToOutermost(destroyApplication, app);
+  PyGILState_Release(gs);
+}
+
 }  // namespace
 
 PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
@@ -132,6 +153,7 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   *argc = n;
   q3::QApplication* app = nullptr;
   SIP_NATIVE(app = sipNewDerivedQApplication(*argc, block));
+  app->deferredDelete = deleteApplicationLater;
   sipQtcApp = app;
   QObject::connect(app, &QObject::destroyed, [] { sipQtcApp = nullptr; });
   sipQtcMakeGuiGlobals();
@@ -143,23 +165,6 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   if (r) sipSetPyThisQApplication(app, sipGetWrapper(self));
   return r;
 }
-
-namespace {
-
-void destroyApplication(void* ptr) {
-  auto* app = static_cast<q3::QApplication*>(ptr);
-  if (sipCallbacksAllowed()) {
-    // Qt destroys the top-level widgets with the application: their
-    // wrappers must not delete them again.
-    PyGILState_STATE gs = PyGILState_Ensure();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (sipThisType* wr = sipFindWrapper(w, sipClass_QWidget)) wr->flags &= ~sipPythonOwned;
-    PyGILState_Release(gs);
-  }
-  delete app;
-}
-
-}  // namespace
 
 void sipReleaseQApplication(void* ptr, int) {
   auto* app = static_cast<q3::QApplication*>(static_cast<QApplication*>(ptr));

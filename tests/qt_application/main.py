@@ -130,39 +130,45 @@ class Application(unittest.TestCase):
             "loop 4",
         ], r.stderr)
 
-    def test_released_from_a_slot_of_its_own_loop(self):
-        # The last reference goes inside a dialog's loop: the loop runs on,
-        # the application goes when control is back here.
-        r = run_app("""
-            import gc
-            held = [QApplication(["p"])]
-            d = QDialog(None)
-            def drop():
-                held.clear(); gc.collect()
-                try:
-                    QApplication(["p"])
-                except RuntimeError as e:
-                    print("inside", e)
-                QTimer.singleShot(20, finish)
-            def finish(): d.done(2)
-            QTimer.singleShot(0, drop)
-            print("dialog", d.exec_loop())
-            try:
-                d.show()
-            except RuntimeError as e:
-                print("after", e)
-            b = QApplication(["p"])
-            stop = lambda: QApplication.exit(5)
-            QTimer.singleShot(10, stop)
-            print("loop", b.exec_loop())
-        """)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout.splitlines(), [
-            "inside A QApplication object already exists",
-            "dialog 2",
-            "after Underlying C/C++ object has been deleted",
-            "loop 5",
-        ], r.stderr)
+    def test_let_go_inside_a_loop_running_on_it(self):
+        # The last reference goes, or deleteLater comes due, inside a
+        # dialog's loop: the loop runs on, the application goes when
+        # control is back here.
+        ways = {"released": "held.clear(); gc.collect()",
+                "deleteLater": "QTimer.singleShot(0, held[0], '1deleteLater()')"}
+        for way, let_go in ways.items():
+            with self.subTest(way):
+                r = run_app(f"""
+                    import gc
+                    held = [QApplication(["p"])]
+                    d = QDialog(None)
+                    def drop():
+                        {let_go}
+                        QTimer.singleShot(20, finish)
+                    def finish():
+                        try:
+                            QApplication(["p"])
+                        except RuntimeError as e:
+                            print("inside", e)
+                        d.done(2)
+                    QTimer.singleShot(0, drop)
+                    print("dialog", d.exec_loop())
+                    try:
+                        d.show()
+                    except RuntimeError as e:
+                        print("after", e)
+                    b = QApplication(["p"])
+                    stop = lambda: QApplication.exit(5)
+                    QTimer.singleShot(10, stop)
+                    print("loop", b.exec_loop())
+                """)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout.splitlines(), [
+                    "inside A QApplication object already exists",
+                    "dialog 2",
+                    "after Underlying C/C++ object has been deleted",
+                    "loop 5",
+                ], r.stderr)
 
     def test_application_wide_settings(self):
         r = run_app("""
