@@ -282,7 +282,8 @@ void sipRaiseCppException() noexcept;
 // Work put off until Python is back at the outermost level: no call from Qt
 // into Python running, and the native call that led to one returned (the
 // release of the application object, whose event loop may be the one that
-// called). Runs on the thread that asked, with the lock held on entry.
+// called). Asked for with the lock held; the work runs on the thread that
+// asked, without the lock.
 void sipDeferToOutermost(void (*work)(void*), void* arg);
 // Runs the deferred work when Python is at the outermost level; lock held.
 void sipRunOutermostWork();

@@ -105,9 +105,30 @@ std::string missingDisplay(char** argv, int n) {
   return std::string("cannot connect to the X display \"") + display + "\"";
 }
 
+/// Whether Qt is delivering events on this thread: a slot or handler, or
+/// an event's own data let go (a custom event's, once delivered). Qt's
+/// loop runs on GLib's default context (see hasPendingEvents).
+bool insideEventDelivery() {
+  using Depth = int (*)();
+  static const auto depth = reinterpret_cast<Depth>(dlsym(RTLD_DEFAULT, "g_main_depth"));
+  return sipCallbackDepth() > 0 || (depth && depth() > 0);
+}
+
+void destroyApplication(void* ptr);
+
+/// The application goes once control is back in Python at the outermost
+/// level; called without the interpreter lock.
+void destroyLater(q3::QApplication* app) {
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDeferToOutermost(destroyApplication, app);
+  PyGILState_Release(gs);
+}
+
 void destroyApplication(void* ptr) {
   auto* app = static_cast<q3::QApplication*>(ptr);
   if (app != q3::applicationObject) return;  // went already (deleteLater, then released)
+  // Qt's loop goes on with the application's dispatcher once this returns.
+  if (insideEventDelivery() && sipCallbacksAllowed()) return destroyLater(app);
   if (sipCallbacksAllowed()) {
     // Qt destroys the top-level widgets with the application: their
     // wrappers must not delete them again.
@@ -120,10 +141,7 @@ void destroyApplication(void* ptr) {
 }
 
 void deleteApplicationLater(q3::QApplication* app) {
-  if (!sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
-  sipDeferToOutermost(destroyApplication, app);
-  PyGILState_Release(gs);
+  if (sipCallbacksAllowed()) destroyLater(app);
 }
 
 }  // namespace
@@ -168,15 +186,9 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
 
 void sipReleaseQApplication(void* ptr, int) {
   auto* app = static_cast<q3::QApplication*>(static_cast<QApplication*>(ptr));
-  // Released from a slot or handler: the loop that called it (a dialog's,
-  // a menu's, processEvents) still runs on the application's dispatcher.
-  // It goes once control is back in Python at the outermost level.
-  if (sipCallbackDepth() > 0) {
-    PyGILState_STATE gs = PyGILState_Ensure();
-    sipDeferToOutermost(destroyApplication, app);
-    PyGILState_Release(gs);
-    return;
-  }
+  // Released while Qt delivers events (from a slot or handler, or with an
+  // event's data): the loop doing it (a dialog's, a menu's, processEvents)
+  // still runs on the application's dispatcher, so destroyApplication waits.
   destroyApplication(app);
 }
 

@@ -131,11 +131,12 @@ class Application(unittest.TestCase):
         ], r.stderr)
 
     def test_let_go_inside_a_loop_running_on_it(self):
-        # The last reference goes, or deleteLater comes due, inside a
-        # dialog's loop: the loop runs on, the application goes when
-        # control is back here.
+        # The last reference goes (from a slot, or with a delivered event's
+        # data) or deleteLater comes due inside a dialog's loop: the loop
+        # runs on, the application goes when control is back here.
         ways = {"released": "held.clear(); gc.collect()",
-                "deleteLater": "QTimer.singleShot(0, held[0], '1deleteLater()')"}
+                "deleteLater": "QTimer.singleShot(0, held[0], '1deleteLater()')",
+                "event data": "postThreadEvent(d, QCustomEvent(1001, held.pop()))"}
         for way, let_go in ways.items():
             with self.subTest(way):
                 r = run_app(f"""
