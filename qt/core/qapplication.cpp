@@ -173,7 +173,12 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   SIP_NATIVE(app = sipNewDerivedQApplication(*argc, block));
   app->deferredDelete = deleteApplicationLater;
   sipQtcApp = app;
-  QObject::connect(app, &QObject::destroyed, [] { sipQtcApp = nullptr; });
+  // destroyed() can also be emitted from Python (a timer or connection to
+  // the signal): only the application's own end, which comes after its
+  // destructor has let go of applicationObject, counts.
+  QObject::connect(app, &QObject::destroyed, [app] {
+    if (q3::applicationObject != app) sipQtcApp = nullptr;
+  });
   sipQtcMakeGuiGlobals();
   sipSetExitHandler(exitFromCallback);
   // Plug-ins are loaded from Qt's own paths: the current directory may be anyone's.

@@ -101,6 +101,9 @@ class Application(unittest.TestCase):
         r = run_app("""
             import gc
             a = QApplication(["p"])
+            QTimer.singleShot(0, a, "2destroyed()")  # the signal alone ends nothing
+            a.processEvents()
+            qApp.processEvents()
             w, t, cb = QLineEdit(None), QTimer(), QApplication.clipboard()
             w.show()
             t.start(5)
@@ -111,6 +114,7 @@ class Application(unittest.TestCase):
             b = QApplication(["p"])
             for _ in range(5):
                 b.processEvents()
+            qApp.processEvents()
             for name, call in [("window", w.show), ("clipboard", cb.text), ("timer", t.stop)]:
                 try:
                     call()
