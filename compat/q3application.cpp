@@ -66,6 +66,32 @@ Qt6Arguments::Qt6Arguments(int& argc, char** argv) {
 
 }  // namespace detail
 
+namespace {
+/// GLib keeps a reference to each source that a look without dispatch
+/// (hasPendingEvents) found ready, until the context's next prepare. Qt's
+/// sources call back into the event dispatcher, which goes with the
+/// application: a prepare now lets those references go while it still exists,
+/// rather than in the next application's loop through freed callbacks.
+void releaseUndispatchedSources() {
+  using Default = void* (*)();
+  using Acquire = int (*)(void*);
+  using Prepare = int (*)(void*, int*);
+  using Release = void (*)(void*);
+  static const auto context = reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+  static const auto acquire = reinterpret_cast<Acquire>(dlsym(RTLD_DEFAULT, "g_main_context_acquire"));
+  static const auto prepare = reinterpret_cast<Prepare>(dlsym(RTLD_DEFAULT, "g_main_context_prepare"));
+  static const auto release = reinterpret_cast<Release>(dlsym(RTLD_DEFAULT, "g_main_context_release"));
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  if (!context || !acquire || !prepare || !release || !dispatcher || !dispatcher->inherits("QEventDispatcherGlib"))
+    return;
+  void* ctx = context();
+  if (!acquire(ctx)) return;  // another thread runs it: nothing of ours is held there
+  int priority = 0;
+  prepare(ctx, &priority);
+  release(ctx);
+}
+}  // namespace
+
 QApplication::QApplication(int& argc, char** argv) : QApplication(new detail::Qt6Arguments(argc, argv)) {}
 
 QApplication::QApplication(detail::Qt6Arguments* args)
@@ -85,6 +111,7 @@ QApplication::~QApplication() {
   for (::QWidget* w : topLevelWidgets())
     if (!w->parentWidget() && !w->property(ownedWindowProperty).toBool()) windows.append(w);
   for (const QPointer<::QWidget>& w : windows) delete w.data();
+  releaseUndispatchedSources();
   if (applicationObject == this) applicationObject = nullptr;
 }
 
@@ -96,6 +123,14 @@ void QApplication::setMainWidget(::QWidget* widget) {
     widget->installEventFilter(this);
     mainWidgetGone_ = connect(widget, &QObject::destroyed, this, [this] { quit(); }, Qt::DirectConnection);
   }
+}
+
+bool QApplication::event(QEvent* e) {
+  if (e->type() == QEvent::DeferredDelete) {
+    if (deferredDelete) deferredDelete(this);
+    return true;
+  }
+  return ObjectBase<::QApplication>::event(e);
 }
 
 bool QApplication::eventFilter(QObject* watched, QEvent* e) {

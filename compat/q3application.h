@@ -85,10 +85,17 @@ class QApplication : public ObjectBase<::QApplication> {
   static void setFont(const QFont& font, bool inform = false, const char* className = nullptr);
   static void setPalette(const QPalette& palette, bool inform = false, const char* className = nullptr);
 
+  /// Called instead of deleting the application when its deleteLater comes
+  /// due, which is always inside a loop running on the application's own
+  /// event dispatcher; the host deletes it once that loop has returned.
+  /// Null: the application stays until its owner deletes it.
+  static inline void (*deferredDelete)(QApplication* app) = nullptr;
+
  signals:
   void guiThreadAwake();
 
  protected:
+  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

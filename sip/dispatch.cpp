@@ -29,6 +29,9 @@
 #include <QAbstractEventDispatcher>
 #include <QPointer>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 thread_local int tlsCallbackDepth = 0;
@@ -106,6 +109,64 @@ int sipCallbackDepth() { return tlsCallbackDepth; }
 
 sipCallbackScope::sipCallbackScope() { ++tlsCallbackDepth; }
 sipCallbackScope::~sipCallbackScope() { --tlsCallbackDepth; }
+
+namespace {
+struct OutermostWork {
+  void (*work)(void*);
+  void* arg;
+  std::thread::id thread;
+};
+std::vector<OutermostWork> outermostWork;  // under the interpreter lock
+bool outermostScheduled = false;
+
+int runScheduledWork(void*) {
+  outermostScheduled = false;
+  sipRunOutermostWork();  // inside a slot after all: the next native call's return tries again
+  return 0;
+}
+}  // namespace
+
+bool sipOutermostWorkPending = false;
+
+void sipDeferToOutermost(void (*work)(void*), void* arg) {
+  outermostWork.push_back({work, arg, std::this_thread::get_id()});
+  sipOutermostWorkPending = true;
+}
+
+void sipScheduleOutermostWork() {
+  if (tlsCallbackDepth > 0 || outermostScheduled) return;
+  outermostScheduled = Py_AddPendingCall(runScheduledWork, nullptr) == 0;
+}
+
+void sipRunOutermostWork() {
+  if (tlsCallbackDepth > 0 || !sipOutermostWorkPending) return;
+  // Work that runs Python (a slot of a dying object) may end in a native
+  // call: what is taken here runs once.
+  std::vector<OutermostWork> mine;
+  const auto self = std::this_thread::get_id();
+  for (auto it = outermostWork.begin(); it != outermostWork.end();) {
+    if (it->thread == self) {
+      mine.push_back(*it);
+      it = outermostWork.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  sipOutermostWorkPending = !outermostWork.empty();
+  if (mine.empty()) return;
+  // The pending exception, if any, is the caller's.
+  PyObject *type, *value, *trace;
+  PyErr_Fetch(&type, &value, &trace);
+  PyThreadState* ts = PyEval_SaveThread();
+  for (const OutermostWork& w : mine) {
+    try {
+      w.work(w.arg);
+    } catch (...) {
+    }
+  }
+  PyEval_RestoreThread(ts);
+  PyErr_Restore(type, value, trace);
+}
 
 // A call that may find an override (the common answer is sip.h's): take the
 // lock, look the function up once per object, report a missing abstract one.

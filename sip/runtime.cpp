@@ -192,7 +192,10 @@ PyObject* instanceDict(PyObject* inst) {
 void releaseNative(sipThisType* w, void* ptr) {
   const sipClassDef* cls = w->cls;
   if (!cls->release) return;
-  if (w->guard && !w->guard->isNull() && sipCallbackDepth() > 0) {
+  // The application object is not deleted from its own loop; its release
+  // waits for the outermost level itself (see sipDeferToOutermost).
+  if (w->guard && !w->guard->isNull() && sipCallbackDepth() > 0 &&
+      w->guard->data() != QCoreApplication::instance()) {
     // Released inside a call from Qt: Qt may still be running the object
     // (its own signal or event handler), so it goes once control returns
     // to the event loop.
@@ -214,6 +217,7 @@ void releaseNative(sipThisType* w, void* ptr) {
     // A destructor that throws cannot be reported anywhere useful.
   }
   PyEval_RestoreThread(ts);
+  if (sipOutermostWorkPending) sipScheduleOutermostWork();
 }
 
 void wrapperDealloc(PyObject* obj) {

@@ -279,6 +279,19 @@ const char* sipBytesOf(PyObject* obj, sipParseRec* rec, Py_ssize_t* len);
 // Sets the Python error for the C++ exception being handled.
 void sipRaiseCppException() noexcept;
 
+// Work put off until Python is back at the outermost level: no call from Qt
+// into Python running, and the native call that led to one returned (the
+// release of the application object, whose event loop may be the one that
+// called). Asked for with the lock held; the work runs on the thread that
+// asked, without the lock.
+void sipDeferToOutermost(void (*work)(void*), void* arg);
+// Runs the deferred work when Python is at the outermost level; lock held.
+void sipRunOutermostWork();
+// After a native call: at the outermost level, has the deferred work run
+// from the interpreter's loop, once the call's result is Python's.
+void sipScheduleOutermostWork();
+extern bool sipOutermostWorkPending;
+
 // Runs `f` with the interpreter lock released; false (exception set) when it threw.
 template <class F>
 inline bool sipNative(F&& f) noexcept {
@@ -291,6 +304,7 @@ inline bool sipNative(F&& f) noexcept {
     return false;
   }
   PyEval_RestoreThread(ts);
+  if (sipOutermostWorkPending) [[unlikely]] sipScheduleOutermostWork();
   return true;
 }
 #define SIP_NATIVE(...) if (!sipNative([&]() { __VA_ARGS__; })) return nullptr
@@ -336,6 +350,7 @@ inline bool sipEmitNative(F&& f) noexcept {
     return false;
   }
   sipKeepLockEnd(&k);
+  if (sipOutermostWorkPending) [[unlikely]] sipScheduleOutermostWork();
   return true;
 }
 

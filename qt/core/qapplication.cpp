@@ -105,6 +105,45 @@ std::string missingDisplay(char** argv, int n) {
   return std::string("cannot connect to the X display \"") + display + "\"";
 }
 
+/// Whether Qt is delivering events on this thread: a slot or handler, or
+/// an event's own data let go (a custom event's, once delivered). Qt's
+/// loop runs on GLib's default context (see hasPendingEvents).
+bool insideEventDelivery() {
+  using Depth = int (*)();
+  static const auto depth = reinterpret_cast<Depth>(dlsym(RTLD_DEFAULT, "g_main_depth"));
+  return sipCallbackDepth() > 0 || (depth && depth() > 0);
+}
+
+void destroyApplication(void* ptr);
+
+/// The application goes once control is back in Python at the outermost
+/// level; called without the interpreter lock.
+void destroyLater(q3::QApplication* app) {
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDeferToOutermost(destroyApplication, app);
+  PyGILState_Release(gs);
+}
+
+void destroyApplication(void* ptr) {
+  auto* app = static_cast<q3::QApplication*>(ptr);
+  if (app != q3::applicationObject) return;  // went already (deleteLater, then released)
+  // Qt's loop goes on with the application's dispatcher once this returns.
+  if (insideEventDelivery() && sipCallbacksAllowed()) return destroyLater(app);
+  if (sipCallbacksAllowed()) {
+    // Qt destroys the top-level widgets with the application: their
+    // wrappers must not delete them again.
+    PyGILState_STATE gs = PyGILState_Ensure();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (sipThisType* wr = sipFindWrapper(w, sipClass_QWidget)) wr->flags &= ~sipPythonOwned;
+    PyGILState_Release(gs);
+  }
+  delete app;
+}
+
+void deleteApplicationLater(q3::QApplication* app) {
+  if (sipCallbacksAllowed()) destroyLater(app);
+}
+
 }  // namespace
 
 PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
@@ -116,6 +155,7 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   PyObject* list;
   if (!sipParseArgs(&rec, nullptr, argv, PyTuple_GET_SIZE(args), "T", &PyList_Type, &list))
     return sipNoCtor(&rec, "QApplication");
+  sipRunOutermostWork();  // an application released from a slot goes first
   if (q3::applicationObject) {
     PyErr_SetString(PyExc_RuntimeError, "A QApplication object already exists");
     return nullptr;
@@ -131,8 +171,14 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   *argc = n;
   q3::QApplication* app = nullptr;
   SIP_NATIVE(app = sipNewDerivedQApplication(*argc, block));
+  app->deferredDelete = deleteApplicationLater;
   sipQtcApp = app;
-  QObject::connect(app, &QObject::destroyed, [] { sipQtcApp = nullptr; });
+  // destroyed() can also be emitted from Python (a timer or connection to
+  // the signal): only the application's own end, which comes after its
+  // destructor has let go of applicationObject, counts.
+  QObject::connect(app, &QObject::destroyed, [app] {
+    if (q3::applicationObject != app) sipQtcApp = nullptr;
+  });
   sipQtcMakeGuiGlobals();
   sipSetExitHandler(exitFromCallback);
   // Plug-ins are loaded from Qt's own paths: the current directory may be anyone's.
@@ -145,15 +191,10 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
 
 void sipReleaseQApplication(void* ptr, int) {
   auto* app = static_cast<q3::QApplication*>(static_cast<QApplication*>(ptr));
-  if (sipCallbacksAllowed()) {
-    // Qt destroys the top-level widgets with the application: their
-    // wrappers must not delete them again.
-    PyGILState_STATE gs = PyGILState_Ensure();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (sipThisType* wr = sipFindWrapper(w, sipClass_QWidget)) wr->flags &= ~sipPythonOwned;
-    PyGILState_Release(gs);
-  }
-  delete app;
+  // Released while Qt delivers events (from a slot or handler, or with an
+  // event's data): the loop doing it (a dialog's, a menu's, processEvents)
+  // still runs on the application's dispatcher, so destroyApplication waits.
+  destroyApplication(app);
 }
 
 PyObject* sipQApplication_exec_loop(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {

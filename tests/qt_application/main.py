@@ -95,6 +95,86 @@ class Application(unittest.TestCase):
                          r.stderr)
         self.assertEqual(r.returncode, 0, r.stderr)
 
+    def test_second_application_after_the_first(self):
+        # The first looked for pending events (GLib then holds its sources
+        # until the next look) and left a window, a timer and the clipboard.
+        r = run_app("""
+            import gc
+            a = QApplication(["p"])
+            QTimer.singleShot(0, a, "2destroyed()")  # the signal alone ends nothing
+            a.processEvents()
+            qApp.processEvents()
+            w, t, cb = QLineEdit(None), QTimer(), QApplication.clipboard()
+            w.show()
+            t.start(5)
+            cb.setText("first")
+            a.processEvents()
+            print("pending", a.hasPendingEvents())
+            del a; gc.collect()
+            b = QApplication(["p"])
+            for _ in range(5):
+                b.processEvents()
+            qApp.processEvents()
+            for name, call in [("window", w.show), ("clipboard", cb.text), ("timer", t.stop)]:
+                try:
+                    call()
+                    print(name, "works")
+                except RuntimeError as e:
+                    print(name, e)
+            stop = lambda: QApplication.exit(4)
+            QTimer.singleShot(10, stop)
+            print("loop", b.exec_loop())
+        """)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), [
+            "pending True",
+            "window Underlying C/C++ object has been deleted",
+            "clipboard Underlying C/C++ object has been deleted",
+            "timer works",
+            "loop 4",
+        ], r.stderr)
+
+    def test_let_go_inside_a_loop_running_on_it(self):
+        # The last reference goes (from a slot, or with a delivered event's
+        # data) or deleteLater comes due inside a dialog's loop: the loop
+        # runs on, the application goes when control is back here.
+        ways = {"released": "held.clear(); gc.collect()",
+                "deleteLater": "QTimer.singleShot(0, held[0], '1deleteLater()')",
+                "event data": "postThreadEvent(d, QCustomEvent(1001, held.pop()))"}
+        for way, let_go in ways.items():
+            with self.subTest(way):
+                r = run_app(f"""
+                    import gc
+                    held = [QApplication(["p"])]
+                    d = QDialog(None)
+                    def drop():
+                        {let_go}
+                        QTimer.singleShot(20, finish)
+                    def finish():
+                        try:
+                            QApplication(["p"])
+                        except RuntimeError as e:
+                            print("inside", e)
+                        d.done(2)
+                    QTimer.singleShot(0, drop)
+                    print("dialog", d.exec_loop())
+                    try:
+                        d.show()
+                    except RuntimeError as e:
+                        print("after", e)
+                    b = QApplication(["p"])
+                    stop = lambda: QApplication.exit(5)
+                    QTimer.singleShot(10, stop)
+                    print("loop", b.exec_loop())
+                """)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout.splitlines(), [
+                    "inside A QApplication object already exists",
+                    "dialog 2",
+                    "after Underlying C/C++ object has been deleted",
+                    "loop 5",
+                ], r.stderr)
+
     def test_application_wide_settings(self):
         r = run_app("""
             # before the application: values, and calls that do nothing
