@@ -256,27 +256,19 @@ void QTabWidget::removePage(::QWidget* page) {
   setUpLayout();
 }
 
-QSize QTabWidget::sizeHint() const {
-  const QSize b = bar()->sizeHint();
+QSize QTabWidget::hintFor(QSize (::QWidget::*hint)() const) const {
+  const QSize b = (bar()->*hint)();
   QSize s(0, 0);
   for (const Page& p : pages_)
-    if (p.widget) s = s.expandedTo(p.widget->sizeHint());
+    if (p.widget) s = s.expandedTo((p.widget->*hint)());
   const QMargins m = stack_->contentsMargins();
   const int fw = stack_->frameWidth();
   s += QSize(m.left() + m.right() + 2 * fw, m.top() + m.bottom() + 2 * fw);
   return QSize(std::max(s.width(), b.width()), s.height() + b.height());
 }
 
-QSize QTabWidget::minimumSizeHint() const {
-  const QSize b = bar()->minimumSizeHint();
-  QSize s(0, 0);
-  for (const Page& p : pages_)
-    if (p.widget) s = s.expandedTo(p.widget->minimumSizeHint());
-  const QMargins m = stack_->contentsMargins();
-  const int fw = stack_->frameWidth();
-  s += QSize(m.left() + m.right() + 2 * fw, m.top() + m.bottom() + 2 * fw);
-  return QSize(std::max(s.width(), b.width()), s.height() + b.height());
-}
+QSize QTabWidget::sizeHint() const { return hintFor(&::QWidget::sizeHint); }
+QSize QTabWidget::minimumSizeHint() const { return hintFor(&::QWidget::minimumSizeHint); }
 
 void QTabWidget::applyShape() {
   if (!bar_) return;

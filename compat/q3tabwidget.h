@@ -99,6 +99,8 @@ class QTabWidget : public WidgetBase<::QWidget> {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  /// A size hint of the bar over the largest page (`hint` chooses which).
+  QSize hintFor(QSize (::QWidget::*hint)() const) const;
   struct Page {
     QPointer<::QWidget> widget;
     const QObject* raw;  // what its destroyed() names, once the pointer reads null

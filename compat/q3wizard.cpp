@@ -225,40 +225,18 @@ bool QWizard::appropriate(::QWidget* page) const {
   return !p || p->appropriate;
 }
 
-void QWizard::setAppropriate(::QWidget* page, bool appropriate) {
+void QWizard::setPageFlag(::QWidget* page, bool Page::*flag, bool on) {
   if (Page* p = find(page)) {
-    p->appropriate = appropriate;
+    p->*flag = on;
     updateButtons();
   }
 }
 
-void QWizard::setBackEnabled(::QWidget* page, bool enable) {
-  if (Page* p = find(page)) {
-    p->backEnabled = enable;
-    updateButtons();
-  }
-}
-
-void QWizard::setNextEnabled(::QWidget* page, bool enable) {
-  if (Page* p = find(page)) {
-    p->nextEnabled = enable;
-    updateButtons();
-  }
-}
-
-void QWizard::setFinishEnabled(::QWidget* page, bool enable) {
-  if (Page* p = find(page)) {
-    p->finishEnabled = enable;
-    updateButtons();
-  }
-}
-
-void QWizard::setHelpEnabled(::QWidget* page, bool enable) {
-  if (Page* p = find(page)) {
-    p->helpEnabled = enable;
-    updateButtons();
-  }
-}
+void QWizard::setAppropriate(::QWidget* page, bool appropriate) { setPageFlag(page, &Page::appropriate, appropriate); }
+void QWizard::setBackEnabled(::QWidget* page, bool enable) { setPageFlag(page, &Page::backEnabled, enable); }
+void QWizard::setNextEnabled(::QWidget* page, bool enable) { setPageFlag(page, &Page::nextEnabled, enable); }
+void QWizard::setFinishEnabled(::QWidget* page, bool enable) { setPageFlag(page, &Page::finishEnabled, enable); }
+void QWizard::setHelpEnabled(::QWidget* page, bool enable) { setPageFlag(page, &Page::helpEnabled, enable); }
 
 void QWizard::showPage(::QWidget* page) {
   const Page* p = find(page);

@@ -109,6 +109,8 @@ class QWizard : public DialogBase<::QDialog> {
     bool appropriate = true;
   };
   Page* find(::QWidget* page);
+  /// Sets one of `page`'s flags and brings the buttons up to date.
+  void setPageFlag(::QWidget* page, bool Page::*flag, bool on);
   const Page* find(::QWidget* page) const;
   int position(::QWidget* page) const;
   /// Whether a page before the current one is appropriate.
