@@ -42,7 +42,7 @@ void appendList(const std::string& list, std::vector<std::string>* out) {
 
 }  // namespace
 
-std::vector<std::string> registryPythonPath() {
+std::vector<std::string> storedPythonPath() {
     std::vector<std::string> paths;
     for (win::HKEY root : {win::HKEY_CURRENT_USER, win::HKEY_LOCAL_MACHINE}) {
         if (!win::RegStoreExists(root)) continue;

@@ -21,14 +21,18 @@
 
 #include "winapi/handles.h"
 #include "winapi/locale.h"
+#include "winapi/registry_store.h"
 #include "winapi/shellfolders.h"
 
 namespace win {
 namespace {
 
-enum Root { kMachine, kUser, kClasses, kConfig, kRootCount };
-const char* const kRootNames[kRootCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT",
-                                            "HKEY_CURRENT_CONFIG"};
+using store::kClasses;
+using store::kRootCount;
+using store::kUser;
+using store::predefinedRoot;
+using store::storeDirectory;
+using store::storeFile;
 constexpr std::uintptr_t kOpenKeyTag = std::uintptr_t(1) << 40;
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC |
                                 WRITE_OWNER;
@@ -158,14 +162,6 @@ DWORD splitPath(const char* path, std::vector<std::string_view>* parts) {
 }
 
 // ---- stores ------------------------------------------------------------------
-
-std::string storeDirectory(int root) {
-    if (const char* dir = std::getenv("QTHOST_REGISTRY_DIR"); dir && *dir) return dir;
-    if (root == kUser || root == kClasses) return userConfigDirectory() + "/qthost";
-    return "/var/lib/qthost/registry";
-}
-
-std::string storeFile(int root) { return storeDirectory(root) + "/" + kRootNames[root] + ".sqlite"; }
 
 bool makeDirectories(const std::string& dir) {
     for (std::size_t i = 1; i <= dir.size(); ++i) {
@@ -395,17 +391,6 @@ private:
 
 // ---- keys --------------------------------------------------------------------
 
-int predefinedRoot(HKEY key) {
-    const auto v = reinterpret_cast<std::uintptr_t>(key);
-    switch (v) {
-        case 0x80000002u: return kMachine;
-        case 0x80000001u: return kUser;
-        case 0x80000000u: return kClasses;
-        case 0x80000005u: return kConfig;
-        default: return -1;
-    }
-}
-
 /// Resolves a key argument: a predefined root or an open key. ERROR_INVALID_HANDLE otherwise.
 DWORD resolve(HKEY key, OpenKey* out) {
     if (const int root = predefinedRoot(key); root >= 0) {
@@ -627,16 +612,6 @@ LONG RegCloseKey(HKEY key) {
         !HandleTable::instance().close(Handle(v & 0xffffffffu), HandleKind::Registry))
         return fail(ERROR_INVALID_HANDLE);
     return succeed();
-}
-
-bool RegStoreExists(HKEY root) {
-    const int r = predefinedRoot(root);
-    return r >= 0 && access(storeFile(r).c_str(), F_OK) == 0;
-}
-
-std::string RegStorePath(HKEY root) {
-    const int r = predefinedRoot(root);
-    return r >= 0 ? storeFile(r) : std::string();
 }
 
 }  // namespace win

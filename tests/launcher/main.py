@@ -161,3 +161,36 @@ class ExitCodes(unittest.TestCase):
 
 def main(argv):
     qthost_test.run(argv)
+
+
+class ModulesLoadedOnImport(unittest.TestCase):
+    MAPS = ("def loaded():\n"
+            "    with open('/proc/self/maps') as f:\n"
+            "        return 'libQt6Core' in f.read()\n"
+            "def main(argv):\n"
+            "    print(loaded())\n"
+            "    import %s\n"
+            "    print(loaded())\n")
+
+    def test_toolkit_loaded_by_the_first_import_of_a_host_module(self):
+        for module in ("qt", "_w32", "_w32ssl", "libsip"):
+            with self.subTest(module):
+                proc = run_qthost(make_app({"main.py": self.MAPS % module}))
+                self.assertEqual((proc.returncode, proc.stdout.split()), (0, ["False", "True"]), proc.stderr)
+
+    def test_missing_modules_library_is_an_import_error(self):
+        lone = tempfile.mkdtemp(prefix="qthost-lone-")
+        shutil.copy(qthost_test.QTHOST, lone)
+        source = ("def main(argv):\n"
+                  "    for name in ('_w32', 'libqtc'):\n"
+                  "        try:\n"
+                  "            __import__(name)\n"
+                  "        except ImportError as e:\n"
+                  "            print(e)\n")
+        proc = run_qthost(make_app({"main.py": source}), executable=os.path.join(lone, "qthost"))
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        lines = proc.stdout.splitlines()
+        self.assertEqual(len(lines), 2, proc.stdout)
+        for name, line in zip(("_w32", "libqtc"), lines):
+            self.assertIn("cannot load the host's modules for " + name, line)
+            self.assertIn("libqthost_modules.so", line)

@@ -1,0 +1,36 @@
+// The modules library's table: the init functions of the four built-in
+// modules by name and the registry's search path entries.
+#include "launcher/modules.h"
+
+#include <cstring>
+
+#include "launcher/launcher.h"
+
+extern "C" {
+PyObject* PyInit__w32();
+PyObject* PyInit__w32ssl();
+PyObject* PyInit_libsip();
+PyObject* PyInit_libqtc();
+}
+
+namespace {
+
+PyObject* initModule(const char* name) {
+    static const struct {
+        const char* name;
+        PyObject* (*init)();
+    } inits[] = {{"_w32", PyInit__w32}, {"_w32ssl", PyInit__w32ssl}, {"libsip", PyInit_libsip}, {"libqtc", PyInit_libqtc}};
+    for (const auto& m : inits)
+        if (std::strcmp(m.name, name) == 0) return m.init();
+    PyErr_Format(PyExc_ImportError, "no built-in module named %s", name);
+    return nullptr;
+}
+
+void registryPythonPath(std::vector<std::string>* out) {
+    for (auto& p : qthost::storedPythonPath()) out->push_back(std::move(p));
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const qthost::ModulesEntry qthost_modules_entry = {
+    initModule, registryPythonPath};
