@@ -4,6 +4,10 @@
 
 #include "sipclasses.h"
 
+#include <climits>
+#include <mutex>
+#include <unordered_set>
+
 namespace {
 /// The native object of an instance of `cls` (or of a Python subclass); None
 /// gives null without error; anything else is refused.
@@ -23,3 +27,52 @@ QSize* sipForceConvertToQSize(PyObject* obj, int* iserr) {
 QRect* sipForceConvertToQRect(PyObject* obj, int* iserr) {
   return static_cast<QRect*>(forceConvert(obj, sipClass_QRect, "QRect", iserr));
 }
+
+namespace qtc {
+namespace {
+
+std::mutex widgetRectLock;
+std::unordered_set<const QRect*>& widgetRects() {
+  static auto* set = new std::unordered_set<const QRect*>();
+  return *set;
+}
+
+// The edges [near, far] of one dimension with far - near + 1 in 0..limit,
+// the near edge kept where the far one fits.
+void keepExtent(int* nearEdge, int* farEdge) {
+  constexpr long long limit = (1 << 24) - 1;  // QWIDGETSIZE_MAX
+  const long long extent = (long long)*farEdge - *nearEdge + 1;
+  if (extent >= 0 && extent <= limit) return;
+  const long long want = extent < 0 ? 0 : limit;
+  const long long far = *nearEdge + want - 1;
+  if (far >= INT_MIN && far <= INT_MAX) *farEdge = int(far);
+  else *nearEdge = int(*farEdge - want + 1);
+}
+
+}  // namespace
+
+std::atomic<int> widgetRectCount{0};
+
+void watchWidgetRect(const QRect* r) {
+  std::lock_guard<std::mutex> lock(widgetRectLock);
+  if (widgetRects().insert(r).second) widgetRectCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void unwatchWidgetRect(const QRect* r) {
+  std::lock_guard<std::mutex> lock(widgetRectLock);
+  if (widgetRects().erase(r)) widgetRectCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void keepWidgetRect(QRect* r) {
+  {
+    std::lock_guard<std::mutex> lock(widgetRectLock);
+    if (!widgetRects().count(r)) return;
+  }
+  int x1, y1, x2, y2;
+  r->getCoords(&x1, &y1, &x2, &y2);
+  keepExtent(&x1, &x2);
+  keepExtent(&y1, &y2);
+  r->setCoords(x1, y1, x2, y2);
+}
+
+}  // namespace qtc

@@ -4,6 +4,7 @@
 // argument throws sipError, which the wrapper raises once it has the lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -90,14 +91,40 @@ inline QRect* newRect(int x, int y, int w, int h) {
   r->setCoords(x, y, wrap(x + (long long)w - 1), wrap(y + (long long)h - 1));
   return r;
 }
+// A widget's own geometry rectangle, reached through a live view (see
+// qtc::liveView), is Qt's data, read by Qt's inline arithmetic: a write
+// through a view keeps its width and height inside 0..QWIDGETSIZE_MAX, the
+// range Qt itself keeps a widget's size in, by moving the far edge (or the
+// near one, where the far one would not fit in 32 bits). Other rectangles
+// are written as they are, at the cost of one load.
+extern std::atomic<int> widgetRectCount;
+void watchWidgetRect(const QRect* r);
+void unwatchWidgetRect(const QRect* r);
+void keepWidgetRect(QRect* r);
+inline void written(QRect& r) {
+  if (widgetRectCount.load(std::memory_order_relaxed)) [[unlikely]]
+    keepWidgetRect(&r);
+}
+
 inline int width(const QRect& r) { return wrap((long long)r.right() - r.left() + 1); }
 inline int height(const QRect& r) { return wrap((long long)r.bottom() - r.top() + 1); }
-inline void setWidth(QRect& r, int w) { r.setRight(wrap(r.left() + (long long)w - 1)); }
-inline void setHeight(QRect& r, int h) { r.setBottom(wrap(r.top() + (long long)h - 1)); }
+inline void setWidth(QRect& r, int w) {
+  r.setRight(wrap(r.left() + (long long)w - 1));
+  written(r);
+}
+inline void setHeight(QRect& r, int h) {
+  r.setBottom(wrap(r.top() + (long long)h - 1));
+  written(r);
+}
 inline void moveBy(QRect& r, int dx, int dy) {
   r.setCoords(wrap(r.left() + (long long)dx), wrap(r.top() + (long long)dy), wrap(r.right() + (long long)dx),
               wrap(r.bottom() + (long long)dy));
+  written(r);
 }
+inline void setLeft(QRect& r, int v) { r.setLeft(v), written(r); }
+inline void setTop(QRect& r, int v) { r.setTop(v), written(r); }
+inline void setRight(QRect& r, int v) { r.setRight(v), written(r); }
+inline void setBottom(QRect& r, int v) { r.setBottom(v), written(r); }
 inline QSize size(const QRect& r) { return QSize(width(r), height(r)); }
 /// Qt's rule (an empty rectangle's edges swap), in 64 bits.
 inline bool contains(const QRect& r, const QPoint& p, bool proper) {

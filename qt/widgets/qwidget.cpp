@@ -78,6 +78,7 @@ void detachParts(const ::QObject* holder) {
     parts.swap(it->second);
     watched().erase(it);
   }
+  for (const void* part : parts) unwatchWidgetRect(static_cast<const QRect*>(part));
   if (!sipCallbacksAllowed()) return;
   const PyGILState_STATE gs = PyGILState_Ensure();
   for (const void* part : parts) sipDetachAddress(const_cast<void*>(part));

@@ -18,6 +18,9 @@
 #include "compat/q3colorgroup.h"
 #include "compat/q3widgetops.h"
 #include "compat/qt3constants.h"
+#include "qt/core/qgeometry.h"
+
+#include <type_traits>
 
 #include <QCloseEvent>
 #include <QColor>
@@ -164,6 +167,7 @@ void watchPart(::QObject* holder, const void* part);
 template <class T>
 const T& liveView(::QWidget* w, const T& part) {
   watchPart(w, &part);
+  if constexpr (std::is_same_v<T, QRect>) watchWidgetRect(&part);
   return part;
 }
 

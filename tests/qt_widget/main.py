@@ -76,6 +76,31 @@ class PublicMethods(unittest.TestCase):
         child.resize(33, 44)
         self.assertEqual((g.width(), g.height(), r.width() == 33), (33, 44, False))
 
+    def test_writes_through_the_geometry_keep_qt_limits(self):
+        # Qt reads the widget's rectangle with its own int arithmetic: a write
+        # through the view may not leave a width or height it cannot hold.
+        big, lim = 2**31 - 1, 2**24 - 1
+        cases = [
+            ("far right", lambda g: g.setRight(big), lambda g: (g.left(), g.width()), (-5, lim)),
+            ("left past right", lambda g: g.setLeft(big), lambda g: (g.left(), g.width()), (big, 0)),
+            ("far up", lambda g: g.setTop(-2**31), lambda g: (g.bottom(), g.height()), (-2**31 + lim - 1, lim)),
+            ("width", lambda g: g.setWidth(-7), lambda g: (g.left(), g.width()), (-5, 0)),
+            ("moved past the edge", lambda g: g.moveBy(big, 0), lambda g: (g.left(), g.width()), (big - 5, 0)),
+            ("in range", lambda g: g.setRight(50), lambda g: (g.left(), g.width()), (-5, 56)),
+        ]
+        for name, write, read, expected in cases:
+            with self.subTest(name):
+                top = QWidget()
+                child = QWidget(top)
+                g = child.geometry()
+                g.setLeft(-5), g.setTop(-5), g.setRight(4), g.setBottom(4)
+                write(g)
+                self.assertEqual(read(g), expected)
+                self.assertEqual((child.width(), child.height()), (g.width(), g.height()))
+        free = QRect(0, 0, 10, 10)
+        free.setRight(big)
+        self.assertEqual(free.right(), big)  # a rectangle of its own is written as it is
+
     def test_mapping_through_the_window(self):
         top = QWidget()
         top.setGeometry(100, 80, 200, 150)
