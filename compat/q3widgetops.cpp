@@ -234,7 +234,10 @@ WidgetOps::~WidgetOps() { QPainter::endPaintersOn(&overlay_); }
 QPixmap* WidgetOps::overlay() {
   const qreal dpr = self_->devicePixelRatioF();
   const QSize size = self_->size() * dpr;
-  if (overlay_.size() != size) {
+  // A painter still open on the overlay keeps it as it is: QPixmap refuses
+  // a copy assigned during painting, and a moved one would free the data
+  // under the painter.
+  if (overlay_.size() != size && !overlay_.paintingActive()) {
     QPixmap fresh(size);
     fresh.setDevicePixelRatio(dpr);
     fresh.fill(Qt::transparent);
@@ -259,7 +262,9 @@ void WidgetOps::paintOverlay() {
   // A repaint of the widget's own (an update, an expose) erases what was
   // painted outside paint events, as it erased Qt 3's window.
   if (!overlayAsked_) {
-    overlay_ = QPixmap();
+    // Not while a painter is still open on it: what it draws is shown once
+    // it ends.
+    if (!overlay_.paintingActive()) overlay_ = QPixmap();
     return;
   }
   overlayAsked_ = false;

@@ -286,5 +286,29 @@ class Behaviour(Case):
         self.assertIn("pixels (255, 0, 0) (0, 0, 255)", p.stdout, p.stderr[-2000:])
 
 
+    def test_repaints_while_a_painter_outside_paint_events_is_open(self):
+        # Repaints of the widget's own, and a resize, while the painter stays
+        # open: its pixmap must stay whole until the painter ends.
+        p = run_app("""
+            import time
+            def main(argv):
+                app = QApplication(argv)
+                w = QStatusBar()
+                w.resize(40, 20)
+                w.show()
+                painter = QPainter(w)
+                for step in range(4):
+                    w.repaint()
+                    if step == 2:
+                        w.resize(60, 30)
+                    for _ in range(5):
+                        app.processEvents()
+                        time.sleep(0.01)
+                    painter.fillRect(step, 0, 2, 2, QBrush(Qt.red))
+                del w  # ends the painter with its device
+                print("ended", painter.end())
+            """)
+        self.assertIn("ended False", p.stdout, p.stderr[-2000:])
+
 def main(argv):
     qthost_test.run(argv)
