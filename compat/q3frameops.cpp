@@ -1,6 +1,8 @@
 // The Qt 3 frame part (see the header).
 #include "compat/q3frameops.h"
 
+#include <climits>
+
 #include <QStyle>
 #include <algorithm>
 #include <QStyleOptionFrame>
@@ -42,7 +44,7 @@ int FrameOps::shapeWidth() const {
 
 int FrameOps::frameWidth() const { return clampWidth((long long)shapeWidth() + margin_); }
 
-QRect FrameOps::frameRect() const { return frameRect_.isNull() ? frame_->rect() : frameRect_; }
+QRect FrameOps::frameRect() const { return ownFrameRect_ ? frameRect_ : frame_->rect(); }
 
 QRect FrameOps::contentsRect() const {
   const int w = frameWidth();
@@ -91,7 +93,12 @@ void FrameOps::setMargin(int m) {
 }
 
 void FrameOps::setFrameRect(const QRect& r) {
-  frameRect_ = r.isValid() ? r : QRect();
+  // Qt's width() and height() are ints: the far edges are kept where the
+  // extents fit.
+  auto fit = [](int nearEdge, int farEdge) { return int(std::min<long long>(farEdge, nearEdge + (long long)INT_MAX - 1)); };
+  ownFrameRect_ = r.isValid();
+  frameRect_ = ownFrameRect_ ? QRect(QPoint(r.left(), r.top()), QPoint(fit(r.left(), r.right()), fit(r.top(), r.bottom())))
+                             : QRect();
   updateFrameGeometry();
 }
 
@@ -107,7 +114,7 @@ void FrameOps::drawContents(QPainter*) {}
 
 void FrameOps::drawFrame(QPainter* p) {
   if (!p || !p->isActive()) return;  // Qt's drawing helpers need a painter on a device
-  const QRect r = frameRect();
+  QRect r = frameRect();
   const QPalette& pal = frame_->palette();
   const bool plain = frameShadow() == Plain;
   const bool sunken = frameShadow() == Sunken;
@@ -115,16 +122,30 @@ void FrameOps::drawFrame(QPainter* p) {
   QStyle* style = frame_->style();
   // Lines past the middle of the rectangle only paint over each other; Qt's
   // helpers draw one line per unit of width, so a huge width would not end.
-  const int half = std::max(0, (std::min(r.width(), r.height()) + 1) / 2);
-  const int lw = std::min(lineWidth_, half);
-  const int mlw = std::min(midLineWidth_, half);
+  // A frame rectangle far larger than its device (set with setFrameRect)
+  // has no middle in reach either: no more lines are drawn than the device
+  // is wide or high (and at least 1024).
+  QPaintDevice* device = p->device();
+  const int maxLines = device ? std::max({1024, device->width(), device->height()}) : 1024;
+  const int half = int(std::max<long long>(0, ((long long)std::min(r.width(), r.height()) + 1) / 2));
+  const int lw = std::min({lineWidth_, half, maxLines});
+  const int mlw = std::min({midLineWidth_, half, maxLines});
+  // Edges far outside the device are drawn where they are still out of
+  // sight: lines on them cost the rasteriser as much as visible ones.
+  if (device && p->worldTransform().isInvertible()) {
+    const int margin = 2 * (lw + mlw) + 2;
+    const QRect seen = p->worldTransform().inverted().mapRect(QRect(0, 0, device->width(), device->height()));
+    const QRect reach = seen.adjusted(-margin, -margin, margin, margin);
+    if (!reach.intersects(r)) return;
+    r = r.intersected(reach);
+  }
 
   auto styled = [&](QStyle::PrimitiveElement pe) {
     QStyleOptionFrame opt;
     opt.initFrom(frame_);
     opt.rect = r;
-    opt.lineWidth = lineWidth_;
-    opt.midLineWidth = midLineWidth_;
+    opt.lineWidth = lw;
+    opt.midLineWidth = mlw;
     if (sunken) opt.state |= QStyle::State_Sunken;
     else if (!plain) opt.state |= QStyle::State_Raised;
     style->drawPrimitive(pe, &opt, p, frame_);
@@ -133,12 +154,12 @@ void FrameOps::drawFrame(QPainter* p) {
   switch (frameShape()) {
     case NoFrame: break;
     case Box:
-      if (plain) qDrawPlainRect(p, r, fg, lineWidth_);
-      else qDrawShadeRect(p, r, pal, sunken, lineWidth_, midLineWidth_);
+      if (plain) qDrawPlainRect(p, r, fg, lw);
+      else qDrawShadeRect(p, r, pal, sunken, lw, mlw);
       break;
     case Panel:
-      if (plain) qDrawPlainRect(p, r, fg, lineWidth_);
-      else qDrawShadePanel(p, r, pal, sunken, lineWidth_);
+      if (plain) qDrawPlainRect(p, r, fg, lw);
+      else qDrawShadePanel(p, r, pal, sunken, lw);
       break;
     case WinPanel:
       if (plain) qDrawPlainRect(p, r, fg, 2);
@@ -158,11 +179,11 @@ void FrameOps::drawFrame(QPainter* p) {
       }
       if (plain) {
         p->save();
-        p->setPen(QPen(fg, lineWidth_, Qt::SolidLine, Qt::FlatCap));
+        p->setPen(QPen(fg, lw, Qt::SolidLine, Qt::FlatCap));
         p->drawLine(p1, p2);
         p->restore();
       } else {
-        qDrawShadeLine(p, p1, p2, pal, sunken, lineWidth_, midLineWidth_);
+        qDrawShadeLine(p, p1, p2, pal, sunken, lw, mlw);
       }
       break;
     }
@@ -178,7 +199,7 @@ void FrameOps::drawFrame(QPainter* p) {
       QStyleOptionTabWidgetFrame opt;
       opt.initFrom(frame_);
       opt.rect = r;
-      opt.lineWidth = lineWidth_;
+      opt.lineWidth = lw;
       style->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, p, frame_);
       break;
     }

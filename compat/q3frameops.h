@@ -88,7 +88,8 @@ class FrameOps {
   int lineWidth_ = 1;
   int midLineWidth_ = 0;
   int margin_ = 0;
-  QRect frameRect_;  // null: follows the widget's rectangle
+  QRect frameRect_;
+  bool ownFrameRect_ = false;  // false: follows the widget's rectangle
 };
 
 /// The frame part of a compat widget, or null.

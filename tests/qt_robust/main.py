@@ -196,6 +196,25 @@ class CrashClasses(Case):
                     f.setLineWidth(2147483647)
                     app.processEvents()
                 print("width", f.frameWidth() > 32767)""", "width True"),
+            ("frame rectangle at the 32-bit limits, widest lines, every shape", """
+                app = QApplication([])
+                r = QRect(0, 0, 1, 1)
+                r.setLeft(-2**31), r.setTop(-2**31), r.setRight(2**31 - 1), r.setBottom(2**31 - 1)
+                frames = []
+                for shape in range(12):
+                    for shadow in (QFrame.Plain, QFrame.Raised, QFrame.Sunken):
+                        f = QFrame()
+                        f.setFrameStyle(shape | shadow)
+                        f.setLineWidth(2**31 - 1), f.setMidLineWidth(2**31 - 1)
+                        f.setFrameRect(r)
+                        f.resize(50, 50)
+                        f.show()
+                        frames.append(f)
+                for f in frames:
+                    f.repaint()
+                app.processEvents()
+                print("rect", frames[0].frameRect().left(), frames[0].frameRect().width())""",
+             "rect -2147483648 2147483647"),
             ("widget item whose widget() answers None", """
                 app = QApplication([])
                 top = QWidget()
