@@ -135,18 +135,15 @@ void WidgetOps::setIcon(const QPixmap& icon) {
 }
 
 void WidgetOps::setCaption(const QString& caption) { self_->setWindowTitle(caption); }
-// Qt keeps a rectangle as two corners, the far one at pos + size - 1: sizes
-// are taken within what a widget can have (as Qt would bound them) and
-// positions so that the far corner is an int too.
+// Sizes are taken within what a widget can have (as Qt would bound them)
+// and positions within kWidgetPositionLimit.
 void WidgetOps::setGeometry(int x, int y, int w, int h) {
   w = std::clamp(w, 0, QWIDGETSIZE_MAX);
   h = std::clamp(h, 0, QWIDGETSIZE_MAX);
-  x = int(std::clamp<long long>(x, INT_MIN + 1LL, INT_MAX - static_cast<long long>(w)));
-  y = int(std::clamp<long long>(y, INT_MIN + 1LL, INT_MAX - static_cast<long long>(h)));
-  self_->setGeometry(x, y, w, h);
+  self_->setGeometry(widgetPosition(x), widgetPosition(y), w, h);
 }
 void WidgetOps::resize(int w, int h) { self_->resize(w, h); }
-void WidgetOps::move(int x, int y) { self_->move(x, y); }
+void WidgetOps::move(int x, int y) { self_->move(widgetPosition(x), widgetPosition(y)); }
 void WidgetOps::setEnabled(bool enable) { self_->setEnabled(enable); }
 void WidgetOps::setAcceptDrops(bool on) { self_->setAcceptDrops(on); }
 

@@ -23,6 +23,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -31,6 +33,13 @@
 #include "compat/q3objectops.h"
 
 namespace q3 {
+
+// Qt keeps a widget's rectangle as two corners, the far one at pos + size - 1,
+// and adds them up in int. With sizes within QWIDGETSIZE_MAX (as Qt bounds
+// them) and positions within this limit either way, every corner of every
+// size the widget may take is an int.
+constexpr int kWidgetPositionLimit = INT_MAX - QWIDGETSIZE_MAX;
+inline int widgetPosition(int v) { return std::clamp(v, -kWidgetPositionLimit, kWidgetPositionLimit); }
 
 class WidgetOps : public ObjectOps {
  public:

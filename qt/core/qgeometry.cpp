@@ -4,6 +4,8 @@
 
 #include "sipclasses.h"
 
+#include "compat/q3widgetops.h"
+
 #include <climits>
 #include <mutex>
 #include <unordered_set>
@@ -37,16 +39,13 @@ std::unordered_set<const QRect*>& widgetRects() {
   return *set;
 }
 
-// The edges [near, far] of one dimension with far - near + 1 in 0..limit,
-// the near edge kept where the far one fits.
+// The edges [near, far] of one dimension kept as Qt keeps a widget's: the
+// extent far - near + 1 within 0..QWIDGETSIZE_MAX, the near edge within the
+// position limit (the extent kept), so the far one is an int too.
 void keepExtent(int* nearEdge, int* farEdge) {
-  constexpr long long limit = (1 << 24) - 1;  // QWIDGETSIZE_MAX
-  const long long extent = (long long)*farEdge - *nearEdge + 1;
-  if (extent >= 0 && extent <= limit) return;
-  const long long want = extent < 0 ? 0 : limit;
-  const long long far = *nearEdge + want - 1;
-  if (far >= INT_MIN && far <= INT_MAX) *farEdge = int(far);
-  else *nearEdge = int(*farEdge - want + 1);
+  const long long extent = std::clamp<long long>((long long)*farEdge - *nearEdge + 1, 0, QWIDGETSIZE_MAX);
+  *nearEdge = q3::widgetPosition(*nearEdge);
+  *farEdge = int(*nearEdge + extent - 1);
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ inline QRect* newRect(int x, int y, int w, int h) {
 // A widget's own geometry rectangle, reached through a live view (see
 // qtc::liveView), is Qt's data, read by Qt's inline arithmetic: a write
 // through a view keeps its width and height inside 0..QWIDGETSIZE_MAX, the
-// range Qt itself keeps a widget's size in, by moving the far edge (or the
-// near one, where the far one would not fit in 32 bits). Other rectangles
-// are written as they are, at the cost of one load.
+// range Qt itself keeps a widget's size in, by moving the far edge, and its
+// position within q3::kWidgetPositionLimit. Other rectangles are written as
+// they are, at the cost of one load.
 extern std::atomic<int> widgetRectCount;
 void watchWidgetRect(const QRect* r);
 void unwatchWidgetRect(const QRect* r);

@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -29,7 +31,18 @@ QPixmap grabWindow(void* window, int x, int y, int w, int h) {
 }
 
 QPixmap grabWidget(::QWidget* widget, int x, int y, int w, int h) {
-  return widget->grab(QRect(x, y, w, h));
+  // Qt's grab() adds the corner and the size in int: an area whose far edge
+  // or size no widget can reach is cut to the widget first (a negative size
+  // still reaches the widget's far edge, as Qt 3's -1 did).
+  auto fits = [](long long pos, long long size) {
+    return pos >= -QWIDGETSIZE_MAX && pos <= QWIDGETSIZE_MAX && size <= QWIDGETSIZE_MAX;
+  };
+  if (fits(x, w) && fits(y, h)) return widget->grab(QRect(x, y, w, h));
+  const long long W = widget->width(), H = widget->height();
+  const long long l = std::max<long long>(x, 0), t = std::max<long long>(y, 0);
+  const long long r = std::min(w < 0 ? W : (long long)x + w, W), b = std::min(h < 0 ? H : (long long)y + h, H);
+  if (l >= r || t >= b) return QPixmap();
+  return widget->grab(QRect(int(l), int(t), int(r - l), int(b - t)));
 }
 
 }  // namespace qtc
@@ -127,6 +140,8 @@ class XpmLines {
   std::unique_ptr<const char*[]> lines_;
 };
 
+constexpr long long kMaxPixels = 1LL << 27;
+
 bool haveApplication() {
   if (QGuiApplication::instance()) return true;
   try {
@@ -156,6 +171,12 @@ PyObject* sipNewQPixmap(PyObject* self, PyObject* argsTuple) {
     SIP_NATIVE(pm = sipNewDerivedQPixmap(QPixmap()));
   } else if (sipParseArgs(&rec, nullptr, args, nargs, "ii|ii", &w, &h, &depth, &optim)) {
     if (!haveApplication()) return nullptr;
+    // Beyond 128 M pixels (512 MB) a MemoryError, rather than an allocation
+    // that fails, or succeeds and exhausts the machine once filled.
+    if (w > 0 && h > 0 && (long long)w * h > kMaxPixels) {
+      PyErr_SetString(PyExc_MemoryError, "pixmap size too large");
+      return nullptr;
+    }
     // Qt 6 has depth 1 (a bitmap) and the display's depth, and no
     // optimization hints.
     SIP_NATIVE(pm = sipNewDerivedQPixmap(depth == 1 ? QPixmap(QBitmap(w, h)) : QPixmap(w, h)));

@@ -42,6 +42,26 @@ class Pixmaps(unittest.TestCase):
             with self.subTest(name):
                 pm = make()
                 self.assertEqual((pm.isNull(), pm.width(), pm.height()), expected)
+        self.assertEqual(QPixmap(-3, 2**31 - 1).isNull(), True)
+        for w, h in ((256, 2**31 - 1), (2**31 - 1, 2**31 - 1), (16385, 8193)):
+            with self.subTest(size=(w, h)):
+                self.assertRaisesRegex(MemoryError, "pixmap size too large", QPixmap, w, h)
+
+    def test_grab_widget_at_the_32_bit_limits(self):
+        w = QWidget()
+        w.resize(40, 30)
+        cases = [
+            ((0, 0, -1, -1), (40, 30)),
+            ((10, 5, -1, -1), (30, 25)),
+            ((2**31 - 1, 2**31 - 1, 2**31 - 1, -1), (0, 0)),
+            ((-2**31, -2**31, 2**31 - 1, 2**31 - 1), (0, 0)),
+            ((-2**31, -2**31, -1, -1), (40, 30)),
+            ((5, 5, 2**31 - 1, 10), (35, 10)),
+        ]
+        for args, size in cases:
+            with self.subTest(args=args):
+                pm = QPixmap.grabWidget(w, *args)
+                self.assertEqual((pm.width(), pm.height()), size)
 
     def test_fill_defaults_to_white(self):
         pm = QPixmap(4, 4)

@@ -19,12 +19,14 @@ def settle():
 
 class PublicMethods(unittest.TestCase):
     def test_geometry_at_the_32_bit_limits(self):
-        # A rectangle's far corner must fit in an int: sizes are bounded as
-        # Qt bounds them, then the position so that the corner fits.
+        # A rectangle's far corner must fit in an int, for any size the
+        # widget may take later: sizes are bounded as Qt bounds them, and
+        # positions to within the widest size of the 32-bit limits.
         top = QWidget()
         w = QWidget(top)
-        for args, expected in [((-2**31, 2**31 - 1, 0, 2**31 - 1), (-2**31 + 1, 2**31 - 1 - 16777215, 0, 16777215)),
-                               ((2**31 - 1, -2**31, 10, -5), (2**31 - 11, -2**31 + 1, 10, 0))]:
+        far = 2**31 - 1 - 16777215
+        for args, expected in [((-2**31, 2**31 - 1, 0, 2**31 - 1), (-far, far, 0, 16777215)),
+                               ((2**31 - 1, -2**31, 10, -5), (far, -far, 10, 0))]:
             with self.subTest(args=args):
                 w.setGeometry(*args)
                 self.assertEqual((w.x(), w.y(), w.width(), w.height()), expected)
@@ -77,16 +79,22 @@ class PublicMethods(unittest.TestCase):
         self.assertEqual((g.width(), g.height(), r.width() == 33), (33, 44, False))
 
     def test_writes_through_the_geometry_keep_qt_limits(self):
-        # Qt reads the widget's rectangle with its own int arithmetic: a write
-        # through the view may not leave a width or height it cannot hold.
+        # Qt reads the widget's rectangle with its own int arithmetic: sizes
+        # stay within its widget limit and positions within what keeps the far
+        # corner an int, whether written through the view or by move().
         big, lim = 2**31 - 1, 2**24 - 1
+        far = big - lim
         cases = [
-            ("far right", lambda g: g.setRight(big), lambda g: (g.left(), g.width()), (-5, lim)),
-            ("left past right", lambda g: g.setLeft(big), lambda g: (g.left(), g.width()), (big, 0)),
-            ("far up", lambda g: g.setTop(-2**31), lambda g: (g.bottom(), g.height()), (-2**31 + lim - 1, lim)),
-            ("width", lambda g: g.setWidth(-7), lambda g: (g.left(), g.width()), (-5, 0)),
-            ("moved past the edge", lambda g: g.moveBy(big, 0), lambda g: (g.left(), g.width()), (big - 5, 0)),
-            ("in range", lambda g: g.setRight(50), lambda g: (g.left(), g.width()), (-5, 56)),
+            ("far right", lambda g, w: g.setRight(big), lambda g: (g.left(), g.width()), (-5, lim)),
+            ("left past right", lambda g, w: g.setLeft(big), lambda g: (g.left(), g.width()), (far, 0)),
+            ("far up", lambda g, w: g.setTop(-2**31), lambda g: (g.top(), g.height()), (-far, lim)),
+            ("width", lambda g, w: g.setWidth(-7), lambda g: (g.left(), g.width()), (-5, 0)),
+            ("moved past the edge", lambda g, w: g.moveBy(big, 0), lambda g: (g.left(), g.width()), (far, 0)),
+            ("in range", lambda g, w: g.setRight(50), lambda g: (g.left(), g.width()), (-5, 56)),
+            ("move to the limit", lambda g, w: w.move(big, -2**31), lambda g: (g.left(), g.top(), g.width()),
+             (far, -far, 10)),
+            ("then the widest", lambda g, w: (w.move(big, 0), w.resize(big, 5)), lambda g: (g.right(), g.width()),
+             (far + lim - 1, lim)),
         ]
         for name, write, read, expected in cases:
             with self.subTest(name):
@@ -94,7 +102,7 @@ class PublicMethods(unittest.TestCase):
                 child = QWidget(top)
                 g = child.geometry()
                 g.setLeft(-5), g.setTop(-5), g.setRight(4), g.setBottom(4)
-                write(g)
+                write(g, child)
                 self.assertEqual(read(g), expected)
                 self.assertEqual((child.width(), child.height()), (g.width(), g.height()))
         free = QRect(0, 0, 10, 10)
