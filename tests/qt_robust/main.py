@@ -304,7 +304,6 @@ class Behaviour(Case):
             """)
         self.assertIn("pixels (255, 0, 0) (0, 0, 255)", p.stdout, p.stderr[-2000:])
 
-
     def test_repaints_while_a_painter_outside_paint_events_is_open(self):
         # Repaints of the widget's own, and a resize, while the painter stays
         # open: its pixmap must stay whole until the painter ends.
