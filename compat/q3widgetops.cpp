@@ -91,12 +91,14 @@ void dropNativeWindow(::QWidget* w) {
 }
 
 int WidgetOps::eventDepth_ = 0;
+int WidgetOps::destroyDepth_ = 0;
 
 void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
-  if (eventDepth_ > 0) {
+  if (eventDepth_ > 0 || destroyDepth_ > 0) {
     // Qt is delivering an event through a window, which it goes on using
-    // once the handler returns: the window goes when Qt is done with it
-    // (once: a modal loop run from a handler keeps the depth up meanwhile).
+    // once the handler returns, or taking a window down (whose events reach
+    // event filters): the window goes when Qt is done with it (once: a
+    // modal loop run from a handler keeps the depth up meanwhile).
     QTimer::singleShot(0, self_, [this, destroyWindow, destroySubWindows] {
       destroyNow(destroyWindow, destroySubWindows);
     });
@@ -113,6 +115,10 @@ void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
 // has (a show or state change then crashes); hidden first, the widget gets a
 // new window when it is shown again.
 void WidgetOps::destroyNow(bool destroyWindow, bool destroySubWindows) {
+  ++destroyDepth_;
+  struct Leave {
+    ~Leave() { --destroyDepth_; }
+  } leave;
   if (destroyWindow && self_->isVisible()) {
     Routing r(routing_);
     self_->setVisible(false);

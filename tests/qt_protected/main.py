@@ -141,6 +141,29 @@ class ThroughTheClass(unittest.TestCase):
                 app.processEvents()
                 del top, child
 
+    def test_destroy_from_an_event_filter_while_the_window_goes(self):
+        # Taking the window down sends it events; a filter that destroys it
+        # again (and raises) must not take it down inside Qt's own destroy.
+        class Filter(QObject):
+            def eventFilter(self, o, e):
+                o.destroy()
+                raise ValueError("filter")
+        for flags in [(True, True), (False, True)]:
+            with self.subTest(flags=flags):
+                view = QScrollView()
+                f = Filter()
+                view.installEventFilter(f)
+                view.viewport().installEventFilter(f)
+                view.show()
+                app.processEvents()
+                QWidget.destroy(view, *flags)
+                view.resize(300, 200)
+                app.processEvents()
+                view.show()
+                app.processEvents()
+                del view
+                app.processEvents()
+
     def test_a_window_made_a_child_leaves_its_window_behind(self):
         # A window with a window system window of its own, taken into a
         # layout or a wizard, and gone before any event: nothing of its old
