@@ -236,7 +236,11 @@ WidgetOps::~WidgetOps() { QPainter::endPaintersOn(&overlay_); }
 
 QPixmap* WidgetOps::overlay() {
   const qreal dpr = self_->devicePixelRatioF();
-  const QSize size = self_->size() * dpr;
+  // A widget may be as large as Qt allows (16 M pixels a side); painting
+  // outside paint events reaches its first kOverlayMax pixels each way,
+  // an overlay of 256 MB at the most.
+  constexpr int kOverlayMax = 8192;
+  const QSize size = (self_->size() * dpr).boundedTo(QSize(kOverlayMax, kOverlayMax));
   // A painter still open on the overlay keeps it as it is: QPixmap refuses
   // a copy assigned during painting, and a moved one would free the data
   // under the painter.

@@ -215,6 +215,14 @@ class CrashClasses(Case):
                 app.processEvents()
                 print("rect", frames[0].frameRect().left(), frames[0].frameRect().width())""",
              "rect -2147483648 2147483647"),
+            ("painting outside paint events on the widest widget", """
+                app = QApplication([])
+                w = QWidget()
+                w.resize(2**31 - 1, 2**31 - 1)
+                w.drawText(5, 5, "text")
+                p = QPainter(w)
+                p.fillRect(0, 0, 2**31 - 1, 2**31 - 1, QBrush(Qt.red))
+                print("ended", p.end(), w.width())""", "ended True 16777215"),
             ("widget item whose widget() answers None", """
                 app = QApplication([])
                 top = QWidget()
