@@ -26,9 +26,7 @@ PyObject* initModule(const char* name) {
     return nullptr;
 }
 
-void registryPythonPath(std::vector<std::string>* out) {
-    for (auto& p : qthost::storedPythonPath()) out->push_back(std::move(p));
-}
+void registryPythonPath(std::vector<std::string>* out) { *out = qthost::storedPythonPath(); }
 
 }  // namespace
 
