@@ -16,7 +16,11 @@
  *   it without decrypting anything again. The peer's close_notify gives None,
  *   so an orderly close is told apart from "no whole record yet" ("").
  *   Records the client handshake received behind the handshake (kept in the
- *   context record) are put in front of the first call's input.
+ *   context record) are queued in front of the first call's input; while the
+ *   queue holds anything, input joins it and the buffer is refilled from it
+ *   as records are consumed, so kept records never make a call refuse input.
+ *   A record whose plaintext might overflow the output area is left whole for
+ *   the next call.
  *
  * Concurrency
  *   Every EncryptMessage and DecryptMessage runs under the module's record
@@ -204,32 +208,64 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
     if (!buffer || !context) return recordError("DecryptSchannelData", SEC_E_INVALID_HANDLE);
     if (!table) return recordError("DecryptSchannelData", SEC_E_SECPKG_NOT_FOUND);
     // Records that came with the handshake go first (their ciphertext precedes
-    // anything received since), once.
-    const std::string& pending = context->pending;
-    if (pending.size() + incoming >= size_t(buffer->capacity) - buffer->length)
-        return recordError("DecryptSchannelData", -3);
+    // anything received since). While any are kept, new input queues behind
+    // them and the buffer is refilled from the queue as records are consumed,
+    // so a stream that starts right behind the Finished is never refused.
+    std::string& queue = context->pending;
     unsigned char* area = buffer->data.get();
-    if (!pending.empty()) {
-        std::memcpy(area + buffer->length, pending.data(), pending.size());
-        buffer->length += std::uint32_t(pending.size());
-        context->pending.clear();
+    auto room = [&] { return size_t(buffer->capacity) - buffer->length - 1; };
+    auto refill = [&] {
+        const size_t n = std::min(queue.size(), room());
+        std::memcpy(area + buffer->length, queue.data(), n);
+        buffer->length += std::uint32_t(n);
+        queue.erase(0, n);
+    };
+    if (queue.empty()) {
+        if (incoming >= size_t(buffer->capacity) - buffer->length) return recordError("DecryptSchannelData", -3);
+        std::memcpy(area + buffer->length, received.buf, incoming);
+        buffer->length += std::uint32_t(incoming);
+    } else {
+        queue.append(static_cast<const char*>(received.buf), incoming);
+        refill();
     }
-    std::memcpy(area + buffer->length, received.buf, incoming);
-    buffer->length += std::uint32_t(incoming);
     if (buffer->length < 3) return PyBytes_FromStringAndSize(nullptr, 0);
 
     // Records are decrypted where they lie; the plaintext pieces stay in place
     // until the result is built, and only the unused tail moves to the front.
+    // Before the buffer is refilled, the pieces so far are copied out.
     struct Piece {
         const unsigned char* data;
         size_t size;
     };
     Piece pieces[64];
     size_t count = 0, total = 0, at = 0;
+    std::string head;   // plaintext copied out before a refill
     std::string spill;  // plaintext of records beyond the piece table
+    auto flush = [&] {
+        for (size_t i = 0; i < count; ++i) head.append(reinterpret_cast<const char*>(pieces[i].data), pieces[i].size);
+        head += spill;
+        spill.clear();
+        count = 0;
+    };
+    // Moves what is left to the front and tops it up from the queue; false
+    // when nothing more can come in.
+    auto topUp = [&] {
+        if (queue.empty()) return false;
+        flush();
+        std::memmove(area, area + at, buffer->length - at);
+        buffer->length -= std::uint32_t(at);
+        at = 0;
+        if (room() == 0) return false;
+        refill();
+        return true;
+    };
     long stop = 0;
     bool closed = false;
     for (;;) {
+        // A record whose plaintext might not fit the output area waits, whole,
+        // for the next call rather than being decrypted and lost.
+        if (total && buffer->length - at >= 5 && total + (size_t(area[at + 3]) << 8 | area[at + 4]) >= kOutputArea)
+            break;
         SecBuffer parts[4] = {
             {ULONG(buffer->length - at), SECBUFFER_DATA, area + at},
             {0, SECBUFFER_EMPTY, nullptr},
@@ -242,7 +278,10 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
             std::lock_guard lock(recordLock());
             status = table->DecryptMessage(&context->handle, &message, 0, nullptr);
         }
-        if (status == SEC_E_INCOMPLETE_MESSAGE) break;
+        if (status == SEC_E_INCOMPLETE_MESSAGE) {
+            if (topUp()) continue;
+            break;
+        }
         if (status == SEC_I_CONTEXT_EXPIRED) {
             // Plaintext before the close_notify comes first; the close shows at the next call.
             closed = total == 0;
@@ -276,6 +315,7 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
                 continue;
             }
             at = buffer->length;
+            if (topUp()) continue;
             break;
         }
         SetLastError(DWORD(status));
@@ -293,6 +333,8 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
         result = PyBytes_FromStringAndSize(nullptr, Py_ssize_t(total));
         if (result) {
             char* out = PyBytes_AS_STRING(result);
+            std::memcpy(out, head.data(), head.size());
+            out += head.size();
             for (size_t i = 0; i < count; ++i) {
                 std::memcpy(out, pieces[i].data, pieces[i].size);
                 out += pieces[i].size;
@@ -300,7 +342,10 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
             std::memcpy(out, spill.data(), spill.size());
         }
     }
-    if (closed) at = buffer->length;  // the alert and anything after it are dropped
+    if (closed) {  // the alert and anything after it are dropped
+        at = buffer->length;
+        queue.clear();
+    }
     std::memmove(area, area + at, buffer->length - at);
     buffer->length -= std::uint32_t(at);
     if (closed) Py_RETURN_NONE;

@@ -675,6 +675,87 @@ class ServerSpeaksFirst(unittest.TestCase):
                     conn.free()
 
 
+class StreamBehindTheFinished(unittest.TestCase):
+    """A TLS 1.2 server that sends much more than one crypto buffer holds
+    right behind its Finished: the records the handshake kept and the input
+    that follows them all come out, in order, and none is refused."""
+
+    @staticmethod
+    def serve(listener, payload, pieces, served):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(SERVER_CERT, SERVER_KEY)
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+        sock, _ = listener.accept()
+        with sock:
+            sock.settimeout(15)
+            incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+            tls = context.wrap_bio(incoming, outgoing, server_side=True)
+            while True:
+                try:
+                    tls.do_handshake()
+                    break
+                except ssl.SSLWantReadError:
+                    if outgoing.pending:
+                        sock.sendall(outgoing.read())
+                    data = sock.recv(65536)
+                    if not data:
+                        return
+                    incoming.write(data)
+            # The Finished and the whole payload leave at once, as `pieces` sends.
+            tls.write(payload)
+            wire = outgoing.read()
+            step = -(-len(wire) // pieces)
+            for at in range(0, len(wire), step):
+                sock.sendall(wire[at:at + step])
+            while not served:
+                data = sock.recv(65536)
+                if not data:
+                    return
+                incoming.write(data)
+                try:
+                    served["request"] = tls.read(100)
+                except ssl.SSLWantReadError:
+                    pass
+
+    def test_the_whole_stream_arrives(self):
+        cases = [
+            # name, payload size, sends the server splits it into
+            ("10^5 bytes streamed behind the Finished", 100_000, 7),
+            ("40 000 bytes with the Finished, then silence", 40_000, 1),
+        ]
+        for name, size, pieces in cases:
+            for trial in range(3):
+                with self.subTest(name, trial=trial):
+                    payload = bytes(i * 7 % 251 for i in range(size))
+                    listener = socket.create_server(("127.0.0.1", 0))
+                    self.addCleanup(listener.close)
+                    served = {}
+                    thread = threading.Thread(target=self.serve, args=(listener, payload, pieces, served),
+                                              daemon=True)
+                    thread.start()
+                    sock = tlspeers.connect(listener.getsockname()[1])
+                    self.addCleanup(sock.close)
+                    sock.settimeout(10)
+                    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+                    ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+                    self.assertIsNotNone(ctx)
+                    conn = Connection(ctx, cred)
+                    got = b""
+                    most = m.GetMaxCipherTextInputSize(conn.inb)
+                    while len(got) < size:
+                        # What was kept comes out without new input; only then is the socket read.
+                        plain = conn.decrypt(b"")
+                        if not plain:
+                            plain = conn.decrypt(sock.recv(most))
+                        self.assertIsNotNone(plain, f"close_notify after {len(got)} bytes")
+                        got += plain
+                    self.assertEqual((len(got), got == payload), (size, True))
+                    sock.sendall(conn.encrypt(b"thanks"))
+                    thread.join(20)
+                    self.assertEqual(served, {"request": b"thanks"})
+                    conn.free()
+
+
 class BadInput(unittest.TestCase):
     def test_server_handshake_tokens(self):
         cred = server_credentials()
