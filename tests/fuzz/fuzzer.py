@@ -12,6 +12,16 @@ code too. Each child runs one of four scenarios: no application at all; an
 application; an application deleted half-way, its objects used afterwards;
 objects left in module globals at interpreter exit.
 
+A random call over a fresh object rarely reaches the states where crashes
+live, so each child also follows one strategy (STRATEGIES) that builds such
+states on purpose and keeps using what it built: parents and containers
+deleted under live children, objects closed with deletion, destroyed or
+deleted later and used again, objects connected to their own slots and to
+destroyed(), painters in every state handed to every method that takes one,
+overrides that return wrong things, the object itself or another object,
+handlers that enter nested event loops, combined flag values, and values at
+the limits combined across calls (grow, then multiply).
+
 Implementation: before each call the child writes one line naming it to its
 call log (unbuffered, so the line survives a crash). The driver runs many
 children, a few at a time, and reads a child that ends by a signal, with a
@@ -103,6 +113,17 @@ class Child:
         self.pool = []       # objects made so far (some are gone natively)
         self.app = None
         self.subclasses = {}
+        self.strategy = "random"
+        self.keep = []       # what a strategy needs alive (timers, devices), never handed to calls
+        self.depth = 0       # nested event loops entered from handlers
+        self.widgets = [c["name"] for c in self.classes
+                        if c["ctors"] and issubclass(getattr(qt, c["name"]), qt.QWidget)]
+        # (class, method, format, argument classes) of every method that takes a painter
+        self.painter_calls = [(c["name"], m, fmt, cls)
+                              for c in self.classes for m, fmts in c["formats"].items() if m not in SKIPPED
+                              for fmt, cls in zip(fmts, c.get("arg_classes", {}).get(m, []))
+                              if "QPainter" in cls]
+        self.flag_values = [v for c in self.classes for v in c["enums"].values() if isinstance(v, int)]
 
     # --- values -------------------------------------------------------------
 
@@ -197,10 +218,17 @@ class Child:
     def misbehave(self, obj, name, args):
         r = self.rng.random()
         self.log.write(f"  override {type(obj).__name__}.{name}({', '.join(short(a) for a in args)}) r={r:.2f}")
+        if self.strategy == "nested" and r < 0.3:
+            self.nested_loop()
+            r = self.rng.random()
         if r < 0.25:
             raise RuntimeError("fuzz override")
-        if r < 0.5:
+        if r < 0.4:
             return self.rng.choice(["wrong", object(), 2**40, -2**31, None, 1.5, self.obj()])
+        if r < 0.5:
+            # The object itself, or another object of its class: answers a check may trust.
+            same = [o for o in self.pool[-20:] if type(o) is type(obj) and o is not obj]
+            return obj if not same or self.rng.random() < 0.5 else self.rng.choice(same)
         if r < 0.6 and self.budget > 0:
             self.budget -= 1
             self.call_one(obj)
@@ -213,6 +241,426 @@ class Child:
             except Exception:
                 pass
         return None
+
+    # --- strategies: odd states built on purpose ----------------------------------
+
+    def plain(self, letter):
+        """A well-formed value for an argument letter (strategies want calls that get through)."""
+        r = self.rng
+        if letter in "iClh":
+            return r.choice([0, 1, 2, 5, 10, 100])
+        if letter in "fd":
+            return r.choice([0.0, 1.0, 10.0])
+        if letter in "sGSaM":
+            return r.choice(["a", "fuzz", ""])
+        return None
+
+    def build(self, name, fmt, classes, fill):
+        """Arguments for an overload: `fill(class)` gives class-typed ones, plain values the rest."""
+        letters = [ch for ch in fmt.replace("|", "") if not ch.isdigit()]
+        if letters and letters[0] in "mp":
+            letters = letters[1:]
+        args = []
+        for i, ch in enumerate(letters):
+            cls = classes[i] if i < len(classes) else None
+            args.append(fill(cls) if cls else self.plain(ch))
+        optional = fmt.split("|", 1)[1] if "|" in fmt else ""
+        if optional and self.rng.random() < 0.5:
+            args = args[: len(letters) - sum(1 for ch in optional if not ch.isdigit())]
+        return args
+
+    def new(self, cname, fill=None, sub=0.4):
+        """Constructs `cname` through one of its overloads (a hostile subclass with chance `sub`)."""
+        c = self.by_name.get(cname)
+        if not c or not c.get("ctor_formats"):
+            return None
+        cls = getattr(self.qt, cname)
+        if self.rng.random() < sub:
+            cls = self.subclass(cname) or cls
+        k = self.rng.randrange(len(c["ctor_formats"]))
+        args = self.build(cname, c["ctor_formats"][k], c["ctor_classes"][k], fill or (lambda _: None))
+        self.log.write(f"new {cls.__name__}({', '.join(short(a) for a in args)})")
+        try:
+            o = cls(*args)
+        except Exception:
+            return None
+        self.pool.append(o)
+        return o
+
+    def child_of(self, parent, sub=0.4):
+        """A new object of a random class whose constructor takes `parent` (a widget, view, item, layout)."""
+        fits = []
+        for c in self.classes:
+            for k, classes in enumerate(c.get("ctor_classes", [])):
+                if any(n and isinstance(parent, getattr(self.qt, n, ())) for n in classes):
+                    fits.append(c["name"])
+                    break
+        if not fits:
+            return None
+        name = self.rng.choice(fits)
+
+        def fill(cls):
+            if isinstance(parent, getattr(self.qt, cls, ())):
+                return parent
+            return None
+        return self.new(name, fill, sub)
+
+    def calls_on(self, obj, n):
+        for _ in range(n):
+            if self.budget <= 0:
+                return
+            self.budget -= 1
+            self.call_one(obj)
+
+    def settle(self):
+        if self.app is not None and self.depth == 0:
+            self.log.write("processEvents")
+            self.qt.qApp.processEvents()
+
+    def kill(self, obj):
+        """Ends `obj` one of the ways an application does, leaving its wrapper (and its children) alive."""
+        how = self.rng.choice(["deleteLater", "close", "destroy", "drop", "clear"])
+        self.log.write(f"kill {type(obj).__name__} by {how}")
+        try:
+            if how == "deleteLater":
+                obj.deleteLater()
+                self.settle()
+            elif how == "close":
+                obj.close(True)
+                self.settle()
+            elif how == "destroy":
+                obj.destroy()
+            elif how == "clear":
+                obj.clear()
+            else:
+                self.pool = [o for o in self.pool if o is not obj]
+                gc.collect()
+        except Exception:
+            pass
+
+    def s_orphans(self):
+        """A family of objects whose head (or a container) goes while the rest is used."""
+        pool = [o for o in self.pool if isinstance(o, (self.qt.QWidget, self.qt.QLayout, self.qt.QListViewItem))]
+        parent = self.rng.choice(pool) if pool and self.rng.random() < 0.3 else self.new(
+            self.rng.choice(self.widgets) if self.widgets else "QWidget")
+        if parent is None:
+            return
+        kids = [k for k in (self.child_of(parent) for _ in range(self.rng.randint(1, 4))) if k is not None]
+        kids += [g for g in (self.child_of(k) for k in kids[:2] if self.rng.random() < 0.5) if g is not None]
+        for k in kids[:2]:   # hand a child to a container method of the parent
+            self.call_taking(parent, k)
+        self.kill(self.rng.choice(kids) if kids and self.rng.random() < 0.2 else parent)
+        for k in kids + [parent]:
+            self.calls_on(k, 2)
+        self.settle()
+
+    def call_taking(self, obj, arg):
+        """Calls a method of `obj` that takes an object of `arg`'s class, with `arg`."""
+        options = []
+        for k in type(obj).__mro__:
+            c = self.by_name.get(k.__name__)
+            if not c:
+                continue
+            for m, fmts in c["formats"].items():
+                for fmt, classes in zip(fmts, c.get("arg_classes", {}).get(m, [])):
+                    if m not in SKIPPED and any(n and isinstance(arg, getattr(self.qt, n, ())) for n in classes):
+                        options.append((c["name"], m, fmt, classes))
+        if not options:
+            return
+        cname, m, fmt, classes = self.rng.choice(options)
+        args = self.build(cname, fmt, classes, lambda n: arg if isinstance(arg, getattr(self.qt, n, ())) else obj)
+        self.invoke(obj, cname, m, fmt, args)
+
+    def invoke(self, obj, cname, m, fmt, args):
+        self.log.write(f"call {type(obj).__name__}:{cname}.{m}[{fmt}]({', '.join(short(a) for a in args)})")
+        try:
+            fn = getattr(getattr(self.qt, cname), m)
+            r = fn(*args) if not fmt.startswith(("m", "p")) else fn(obj, *args)
+        except Exception:
+            return
+        if r is not None and not isinstance(r, (int, float, str, bytes, tuple)):
+            self.pool.append(r)
+
+    def s_closed(self):
+        """An object closed with deletion, destroyed or deleted later, then used and shown again."""
+        pool = [o for o in self.pool if isinstance(o, self.qt.QObject)]
+        o = self.rng.choice(pool) if pool and self.rng.random() < 0.5 else self.new(
+            self.rng.choice(self.widgets) if self.widgets else "QWidget")
+        if o is None:
+            return
+        how = self.rng.choice(["close(True)", "close(True)+show", "destroy", "deleteLater", "deleteLater+settle"])
+        self.log.write(f"{how} {type(o).__name__}")
+        try:
+            if how.startswith("close"):
+                o.close(True)
+                if how.endswith("show"):
+                    o.show()
+            elif how == "destroy":
+                o.destroy()
+            else:
+                o.deleteLater()
+                if how.endswith("settle"):
+                    self.settle()
+        except Exception:
+            pass
+        self.calls_on(o, 3)
+        self.settle()
+        self.calls_on(o, 2)
+
+    def signals_of(self, o):
+        sigs = ["destroyed()"]
+        for k in type(o).__mro__:
+            c = self.by_name.get(k.__name__)
+            if c:
+                sigs += c.get("signals", [])
+        return sigs
+
+    def slots_of(self, o):
+        names = {"raiseW": "raise", "lowerW": "lower", "exec_loop": "exec"}
+        slots = []
+        for k in type(o).__mro__:
+            c = self.by_name.get(k.__name__)
+            if c:
+                slots += ["1%s()" % names.get(m, m) for m, fmts in c["formats"].items()
+                          if m not in SKIPPED and "m" in fmts and m not in ("deleteLater",)]
+        return slots
+
+    def s_selfconnect(self):
+        """Objects connected to their own slots and signals, and to destroyed(), then made to emit and go."""
+        objs = [o for o in self.pool if isinstance(o, self.qt.QObject)]
+        o = self.rng.choice(objs) if objs and self.rng.random() < 0.5 else self.new(
+            self.rng.choice(self.widgets) if self.widgets else "QObject")
+        if o is None:
+            return
+        other = self.rng.choice(objs) if objs else o
+        sigs, slots = self.signals_of(o), self.slots_of(o)
+        for _ in range(self.rng.randint(1, 4)):
+            sig = "2" + self.rng.choice(sigs)
+            kind = self.rng.random()
+            if kind < 0.4 and slots:
+                target, member = o, self.rng.choice(slots)
+            elif kind < 0.6:
+                target, member = o, "2" + self.rng.choice(sigs)     # relayed through itself
+            elif kind < 0.8:
+                target, member = other, "2destroyed()"               # relayed into another's destroyed()
+            else:
+                target, member = o, self.noop
+            self.log.write(f"connect {type(o).__name__} {sig} -> {type(target).__name__} {short(member)}")
+            try:
+                if callable(member):
+                    self.qt.QObject.connect(o, sig, member)
+                elif self.rng.random() < 0.3:
+                    o.connect(o, sig, member)   # the receiver left to be the object itself
+                else:
+                    self.qt.QObject.connect(o, sig, target, member)
+            except Exception:
+                pass
+        self.calls_on(o, 3)
+        if self.rng.random() < 0.6:
+            self.kill(o)
+        self.settle()
+
+    def painter(self):
+        """A painter in one of the states an application can leave it in."""
+        qt = self.qt
+        state = self.rng.choice(["fresh", "ended", "pixmap", "null pixmap", "widget", "device", "twice"])
+        self.log.write(f"painter {state}")
+        p = qt.QPainter()
+        try:
+            if state in ("ended", "pixmap", "twice"):
+                pm = qt.QPixmap(16, 16)
+                self.keep.append(pm)
+                p.begin(pm)
+                if state == "ended":
+                    p.end()
+                elif state == "twice":
+                    p.begin(pm)
+            elif state == "null pixmap":
+                pm = qt.QPixmap()
+                self.keep.append(pm)
+                p.begin(pm)
+            elif state == "widget":
+                ws = [o for o in self.pool if isinstance(o, qt.QWidget)]
+                if ws:
+                    p.begin(self.rng.choice(ws))
+            elif state == "device":
+                d = self.new("QPaintDevice", sub=0.5)   # a device without a paint engine
+                if d is not None:
+                    self.keep.append(d)
+                    p.begin(d)
+        except Exception:
+            pass
+        self.pool.append(p)
+        return p
+
+    def s_painters(self):
+        """Every method that takes a painter, given one in every state."""
+        if not self.painter_calls:
+            return
+        cname, m, fmt, classes = self.rng.choice(self.painter_calls)
+        objs = [o for o in self.pool if type(o).__name__ in (cname, "Fuzz" + cname) or
+                isinstance(o, getattr(self.qt, cname))]
+        o = self.rng.choice(objs) if objs and self.rng.random() < 0.5 else None
+        if o is None and fmt.startswith(("m", "p")):
+            o = self.new(cname, lambda n: None)
+            if o is None:
+                return
+        p = self.painter()
+
+        def fill(n):
+            if n == "QPainter":
+                return p
+            if n in ("QRect", "QPoint", "QSize", "QColorGroup", "QColor", "QPalette", "QFont"):
+                try:
+                    return getattr(self.qt, n)()
+                except Exception:
+                    return None
+            return o
+        self.invoke(o, cname, m, fmt, self.build(cname, fmt, classes, fill))
+        self.calls_on(p, 2)
+
+    def s_overrides(self):
+        """Hostile subclasses driven through the calls that reach their overrides."""
+        o = self.new(self.rng.choice(self.widgets) if self.widgets and self.rng.random() < 0.7
+                     else self.rng.choice(self.classes)["name"], sub=1.0)
+        if o is None:
+            return
+        for m in self.rng.sample(["show", "hide", "repaint", "adjustSize", "sizeHint", "update", "polish",
+                                  "setFocus", "close", "layout", "activate", "itemAt"], 4):
+            fn = getattr(o, m, None)
+            if fn is None:
+                continue
+            self.log.write(f"call {type(o).__name__}.{m}()")
+            try:
+                fn()
+            except Exception:
+                pass
+        self.calls_on(o, 3)
+        self.settle()
+
+    def nested_loop(self):
+        """A nested event loop from inside a handler, ended by a timer of its own."""
+        if self.app is None or self.depth >= 2:
+            return
+        qt = self.qt
+        self.depth += 1
+        try:
+            if self.rng.random() < 0.5:
+                self.log.write("  nested processEvents")
+                qt.qApp.processEvents()
+            else:
+                self.log.write("  nested enter_loop")
+                # A repeating timer: an inner loop's exit may use up an outer one's tick.
+                timer = qt.QTimer()
+                quit = qt.qApp.exit_loop
+                self.keep += [timer, quit]
+                qt.QObject.connect(timer, "2timeout()", quit)
+                timer.start(5)
+                qt.qApp.enter_loop()
+                timer.stop()
+        except Exception:
+            pass
+        finally:
+            self.depth -= 1
+
+    def s_nested(self):
+        """Handlers that enter event loops while Qt is inside the object (show, resize, close, paint)."""
+        o = self.new(self.rng.choice(self.widgets) if self.widgets else "QWidget", sub=1.0)
+        if o is None:
+            return
+        for how in self.rng.sample(["show", "resize", "close", "repaint", "hide", "closedelete", "move"], 3):
+            self.log.write(f"{how} {type(o).__name__}")
+            try:
+                if how == "resize":
+                    o.resize(self.rng.randint(1, 400), self.rng.randint(1, 400))
+                elif how == "move":
+                    o.move(self.rng.randint(0, 300), self.rng.randint(0, 300))
+                elif how == "closedelete":
+                    o.close(True)
+                    o.show()
+                else:
+                    getattr(o, how)()
+            except Exception:
+                pass
+        self.settle()
+        self.calls_on(o, 2)
+
+    def s_limits(self):
+        """Values that grow across calls of several methods until their products pass 32 bits."""
+        objs = self.pool or [None]
+        o = self.rng.choice(objs)
+        if o is None:
+            return
+        options = []
+        for k in type(o).__mro__:
+            c = self.by_name.get(k.__name__)
+            if c:
+                options += [(c["name"], m, f) for m, fmts in c["formats"].items() if m not in SKIPPED
+                            for f in fmts if f[:1] in "mp" and len(f) > 1 and set(f[1:]) <= set("i|")]
+        if not options:
+            return
+        chosen = self.rng.sample(options, min(len(options), 3))
+        v = self.rng.choice([2, 3, 7, 100])
+        for _ in range(self.rng.randint(4, 12)):
+            v = min(v * self.rng.choice([2, 16, 256, 46341]), 2**31 - 1)
+            for cname, m, fmt in chosen:
+                n = sum(1 for ch in fmt[1:] if ch == "i")
+                args = [self.rng.choice([v, v, 1, -v, 2**31 - 1 - v]) for _ in range(n)]
+                self.invoke(o, cname, m, fmt, args)
+        self.settle()
+
+    def flags(self):
+        vals = self.rng.sample(self.flag_values, min(len(self.flag_values), self.rng.randint(2, 6)))
+        v = 0
+        for x in vals:
+            v |= x
+        return v & 0xFFFFFFFF if self.rng.random() < 0.8 else ~v
+
+    def s_flags(self):
+        """Constructors and setters given combined flag values (window types and styles among them)."""
+        if not self.flag_values:
+            return
+        name = self.rng.choice(self.widgets) if self.widgets and self.rng.random() < 0.6 else \
+            self.rng.choice(self.classes)["name"]
+        c = self.by_name[name]
+        parents = [o for o in self.pool if isinstance(o, self.qt.QWidget)]
+        o = None
+        for k, fmt in enumerate(c.get("ctor_formats", [])):
+            if "i" not in fmt or self.rng.random() < 0.3:
+                continue
+            cls = getattr(self.qt, name)
+            args = self.build(name, fmt, c["ctor_classes"][k],
+                              lambda n: self.rng.choice(parents) if parents and self.rng.random() < 0.5 else None)
+            letters = [ch for ch in fmt.replace("|", "") if not ch.isdigit()]
+            args = [self.flags() if i < len(letters) and letters[i] == "i" else a for i, a in enumerate(args)]
+            self.log.write(f"new {name}({', '.join(short(a) for a in args)})")
+            try:
+                o = cls(*args)
+                self.pool.append(o)
+            except Exception:
+                pass
+            break
+        o = o or (self.rng.choice(self.pool) if self.pool else None)
+        if o is None:
+            return
+        for _ in range(3):
+            cname = self.rng.choice([k.__name__ for k in type(o).__mro__ if k.__name__ in self.by_name] or [name])
+            cc = self.by_name[cname]
+            ints = [(m, f) for m, fmts in cc["formats"].items() if m not in SKIPPED for f in fmts if "i" in f]
+            if not ints:
+                continue
+            m, fmt = self.rng.choice(ints)
+            args = [self.flags() if ch == "i" else self.plain(ch) for ch in fmt.replace("|", "")[1:]
+                    if not ch.isdigit()]
+            self.invoke(o, cname, m, fmt, args)
+        for how in ("show", "hide"):
+            try:
+                getattr(o, how)()
+            except Exception:
+                pass
+        self.settle()
+        if self.rng.random() < 0.5:
+            self.kill(o)
 
     # --- the walk -------------------------------------------------------------
 
@@ -289,7 +737,10 @@ class Child:
         gc.collect()
         self.log.write("del QApplication done")
 
-    def run(self, scenario):
+    def run(self, scenario, strategy="random"):
+        self.strategy = strategy
+        self.log.write(f"strategy {strategy} scenario {scenario}")
+        move = getattr(self, "s_" + strategy, None)
         if scenario != "noapp":
             self.make_app()
         half = self.budget // 2
@@ -297,27 +748,38 @@ class Child:
             self.budget -= 1
             if scenario == "dead" and self.budget == half and self.app is not None:
                 self.drop_app()
-            self.step()
+            if move and self.rng.random() < 0.35:
+                move()
+            else:
+                self.step()
         self.log.write("end")
 
 
 SCENARIOS = ["noapp", "app", "dead", "exit"]
+STRATEGIES = ["random", "orphans", "closed", "selfconnect", "painters", "overrides", "nested", "limits", "flags"]
+
+
+def plan(seed):
+    """The strategy and scenario of a seed (QTHOST_FUZZ_STRATEGY forces the strategy)."""
+    strategy = os.environ.get("QTHOST_FUZZ_STRATEGY") or STRATEGIES[seed % len(STRATEGIES)]
+    return strategy, SCENARIOS[(seed // len(STRATEGIES)) % len(SCENARIOS)]
 
 
 def child_main(argv):
     """--child SEED CALLS LOG: one child's run."""
     seed, calls, log = int(argv[0]), int(argv[1]), argv[2]
     child = Child(seed, calls, log)
-    scenario = SCENARIOS[seed % len(SCENARIOS)]
-    child.run(scenario)
+    strategy, scenario = plan(seed)
+    child.run(scenario, strategy)
     if scenario == "exit":
         # The usual script layout: the application and its objects stay in
         # module globals until the interpreter ends.
         import __main__
-        __main__.fuzz_app, __main__.fuzz_pool = child.app, child.pool
+        __main__.fuzz_app, __main__.fuzz_pool, __main__.fuzz_keep = child.app, child.pool, child.keep
         child.log.write("interpreter exit")
     else:
         child.pool.clear()
+        child.keep.clear()
         child.app = None
         child.subclasses.clear()
         gc.collect()
@@ -338,14 +800,23 @@ def crashed(proc):
     return None
 
 
-def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr, qthost=None):
-    """Runs `children` children from `first_seed`; returns (calls made, crashes)."""
+def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr, qthost=None, stats=None):
+    """Runs `children` children from `first_seed`; returns (calls made, crashes).
+
+    `stats`, when given, is filled per strategy: children, calls, crashes and
+    the set of classes whose methods were called."""
     qthost = qthost or os.path.join(os.environ.get("QTHOST_BINARY_DIR") or os.path.dirname(sys.executable), "qthost")
     work = tempfile.mkdtemp(prefix="qthost-fuzz-")
     env = dict(os.environ)
     env.pop("PYTHONOPTIMIZE", None)
     env["QT_LOGGING_RULES"] = "*=false"
-    env["QTHOST_REGISTRY_DIR"] = os.path.join(work, "registry")  # QSettings writes into a store of its own
+    # Every store the children may write (QSettings, printers' files, keys) is one of their own.
+    env["QTHOST_REGISTRY_DIR"] = os.path.join(work, "registry")
+    env["QTHOST_CERTSTORE_DIR"] = os.path.join(work, "certstores")
+    env["QTHOST_MACHINE_DATA_DIR"] = os.path.join(work, "machine")
+    for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+        env[name] = os.path.join(work, name.lower())
+        os.makedirs(env[name], exist_ok=True)
     env["PYTHONPATH"] = os.pathsep.join([HERE, os.path.join(os.path.dirname(HERE), "support")])
     crashes, total = [], 0
     running = []
@@ -367,15 +838,24 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
                 lines = f.read().splitlines()
         except OSError:
             lines = []
-        total += sum(1 for ln in lines if ln.startswith(("call", "new")))
+        made = [ln for ln in lines if ln.startswith(("call", "new"))]
+        total += len(made)
         p.stderr = err
         kind = "hang" if p.returncode is None else crashed(p)
+        if stats is not None:
+            strategy = lines[0].split()[1] if lines and lines[0].startswith("strategy ") else plan(seed)[0]
+            row = stats.setdefault(strategy, {"children": 0, "calls": 0, "crashes": 0, "classes": set()})
+            row["children"] += 1
+            row["calls"] += len(made)
+            row["crashes"] += bool(kind)
+            row["classes"].update(ln.split(":", 1)[1].split(".", 1)[0] for ln in made
+                                  if ln.startswith("call ") and ":" in ln)
         if kind:
             last = next((ln for ln in reversed(lines) if not ln.startswith("  ")), "(no call)")
             tail = "\n".join((err or "").splitlines()[-12:])
-            crashes.append({"seed": seed, "kind": kind, "last": last, "log": log,
+            crashes.append({"seed": seed, "strategy": plan(seed)[0], "kind": kind, "last": last, "log": log,
                             "lines": lines[-6:], "stderr": tail})
-            print(f"fuzz: seed {seed}: {kind} after {last}", file=out, flush=True)
+            print(f"fuzz: seed {seed} ({plan(seed)[0]}): {kind} after {last}", file=out, flush=True)
         else:
             os.unlink(log)
             os.unlink(log + ".err")

@@ -28,12 +28,21 @@ def drive(argv):
     ap.add_argument("--seed", type=int, default=1, help="first child's seed")
     ap.add_argument("--per-child", type=int, default=2000, help="calls per child")
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--strategy", choices=fuzzer.STRATEGIES, help="every child follows this strategy")
     opts = ap.parse_args(argv)
+    if opts.strategy:
+        os.environ["QTHOST_FUZZ_STRATEGY"] = opts.strategy
     children = max(1, opts.calls // opts.per_child)
-    calls, crashes = fuzzer.drive(opts.seed, children, opts.per_child, jobs=opts.jobs, out=sys.stdout)
+    stats = {}
+    calls, crashes = fuzzer.drive(opts.seed, children, opts.per_child, jobs=opts.jobs, out=sys.stdout, stats=stats)
     print(f"fuzz: {children} children, {calls} calls, {len(crashes)} crashes")
+    print(f"{'strategy':<12} {'children':>8} {'calls':>9} {'classes':>7} {'crashes':>7}")
+    for name in fuzzer.STRATEGIES:
+        if name in stats:
+            row = stats[name]
+            print(f"{name:<12} {row['children']:>8} {row['calls']:>9} {len(row['classes']):>7} {row['crashes']:>7}")
     for c in crashes:
-        print(f"\nseed {c['seed']} ({c['kind']}), log {c['log']}:")
+        print(f"\nseed {c['seed']} ({c['strategy']}, {c['kind']}), log {c['log']}:")
         print("\n".join(c["lines"]))
         print(c["stderr"])
     return 1 if crashes else 0

@@ -681,6 +681,36 @@ class CxxEmitter:
                 namespace {""", native=desc.native, n=n, factory=desc.factory, names=names)
         return out
 
+    def signal_parts(self, ov):
+        """The native argument types of a signal and the Qt arguments that carry them."""
+        qargs, types = [], []
+        for i, a in enumerate(ov.args):
+            if a.by_ref:
+                t, v = self.descs[a.cls].native, f"*a{i}"
+            elif a.note == "bool":
+                t, v = "bool", f"a{i} != 0"
+            elif a.letter in ("i", "l", "h", "C"):
+                t, v = "int", f"int(a{i})"
+            else:
+                t, v = a.ctype, f"a{i}"
+            if a.cls and t.endswith("*") and self.descs.get(a.cls) and self.descs[a.cls].leaf:
+                # A value class's signal argument is a const reference.
+                t, v = self.descs[a.cls].native, f"*a{i}"
+            if a.cls and "::" in t:
+                # A compat class: its signals name it unqualified, as Qt 3 did.
+                types.append(f"{a.cls}*")
+                qargs.append(f'QArgument<{t}>("{a.cls}*", {v})')
+                continue
+            types.append(t)
+            qargs.append(f"Q_ARG({t}, {v})")
+        return types, qargs
+
+    def signal_signature(self, ov, types=None):
+        """The signal as Qt's meta-object and a connection string name it."""
+        types = types if types is not None else self.signal_parts(ov)[0]
+        # Qt 3's signatures name compat's classes without their namespace.
+        return "%s(%s)" % (ov.name, ",".join(re.sub(r"\bq3::", "", t) for t in types))
+
     def emit_emitters(self, desc):
         if not desc.signals:
             return []
@@ -698,31 +728,12 @@ class CxxEmitter:
                   Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);
                   sipParseRec sipRec;""", name=name, native=desc.native, cls=desc.name)
             for ov in ovs:
-                qargs, types = [], []
-                for i, a in enumerate(ov.args):
-                    if a.by_ref:
-                        t, v = self.descs[a.cls].native, f"*a{i}"
-                    elif a.note == "bool":
-                        t, v = "bool", f"a{i} != 0"
-                    elif a.letter in ("i", "l", "h", "C"):
-                        t, v = "int", f"int(a{i})"
-                    else:
-                        t, v = a.ctype, f"a{i}"
-                    if a.cls and t.endswith("*") and self.descs.get(a.cls) and self.descs[a.cls].leaf:
-                        # A value class's signal argument is a const reference.
-                        t, v = self.descs[a.cls].native, f"*a{i}"
-                    if a.cls and "::" in t:
-                        # A compat class: its signals name it unqualified, as Qt 3 did.
-                        types.append(f"{a.cls}*")
-                        qargs.append(f'QArgument<{t}>("{a.cls}*", {v})')
-                        continue
-                    types.append(t)
-                    qargs.append(f"Q_ARG({t}, {v})")
+                types, qargs = self.signal_parts(ov)
                 # The derived class's meta-object also holds the Qt 3 signals
                 # that compat declares (stateChanged(int) of every button).
                 mo = f"{desc.derived or desc.native}::staticMetaObject"
                 # Qt 3's signatures name compat's classes without their namespace.
-                sig = "%s(%s)" % (name, ",".join(re.sub(r"\bq3::", "", t) for t in types))
+                sig = self.signal_signature(ov, types)
                 # The signal's meta method is found once; emitting through it
                 # costs no name lookup.
                 body = [f'static const QMetaMethod sipM = {mo}.method({mo}.indexOfSignal("{sig}"));',

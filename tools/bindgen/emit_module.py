@@ -39,6 +39,7 @@ def emit_module(reader):
 
 
 def manifest(reader):
+    cxx = CxxEmitter(reader)
     classes = []
     for i in sorted(reader.table):
         n, bases = reader.table[i]
@@ -48,7 +49,12 @@ def manifest(reader):
             "methods": sorted(d.methods, key=lambda s: s.encode()) if d else [],
             "enums": {e[0]: e[1] for e in d.enums} if d else {},
             "ctors": len(d.ctors) if d else 0,
+            "ctor_formats": [CxxEmitter.fmt_of(ov) for ov in d.ctors] if d else [],
+            "ctor_classes": [[a.cls for a in ov.args] for ov in d.ctors] if d else [],
             "formats": {m: [CxxEmitter.fmt_of(ov) for ov in d.methods[m]] for m in d.methods} if d else {},
+            # The class each argument takes (None for a plain value), per overload.
+            "arg_classes": {m: [[a.cls for a in ov.args] for ov in d.methods[m]] for m in d.methods} if d else {},
+            "signals": sorted({cxx.signal_signature(ov) for ov in d.signals}) if d else [],
         })
     functions = {f.ov.name: CxxEmitter.fmt_of(f.ov) for f in reader.functions}
     return json.dumps({"classes": classes, "functions": functions}, indent=1)
