@@ -412,7 +412,7 @@ class Child:
         for k in type(o).__mro__:
             c = self.by_name.get(k.__name__)
             if c:
-                sigs += c.get("signals", [])
+                sigs += c.get("signal_signatures", [])
         return sigs
 
     def slots_of(self, o):

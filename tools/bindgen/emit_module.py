@@ -54,7 +54,7 @@ def manifest(reader):
             "formats": {m: [CxxEmitter.fmt_of(ov) for ov in d.methods[m]] for m in d.methods} if d else {},
             # The class each argument takes (None for a plain value), per overload.
             "arg_classes": {m: [[a.cls for a in ov.args] for ov in d.methods[m]] for m in d.methods} if d else {},
-            "signals": sorted({cxx.signal_signature(ov) for ov in d.signals}) if d else [],
+            "signal_signatures": sorted({cxx.signal_signature(ov) for ov in d.signals}) if d else [],
         })
     functions = {f.ov.name: CxxEmitter.fmt_of(f.ov) for f in reader.functions}
     return json.dumps({"classes": classes, "functions": functions}, indent=1)
