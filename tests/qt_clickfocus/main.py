@@ -5,7 +5,6 @@ with and without a window manager: what the user types lands in the widget
 Qt 3 gave the focus to."""
 import os
 import subprocess
-import time
 import unittest
 
 import qthost_test
@@ -160,21 +159,9 @@ class InsideMainWindow(unittest.TestCase):
 
 class WithoutWindowManager(unittest.TestCase):
     def test_the_same_input_on_a_display_without_a_window_manager(self):
-        n = 150
-        while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            n += 1
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            env = {"DISPLAY": f":{n}"}
-            qthost_test.wait_until(lambda: subprocess.run(["xdpyinfo"], env=dict(os.environ, **env),
-                                                          capture_output=True).returncode == 0, 10)
-            r = qthost_test.run_qthost(os.path.dirname(os.path.abspath(__file__)), ["InsideMainWindow"],
-                                       env=env, timeout=90)
-            self.assertEqual(r.returncode, 0, r.stderr)
-        finally:
-            xvfb.kill()
-            xvfb.wait()
+        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)),
+                                                   ["InsideMainWindow"])
+        self.assertEqual(r.returncode, 0, r.stderr)
 
 
 def main(argv):
