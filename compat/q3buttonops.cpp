@@ -16,6 +16,8 @@ ButtonOps::ButtonOps(::QAbstractButton* self, int toggleType) : button_(self), t
   // The Qt 6 side follows without the virtual call: a derived class is not
   // constructed yet.
   ButtonOps::setToggleType(toggleType);
+  // Qt 3's buttons take the focus by Tab only: a click leaves it where it is.
+  self->setFocusPolicy(Qt::TabFocus);
   // Qt 3: a button made inside a button group joins it.
   if (auto* g = qobject_cast<QButtonGroup*>(self->parentWidget())) g->insert(self, this, -1);
 }

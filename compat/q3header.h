@@ -74,7 +74,8 @@ class QHeader : public WidgetBase<::QWidget> {
   virtual void setCellSize(int section, int size) { resizeSection(section, size); }
   int cellSize(int section) const { return sectionSize(section); }
   virtual void moveCell(int fromIndex, int toIndex);
-  virtual void setOffset(int pos);
+  Q_SLOT virtual void setOffset(int pos);
+  Q_SLOT void setUpdatesEnabled(bool enable) override { WidgetOps::setUpdatesEnabled(enable); }
   int offset() const { return offset_; }
   /// The length of all sections together.
   int headerWidth() const;

@@ -41,14 +41,14 @@ class QLineEdit : public FrameBase<::QLineEdit> {
   // Qt 3 virtual functions.
   /// The menu a context-menu request shows; null shows none. The caller owns it.
   virtual ::QMenu* createPopupMenu();
-  virtual void setDragEnabled(bool on);
-  virtual void setAlignment(int flags);
-  virtual void setCursorPosition(int pos);
-  virtual void setSelection(int start, int length);
-  virtual void setValidator(const ::QValidator* v);
-  virtual void setReadOnly(bool on);
-  virtual void setEchoMode(int mode);
-  virtual void setMaxLength(int length);
+  Q_SLOT virtual void setDragEnabled(bool on);
+  Q_SLOT virtual void setAlignment(int flags);
+  Q_SLOT virtual void setCursorPosition(int pos);
+  Q_SLOT virtual void setSelection(int start, int length);
+  Q_SLOT virtual void setValidator(const ::QValidator* v);
+  Q_SLOT virtual void setReadOnly(bool on);
+  Q_SLOT virtual void setEchoMode(int mode);
+  Q_SLOT virtual void setMaxLength(int length);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

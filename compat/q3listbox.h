@@ -174,8 +174,8 @@ class QListBox : public QScrollView {
   virtual void setSelectionMode(int mode);
   virtual void setSelected(QListBoxItem* item, bool select);
   void setSelected(int index, bool select);
-  virtual void ensureCurrentVisible();
-  virtual void clearSelection();
+  Q_SLOT virtual void ensureCurrentVisible();
+  Q_SLOT virtual void clearSelection();
   virtual void selectAll(bool select);
   /// Draws the item at (row, column) with the painter at its top left.
   virtual void paintCell(QPainter* p, int row, int column);

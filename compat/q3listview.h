@@ -79,9 +79,9 @@ class QListView : public QScrollView {
   virtual void setShowToolTips(bool show);
   virtual void setResizeMode(int mode);
   virtual void setDefaultRenameAction(int action);
-  virtual void clear();
-  virtual void invertSelection();
-  virtual void selectAll(bool select);
+  Q_SLOT virtual void clear();
+  Q_SLOT virtual void invertSelection();
+  Q_SLOT virtual void selectAll(bool select);
   virtual QDragObject* dragObject();
   virtual void startDrag();
   virtual void paintEmptyArea(QPainter* p, const QRect& rect);
@@ -101,7 +101,7 @@ class QListView : public QScrollView {
   int treeStepSize() const { return treeStep_; }
   bool rootIsDecorated() const { return rootDecorated_; }
   int itemMargin() const { return itemMargin_; }
-  void triggerUpdate();
+  Q_SLOT void triggerUpdate();
   void repaintItem(const QListViewItem* item);
 
   QString columnText(int column) const;

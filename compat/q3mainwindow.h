@@ -69,10 +69,10 @@ class QMainWindow : public WidgetBase<::QMainWindow> {
   int dockOf(QDockWindow* dw) const;
 
   virtual bool isCustomizable() const;
-  virtual void customize();
-  virtual void setDockWindowsMovable(bool enable);
+  Q_SLOT virtual void customize();
+  Q_SLOT virtual void setDockWindowsMovable(bool enable);
   bool dockWindowsMovable() const { return movable_; }
-  void setToolBarsMovable(bool enable) { setDockWindowsMovable(enable); }
+  Q_SLOT void setToolBarsMovable(bool enable) { setDockWindowsMovable(enable); }
 
  protected:
   ::QMenu* createPopupMenu() override;

@@ -55,7 +55,7 @@ QScrollView::QScrollView(::QWidget* parent, const char* name, unsigned flags)
   autoScrollTimer_.setInterval(100);
   connect(&autoScrollTimer_, &QTimer::timeout, this, [this] { autoScroll(); });
   setFrameStyle(StyledPanel | Sunken);
-  setFocusPolicy(Qt::WheelFocus);
+  ::QWidget::setFocusPolicy(Qt::WheelFocus);
   layoutChildren();
 }
 

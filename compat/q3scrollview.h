@@ -53,8 +53,8 @@ class QScrollView : public FrameBase<::QFrame> {
   virtual void setVScrollBarMode(int mode);
   virtual void setHScrollBarMode(int mode);
   virtual void setDragAutoScroll(bool on);
-  virtual void resizeContents(int w, int h);
-  virtual void setContentsPos(int x, int y);
+  Q_SLOT virtual void resizeContents(int w, int h);
+  Q_SLOT virtual void setContentsPos(int x, int y);
   /// Draws the contents rectangle (cx, cy, cw, ch), in contents
   /// coordinates; Qt 3's scroll view draws nothing.
   virtual void drawContents(QPainter* p, int cx, int cy, int cw, int ch);
@@ -83,7 +83,7 @@ class QScrollView : public FrameBase<::QFrame> {
   void show() override;
   void resize(int w, int h) override;
   using WidgetOps::resize;
-  void setEnabled(bool enable) override;
+  Q_SLOT void setEnabled(bool enable) override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -100,10 +100,10 @@ class QScrollView : public FrameBase<::QFrame> {
   int contentsHeight() const { return contentsH_; }
   int contentsX() const { return hbar_->value(); }
   int contentsY() const { return vbar_->value(); }
-  void scrollBy(int dx, int dy);
+  Q_SLOT void scrollBy(int dx, int dy);
   /// Scrolls the least that shows (x, y) with the given margins around it.
-  void ensureVisible(int x, int y, int xmargin = 50, int ymargin = 50);
-  void center(int x, int y);
+  Q_SLOT void ensureVisible(int x, int y, int xmargin = 50, int ymargin = 50);
+  Q_SLOT void center(int x, int y);
   QPoint contentsToViewport(const QPoint& p) const;
   QPoint viewportToContents(const QPoint& p) const;
   /// The viewport's size if the scroll view were w x h.
@@ -117,7 +117,7 @@ class QScrollView : public FrameBase<::QFrame> {
   void updateContents();
   void repaintContents(int x, int y, int w, int h);
   void repaintContents();
-  void updateScrollBars();
+  Q_SLOT void updateScrollBars();
 
   // Qt 3's own handlers of the scroll view widget (the frame around the
   // viewport): a mouse event there is ignored and goes to the parent.

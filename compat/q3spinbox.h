@@ -53,8 +53,8 @@ class QSpinBox : public WidgetBase<::QSpinBox>, public QRangeControl {
   virtual int mapTextToValue(bool* ok);
   virtual void setSpecialValueText(const QString& text);
   virtual void setWrapping(bool on);
-  virtual void setPrefix(const QString& text);
-  virtual void setSuffix(const QString& text);
+  Q_SLOT virtual void setPrefix(const QString& text);
+  Q_SLOT virtual void setSuffix(const QString& text);
   void valueChange() override;
   void rangeChange() override;
   /// Qt 3's filter on the editor: the arrow keys step, Return takes the text.

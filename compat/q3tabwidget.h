@@ -35,6 +35,9 @@ class QTabWidget : public WidgetBase<::QWidget> {
   Q_OBJECT
 
  public:
+  // Plain Qt widgets, spelt as Qt 3 spelt them in slot signatures.
+  using QWidget = ::QWidget;
+
   enum TabPosition : int { Top = 0, Bottom = 1 };
   enum TabShape : int { Rounded = 0, Triangular = 1 };
 
@@ -86,8 +89,8 @@ class QTabWidget : public WidgetBase<::QWidget> {
 
  public slots:
   void setCurrentPage(int index);
-  virtual void showPage(::QWidget* page);
-  virtual void removePage(::QWidget* page);
+  virtual void showPage(QWidget* page);
+  virtual void removePage(QWidget* page);
 
  Q_SIGNALS:
   void currentChanged(QWidget* page);

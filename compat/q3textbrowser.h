@@ -30,8 +30,8 @@ class QTextBrowser : public QTextEdit {
 
   /// The name shown, made absolute, with its anchor; null after setText.
   QString source() const;
-  virtual void setSource(const QString& name);
-  virtual void reload();
+  Q_SLOT virtual void setSource(const QString& name);
+  Q_SLOT virtual void reload();
   void setText(const QString& text, const QString& context) override;
   using QTextEdit::setText;
   void keyPressEvent(QKeyEvent* e) override;

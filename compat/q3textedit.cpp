@@ -50,7 +50,7 @@ QTextEdit::QTextEdit(::QWidget* parent, const char* name)
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_InputMethodEnabled);
-  setFocusPolicy(Qt::WheelFocus);
+  ::QWidget::setFocusPolicy(Qt::WheelFocus);
   blinkTimer_.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
   connect(&blinkTimer_, &QTimer::timeout, this, [this] { blink(); });
   lastFont_ = font();

@@ -58,50 +58,51 @@ class QTextEdit : public QScrollView {
   /// to its start (backward).
   virtual bool find(const QString& expr, bool cs, bool wo, bool forward = true, int* para = nullptr,
                     int* index = nullptr);
-  virtual void scrollToAnchor(const QString& name);
-  virtual void setPaper(const QBrush& paper);
-  virtual void setLinkUnderline(bool on);
-  virtual void setWordWrap(int mode);
-  virtual void setWrapPolicy(int policy);
-  virtual void copy();
-  virtual void append(const QString& text);
-  virtual void setText(const QString& text, const QString& context);
+  Q_SLOT virtual void scrollToAnchor(const QString& name);
+  Q_SLOT virtual void setPaper(const QBrush& paper);
+  Q_SLOT virtual void setLinkUnderline(bool on);
+  Q_SLOT virtual void setWordWrap(int mode);
+  Q_SLOT virtual void setWrapPolicy(int policy);
+  Q_SLOT virtual void copy();
+  Q_SLOT virtual void append(const QString& text);
+  Q_SLOT virtual void setText(const QString& text, const QString& context);
   /// A format outside Qt 3's three reads as AutoText.
-  virtual void setTextFormat(int format);
-  virtual void selectAll(bool select = true);
-  virtual void setReadOnly(bool on);
-  virtual void undo();
-  virtual void redo();
-  virtual void cut();
-  virtual void paste();
-  virtual void clear();
-  virtual void del();
-  virtual void indent();
-  virtual void setItalic(bool on);
-  virtual void setBold(bool on);
-  virtual void setUnderline(bool on);
-  virtual void setFamily(const QString& family);
-  virtual void setPointSize(int size);
-  virtual void setColor(const QColor& color);
-  virtual void setVerticalAlignment(int alignment);
-  virtual void setAlignment(int qt3Flags);
-  virtual void setCursorPosition(int para, int index);
-  virtual void setSelection(int paraFrom, int indexFrom, int paraTo, int indexTo, int selNum = 0);
-  virtual void setSelectionAttributes(int selNum, const QColor& back, bool invertText);
-  virtual void setModified(bool on);
-  virtual void resetFormat();
-  virtual void setUndoDepth(int depth);
-  virtual void moveCursor(int action, bool select);
-  virtual void doKeyboardAction(int action);
-  virtual void setCurrentFont(const QFont& font);
-  virtual void setOverwriteMode(bool on);
-  virtual void insert(const QString& text, bool indent = false, bool checkNewLine = true, bool removeSelected = true);
-  virtual void insertAt(const QString& text, int para, int index);
-  virtual void insertParagraph(const QString& text, int para);
-  virtual void setUndoRedoEnabled(bool on);
+  Q_SLOT virtual void setTextFormat(int format);
+  Q_SLOT virtual void selectAll(bool select = true);
+  Q_SLOT virtual void setReadOnly(bool on);
+  Q_SLOT virtual void undo();
+  Q_SLOT virtual void redo();
+  Q_SLOT virtual void cut();
+  Q_SLOT virtual void paste();
+  Q_SLOT virtual void clear();
+  Q_SLOT virtual void del();
+  Q_SLOT virtual void indent();
+  Q_SLOT virtual void setItalic(bool on);
+  Q_SLOT virtual void setBold(bool on);
+  Q_SLOT virtual void setUnderline(bool on);
+  Q_SLOT virtual void setFamily(const QString& family);
+  Q_SLOT virtual void setPointSize(int size);
+  Q_SLOT virtual void setColor(const QColor& color);
+  Q_SLOT virtual void setVerticalAlignment(int alignment);
+  Q_SLOT virtual void setAlignment(int qt3Flags);
+  Q_SLOT virtual void setCursorPosition(int para, int index);
+  Q_SLOT virtual void setSelection(int paraFrom, int indexFrom, int paraTo, int indexTo, int selNum = 0);
+  Q_SLOT virtual void setSelectionAttributes(int selNum, const QColor& back, bool invertText);
+  Q_SLOT virtual void setModified(bool on = true);
+  Q_SLOT virtual void resetFormat();
+  Q_SLOT virtual void setUndoDepth(int depth);
+  Q_SLOT virtual void moveCursor(int action, bool select);
+  Q_SLOT virtual void doKeyboardAction(int action);
+  Q_SLOT virtual void setCurrentFont(const QFont& font);
+  Q_SLOT virtual void setOverwriteMode(bool on);
+  Q_SLOT virtual void insert(const QString& text, bool indent = false, bool checkNewLine = true,
+                             bool removeSelected = true);
+  Q_SLOT virtual void insertAt(const QString& text, int para, int index);
+  Q_SLOT virtual void insertParagraph(const QString& text, int para);
+  Q_SLOT virtual void setUndoRedoEnabled(bool on);
 
   /// Qt 3's one-argument form: the two-argument virtual with a null context.
-  void setText(const QString& text) { setText(text, QString()); }
+  Q_SLOT void setText(const QString& text) { setText(text, QString()); }
 
   QString text() const;
   QString text(int para) const;
@@ -135,12 +136,12 @@ class QTextEdit : public QScrollView {
   const QBrush& paper() const { return paper_; }
   bool linkUnderline() const { return linkUnderline_; }
   QTextDocument* document() const { return doc_; }
-  void ensureCursorVisible();
+  Q_SLOT void ensureCursorVisible();
 
   // Qt 3 QWidget virtuals the editor reimplements.
   void setEnabled(bool enable) override;
   void setPalette(const QPalette& palette) override;
-  void setFont(const QFont& font) override;
+  Q_SLOT void setFont(const QFont& font) override;
   using WidgetOps::setPalette;
   using WidgetOps::setFont;
   QSize sizeHint() const override;

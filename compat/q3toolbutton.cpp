@@ -13,12 +13,14 @@ namespace q3 {
 
 QToolButton::QToolButton(::QWidget* parent, const char* name) : ButtonBase<::QToolButton>(SingleShot, parent) {
   initQt3(name, 0);
+  ::QWidget::setFocusPolicy(Qt::NoFocus);  // Qt 3's tool buttons never take the focus
 }
 
 QToolButton::QToolButton(const QIconSet& icon, const QString& textLabel, const QString& groupText,
                          ::QObject* receiver, const char* member, ::QWidget* toolBar, const char* name)
     : ButtonBase<::QToolButton>(SingleShot, toolBar) {
   initQt3(name, 0);
+  ::QWidget::setFocusPolicy(Qt::NoFocus);
   setTextLabel(textLabel, true);
   setIconSet(icon);
   if (receiver && member) ::QObject::connect(this, SIGNAL(clicked()), receiver, member);
@@ -31,6 +33,7 @@ QToolButton::QToolButton(const QIconSet& icon, const QString& textLabel, const Q
 QToolButton::QToolButton(int arrow, ::QWidget* parent, const char* name)
     : ButtonBase<::QToolButton>(SingleShot, parent) {
   initQt3(name, 0);
+  ::QWidget::setFocusPolicy(Qt::NoFocus);
   setArrowType(arrowTypeToQt6(arrow));
 }
 

@@ -26,6 +26,9 @@ class QWidgetStack : public FrameBase<::QFrame> {
   Q_OBJECT
 
  public:
+  // Plain Qt widgets, spelt as Qt 3 spelt them in slot signatures.
+  using QWidget = ::QWidget;
+
   explicit QWidgetStack(::QWidget* parent = nullptr, const char* name = nullptr);
 
   /// The id the widget was added under, or -1 for a null widget.
@@ -35,8 +38,8 @@ class QWidgetStack : public FrameBase<::QFrame> {
   /// The widget's id, or -1 when it is not in the stack.
   int id(::QWidget* w) const;
   ::QWidget* visibleWidget() const { return top_; }
-  void raiseWidget(int id);
-  void raiseWidget(::QWidget* w);
+  Q_SLOT void raiseWidget(int id);
+  Q_SLOT void raiseWidget(QWidget* w);
 
   void show() override;
   QSize sizeHint() const override;

@@ -39,6 +39,9 @@ class QWizard : public DialogBase<::QDialog> {
   Q_OBJECT
 
  public:
+  // Plain Qt widgets, spelt as Qt 3 spelt them in slot signatures.
+  using QWidget = ::QWidget;
+
   explicit QWizard(::QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
                    unsigned flags = 0);
   ~QWizard() override;
@@ -82,7 +85,7 @@ class QWizard : public DialogBase<::QDialog> {
   virtual void setHelpEnabled(::QWidget* page, bool enable);
   /// Qt 3's older name of setFinishEnabled.
   virtual void setFinish(::QWidget* page, bool finish) { setFinishEnabled(page, finish); }
-  virtual void showPage(::QWidget* page);
+  virtual void showPage(QWidget* page);
 
   // Qt 3's protected slots, public for the binding's protected methods.
   virtual void back();

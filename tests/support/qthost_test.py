@@ -132,3 +132,22 @@ def stderr():
         yield buf
     finally:
         sys.stderr = old
+
+
+def run_without_window_manager(app_dir, args=(), timeout=90):
+    """Runs qthost in `app_dir` on a display of its own that has no window
+    manager (nothing activates or focuses a window but the input itself) and
+    returns the CompletedProcess."""
+    n = 150
+    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        n += 1
+    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        env = {"DISPLAY": f":{n}"}
+        wait_until(lambda: subprocess.run(["xdpyinfo"], env=dict(os.environ, **env),
+                                          capture_output=True).returncode == 0, 10)
+        return run_qthost(app_dir, args, env=env, timeout=timeout)
+    finally:
+        xvfb.kill()
+        xvfb.wait()
