@@ -236,6 +236,33 @@ class EditorWindow(unittest.TestCase):
         self.assertEqual(w.entries, ["apple"])
         self.assertEqual(str(w.list.firstChild().text(0)), "apple")
 
+    def test_tool_bar_dragged_to_the_left_edge_docks_there_upright(self):
+        w = self.w
+        tb = w.tools
+        buttons = [[a[0] for a in action.added if len(a) == 2 and a[1] is tb][0] for action in (w.clear, w.wrap)]
+
+        def upright():
+            first, second = [b.mapToGlobal(QPoint(0, 0)) for b in buttons]
+            return first.x() == second.x() and first.y() < second.y()
+        self.assertFalse(upright())
+        at = w.mapFromGlobal(tb.mapToGlobal(QPoint(0, 0)))
+        x, y = at.x() - tb.x() + 4, at.y() + tb.height() // 2     # the handle, left of the buttons
+        win = int(w.winId())
+        userinput.activate(w)
+        userinput.xdotool("mousemove", "--window", win, x, y)
+        run_events(0.1)
+        userinput.xdotool("mousedown", 1)
+        for step in range(1, 21):                  # a hand's drag: many small moves
+            userinput.xdotool("mousemove", "--window", win, 3, y + step * 10)
+            run_events(0.03)
+        userinput.xdotool("mouseup", 1)
+        run_events(0.3)
+        at = w.mapFromGlobal(tb.mapToGlobal(QPoint(0, 0)))
+        central = w.mapFromGlobal(w.centralWidget().mapToGlobal(QPoint(0, 0)))
+        self.assertTrue(upright())
+        self.assertLess(at.x(), 20)
+        self.assertGreaterEqual(central.x(), at.x() + tb.width())
+
 
 # Programs whose main widget ends them, each run in a process of its own.
 SAVE_ON_CLOSE = """
