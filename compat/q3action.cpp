@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "compat/q3actiongroup.h"
+#include "compat/q3menudata.h"
 #include "compat/q3toolbutton.h"
 
 namespace q3 {
@@ -27,12 +28,46 @@ QAction::QAction(::QObject* parent, const char* name, bool toggle) : ObjectBase<
   connect(this, &::QAction::toggled, this, [this] { update(); });
 }
 
+QAction::~QAction() {
+  // Qt 3 took the action's items out of its menus with it.
+  for (const MenuEntry& e : items_)
+    if (QMenuData* md = menuData(e.menu.data())) md->removeItem(e.id);
+}
+
 ::QWidget* QAction::lastWidget() const { return buttons_.empty() ? nullptr : buttons_.back().data(); }
+
+int QAction::indexIn(::QMenu* menu) const {
+  if (QMenuData* md = menuData(menu))
+    for (const MenuEntry& e : items_)
+      if (e.menu == menu) return md->indexOf(e.id);
+  return menu ? int(menu->actions().indexOf(const_cast<QAction*>(this))) : -1;
+}
+
+void QAction::activateFromWidget() {
+  QPointer<QAction> self(this);
+  if (isCheckable()) setOn(!isOn());
+  if (self) emit activated();
+}
 
 void QAction::update() {
   ::QAction::setText(menuText());
   ::QAction::setToolTip(toolTip());
   ::QAction::setStatusTip(statusTip());
+  // Items the menu has removed meanwhile are forgotten.
+  std::erase_if(items_, [](const MenuEntry& e) {
+    QMenuData* md = menuData(e.menu.data());
+    return !md || !md->findItem(e.id);
+  });
+  for (const MenuEntry& e : items_) {
+    QMenuData* md = menuData(e.menu.data());
+    if (iconSet_.isNull()) md->changeItem(e.id, menuText());
+    else md->changeItem(e.id, iconSet_, menuText());
+    md->setItemEnabled(e.id, ::QAction::isEnabled());
+    md->setItemChecked(e.id, isCheckable() && isChecked());
+    md->setAccel(shortcut(), e.id);
+    md->setWhatsThis(e.id, ::QAction::whatsThis());
+    if (::QAction* shown = md->findItem(e.id)->action()) shown->setStatusTip(statusTip());
+  }
   std::erase_if(buttons_, [](const QPointer<QToolButton>& b) { return !b; });
   for (const auto& b : buttons_) {
     b->setTextLabel(text_, false);
@@ -47,17 +82,31 @@ void QAction::update() {
 bool QAction::addTo(::QWidget* w) {
   if (!w) return false;
   if (auto* menu = qobject_cast<::QMenu*>(w)) {
-    menu->addAction(this);
-    addedTo(int(menu->actions().indexOf(this)), menu);
+    QMenuData* md = menuData(menu);
+    if (!md) {
+      menu->addAction(this);
+      addedTo(int(menu->actions().indexOf(this)), menu);
+      return true;
+    }
+    const int id = md->insertItem(menuText());
+    QMenuItem* item = md->findItem(id);
+    // The accelerator is the action's own wherever a window holds the
+    // action; the item only shows it then (a second live one would make
+    // both ambiguous and neither work).
+    bool windowed = false;
+    for (::QObject* o : associatedObjects())
+      if (o->isWidgetType() && !qobject_cast<::QMenu*>(o)) windowed = true;
+    item->setKeyShownOnly(windowed);
+    connect(item->signal(), &QMenuItemSignal::activated, this, [this] { activateFromWidget(); });
+    items_.push_back({menu, id});
+    update();
+    addedTo(md->indexOf(id), menu);
     return true;
   }
   auto* b = new QToolButton(w);
   buttons_.emplace_back(b);
   update();
-  connect(b, &::QAbstractButton::clicked, this, [this] {
-    if (isCheckable()) setOn(!isOn());
-    emit activated();
-  });
+  connect(b, &::QAbstractButton::clicked, this, [this] { activateFromWidget(); });
   if (w->isVisible()) b->show();
   addedTo(b, w);
   return true;
@@ -66,6 +115,16 @@ bool QAction::addTo(::QWidget* w) {
 bool QAction::removeFrom(::QWidget* w) {
   if (!w) return false;
   if (auto* menu = qobject_cast<::QMenu*>(w)) {
+    if (QMenuData* md = menuData(menu)) {
+      bool found = false;
+      std::erase_if(items_, [&](const MenuEntry& e) {
+        if (e.menu != menu) return false;
+        found = found || md->findItem(e.id);
+        md->removeItem(e.id);
+        return true;
+      });
+      return found;
+    }
     if (!menu->actions().contains(this)) return false;
     menu->removeAction(this);
     return true;

@@ -31,7 +31,7 @@ bool QActionGroup::addTo(::QWidget* w) {
     QAction* member = m.data();
     member->addTo(w);
     if (auto* menu = qobject_cast<::QMenu*>(w))
-      addedTo(int(menu->actions().indexOf(member)), menu, member);
+      addedTo(member->indexIn(menu), menu, member);
     else
       addedTo(member->lastWidget(), w, member);
   }

@@ -2,6 +2,7 @@
 #include "compat/q3application.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -106,6 +107,7 @@ QApplication::QApplication(detail::Qt6Arguments* args)
 
 QApplication::~QApplication() {
   disconnect(mainWidgetGone_);
+  disconnect(mainDialogDone_);
   // Qt 3 destroyed the top-level widgets with the application.
   QList<QPointer<::QWidget>> windows;
   for (::QWidget* w : topLevelWidgets())
@@ -118,10 +120,16 @@ QApplication::~QApplication() {
 void QApplication::setMainWidget(::QWidget* widget) {
   if (mainWidget_) mainWidget_->removeEventFilter(this);
   disconnect(mainWidgetGone_);
+  disconnect(mainDialogDone_);
   mainWidget_ = widget;
   if (widget) {
     widget->installEventFilter(this);
-    mainWidgetGone_ = connect(widget, &QObject::destroyed, this, [this] { quit(); }, Qt::DirectConnection);
+    mainWidgetGone_ = connect(widget, &QObject::destroyed, this, [] { quit(); }, Qt::DirectConnection);
+    // done(), accept() and reject() hide a dialog without a close event.
+    if (auto* dialog = qobject_cast<::QDialog*>(widget))
+      mainDialogDone_ = connect(dialog, &::QDialog::finished, this, [this, dialog] {
+        if (dialog == mainWidget_) quit();
+      }, Qt::DirectConnection);
   }
 }
 
@@ -134,13 +142,17 @@ bool QApplication::event(QEvent* e) {
 }
 
 bool QApplication::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == mainWidget_ && e->type() == QEvent::Close) {
-    // Whether the close is accepted is known only after the widget's own
-    // handler: look once the event has been delivered.
+  if (watched == mainWidget_ && e->type() == QEvent::Close && !deliveringClose_) {
+    // Whether the close is accepted is known only once the widget's own
+    // handler has run, which may first run a loop of its own (a "save
+    // changes?" box): deliver the event now, and report its outcome to the
+    // closing code through the event, as the widget left it.
     QPointer<::QWidget> w = mainWidget_;
-    QTimer::singleShot(0, this, [this, w] {
-      if (w && w == mainWidget_ && !w->isVisible()) quit();
-    });
+    deliveringClose_ = true;
+    notify(watched, e);
+    deliveringClose_ = false;
+    if (e->isAccepted() && w && w == mainWidget_) quit();
+    return true;
   }
   return ::QApplication::eventFilter(watched, e);
 }

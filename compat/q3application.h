@@ -3,14 +3,16 @@
 // Overview: Qt 3's command-line options, its main widget (closing it ends
 // the program; closing the last window does not), nested event loops
 // (enter_loop/exit_loop), the top-level widgets destroyed with the
-// application, and the renamed or changed static settings.
+// application, quit() as exit(0), and the renamed or changed static settings.
 //
 // Implementation: the constructor hands Qt 6 only the program name and the
 // options Qt 3 itself understood, so Qt 6 consumes nothing Qt 3 would have
 // left to the application, and removes those options from the caller's
 // vector in place. The vector Qt 6 keeps (by reference, for its whole life)
 // is owned by the application object. The main widget is watched through an
-// event filter and a QPointer.
+// event filter, which delivers its close events itself to see whether they
+// were accepted, and a QPointer; a main dialog ends the program when it is
+// done, as Qt 3's did.
 //
 // Life cycle: one per process; `q3::applicationObject` points at it while it
 // exists. Destroying it deletes the remaining top-level widgets first,
@@ -91,6 +93,10 @@ class QApplication : public ObjectBase<::QApplication> {
   /// Null: the application stays until its owner deletes it.
   static inline void (*deferredDelete)(QApplication* app) = nullptr;
 
+ public slots:
+  /// Qt 3's quit(): exit(0), without asking the windows to close (Qt 6 asks).
+  static void quit() { QCoreApplication::exit(0); }
+
  signals:
   void guiThreadAwake();
 
@@ -103,7 +109,8 @@ class QApplication : public ObjectBase<::QApplication> {
 
   std::unique_ptr<detail::Qt6Arguments> args_;
   QPointer<::QWidget> mainWidget_;
-  QMetaObject::Connection mainWidgetGone_;
+  QMetaObject::Connection mainWidgetGone_, mainDialogDone_;
+  bool deliveringClose_ = false;
   std::vector<QEventLoop*> loops_;
 };
 

@@ -23,12 +23,19 @@ void initLayout(::QLayout* layout, int margin, int spacing, bool onWidget) {
 namespace {
 struct Protected : ::QLayout {
   using ::QLayout::addChildLayout;
+  using ::QLayout::addChildWidget;
   using ::QLayout::alignmentRect;
 };
 }  // namespace
 
 void addChildLayout(::QLayout* parent, ::QLayout* child) {
   if (parent && child) (parent->*(&Protected::addChildLayout))(child);
+}
+
+void addWidget(::QLayout* layout, ::QWidget* w) {
+  if (!layout || !w) return;
+  (layout->*(&Protected::addChildWidget))(w);
+  layout->addItem(new QWidgetItem(w));
 }
 
 QRect alignmentRect(const ::QLayout* layout, const QRect& r) { return (layout->*(&Protected::alignmentRect))(r); }

@@ -33,6 +33,9 @@ void initLayout(::QLayout* layout, int margin, int spacing, bool onWidget);
 /// Qt 3's `QLayout(parentLayout)`: the parent's virtual addItem, made once
 /// the new layout is complete (and wrapped).
 void addToParentLayout(::QLayout* parent, ::QLayout* child);
+/// Qt 3's add(): `w` becomes a child of the layout's widget and, in a
+/// watched widget item (q3::QWidgetItem), reaches the layout's addItem.
+void addWidget(::QLayout* layout, ::QWidget* w);
 /// Qt 6's protected QLayout functions, for the binding's protected methods.
 void addChildLayout(::QLayout* parent, ::QLayout* child);
 QRect alignmentRect(const ::QLayout* layout, const QRect& r);

@@ -35,6 +35,16 @@ QLayoutItem::QLayoutItem(int qt3Alignment) : LayoutItemBase(layoutAlignmentToQt6
 
 QLayoutItem::QLayoutItem(const ::QLayoutItem& other) : LayoutItemBase(other.alignment()) {}
 
+namespace {
+QWidgetItem::DestroyHook widgetItemGone = nullptr;
+}  // namespace
+
+QWidgetItem::~QWidgetItem() {
+  if (widgetItemGone) widgetItemGone(this);
+}
+
+void QWidgetItem::setDestroyHook(DestroyHook hook) { widgetItemGone = hook; }
+
 QWidgetItem::QWidgetItem(const ::QWidgetItem& other) : LayoutItemBase(other.widget()), watched_(other.widget()) {
   ::QWidgetItem::setAlignment(other.alignment());
 }

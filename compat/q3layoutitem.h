@@ -90,11 +90,17 @@ QSize widgetItemMaximumSize(const ::QWidgetItem* item);
 
 /// Qt's widget item reads its widget in every call; this one watches it and,
 /// once the widget has been deleted, answers as an empty item that places
-/// nothing.
+/// nothing. Its destructor tells the destroy hook, so whoever holds on to
+/// the item (a Python layout keeps the items it is given) hears of it.
 class QWidgetItem : public LayoutItemBase<::QWidgetItem> {
  public:
   explicit QWidgetItem(::QWidget* w) : LayoutItemBase(w), watched_(w) {}
   explicit QWidgetItem(const ::QWidgetItem& other);
+  ~QWidgetItem() override;
+
+  using DestroyHook = void (*)(const ::QLayoutItem*);
+  static void setDestroyHook(DestroyHook hook);
+
   bool widgetGone() const { return watched_.isNull(); }
   int expanding() override { return widgetGone() ? 0 : int(::QWidgetItem::expandingDirections()); }
   QSize sizeHint() const override { return widgetGone() ? QSize(0, 0) : ::QWidgetItem::sizeHint(); }

@@ -67,6 +67,7 @@ void QMenuItem::sync() {
   a->setCheckable(checked_ || a->isCheckable());
   a->setChecked(checked_);
   a->setShortcut(key_);
+  a->setShortcutContext(keyShownOnly_ ? Qt::WidgetShortcut : Qt::WindowShortcut);
   a->setWhatsThis(whatsThis_);
 }
 
@@ -140,7 +141,16 @@ void QMenuData::place(QMenuItem* item, int index) {
 void QMenuData::connectAction(QMenuItem* item) {
   ::QAction* a = item->action_;
   QObject::connect(a, &::QAction::triggered, a, [this, a] {
-    if (QMenuItem* it = itemOf(a)) activate(it);
+    QMenuItem* it = itemOf(a);
+    if (!it) return;
+    if (!choosingByKey()) {
+      activate(it);
+      return;
+    }
+    // Qt 6 toggles a checkable action itself; Qt 3 leaves the mark to the
+    // item's slot, whether or not an override goes on to activate it.
+    if (it->action_ && it->action_->isChecked() != it->checked_) it->action_->setChecked(it->checked_);
+    activateItemAt(indexOf(it->id_));
   });
   QObject::connect(a, &::QAction::hovered, a, [this, a] {
     if (QMenuItem* it = itemOf(a)) itemHighlighted(it);

@@ -76,6 +76,12 @@ class QMenuItem {
   /// The signal of this item, made on first use.
   QMenuItemSignal* signal();
   ::QAction* action() const { return action_; }
+  /// With `on`, the accelerator is shown on the item but works only while
+  /// the menu has the focus (another action of the window holds it).
+  void setKeyShownOnly(bool on) {
+    keyShownOnly_ = on;
+    sync();
+  }
 
   using DestroyHook = void (*)(const QMenuItem*);
   /// Called by every record's destructor (the binding detaches its wrappers).
@@ -96,6 +102,7 @@ class QMenuItem {
   bool enabled_ = true;
   bool checked_ = false;
   bool separator_ = false;
+  bool keyShownOnly_ = false;
   std::unique_ptr<QMenuItemSignal> signal_;
   QPointer<::QAction> action_;
 };
@@ -166,6 +173,9 @@ class QMenuData {
   virtual void itemHighlighted(QMenuItem*) {}
   /// Qt 3's pop-up menu turns checkable when an item gets a check mark.
   virtual void checkableNeeded() {}
+  /// Whether the item Qt 6 is triggering was chosen with the keyboard, which
+  /// Qt 3 ran through the virtual activateItemAt.
+  virtual bool choosingByKey() const { return false; }
 
   ::QWidget* menuWidget() const { return widget_; }
   /// Runs an item's activation: the menu's signals, then the item's signal.

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace q3 {
@@ -52,6 +53,13 @@ void QPopupMenu::setCheckable(bool checkable) { checkable_ = checkable; }
 int QPopupMenu::idAt(const QPoint& pos) const { return idOf(this, actionAt(pos)); }
 
 void QPopupMenu::activateItemAt(int index) { QMenuData::activateItemAt(index); }
+
+void QPopupMenu::keyPressEvent(QKeyEvent* e) {
+  QPointer<QPopupMenu> self(this);
+  ++inKeyPress_;
+  ::QMenu::keyPressEvent(e);
+  if (self) --inKeyPress_;
+}
 
 void QPopupMenu::itemActivated(QMenuItem* item) {
   QPointer<QPopupMenu> self(this);

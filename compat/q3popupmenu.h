@@ -5,7 +5,9 @@
 // (-1 when it closed without a choice); `popup` shows it and returns.
 // Implementation: the items are Qt 6 actions of this menu (QMenuData);
 // activated(int) comes from the owning menu, activatedRedirect(int) from the
-// menus above it (Qt 6 reports a sub-menu's choice to every parent menu).
+// menus above it (Qt 6 reports a sub-menu's choice to every parent menu). An
+// item chosen with the keyboard goes through the virtual activateItemAt, as
+// in Qt 3; a click activates it directly.
 // Life cycle: a widget; sub-menus are not owned.
 // Concurrency: GUI thread.
 #pragma once
@@ -44,11 +46,14 @@ class QPopupMenu : public FrameBase<::QMenu>, public QMenuData {
   void itemActivated(QMenuItem* item) override;
   void itemHighlighted(QMenuItem* item) override;
   void checkableNeeded() override { setCheckable(true); }
+  bool choosingByKey() const override { return inKeyPress_ > 0; }
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   ::QAction* actionAtIndex(int index) const;
 
   bool checkable_ = false;
+  int inKeyPress_ = 0;
 };
 
 }  // namespace q3

@@ -1,6 +1,10 @@
 // q3::QPushButton (see the header).
 #include "compat/q3pushbutton.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
@@ -23,7 +27,40 @@ QPushButton::QPushButton(const QIconSet& icon, const QString& text, ::QWidget* p
 
 void QPushButton::setIconSet(const QIconSet& icon) { ::QPushButton::setIcon(icon.icon()); }
 void QPushButton::setOn(bool on) { ButtonOps::setOn(on); }
-void QPushButton::setDefault(bool on) { ::QPushButton::setDefault(on); }
+void QPushButton::setDefault(bool on) {
+  if (!telling_) ::QPushButton::setDefault(on);
+}
+
+void QPushButton::tellDefault(QPushButton* button, bool on) {
+  QPointer<QPushButton> b(button);
+  b->telling_ = true;
+  b->setDefault(on);
+  if (b) b->telling_ = false;
+}
+
+void QPushButton::focusInEvent(QFocusEvent* e) {
+  QPointer<QPushButton> self(this);
+  if (autoDefault() && !isDefault())
+    if (auto* dialog = qobject_cast<::QDialog*>(window())) {
+      // Qt 3: the dialog's default moves to the button that takes the focus.
+      for (QPushButton* other : dialog->findChildren<QPushButton*>())
+        if (other != this && other->window() == dialog && other->isDefault()) tellDefault(other, false);
+      if (self) tellDefault(this, true);
+    }
+  if (self) ::QPushButton::focusInEvent(e);
+}
+
+void QPushButton::focusOutEvent(QFocusEvent* e) {
+  QPointer<QPushButton> self(this);
+  // Focus moving on to another auto-default button: that button's focus-in
+  // tells this one.
+  auto* next = qobject_cast<QPushButton*>(::QApplication::focusWidget());
+  const bool toButton = next && next != this && next->autoDefault() && next->window() == window();
+  if (e && e->reason() != Qt::PopupFocusReason && autoDefault() && isDefault() && !toButton &&
+      qobject_cast<::QDialog*>(window()))
+    tellDefault(this, false);
+  if (self) ::QPushButton::focusOutEvent(e);
+}
 void QPushButton::setAutoDefault(bool on) { ::QPushButton::setAutoDefault(on); }
 
 QStyleOptionButton QPushButton::labelOption() const {

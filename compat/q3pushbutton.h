@@ -1,5 +1,7 @@
 // q3::QPushButton: Qt 3's push button over Qt 6's (default-button handling,
-// menus and style stay Qt 6's).
+// menus and style stay Qt 6's). Focus moving onto and off an auto-default
+// button of a dialog calls setDefault virtually, at Qt 3's call sites; Qt 6
+// moves the default itself, so those calls' own default changes nothing.
 #pragma once
 
 #include <QMenu>
@@ -43,9 +45,15 @@ class QPushButton : public ButtonBase<::QPushButton> {
 
  protected:
   void emitStateChanged(int state) override { emit stateChanged(state); }
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   QStyleOptionButton labelOption() const;
+  /// Tells `button` of a default change Qt 6 makes itself.
+  static void tellDefault(QPushButton* button, bool on);
+
+  bool telling_ = false;
 };
 
 }  // namespace q3

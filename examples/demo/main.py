@@ -2,8 +2,8 @@
 (File, Help), a tool bar and a status bar that tells what the user did,
 around a panel of labels, push, radio and check buttons wired to Python, a
 sketch that Python paints and a small order form of input widgets (line
-edit, combo boxes, spin box, slider and progress bar). File > Quit, Ctrl+Q and Escape (or any key the
-buttons do not take) close it."""
+edit, combo boxes, spin box, slider and progress bar). File > Quit, Ctrl+Q, Escape and its Quit
+button close it; Help > About shows a message box."""
 import sys
 
 from qt import *
@@ -224,12 +224,18 @@ class DemoWindow(QMainWindow):
 
     def about(self):
         self.tell("About qthost demo")
-        box = getattr(QMessageBox, "about", None)
-        if box is not None:
-            box(self, "About qthost demo", ABOUT)
+        box = QMessageBox("About qthost demo", ABOUT, QMessageBox.Information,
+                          QMessageBox.Ok | QMessageBox.Default | QMessageBox.Escape, 0, 0, self, "about")
+        self.aboutBox = box
+        box.exec_loop()
+        self.aboutBox = None
 
     def keyPressEvent(self, e):
-        qApp.quit()
+        # Keys the widgets did not take end up here: only Escape quits.
+        if e.key() == Qt.Key_Escape:
+            qApp.quit()
+        else:
+            e.ignore()
 
 
 def main(argv):

@@ -2,10 +2,16 @@
 //
 // A shot to a Python callable is a small QObject that owns the callable: Qt's
 // single-shot timer calls it once on the GUI thread, and it deletes itself
-// after the call, or at the application's end when the shot never came.
+// after the call, or at the application's end when the shot never came. A
+// shot to a receiver's Python signal is the same, holding the receiver weakly
+// as a connection does.
 #include "qt/core/qtimer.h"
 
 #include <QCoreApplication>
+
+#include <memory>
+
+#include "sip/proxy.h"
 
 namespace {
 
@@ -40,19 +46,77 @@ class PythonShot : public QObject {
   PyObject* callable_;  // owned until the shot fires
 };
 
-}  // namespace
+/// A shot that emits a Python signal of its receiver, if it is still there.
+class SignalShot : public QObject {
+ public:
+  SignalShot() : slot_(new sipSlot) {}
+  ~SignalShot() override { drop(); }
 
-namespace qtc {
+  /// With the lock held.
+  bool set(PyObject* receiver, const char* member) { return slot_->setSignal(receiver, member); }
 
-void singleShot(int ms, QObject* receiver, const char* member) { QTimer::singleShot(ms, receiver, member); }
+  void fire() {
+    if (slot_ && sipCallbacksAllowed()) {
+      PyGILState_STATE gs = PyGILState_Ensure();
+      {
+        sipCallbackScope scope;
+        PyObject* none = PyTuple_New(0);
+        if (!none || sipEmitToSlot(slot_.get(), none) < 0) sipReportCallbackError();
+        Py_XDECREF(none);
+        slot_.reset();
+      }
+      PyGILState_Release(gs);
+    }
+    deleteLater();
+  }
 
-void singleShot(int ms, PyObject* callable) {
-  auto* shot = new PythonShot(callable);
+ private:
+  void drop() {
+    if (!slot_) return;
+    if (!sipCallbacksAllowed()) {
+      (void)slot_.release();  // the interpreter is gone: nothing to release
+      return;
+    }
+    PyGILState_STATE gs = PyGILState_Ensure();
+    slot_.reset();
+    PyGILState_Release(gs);
+  }
+
+  std::unique_ptr<sipSlot> slot_;  // freed with the lock held
+};
+
+/// A shot made with the lock held, deleted with the application if it never fires.
+template <class Shot>
+void arm(int ms, Shot* shot) {
   if (QCoreApplication* app = QCoreApplication::instance()) {
     if (shot->thread() != app->thread()) shot->moveToThread(app->thread());
     QObject::connect(app, &QCoreApplication::aboutToQuit, shot, &QObject::deleteLater);
   }
   QTimer::singleShot(ms, shot, [shot] { shot->fire(); });
 }
+
+}  // namespace
+
+namespace qtc {
+
+void singleShot(int ms, QObject* receiver, const char* member) {
+  if (member[0] != '9') {
+    QTimer::singleShot(ms, receiver, member);
+    return;
+  }
+  PyObject* rx = sipMapCppToSelf(receiver, sipObjectClass());
+  if (!rx) throw sipError{PyExc_RuntimeError, "the receiver has no Python object"};
+  auto* shot = new SignalShot;
+  const bool ok = shot->set(rx, member);
+  Py_DECREF(rx);
+  if (!ok) {
+    PyErr_Clear();
+    delete shot;
+    throw sipError{PyExc_TypeError, "the receiver cannot be held by a signal"};
+  }
+  arm(ms, shot);
+}
+
+void singleShot(int ms, PyObject* callable) { arm(ms, new PythonShot(callable)); }
 
 }  // namespace qtc

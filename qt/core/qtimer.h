@@ -14,7 +14,9 @@ inline int startTimer(QTimer* t, int ms, bool once) {
   return t->timerId();
 }
 
-/// A single shot to a receiver's Qt slot (or signal), `member` as SLOT() makes it.
+/// A single shot to a receiver's Qt slot or signal, `member` as SLOT() makes
+/// it, or to its Python signal ("9..."), which is emitted without arguments.
+/// Called with the lock held.
 void singleShot(int ms, QObject* receiver, const char* member);
 /// A single shot to a Python callable, which is kept until the shot has fired
 /// (a lambda nobody else holds would otherwise be gone before it).

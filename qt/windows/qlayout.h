@@ -117,6 +117,9 @@ inline bool widgetGone(const ::QWidgetItem* item) {
   return c && c->widgetGone();
 }
 
+/// Qt 3's add() of a widget, through the layout's virtual addItem.
+void addWidget(::QLayout* layout, ::QWidget* w);
+
 /// Grid rows and columns: Qt 6 writes a negative one out of bounds and makes
 /// every row or column up to a huge one.
 inline constexpr int kMaxGridCells = 1 << 16;

@@ -11,6 +11,7 @@ import time
 import unittest
 
 import qthost_test
+from qtgui import Later
 from qt import *
 
 DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "demo", "main.py")
@@ -131,9 +132,24 @@ class Demo(unittest.TestCase):
         keys(w, "ctrl+h")
         self.assertEqual(w.panel.hellos, before + 3)
         self.assertEqual(messages[-1], "Said hello")
-        if getattr(QMessageBox, "about", None) is None:
-            keys(w, "alt+h", "a")
-            self.assertEqual(messages[-1], "About qthost demo")
+        # Help > About shows a message box, which Escape closes.
+        seen = []
+
+        def close_box():
+            box = getattr(w, "aboutBox", None)
+            if box is None or not box.isVisible():
+                return False
+            seen.append(str(box.text()))
+            subprocess.run(["xdotool", "key", "Escape"], check=True, timeout=10)
+            return True
+        closer = Later(50, close_box, repeat=True)
+        keys(w, "alt+h", "a")
+        qthost_test.wait_until(lambda: settle() or seen, 5)
+        closer.timer.stop()
+        self.assertEqual(messages[-1], "About qthost demo")
+        self.assertEqual(seen, [demo.ABOUT])
+        qthost_test.wait_until(lambda: settle() or w.aboutBox is None, 3)
+        self.assertTrue(w.isVisible())
         click(w, w.radios["Green"])
         self.assertEqual(messages[-1], "Picked Green")
         click(w, w.radios["Blue"])
@@ -165,7 +181,10 @@ class WithoutWindowManager(unittest.TestCase):
             with self.subTest(sequence=sequence):
                 self.run_demo(sequence)
 
-    def run_demo(self, sequence):
+    def test_other_keys_leave_the_demo_running(self):
+        self.run_demo(["x", "Return", "space"], still_running=True)
+
+    def run_demo(self, sequence, still_running=False):
         # A display of its own, with no window manager to give the focus.
         n = 150
         while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
@@ -183,6 +202,10 @@ class WithoutWindowManager(unittest.TestCase):
                                env=env, capture_output=True, timeout=20)
                 time.sleep(0.5)
                 subprocess.run(["xdotool", "key", "--delay", "100"] + sequence, env=env, check=True, timeout=10)
+                if still_running:
+                    time.sleep(1.5)
+                    self.assertIsNone(demo_proc.poll())
+                    subprocess.run(["xdotool", "key", "Escape"], env=env, check=True, timeout=10)
                 rc = demo_proc.wait(timeout=15)
             finally:
                 if demo_proc.poll() is None:

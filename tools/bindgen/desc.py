@@ -75,6 +75,10 @@ methods, virtual caches) and refuses what does not fit.
                                        return the result alone or a tuple of it and
                                        one int per ptr argument, which are written
                                        back into the non-null ones
+      virtual void addedTo(QWidget* as kept QWidget)
+                                       a pointer argument of a QObject class that
+                                       Python may keep: its wrapper outlives the
+                                       call (others are valid during the call only)
       virtual QMenu* as QPopupMenu createPopupMenu()
                                        a pointer result: None or a wrapper of that
                                        class, whose object Qt then owns
@@ -517,7 +521,7 @@ class Reader:
             fail(where, f"unsupported handler result {ret!r}")
         params = []
         for p in split_top(params_text):
-            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+|ptr\s+)?(\w+)", p)
+            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+|ptr\s+|kept\s+)?(\w+)", p)
             if not pm:
                 fail(where, f"cannot read handler argument {p!r}")
             ctype, event, kind = pm.group(1).strip(), pm.group(2), pm.group(3)
@@ -529,6 +533,10 @@ class Reader:
                 if kind != "int" or ret != "int" or any(k == "inout" for _, k, _ in params):
                     fail(where, "an inout argument is one int of a virtual with an int result")
                 params.append((ctype, "inout", None))
+            elif event and event.strip() == "kept":
+                if kind not in self.by_name or not ctype.endswith("*"):
+                    fail(where, "a kept argument is a pointer to a wrapped class")
+                params.append((ctype, "kept", kind))
             elif kind in ("int", "bool", "str"):
                 params.append((ctype, kind, None))
             elif kind in self.by_name:

@@ -473,6 +473,8 @@ class CxxEmitter:
                     ptr = f"const_cast<void*>(static_cast<const void*>({ptr}))"
                     if kind == "event":
                         e = f"sipQtcWrapEvent(const_cast<QEvent*>(static_cast<const QEvent*>({a})))"
+                    elif kind == "kept":
+                        e = f"sipMapCppToSelf({ptr}, sipClass_{cls})"
                     else:
                         e = f"sipMapCppToSelfTemp({ptr}, sipClass_{cls})"
                 conv.append(f"(sipA[{i + 1}] = {e})")

@@ -1,0 +1,28 @@
+// Widgets added to layouts: the items Qt makes for them, and their wrappers.
+//
+// A layout's addItem may be Python's, which keeps the item it is given (a
+// custom layout holds its items). The item add() makes is a watched widget
+// item whose destructor detaches the wrappers Python holds, so a kept item
+// that Qt has deleted reports the deleted object instead of being read.
+#include "qt/windows/qlayout.h"
+
+namespace {
+
+void detachItem(const ::QLayoutItem* item) {
+  if (!sipCallbacksAllowed()) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDetachAddress(sipAddr(item));
+  PyGILState_Release(gs);
+}
+
+}  // namespace
+
+namespace qtc {
+
+void addWidget(::QLayout* layout, ::QWidget* w) {
+  static const bool hooked = (q3::QWidgetItem::setDestroyHook(detachItem), true);
+  (void)hooked;
+  q3::addWidget(layout, w);
+}
+
+}  // namespace qtc

@@ -1,0 +1,252 @@
+"""Python reimplementations of Qt 3 virtual functions reached from the
+toolkit's own call sites as a user meets them: widgets inside windows and
+dialogs, driven with real clicks and keys. One test per class; each records
+what its overrides were called with and goes on to Qt's code."""
+import unittest
+
+import qthost_test
+import userinput
+from userinput import activate, click, keys, run_events, type_text, until
+from qt import *
+
+app = QApplication(["app_overrides"])
+
+
+def recording(base, *names):
+    """A subclass of `base` whose methods `names` log (name, args) to self.log
+    and then run the base's code."""
+    def make(name):
+        def method(self, *args):
+            self.log.append((name,) + tuple(a if isinstance(a, (int, str)) else str(a) for a in args))
+            return getattr(base, name)(self, *args)
+        return method
+
+    def init(self, *args):
+        base.__init__(self, *args)
+        self.log = []
+    return type("Recording" + base.__name__, (base,), dict({n: make(n) for n in names}, __init__=init))
+
+
+class Window:
+    """A main window with a central widget to put the widgets under test in."""
+
+    def __init__(self, w=360, h=260):
+        self.main = QMainWindow(None, "window")
+        self.main.setCaption("overrides")
+        self.central = QWidget(self.main, "central")
+        self.main.setCentralWidget(self.central)
+        self.main.resize(w, h)
+
+    def show(self):
+        self.main.show()
+        until(lambda: self.main.isVisible(), 5)
+        activate(self.main)
+
+    def close(self):
+        self.main.hide()
+        run_events(0.1)
+
+
+class PushButtonOverrides(unittest.TestCase):
+    def test_focus_moving_between_auto_default_buttons_calls_setDefault(self):
+        Button = recording(QPushButton, "setDefault")
+        d = QDialog(None, "dialog")
+        d.setCaption("buttons")
+        line = QLineEdit(d)
+        line.setGeometry(10, 10, 150, 26)
+        first, second = Button("First", d, "first"), Button("Second", d, "second")
+        first.setGeometry(10, 50, 70, 28)
+        second.setGeometry(90, 50, 70, 28)
+        for b in (first, second):
+            b.setAutoDefault(True)
+            b.log = []
+        d.resize(200, 100)
+        d.show()
+        until(lambda: d.isVisible(), 5)
+        activate(d)
+        click(line)
+        # First is the dialog's default from the start (its first auto-default button).
+        for step, key, first_log, second_log in [
+                ("onto First", "Tab", [], []),
+                ("on to Second", "Tab", [("setDefault", 0)], [("setDefault", 1)]),
+                ("back to the line edit", "Tab", [], [("setDefault", 0)])]:
+            with self.subTest(step):
+                first.log, second.log = [], []
+                keys(key)
+                self.assertEqual((first.log, second.log), (first_log, second_log))
+        # Qt's own default handling still runs: Return in the line edit
+        # presses the dialog's default button.
+        pressed = []
+        record = lambda: pressed.append(1)           # a connection holds its callable weakly
+        QObject.connect(first, "2clicked()", record)
+        keys("Return")
+        self.assertEqual(pressed, [1])
+        d.hide()
+
+
+class PopupMenuOverrides(unittest.TestCase):
+    def test_items_chosen_with_the_keyboard_go_through_activateItemAt(self):
+        Menu = recording(QPopupMenu, "activateItemAt")
+        w = Window()
+        menu = Menu(w.main, "file")
+        chosen = []
+        slots = [lambda: chosen.append("open"), lambda: chosen.append("save")]   # held weakly by the items
+        menu.insertItem("&Open", slots[0])
+        menu.insertItem("&Save", slots[1])
+        w.main.menuBar().insertItem("&File", menu)
+        w.show()
+        for name, sequence, index, item in [("Return", ["Down", "Return"], 1, "save"),
+                                            ("mnemonic", ["o"], 0, "open")]:
+            with self.subTest(name):
+                menu.log, chosen[:] = [], []
+                keys("alt+f")
+                self.assertTrue(until(lambda: menu.isVisible(), 3))
+                keys(*sequence)
+                self.assertTrue(until(lambda: chosen, 3))
+                self.assertEqual((menu.log, chosen), ([("activateItemAt", index)], [item]))
+        w.close()
+
+    def test_an_override_that_does_not_activate_keeps_the_item_quiet(self):
+        class Menu(QPopupMenu):
+            def activateItemAt(self, index):
+                self.seen = index
+        w = Window()
+        menu = Menu(w.main, "view")
+        chosen = []
+        slot = lambda: chosen.append(1)              # held weakly by the item
+        toggle = menu.insertItem("&Grid", slot)
+        w.main.menuBar().insertItem("&View", menu)
+        w.show()
+        keys("alt+v")
+        self.assertTrue(until(lambda: menu.isVisible(), 3))
+        keys("g")
+        self.assertTrue(until(lambda: hasattr(menu, "seen"), 3))
+        run_events(0.2)
+        self.assertEqual((menu.seen, chosen, menu.isItemChecked(toggle)), (0, [], False))
+        w.close()
+
+
+class TextBrowserOverrides(unittest.TestCase):
+    def test_a_clicked_link_reaches_setSource(self):
+        Browser = recording(QTextBrowser, "setSource")
+        w = Window()
+        b = Browser(w.central, "browser")
+        b.setGeometry(0, 0, 340, 200)
+        b.setText('<a href="next.html">next page</a> and more text')
+        clicked = []
+        record = lambda s: clicked.append(str(s))    # a connection holds its callable weakly
+        QObject.connect(b, "2linkClicked(const QString&)", record)
+        w.show()
+        b.log = []
+        vp = b.viewport()
+        click(vp, 20, 10)
+        self.assertTrue(until(lambda: b.log, 3))
+        self.assertEqual((clicked, b.log), (["next.html"], [("setSource", "next.html")]))
+        w.close()
+
+
+class ActionOverrides(unittest.TestCase):
+    def test_choosing_a_toggle_action_calls_setOn(self):
+        Action = recording(QAction, "setOn")
+        w = Window()
+        menu = QPopupMenu(w.main, "view")
+        w.main.menuBar().insertItem("&View", menu)
+        bar = QToolBar("tools", w.main)
+        grid = Action(w.main, "grid", True)
+        grid.setText("Grid")
+        grid.setMenuText("&Grid")
+        grid.addTo(menu)
+        grid.addTo(bar)
+        w.show()
+        cases = [("menu by keys", lambda: (keys("alt+v"), until(lambda: menu.isVisible(), 3), keys("g")), 1),
+                 ("menu again", lambda: (keys("alt+v"), until(lambda: menu.isVisible(), 3), keys("g")), 0)]
+        for name, act, on in cases:
+            with self.subTest(name):
+                grid.log = []
+                act()
+                self.assertTrue(until(lambda: grid.log, 3))
+                self.assertEqual((grid.log, grid.isOn()), ([("setOn", on)], bool(on)))
+        w.close()
+
+
+class SpinBoxOverrides(unittest.TestCase):
+    def test_arrow_keys_step_through_the_virtual_steps(self):
+        Spin = recording(QSpinBox, "stepUp", "stepDown")
+        w = Window()
+        spin = Spin(0, 10, 1, w.central, "spin")
+        spin.setGeometry(10, 10, 100, 26)
+        w.show()
+        click(spin, 10)
+        spin.log = []
+        keys("Up", "Up", "Down")
+        self.assertEqual((spin.log, spin.value()), ([("stepUp",), ("stepUp",), ("stepDown",)], 1))
+        w.close()
+
+
+class TabBarOverrides(unittest.TestCase):
+    def test_a_click_on_a_tab_selects_it_through_the_virtuals(self):
+        Bar = recording(QTabBar, "selectTab", "setCurrentTab")
+        w = Window()
+        bar = Bar(w.central, "tabs")
+        for label in ("One", "Two"):
+            bar.addTab(QTab(label))
+        bar.setGeometry(10, 10, 200, 30)
+        w.show()
+        bar.log = []
+        y = bar.height() // 2
+        x = [x for x in range(bar.width()) if bar.selectTab(QPoint(x, y)) is bar.tabAt(1)][5]
+        bar.log = []
+        click(bar, x, y)
+        self.assertEqual([e[0] for e in bar.log], ["selectTab", "setCurrentTab"])
+        self.assertEqual(bar.currentTab(), bar.tabAt(1).identifier())
+        w.close()
+
+
+class WizardOverrides(unittest.TestCase):
+    def test_the_buttons_call_next_and_back(self):
+        Wizard = recording(QWizard, "next", "back")
+        wiz = Wizard(None, "wizard")
+        pages = [QLabel("page %d" % i, wiz) for i in range(2)]
+        for i, p in enumerate(pages):
+            wiz.addPage(p, "Page %d" % i)
+        wiz.resize(400, 260)
+        wiz.show()
+        until(lambda: wiz.isVisible(), 5)
+        activate(wiz)
+        wiz.log = []
+        click(wiz.nextButton())
+        click(wiz.backButton())
+        self.assertEqual(wiz.log, [("next",), ("back",)])
+        self.assertIs(wiz.currentPage(), pages[0])
+        wiz.hide()
+
+
+class ListViewOverrides(unittest.TestCase):
+    def test_keys_and_clicks_reach_the_view_and_its_items(self):
+        View = recording(QListView, "setCurrentItem", "setOpen")
+        Check = recording(QCheckListItem, "setOn")
+        w = Window()
+        view = View(w.central, "view")
+        view.addColumn("Name")
+        view.setGeometry(0, 0, 340, 200)
+        view.setRootIsDecorated(True)
+        parent = QListViewItem(view, "parent")
+        QListViewItem(parent, "child")
+        check = Check(view, "check", QCheckListItem.CheckBox)
+        w.show()
+        view.setFocus()
+        view.setCurrentItem(parent)
+        run_events(0.1)
+        view.log, check.log = [], []
+        keys("plus")
+        self.assertIn(("setOpen", "parent", 1), [(e[0], str(parent.text(0)), e[2]) for e in view.log
+                                                  if e[0] == "setOpen"])
+        view.setCurrentItem(check)
+        run_events(0.1)
+        keys("space")
+        self.assertEqual((check.log, check.isOn()), ([("setOn", 1)], True))
+        w.close()
+
+
+def main(argv):
+    return qthost_test.run(argv)
