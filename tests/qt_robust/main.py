@@ -248,6 +248,110 @@ class CrashClasses(Case):
         ])
 
 
+class OddStates(Case):
+    """Objects kept in states a fresh object never has: a parent deleted under
+    a live child, a deletion asked for while Qt works on the object, Python
+    overrides that answer otherwise than the object is."""
+
+    def test_receiver_deleted_with_its_parent(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("itself as the receiver", """
+                app = QApplication([])
+                top = QWidget()
+                child = QPushButton("c", top)
+                other = QPushButton("o", None)
+                del top
+                expect(lambda: child.connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
+            ("only a bound method left", """
+                app = QApplication([])
+                w = QPushButton("w", None)
+                other = QPushButton("o", None)
+                connect = w.connect
+                del w
+                import gc; gc.collect()
+                expect(lambda: connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
+        ]])
+
+    def test_parent_deleted_under_a_print_dialog(self):
+        # The dialog is the parent's child, deleted with it while it runs.
+        self.check([(name, textwrap.dedent(body), 0, "setup False") for name, body in [
+            ("closed before the dialog runs", """
+                app = QApplication([])
+                top = QWidget()
+                top.show()
+                top.close(True)
+                class Ender(QObject):
+                    def customEvent(self, e):
+                        qApp.exit_loop()
+                ender = Ender()
+                postThreadEvent(ender, QCustomEvent(QEvent.User + 1))
+                try:
+                    print("setup", QPrinter().setup(top))
+                except RuntimeError:
+                    print("setup False")
+                app.processEvents()"""),
+            ("closed by a posted event that ends the loop", """
+                app = QApplication([])
+                top = QWidget()
+                top.show()
+                class Closer(QObject):
+                    def customEvent(self, e):
+                        top.close(True)
+                        qApp.exit_loop()
+                closer = Closer()
+                postThreadEvent(closer, QCustomEvent(QEvent.User + 1))
+                print("setup", QPrinter().setup(top))
+                app.processEvents()"""),
+        ]])
+
+    def test_layout_whose_layout_answers_otherwise(self):
+        # The checks ask the native object what it is, not the override.
+        self.check([(name, RAISES + textwrap.dedent("""
+                app = QApplication([])
+                other = QVBoxLayout()
+                class L(QVBoxLayout):
+                    def layout(self):
+                        return ANSWER
+                """).replace("ANSWER", answer) + textwrap.dedent(body), 0, "raised ValueError")
+            for name, answer, body in [
+                ("its own child layout, answering None", "None", """
+                    l = L()
+                    expect(lambda: l.addChildLayout(l))
+                    print("parent", l.parent())"""),
+                ("added to itself, answering another layout", "other", """
+                    l = L()
+                    expect(lambda: l.addLayout(l))"""),
+                ("added to its child, answering None", "None", """
+                    l = L()
+                    inner = QHBoxLayout()
+                    l.addLayout(inner)
+                    expect(lambda: inner.addLayout(l))"""),
+            ]])
+
+    def test_posted_drop_event_outlives_its_wrapper(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("released before delivery", """
+                app = QApplication([])
+                w = QWidget()
+                for make in (lambda: QDropEvent(QPoint(1, 1)), lambda: QDragMoveEvent(QPoint(2, 2)),
+                             lambda: QDragEnterEvent(QPoint(3, 3))):
+                    e = make()
+                    postThreadEvent(w, e)
+                    del e
+                import gc; gc.collect()
+                app.processEvents()
+                print("delivered")""", "delivered"),
+            ("used until Qt deletes it", """
+                app = QApplication([])
+                w = QWidget()
+                e = QDropEvent(QPoint(4, 5))
+                postThreadEvent(w, e)
+                print("before", e.pos().x())
+                app.processEvents()
+                expect(e.pos)""", "before 4\nraised RuntimeError"),
+        ]])
+
+
 class Behaviour(Case):
     def test_no_display_is_a_python_error(self):
         for platform in (None, "xcb"):
