@@ -272,6 +272,69 @@ class OddStates(Case):
                 expect(lambda: connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
         ]])
 
+    def test_signals_relayed_in_rounds(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("a signal relayed to itself", """
+                app = QApplication([])
+                b = QPushButton("b", None)
+                expect(lambda: QObject.connect(b, "2clicked()", b, "2clicked()"))
+                b.emit("2clicked()", ())
+                print("emitted")""", "raised ValueError\nemitted"),
+            ("two objects relaying to each other", """
+                app = QApplication([])
+                a, b = QPushButton("a", None), QPushButton("b", None)
+                seen = []
+                def heard():
+                    seen.append("b")
+                QObject.connect(b, "2clicked()", heard)
+                print(QObject.connect(a, "2clicked()", b, "2clicked()"))
+                expect(lambda: QObject.connect(b, "2clicked()", a, "2clicked()"))
+                a.emit("2clicked()", ())
+                QObject.disconnect(a, "2clicked()", b, "2clicked()")
+                print(QObject.connect(b, "2clicked()", a, "2clicked()"), seen)""",
+             "True\nraised ValueError\nTrue ['b']"),
+            ("destroyed() relayed to itself and round two objects", """
+                app = QApplication([])
+                w, a, c = QWidget(), QObject(), QObject()
+                QObject.connect(w, "2destroyed()", w, "2destroyed()")
+                QObject.connect(a, "2destroyed()", c, "2destroyed()")
+                QObject.connect(c, "2destroyed()", a, "2destroyed()")
+                del w, a
+                print("deleted")""", "deleted"),
+            ("destroyed() into the object's own slot", """
+                app = QApplication([])
+                w = QWidget()
+                w.show()
+                print(QObject.connect(w, "2destroyed()", w, "1raise()"))
+                del w
+                print("deleted")""", "True\ndeleted"),
+            ("a child's destroyed() into the slots of its parent going", """
+                app = QApplication([])
+                top = QLabel("text", None)
+                box = QListBox(top)
+                child = QWidget(box)
+                QObject.connect(child, "2destroyed()", top, "1clear()")
+                QObject.connect(child, "2destroyed()", box, "1clear()")
+                QObject.connect(child, "2destroyed(QObject*)", box, "2destroyed(QObject*)")
+                del top
+                print("deleted")""", "deleted"),
+            ("destroyed() into the slot of an object that stays", """
+                app = QApplication([])
+                label = QLabel("text", None)
+                other = QWidget()
+                print(QObject.connect(other, "2destroyed()", label, "1clear()"))
+                del other
+                print("text", repr(str(label.text())))""", "True\ntext ''"),
+            ("destroyed() connection undone", """
+                app = QApplication([])
+                label = QLabel("text", None)
+                other = QWidget()
+                QObject.connect(other, "2destroyed()", label, "1clear()")
+                print(QObject.disconnect(other, "2destroyed()", label, "1clear()"))
+                del other
+                print("text", repr(str(label.text())))""", "True\ntext 'text'"),
+        ]])
+
     def test_parent_deleted_under_a_print_dialog(self):
         # The dialog is the parent's child, deleted with it while it runs.
         self.check([(name, textwrap.dedent(body), 0, "setup False") for name, body in [
