@@ -1,5 +1,6 @@
 // Slot proxies, the current sender and Python signals (see proxy.h).
 #include "sip/proxy.h"
+#include "sip/safedelete.h"
 #include "sip/runtime_p.h"
 
 #include <QMetaMethod>
@@ -206,6 +207,7 @@ class DestroyedRelay : public QObject {
         member_.invoke(r, Qt::DirectConnection);
       firing_ = false;
     }
+    transmitter_ = nullptr;  // spent: no later object at that address is its transmitter
     deleteLater();
   }
 
@@ -363,7 +365,7 @@ void sipProxy::retire() {
     auto& list = allProxies();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
-  if (busy_) deleteLater();
+  if (busy_) sipDeleteWhenSafe(this);
   else delete this;
 }
 

@@ -272,6 +272,51 @@ class OddStates(Case):
                 expect(lambda: connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
         ]])
 
+    def test_deletion_asked_while_qt_works_on_the_widget(self):
+        # A deferred deletion asked for outside any event loop ran in the
+        # first nested loop or processEvents, while Qt was still showing or
+        # resizing the widget.
+        self.check([(name, RAISES + textwrap.dedent("""
+                app = QApplication([])
+                class W(QWidget):
+                    def showEvent(self, e):
+                        qApp.processEvents()
+                    def resizeEvent(self, e):
+                        QTimer.singleShot(0, qApp.exit_loop)
+                        qApp.enter_loop()
+                """) + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("close(True), then shown", """
+                w = W()
+                print(w.close(True))
+                expect(w.show)""", "True\nraised RuntimeError"),
+            ("a destructive close, then shown", """
+                w = W(None, "w", Qt.WDestructiveClose)
+                print(w.close())
+                expect(w.show)""", "True\nraised RuntimeError"),
+            ("close(True) in a slot outside any loop, then resized and shown", """
+                w = W()
+                edit = QLineEdit(None)
+                def changed(text):
+                    w.close(True)
+                    w.resize(50, 60)
+                    w.show()
+                    print("inside", w.width())
+                QObject.connect(edit, "2textChanged(const QString&)", changed)
+                edit.setText("x")
+                expect(w.width)""", "inside 50\nraised RuntimeError"),
+            ("close(True) in a slot of the event loop, then shown", """
+                w = W()
+                def later():
+                    w.close(True)
+                    w.show()
+                    print("inside", w.isVisible())
+                    QTimer.singleShot(0, qApp.quit)
+                QTimer.singleShot(0, later)
+                app.exec_loop()
+                app.processEvents()
+                expect(w.width)""", "inside True\nraised RuntimeError"),
+        ]])
+
     def test_signals_relayed_in_rounds(self):
         self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
             ("a signal relayed to itself", """
