@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
@@ -40,8 +41,12 @@ QPrinter::QPrinter(int mode) : ::QPrinter(qt6Mode(mode)) {
 }
 
 bool QPrinter::setup(::QWidget* parent) {
-  QPrintDialog dialog(this, parent);
-  return dialog.exec() == QDialog::Accepted;
+  // The parent may be deleted while the dialog runs (and deletes the
+  // dialog with it): the dialog is never an object on this stack.
+  QPointer<QPrintDialog> dialog = new QPrintDialog(this, parent);
+  const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+  delete dialog.data();
+  return accepted;
 }
 
 }  // namespace q3

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "compat/q3deferreddelete.h"
 #include "compat/q3painter.h"
 #include "compat/qt3constants.h"
 
@@ -155,17 +156,24 @@ void WidgetOps::setAcceptDrops(bool on) { self_->setAcceptDrops(on); }
 
 bool WidgetOps::close(bool alsoDelete) {
   bool closed;
+  bool destructive = false;
   if (pendingEvent_ && pendingEvent_->type() == QEvent::Close) {
     // Routed from the window system's request, which Qt 6 completes itself
-    // (hiding the window) once the event is accepted.
+    // (hiding the window, deleting a destructive one) once the event is
+    // accepted.
     Routing r(routing_);
     closed = qt6CloseEvent(pendingEvent_);
   } else {
+    // A destructive close deletes as close(TRUE) does, not through Qt 6's
+    // own deleteLater.
+    destructive = self_->testAttribute(Qt::WA_DeleteOnClose);
+    if (destructive) self_->setAttribute(Qt::WA_DeleteOnClose, false);
     closed = self_->close();
+    if (destructive && !closed) self_->setAttribute(Qt::WA_DeleteOnClose, true);
   }
-  // Qt 3 deleted the widget at once; later is safe for callers still on
-  // the stack (the event loop, the binding's wrapper).
-  if (closed && alsoDelete) self_->deleteLater();
+  // Qt 3 deleted the widget at once; the deferred deletion waits for the
+  // callers still on the stack (the event loop, the binding's wrapper).
+  if (closed && (alsoDelete || destructive)) deleteDeferred(self_);
   return closed;
 }
 

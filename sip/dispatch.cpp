@@ -25,9 +25,11 @@
 // finalising.
 #include "sip/sip.h"
 #include "sip/runtime_p.h"
+#include "sip/safedelete.h"
 
 #include <QAbstractEventDispatcher>
 #include <QPointer>
+#include <QThread>
 
 #include <thread>
 #include <vector>
@@ -166,6 +168,35 @@ void sipRunOutermostWork() {
   }
   PyEval_RestoreThread(ts);
   PyErr_Restore(type, value, trace);
+}
+
+namespace {
+void deleteGuarded(void* arg) {
+  auto* guard = static_cast<QPointer<QObject>*>(arg);
+  delete guard->data();
+  delete guard;
+}
+}  // namespace
+
+void sipDeleteWhenSafe(QObject* o) {
+  if (!o) return;
+  if (tlsCallbackDepth == 0) {
+    if (PyGILState_Check()) {
+      PyThreadState* ts = PyEval_SaveThread();
+      delete o;
+      PyEval_RestoreThread(ts);
+    } else {
+      delete o;
+    }
+    return;
+  }
+  if (QThread* t = o->thread(); t && t->loopLevel() > 0) {
+    o->deleteLater();
+    return;
+  }
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDeferToOutermost(deleteGuarded, new QPointer<QObject>(o));
+  PyGILState_Release(gs);
 }
 
 // A call that may find an override (the common answer is sip.h's): take the

@@ -1,5 +1,6 @@
 // Slot proxies, the current sender and Python signals (see proxy.h).
 #include "sip/proxy.h"
+#include "sip/safedelete.h"
 #include "sip/runtime_p.h"
 
 #include <QMetaMethod>
@@ -112,6 +113,170 @@ bool argsEqual(const char* a, const char* b) {
   return nullptr;
 }
 
+// --- signals relayed between native objects ---------------------------------
+//
+// A Qt signal relayed to a Qt signal runs without a Python frame between,
+// so a round of such relays (a signal relayed to itself, or a to b and b
+// back to a) recursed until the stack overflowed. The relays Python makes
+// are kept as edges of a small graph, and a connection that would close a
+// round is refused.
+//
+// destroyed() is emitted while its object is taken down: the object's own
+// slots, and those of an ancestor being deleted with it, would run on an
+// object whose class parts are gone. Its connections to native members go
+// through a DestroyedRelay, which calls the member only on a receiver that
+// is still whole (its class, as virtual calls see it, is the one it had when
+// connected) and never on the dying object itself.
+
+/// The index of the signal `sig` (without its code digit) of `o`, a form
+/// without trailing default arguments counted as the full signal; -1 when
+/// the object has no such signal.
+int signalIndex(const QObject* o, const char* sig) {
+  const QMetaObject* mo = o->metaObject();
+  int i = mo->indexOfSignal(QMetaObject::normalizedSignature(sig).constData());
+  while (i > 0 && (mo->method(i).attributes() & QMetaMethod::Cloned)) --i;
+  return i;
+}
+
+struct RelayEdge {
+  QPointer<QObject> tx, rx;
+  int txSignal, rxSignal;
+};
+
+std::vector<RelayEdge>& relayEdges() {
+  static auto* edges = new std::vector<RelayEdge>();
+  return *edges;
+}
+
+/// Whether relaying (tx, txSignal) to (rx, rxSignal) closes a round of relays.
+bool closesRound(const QObject* tx, int txSignal, const QObject* rx, int rxSignal) {
+  auto& edges = relayEdges();
+  edges.erase(std::remove_if(edges.begin(), edges.end(), [](const RelayEdge& e) { return !e.tx || !e.rx; }),
+              edges.end());
+  std::vector<std::pair<const QObject*, int>> todo{{rx, rxSignal}}, seen;
+  while (!todo.empty()) {
+    auto node = todo.back();
+    todo.pop_back();
+    if (node.first == tx && node.second == txSignal) return true;
+    if (std::find(seen.begin(), seen.end(), node) != seen.end()) continue;
+    seen.push_back(node);
+    for (const RelayEdge& e : edges)
+      if (e.tx.data() == node.first && e.txSignal == node.second) todo.emplace_back(e.rx.data(), e.rxSignal);
+  }
+  return false;
+}
+
+[[gnu::noinline]] PyObject* relayRound() {
+  PyErr_SetString(PyExc_ValueError, "a signal relayed back to itself would be emitted without end");
+  return nullptr;
+}
+
+class DestroyedRelay : public QObject {
+ public:
+  DestroyedRelay(QObject* tx, QObject* rx, const QMetaMethod& member)
+      : transmitter_(tx), receiver_(rx), whole_(rx->metaObject()), member_(member) {
+    relays().push_back(this);
+    // Either end going takes the relay with it (later: it may be the one
+    // delivering).
+    QObject::connect(tx, &QObject::destroyed, this, [this](QObject* gone) { fire(gone); },
+                     Qt::DirectConnection);
+    QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
+  }
+  ~DestroyedRelay() override {
+    auto& list = relays();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+
+  static std::vector<DestroyedRelay*>& relays() {
+    static auto* list = new std::vector<DestroyedRelay*>();
+    return *list;
+  }
+  bool joins(const QObject* tx, const QObject* rx, const QMetaMethod& member) const {
+    return transmitter_ == tx && receiver_.data() == rx && member_.methodIndex() == member.methodIndex();
+  }
+
+ private:
+  void fire(QObject* gone) {
+    QObject* r = receiver_.data();
+    // A relay entered again is on a round of destroyed() relays.
+    if (!firing_ && r && r != transmitter_ && r->metaObject() == whole_) {
+      firing_ = true;
+      if (member_.parameterCount() > 0)
+        member_.invoke(r, Qt::DirectConnection, Q_ARG(QObject*, gone));
+      else
+        member_.invoke(r, Qt::DirectConnection);
+      firing_ = false;
+    }
+    transmitter_ = nullptr;  // spent: no later object at that address is its transmitter
+    deleteLater();
+  }
+
+  const QObject* transmitter_;  // identity only: it is being destroyed when the relay fires
+  QPointer<QObject> receiver_;
+  const QMetaObject* whole_;
+  QMetaMethod member_;
+  bool firing_ = false;
+};
+
+/// The member a native connection names ("1slot(...)" or "2signal(...)") on
+/// `rx`; an invalid method when it has none.
+QMetaMethod nativeMember(const QObject* rx, const char* member) {
+  const QByteArray norm = QMetaObject::normalizedSignature(member + 1);
+  const QMetaObject* mo = rx->metaObject();
+  const int i = member[0] == '2' ? mo->indexOfSignal(norm.constData()) : mo->indexOfMethod(norm.constData());
+  return i < 0 ? QMetaMethod() : mo->method(i);
+}
+
+bool isDestroyed(const QObject* tx, const char* sig) {
+  static const int destroyed = QObject::staticMetaObject.indexOfSignal("destroyed(QObject*)");
+  return signalIndex(tx, sig + 1) == destroyed;
+}
+
+/// Python's connection of a Qt signal to a native member of `rxq`.
+PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
+  bool ok = false;
+  if (isDestroyed(tx, sig)) {
+    const QMetaMethod m = nativeMember(rxq, member);
+    ok = m.isValid() && QMetaObject::checkConnectArgs(QMetaObject::normalizedSignature(sig + 1).constData(),
+                                                      m.methodSignature().constData());
+    if (ok) new DestroyedRelay(tx, rxq, m);
+    return PyBool_FromLong(ok);
+  }
+  int txSignal = -1, rxSignal = -1;
+  if (member[0] == '2') {
+    txSignal = signalIndex(tx, sig + 1);
+    rxSignal = signalIndex(rxq, member + 1);
+    if (txSignal >= 0 && rxSignal >= 0 && closesRound(tx, txSignal, rxq, rxSignal)) return relayRound();
+  }
+  Py_BEGIN_ALLOW_THREADS
+  ok = bool(QObject::connect(tx, sig, rxq, member, Qt::DirectConnection));
+  Py_END_ALLOW_THREADS
+  if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
+  return PyBool_FromLong(ok);
+}
+
+PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
+  if (isDestroyed(tx, sig)) {
+    const QMetaMethod m = nativeMember(rxq, member);
+    for (DestroyedRelay* r : DestroyedRelay::relays()) {
+      if (r->joins(tx, rxq, m)) {
+        delete r;
+        Py_RETURN_TRUE;
+      }
+    }
+  }
+  const bool ok = QObject::disconnect(tx, sig, rxq, member);
+  if (ok && member[0] == '2') {
+    const int txSignal = signalIndex(tx, sig + 1), rxSignal = signalIndex(rxq, member + 1);
+    auto& edges = relayEdges();
+    auto it = std::find_if(edges.begin(), edges.end(), [&](const RelayEdge& e) {
+      return e.tx.data() == tx && e.rx.data() == rxq && e.txSignal == txSignal && e.rxSignal == rxSignal;
+    });
+    if (it != edges.end()) edges.erase(it);
+  }
+  return PyBool_FromLong(ok);
+}
+
 }  // namespace
 
 // --- slot records -----------------------------------------------------------
@@ -200,7 +365,7 @@ void sipProxy::retire() {
     auto& list = allProxies();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
-  if (busy_) deleteLater();
+  if (busy_) sipDeleteWhenSafe(this);
   else delete this;
 }
 
@@ -278,11 +443,7 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
     sipThisType* rw = wrapperOf(rx);
     QObject* rxq = rw ? nativeObject(rw) : nullptr;
     if (!rxq) return nullptr;
-    bool ok = false;
-    Py_BEGIN_ALLOW_THREADS
-    ok = bool(QObject::connect(tx, sig, rxq, member, Qt::DirectConnection));
-    Py_END_ALLOW_THREADS
-    return PyBool_FromLong(ok);
+    return connectNative(tx, sig, rxq, member);
   }
   auto* proxy = w->xType && w->xType->proxyFactory ? static_cast<sipProxy*>(w->xType->proxyFactory()) : nullptr;
   if (!proxy) return PyErr_NoMemory();
@@ -328,7 +489,7 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
     sipThisType* rw = wrapperOf(rx);
     QObject* rxq = rw ? nativeObject(rw) : nullptr;
     if (!rxq) return nullptr;
-    return PyBool_FromLong(QObject::disconnect(tx, sig, rxq, member));
+    return disconnectNative(tx, sig, rxq, member);
   }
   for (sipProxy* p : allProxies()) {
     if (p->transmitter.data() != tx || p->signature != sig || !p->slot.same(rx, member)) continue;

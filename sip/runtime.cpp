@@ -23,6 +23,7 @@
 // object is per thread, since instantiating a Python class runs bytecode and
 // may switch threads.
 #include "sip/sip.h"
+#include "sip/safedelete.h"
 #include "sip/runtime_p.h"
 
 #include <QCoreApplication>
@@ -198,8 +199,8 @@ void releaseNative(sipThisType* w, void* ptr) {
       w->guard->data() != QCoreApplication::instance()) {
     // Released inside a call from Qt: Qt may still be running the object
     // (its own signal or event handler), so it goes once control returns
-    // to the event loop.
-    w->guard->data()->deleteLater();
+    // to the event loop, or to the program's own code.
+    sipDeleteWhenSafe(w->guard->data());
     return;
   }
   int flags = w->flags;

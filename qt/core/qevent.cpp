@@ -336,11 +336,17 @@ void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event) {
   const sipThisType* w = sipGetWrapper(eventObject);
   if (!w || !(w->flags & sipPythonOwned))
     throw sipError{PyExc_RuntimeError, "the event belongs to Qt: only an event made in Python can be posted, once"};
+  // Custom events, and the events of derived classes (drop events made in
+  // Python, whose destructor detaches the wrapper and which answer Qt
+  // through the Python subclass), detach their wrappers when they go. Any
+  // other event's wrappers are detached now, so the Python object never
+  // reaches the event once Qt has it. A derived event must keep its
+  // wrapper: detaching it would let the wrapper go while the event still
+  // points at it.
+  const bool detachesItself =
+      dynamic_cast<q3::QCustomEvent*>(event) || (w->cls->clearBack && !(w->flags & sipSimpleWrapper));
   sipTransfer(eventObject, true);
-  // Custom events detach their wrappers when they go; any other event's
-  // wrappers are detached now, so the Python object never reaches the
-  // event once Qt has it.
-  if (!dynamic_cast<q3::QCustomEvent*>(event)) sipDetachAddress(event);
+  if (!detachesItself) sipDetachAddress(event);
   QCoreApplication::postEvent(receiver, event);
 }
 

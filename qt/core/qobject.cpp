@@ -11,8 +11,17 @@ PyObject* sipQObject_connect(PyObject* self, PyObject* const* args, Py_ssize_t n
   if (sipParseArgs(&rec, self, args, nargs, "RGRS", &tx, &sig, &rx, &member)) return sipConnectRx(tx, sig, rx, member);
   if (sipParseArgs(&rec, self, args, nargs, "RGF", &tx, &sig, &rx)) return sipConnectRx(tx, sig, rx, nullptr);
   sipThisType* w;
-  if (sipParseArgs(&rec, self, args, nargs, "tRGS", sipClass_QObject, &w, &tx, &sig, &member))
+  if (sipParseArgs(&rec, self, args, nargs, "tRGS", sipClass_QObject, &w, &tx, &sig, &member)) {
+    // The receiver is the object the method was called on. Its wrapper has
+    // no instance once the object was deleted (a parent took it along), or
+    // when only a bound method outlived the instance: neither can receive.
+    if (!w->sipSelf) {
+      if (sipGetCppPtr(w, sipClass_QObject))
+        PyErr_SetString(PyExc_RuntimeError, "the receiver's Python object has gone");
+      return nullptr;
+    }
     return sipConnectRx(tx, sig, w->sipSelf, member);
+  }
   return sipNoMethod(&rec, "QObject", "connect");
 }
 

@@ -6,6 +6,9 @@
 
 #include "sipclasses.h"
 
+#include "compat/q3deferreddelete.h"
+#include "sip/safedelete.h"
+
 #include <QIcon>
 
 #include <mutex>
@@ -22,6 +25,10 @@
   *iserr = 1;
   return nullptr;
 }
+
+// close(TRUE) and destructive closes delete as the binding deletes what
+// Python releases inside calls from Qt.
+const bool deleterInstalled = (q3::setDeferredDelete(sipDeleteWhenSafe), true);
 
 namespace qtc {
 

@@ -13,11 +13,16 @@
 
 namespace qtc {
 
+/// The layout `item` is, asked of the native object: a Python layout()
+/// may answer anything (another layout, None), and these checks must see
+/// what Qt itself will hold.
+inline ::QLayout* nativeLayout(::QLayoutItem* item) { return dynamic_cast<::QLayout*>(item); }
+
 /// `item` for `into`, refused when it is `into` or a layout that holds
 /// `into`: Qt would lay the cycle out without end. None stays None.
 template <class T>
 T* itemFor(::QLayout* into, T* item) {
-  ::QLayout* l = item ? static_cast<QLayoutItem*>(item)->layout() : nullptr;
+  ::QLayout* l = item ? nativeLayout(item) : nullptr;
   for (QObject* o = into; l && o; o = o->parent()) {
     if (o == l) throw sipError{PyExc_ValueError, "a layout cannot hold itself or a layout that holds it"};
     if (!qobject_cast<::QLayout*>(o)) break;
@@ -31,7 +36,8 @@ inline bool listsItem(::QLayout* l, const ::QLayoutItem* item) {
   if (l->indexOf(item) >= 0) return true;
   for (int i = 0, n = l->count(); i < n; ++i) {
     ::QLayoutItem* it = l->itemAt(i);
-    if (it && it->layout() && it->layout() != l && listsItem(it->layout(), item)) return true;
+    ::QLayout* inner = it ? nativeLayout(it) : nullptr;
+    if (inner && inner != l && listsItem(inner, item)) return true;
   }
   return false;
 }
@@ -65,7 +71,7 @@ inline bool itemHeld(::QLayout* into, ::QLayoutItem* item) {
 template <class T>
 T* heldItem(::QLayout* into, T* item) {
   itemFor(into, item);
-  ::QLayout* l = item ? static_cast<QLayoutItem*>(item)->layout() : nullptr;
+  ::QLayout* l = item ? nativeLayout(item) : nullptr;
   if (!l) {
     if (!item) return item;
     if (itemHeld(into, item)) throw sipError{PyExc_ValueError, "the item is already held by a layout"};

@@ -248,6 +248,218 @@ class CrashClasses(Case):
         ])
 
 
+class OddStates(Case):
+    """Objects kept in states a fresh object never has: a parent deleted under
+    a live child, a deletion asked for while Qt works on the object, Python
+    overrides that answer otherwise than the object is."""
+
+    def test_receiver_deleted_with_its_parent(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("itself as the receiver", """
+                app = QApplication([])
+                top = QWidget()
+                child = QPushButton("c", top)
+                other = QPushButton("o", None)
+                del top
+                expect(lambda: child.connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
+            ("only a bound method left", """
+                app = QApplication([])
+                w = QPushButton("w", None)
+                other = QPushButton("o", None)
+                connect = w.connect
+                del w
+                import gc; gc.collect()
+                expect(lambda: connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
+        ]])
+
+    def test_deletion_asked_while_qt_works_on_the_widget(self):
+        # A deferred deletion asked for outside any event loop ran in the
+        # first nested loop or processEvents, while Qt was still showing or
+        # resizing the widget.
+        self.check([(name, RAISES + textwrap.dedent("""
+                app = QApplication([])
+                class W(QWidget):
+                    def showEvent(self, e):
+                        qApp.processEvents()
+                    def resizeEvent(self, e):
+                        QTimer.singleShot(0, qApp.exit_loop)
+                        qApp.enter_loop()
+                """) + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("close(True), then shown", """
+                w = W()
+                print(w.close(True))
+                expect(w.show)""", "True\nraised RuntimeError"),
+            ("a destructive close, then shown", """
+                w = W(None, "w", Qt.WDestructiveClose)
+                print(w.close())
+                expect(w.show)""", "True\nraised RuntimeError"),
+            ("close(True) in a slot outside any loop, then resized and shown", """
+                w = W()
+                edit = QLineEdit(None)
+                def changed(text):
+                    w.close(True)
+                    w.resize(50, 60)
+                    w.show()
+                    print("inside", w.width())
+                QObject.connect(edit, "2textChanged(const QString&)", changed)
+                edit.setText("x")
+                expect(w.width)""", "inside 50\nraised RuntimeError"),
+            ("close(True) in a slot of the event loop, then shown", """
+                w = W()
+                def later():
+                    w.close(True)
+                    w.show()
+                    print("inside", w.isVisible())
+                    QTimer.singleShot(0, qApp.quit)
+                QTimer.singleShot(0, later)
+                app.exec_loop()
+                app.processEvents()
+                expect(w.width)""", "inside True\nraised RuntimeError"),
+        ]])
+
+    def test_signals_relayed_in_rounds(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("a signal relayed to itself", """
+                app = QApplication([])
+                b = QPushButton("b", None)
+                expect(lambda: QObject.connect(b, "2clicked()", b, "2clicked()"))
+                b.emit("2clicked()", ())
+                print("emitted")""", "raised ValueError\nemitted"),
+            ("two objects relaying to each other", """
+                app = QApplication([])
+                a, b = QPushButton("a", None), QPushButton("b", None)
+                seen = []
+                def heard():
+                    seen.append("b")
+                QObject.connect(b, "2clicked()", heard)
+                print(QObject.connect(a, "2clicked()", b, "2clicked()"))
+                expect(lambda: QObject.connect(b, "2clicked()", a, "2clicked()"))
+                a.emit("2clicked()", ())
+                QObject.disconnect(a, "2clicked()", b, "2clicked()")
+                print(QObject.connect(b, "2clicked()", a, "2clicked()"), seen)""",
+             "True\nraised ValueError\nTrue ['b']"),
+            ("destroyed() relayed to itself and round two objects", """
+                app = QApplication([])
+                w, a, c = QWidget(), QObject(), QObject()
+                QObject.connect(w, "2destroyed()", w, "2destroyed()")
+                QObject.connect(a, "2destroyed()", c, "2destroyed()")
+                QObject.connect(c, "2destroyed()", a, "2destroyed()")
+                del w, a
+                print("deleted")""", "deleted"),
+            ("destroyed() into the object's own slot", """
+                app = QApplication([])
+                w = QWidget()
+                w.show()
+                print(QObject.connect(w, "2destroyed()", w, "1raise()"))
+                del w
+                print("deleted")""", "True\ndeleted"),
+            ("a child's destroyed() into the slots of its parent going", """
+                app = QApplication([])
+                top = QLabel("text", None)
+                box = QListBox(top)
+                child = QWidget(box)
+                QObject.connect(child, "2destroyed()", top, "1clear()")
+                QObject.connect(child, "2destroyed()", box, "1clear()")
+                QObject.connect(child, "2destroyed(QObject*)", box, "2destroyed(QObject*)")
+                del top
+                print("deleted")""", "deleted"),
+            ("destroyed() into the slot of an object that stays", """
+                app = QApplication([])
+                label = QLabel("text", None)
+                other = QWidget()
+                print(QObject.connect(other, "2destroyed()", label, "1clear()"))
+                del other
+                print("text", repr(str(label.text())))""", "True\ntext ''"),
+            ("destroyed() connection undone", """
+                app = QApplication([])
+                label = QLabel("text", None)
+                other = QWidget()
+                QObject.connect(other, "2destroyed()", label, "1clear()")
+                print(QObject.disconnect(other, "2destroyed()", label, "1clear()"))
+                del other
+                print("text", repr(str(label.text())))""", "True\ntext 'text'"),
+        ]])
+
+    def test_parent_deleted_under_a_print_dialog(self):
+        # The dialog is the parent's child, deleted with it while it runs.
+        self.check([(name, textwrap.dedent(body), 0, "setup False") for name, body in [
+            ("closed before the dialog runs", """
+                app = QApplication([])
+                top = QWidget()
+                top.show()
+                top.close(True)
+                class Ender(QObject):
+                    def customEvent(self, e):
+                        qApp.exit_loop()
+                ender = Ender()
+                postThreadEvent(ender, QCustomEvent(QEvent.User + 1))
+                try:
+                    print("setup", QPrinter().setup(top))
+                except RuntimeError:
+                    print("setup False")
+                app.processEvents()"""),
+            ("closed by a posted event that ends the loop", """
+                app = QApplication([])
+                top = QWidget()
+                top.show()
+                class Closer(QObject):
+                    def customEvent(self, e):
+                        top.close(True)
+                        qApp.exit_loop()
+                closer = Closer()
+                postThreadEvent(closer, QCustomEvent(QEvent.User + 1))
+                print("setup", QPrinter().setup(top))
+                app.processEvents()"""),
+        ]])
+
+    def test_layout_whose_layout_answers_otherwise(self):
+        # The checks ask the native object what it is, not the override.
+        self.check([(name, RAISES + textwrap.dedent("""
+                app = QApplication([])
+                other = QVBoxLayout()
+                class L(QVBoxLayout):
+                    def layout(self):
+                        return ANSWER
+                """).replace("ANSWER", answer) + textwrap.dedent(body), 0, "raised ValueError")
+            for name, answer, body in [
+                ("its own child layout, answering None", "None", """
+                    l = L()
+                    expect(lambda: l.addChildLayout(l))
+                    print("parent", l.parent())"""),
+                ("added to itself, answering another layout", "other", """
+                    l = L()
+                    expect(lambda: l.addLayout(l))"""),
+                ("added to its child, answering None", "None", """
+                    l = L()
+                    inner = QHBoxLayout()
+                    l.addLayout(inner)
+                    expect(lambda: inner.addLayout(l))"""),
+            ]])
+
+    def test_posted_drop_event_outlives_its_wrapper(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("released before delivery", """
+                app = QApplication([])
+                w = QWidget()
+                for make in (lambda: QDropEvent(QPoint(1, 1)), lambda: QDragMoveEvent(QPoint(2, 2)),
+                             lambda: QDragEnterEvent(QPoint(3, 3))):
+                    e = make()
+                    postThreadEvent(w, e)
+                    del e
+                import gc; gc.collect()
+                app.processEvents()
+                print("delivered")""", "delivered"),
+            ("used until Qt deletes it", """
+                app = QApplication([])
+                w = QWidget()
+                e = QDropEvent(QPoint(4, 5))
+                postThreadEvent(w, e)
+                print("before", e.pos().x())
+                app.processEvents()
+                expect(e.pos)""", "before 4\nraised RuntimeError"),
+        ]])
+
+
 class Behaviour(Case):
     def test_no_display_is_a_python_error(self):
         for platform in (None, "xcb"):
