@@ -9,9 +9,22 @@
 
 #include "compat/q3layout.h"
 #include "compat/q3layoutitem.h"
+#include "compat/q3parents.h"
 #include "compat/q3widgetops.h"
 
 namespace qtc {
+
+/// Whether the layout tree `l` places `w` or a widget holding it, windows
+/// included: given `w`'s layout, Qt would make that widget a child of `w`.
+inline bool placesHolderOf(::QLayout* l, const ::QWidget* w) {
+  if (!w) return false;
+  for (int i = 0, n = l->count(); i < n; ++i) {
+    ::QLayoutItem* it = l->itemAt(i);
+    ::QLayout* sub = it ? q3::itemLayout(it) : nullptr;
+    if (sub ? sub != l && placesHolderOf(sub, w) : q3::holdsWidget(q3::itemWidget(it), w)) return true;
+  }
+  return false;
+}
 
 /// `item` for `into`, refused when it is `into` or a layout that holds
 /// `into`: Qt would lay the cycle out without end. None stays None.
@@ -22,6 +35,8 @@ T* itemFor(::QLayout* into, T* item) {
     if (o == l) throw sipError{PyExc_ValueError, "a layout cannot hold itself or a layout that holds it"};
     if (!qobject_cast<::QLayout*>(o)) break;
   }
+  if (l && placesHolderOf(l, into->parentWidget()))
+    throw sipError{PyExc_ValueError, "a widget cannot be laid out inside itself"};
   return item;
 }
 
