@@ -3,6 +3,9 @@
 
 #include "sip/sip.h"
 
+#include <algorithm>
+
+#include <QGridLayout>
 #include <QLayout>
 #include <QLayoutItem>
 #include <QWidget>
@@ -151,5 +154,23 @@ inline int gridPlace(int index) {
 
 /// A row or column count a grid is made or grown to.
 inline int gridCount(int count) { return count < 0 ? count : gridPlace(count); }
+
+/// Cells a grid may have in all: Qt 6 lays a grid out over a table of rows
+/// times columns, made anew on every pass, so two dimensions each within
+/// bounds could still ask for gigabytes.
+inline constexpr long long kMaxGridArea = 1LL << 22;
+
+/// A grid of `rows` by `cols` cells (counts below 1 count as 1).
+inline void gridArea(long long rows, long long cols) {
+  if (std::max(rows, 1LL) * std::max(cols, 1LL) > kMaxGridArea)
+    throw sipError{PyExc_ValueError, "grid has too many cells"};
+}
+
+/// `g` grown to hold cell (row, col); -1 where it is not grown. A row or
+/// column beyond its own bound is left to gridCell and gridPlace to refuse.
+inline void gridFits(const ::QGridLayout* g, long long row, long long col) {
+  if (row >= kMaxGridCells || col >= kMaxGridCells) return;
+  gridArea(std::max<long long>(g->rowCount(), row + 1), std::max<long long>(g->columnCount(), col + 1));
+}
 
 }  // namespace qtc
