@@ -1,6 +1,8 @@
 // q3::QGroupBox (see the header).
 #include "compat/q3groupbox.h"
 
+#include <algorithm>
+
 #include <QChildEvent>
 #include <QFontMetrics>
 #include <QSpacerItem>
@@ -48,9 +50,13 @@ void QGroupBox::placeFrame() {
   if (!box_) return;
   // Qt 3 measures the inside margin from the widget's edge; a Qt 6 layout
   // starts inside the contents margins, which hold the frame width.
+  // Worked out in 64 bits and kept to what a widget's margins hold: the
+  // inside margin may be anything an int holds.
   const QMargins cm = contentsMargins();
-  box_->setContentsMargins(std::max(0, insideMargin_ - cm.left()), std::max(0, insideMargin_ + th - cm.top()),
-                           std::max(0, insideMargin_ - cm.right()), std::max(0, insideMargin_ - cm.bottom()));
+  const auto margin = [](long long m) { return int(std::clamp(m, 0LL, 32767LL)); };
+  const long long inside = insideMargin_;
+  box_->setContentsMargins(margin(inside - cm.left()), margin(inside + th - cm.top()), margin(inside - cm.right()),
+                           margin(inside - cm.bottom()));
 }
 
 void QGroupBox::setAlignment(int alignment) {

@@ -45,7 +45,18 @@ QWidgetItem::~QWidgetItem() {
 
 void QWidgetItem::setDestroyHook(DestroyHook hook) { widgetItemGone = hook; }
 
-QWidgetItem::QWidgetItem(const ::QWidgetItem& other) : LayoutItemBase(other.widget()), watched_(other.widget()) {
+::QWidget* itemWidget(const ::QLayoutItem* item) {
+  auto* w = dynamic_cast<const ::QWidgetItem*>(item);
+  if (!w) return nullptr;
+  auto* c = dynamic_cast<const QWidgetItem*>(w);
+  return c && c->widgetGone() ? nullptr : w->::QWidgetItem::widget();
+}
+
+::QLayout* itemLayout(::QLayoutItem* item) { return dynamic_cast<::QLayout*>(item); }
+
+// The widget is read once, from the item itself: a subclass's widget() may
+// answer anything, and differently each time.
+QWidgetItem::QWidgetItem(const ::QWidgetItem& other) : QWidgetItem(itemWidget(&other)) {
   ::QWidgetItem::setAlignment(other.alignment());
 }
 

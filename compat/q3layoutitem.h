@@ -61,6 +61,13 @@ class LayoutItemOps {
 
 LayoutItemOps* layoutItemOps(::QLayoutItem* item);  // null for a plain Qt 6 item
 
+/// What a layout item is, asked of the item itself, never of a subclass's
+/// widget() or layout(), which may answer anything, and differently on each
+/// call: the widget of a widget item (null for other items and once the
+/// widget is gone), and the layout that is the item.
+::QWidget* itemWidget(const ::QLayoutItem* item);
+::QLayout* itemLayout(::QLayoutItem* item);
+
 template <class B>
 class LayoutItemBase : public B, public LayoutItemOps {
  public:

@@ -94,8 +94,12 @@ int QListBoxText::width(const QListBox* lb) const {
 
 void QListBoxText::paint(QPainter* p) {
   const QListBox* lb = listBox();
+  const unsigned changes = changesOf(lb);
   const int h = height(lb);
-  p->drawText(TextMargin, 0, std::max(width(lb), 0), std::max(h, 0), AlignLeft | AlignVCenter, text());
+  if (!stillIn(this, lb, changes)) return;
+  const int w = width(lb);
+  if (!stillIn(this, lb, changes)) return;
+  p->drawText(TextMargin, 0, std::max(w, 0), std::max(h, 0), AlignLeft | AlignVCenter, text());
 }
 
 QListBoxPixmap::QListBoxPixmap(const QPixmap& pixmap, const QString& text) : pm_(pixmap) { setText(text); }
@@ -121,12 +125,16 @@ int QListBoxPixmap::width(const QListBox* lb) const {
 
 void QListBoxPixmap::paint(QPainter* p) {
   const QListBox* lb = listBox();
+  const unsigned changes = changesOf(lb);
   const int h = height(lb);
+  if (!stillIn(this, lb, changes)) return;
   p->drawPixmap(TextMargin, std::max((h - pm_.height()) / 2, 0), pm_);
-  if (!text().isEmpty() && lb) {
-    const int x = pm_.width() + 5;
-    p->drawText(x, 0, std::max(width(lb) - x, 0), std::max(h, 0), AlignLeft | AlignVCenter, text());
-  }
+  const QString t = text();
+  if (!stillIn(this, lb, changes) || t.isEmpty() || !lb) return;
+  const int x = pm_.width() + 5;
+  const int w = width(lb);
+  if (!stillIn(this, lb, changes)) return;
+  p->drawText(x, 0, std::max(w - x, 0), std::max(h, 0), AlignLeft | AlignVCenter, t);
 }
 
 // --- the list box -------------------------------------------------------------
@@ -184,6 +192,12 @@ void QListBox::detach(QListBoxItem* item) {
   if (hover_ == item) hover_ = nullptr;
   if (current_ == item) current_ = at < count() ? items_[at] : count() ? items_.back() : nullptr;
   changed();
+}
+
+unsigned QListBoxItem::changesOf(const QListBox* lb) { return lb ? lb->gen_ : 0; }
+
+bool QListBoxItem::stillIn(const QListBoxItem* item, const QListBox* lb, unsigned changes) {
+  return !lb || lb->alive(const_cast<QListBoxItem*>(item), changes);
 }
 
 QListBoxItem* QListBox::alive(QListBoxItem* item, unsigned gen) const {
@@ -267,8 +281,14 @@ QListBoxItem* QListBox::item(int index) const {
 int QListBox::index(const QListBoxItem* item) const { return item && item->lb_ == this ? item->index_ : -1; }
 
 QListBoxItem* QListBox::findItem(const QString& text, int compare) const {
-  for (QListBoxItem* i : items_)
-    if (matches(i->text(), text, compare)) return i;
+  // An item's text() may change the list: the search ends with it.
+  const unsigned gen = gen_;
+  for (size_t k = 0; k < items_.size() && gen == gen_; ++k) {
+    QListBoxItem* i = items_[k];
+    const bool match = matches(i->text(), text, compare);
+    if (gen != gen_) break;
+    if (match) return i;
+  }
   return nullptr;
 }
 
@@ -287,6 +307,7 @@ void QListBox::doLayout() const {
       tops.push_back(int(y));
       QListBoxItem* i = items_[k];
       const int h = i->height(this);
+      if (gen != gen_) break;  // the item may be gone
       const int iw = i->width(this);
       if (gen != gen_) break;
       y = std::min<long long>(y + std::max(h, 0), INT_MAX / 2);

@@ -72,6 +72,14 @@ class QListBoxItem {
   /// binding can detach their wrappers.
   static void setDestroyHook(DestroyHook hook);
 
+ protected:
+  /// The list box's count of changes to its items (0 without a list box).
+  static unsigned changesOf(const QListBox* lb);
+  /// Whether `item` is still one of `lb`'s after a call out that began at
+  /// `changes`: a subclass's height() or width() may take it out and delete
+  /// it (only its address is looked at).
+  static bool stillIn(const QListBoxItem* item, const QListBox* lb, unsigned changes);
+
  private:
   friend class QListBox;
   friend class QListBoxPixmap;

@@ -27,6 +27,22 @@ constexpr int MaxColumns = 1024;
 
 }  // namespace
 
+namespace {
+// Calls out to a subclass (a parent's insertItem or takeItem) in the middle
+// of a change of the tree: what they delete must outlive the change.
+int treeCallouts = 0;
+
+class CallingOut {
+ public:
+  CallingOut() { ++treeCallouts; }
+  ~CallingOut() { --treeCallouts; }
+  CallingOut(const CallingOut&) = delete;
+  CallingOut& operator=(const CallingOut&) = delete;
+};
+}  // namespace
+
+bool QListViewItem::changingTree() { return treeCallouts > 0; }
+
 void QListViewItem::setDestroyHook(DestroyHook hook) { destroyHook = hook; }
 unsigned long QListViewItem::removalCount() { return removals; }
 
@@ -34,16 +50,19 @@ QListViewItem::QListViewItem(RootTag, QListView* view) : view_(view), open_(true
 
 QListViewItem::QListViewItem(QListView* parent) {
   init();
+  CallingOut out;
   if (parent) parent->insertItem(this);
 }
 
 QListViewItem::QListViewItem(QListViewItem* parent) {
   init();
+  CallingOut out;
   if (parent) parent->insertItem(this);
 }
 
 QListViewItem::QListViewItem(QListView* parent, QListViewItem* after) {
   init();
+  CallingOut out;
   if (parent) {
     parent->insertItem(this);
     if (after && after->parent_ == parent_) moveItem(after);
@@ -52,6 +71,7 @@ QListViewItem::QListViewItem(QListView* parent, QListViewItem* after) {
 
 QListViewItem::QListViewItem(QListViewItem* parent, QListViewItem* after) {
   init();
+  CallingOut out;
   if (parent) {
     parent->insertItem(this);
     if (after && after->parent_ == parent) moveItem(after);
@@ -68,6 +88,7 @@ QListViewItem::QListViewItem(QListView* parent, const QString& l1, const QString
                              const QString& l8) {
   init();
   setLabels({l1, l2, l3, l4, l5, l6, l7, l8});
+  CallingOut out;
   if (parent) parent->insertItem(this);
 }
 
@@ -76,6 +97,7 @@ QListViewItem::QListViewItem(QListViewItem* parent, const QString& l1, const QSt
                              const QString& l8) {
   init();
   setLabels({l1, l2, l3, l4, l5, l6, l7, l8});
+  CallingOut out;
   if (parent) parent->insertItem(this);
 }
 
@@ -112,7 +134,10 @@ bool QListViewItem::canHold(const QListViewItem* item) const {
 
 void QListViewItem::insertItem(QListViewItem* child) {
   if (!canHold(child) || child->parent_ == this) return;
-  if (child->parent_) child->parent_->takeItem(child);
+  if (child->parent_) {
+    CallingOut out;
+    child->parent_->takeItem(child);
+  }
   if (child->parent_) return;  // a takeItem override kept it
   child->parent_ = this;
   child->sibling_ = child_;

@@ -57,6 +57,11 @@ class QListViewItem {
   using DestroyHook = void (*)(const QListViewItem* item);
   static void setDestroyHook(DestroyHook hook);
   static unsigned long removalCount();
+  /// True while an item change calls out to a subclass (the new parent's
+  /// insertItem as an item is made, the old parent's takeItem as one
+  /// moves): an item let go of meanwhile must be deleted only after the
+  /// change, which may still be working on it or on its tree.
+  static bool changingTree();
 
   // Qt 3's virtual functions, in Qt 3's order.
   /// Inserts `child` first among the children; refused (false from

@@ -13,6 +13,7 @@
 
 #include "compat/q3dockwindow.h"
 #include "compat/q3menubar.h"
+#include "compat/q3parents.h"
 #include "compat/q3statusbar.h"
 #include "compat/q3toolbar.h"
 #include "compat/q3tooltip.h"
@@ -163,7 +164,7 @@ void QMainWindow::childEvent(QChildEvent* e) {
 }
 
 void QMainWindow::setCentralWidget(::QWidget* w) {
-  if (w && (w == this || w->isAncestorOf(this))) return;
+  if (holdsWidget(w, this)) return;
   ::QWidget* old = ::QMainWindow::centralWidget();
   if (old == w) return;
   if (old) {
@@ -198,7 +199,7 @@ void QMainWindow::addDockWindow(QDockWindow* dw, const QString& label, int dock,
 }
 
 void QMainWindow::addDockWindow(QDockWindow* dw, int dock, bool newLine) {
-  if (!dw || dw->isAncestorOf(this)) return;
+  if (!dw || holdsWidget(dw, this)) return;
   Docked* d = find(dw);
   if (!d) {
     docked_.push_back({dw, dock, 0});

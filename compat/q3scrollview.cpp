@@ -1,6 +1,8 @@
 // q3::QScrollView (see the header).
 #include "compat/q3scrollview.h"
 
+#include "compat/q3parents.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -112,7 +114,7 @@ void QScrollView::contentsContextMenuEvent(QContextMenuEvent* e) { e->ignore(); 
 void QScrollView::contentsWheelEvent(QWheelEvent* e) { e->ignore(); }
 
 void QScrollView::addChild(::QWidget* child, int x, int y) {
-  if (!child || child == viewport_ || child->isAncestorOf(this)) return;
+  if (!child || child == viewport_ || holdsWidget(child, this)) return;
   if (child->parentWidget() != viewport_) {
     child->setParent(viewport_);
     child->show();
@@ -133,7 +135,7 @@ int QScrollView::childX(::QWidget* child) const { return child ? child->x() + co
 int QScrollView::childY(::QWidget* child) const { return child ? child->y() + contentsY() : 0; }
 
 void QScrollView::setCornerWidget(::QWidget* corner) {
-  if (corner == viewport_ || corner == hbar_ || corner == vbar_ || (corner && corner->isAncestorOf(this))) return;
+  if (corner == viewport_ || corner == hbar_ || corner == vbar_ || holdsWidget(corner, this)) return;
   if (corner_ && corner_ != corner) corner_->hide();
   corner_ = corner;
   if (corner && corner->parentWidget() != this) corner->setParent(this);

@@ -1,6 +1,8 @@
 // q3::QStatusBar (see the header).
 #include "compat/q3statusbar.h"
 
+#include "compat/q3parents.h"
+
 #include <QPointer>
 #include <QShowEvent>
 
@@ -16,7 +18,7 @@ void QStatusBar::addWidget(::QWidget* widget, int stretch, bool permanent) {
   // Qt's layouts add stretch factors up in an int: keep them within reach.
   stretch = std::clamp(stretch, 0, 0xffff);
   relayout([this, w = QPointer<::QWidget>(widget), stretch, permanent] {
-    if (!w || w == this || w->isAncestorOf(this)) return;
+    if (!w || holdsWidget(w, this)) return;
     if (permanent)
       addPermanentWidget(w, stretch);
     else

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "compat/q3iconset.h"
+#include "compat/q3parents.h"
 
 namespace q3 {
 
@@ -69,7 +70,7 @@ void QTabWidget::releaseBar() {
 }
 
 void QTabWidget::setTabBar(QTabBar* bar) {
-  if (!bar || bar == bar_ || bar->isAncestorOf(this)) return;
+  if (!bar || bar == bar_ || holdsWidget(bar, this)) return;
   // A bar another tab widget holds leaves it (that widget makes a new one).
   if (auto* other = qobject_cast<QTabWidget*>(bar->parentWidget()); other && other != this && other->bar_ == bar)
     other->releaseBar();
@@ -104,7 +105,7 @@ void QTabWidget::insertTab(::QWidget* page, const QIconSet& icon, const QString&
 void QTabWidget::insertTab(::QWidget* page, QTab* tab, int index) {
   if (!tab) return;
   QTabBar* b = bar();
-  const bool usable = page && pageAt(page) < 0 && page != this && !page->isAncestorOf(this);
+  const bool usable = page && pageAt(page) < 0 && !holdsWidget(page, this);
   const std::weak_ptr<const char> alive = tab->life();
   const QPointer<::QWidget> pageAlive = page;
   const QPointer<QTabBar> barAlive = b;

@@ -1,6 +1,8 @@
 // q3::QWidgetStack (see the header).
 #include "compat/q3widgetstack.h"
 
+#include "compat/q3parents.h"
+
 #include <QChildEvent>
 #include <QResizeEvent>
 
@@ -16,7 +18,7 @@ void QWidgetStack::forgetGone() {
 }
 
 int QWidgetStack::addWidget(::QWidget* w, int id) {
-  if (!w || w == this) return -1;
+  if (!w || holdsWidget(w, this)) return -1;
   forgetGone();
   std::erase_if(pages_, [w](const Page& p) { return p.widget == w; });
   if (id >= 0) {

@@ -307,12 +307,14 @@ int backgroundModeFromRole(QPalette::ColorRole role) {
 Qt6WidgetFlags widgetFlagsToQt6(unsigned f) {
   Qt6WidgetFlags r;
   Qt::WindowFlags type = Qt::Widget;
-  if (f & qt3::WType_Desktop) type = Qt::Desktop;
-  else if (f & qt3::WType_Popup) type = Qt::Popup;
+  // A Qt 6 desktop window stands for the screen itself: Qt can neither
+  // show nor delete one that an application made, so Qt 3's desktop type
+  // only makes the widget a window, of the type its other bits give.
+  if (f & qt3::WType_Popup) type = Qt::Popup;
   else if (f & qt3::WType_Dialog) type = Qt::Dialog;
   else if (f & qt3::WStyle_Tool) type = Qt::Tool;
   else if (f & qt3::WSubWindow) type = Qt::SubWindow;
-  else if (f & qt3::WType_TopLevel) type = Qt::Window;
+  else if (f & (qt3::WType_TopLevel | qt3::WType_Desktop)) type = Qt::Window;
   r.windowFlags = type;
   for (const HintBit& h : kWindowHints)
     if (f & h.qt3) r.windowFlags |= h.qt6;

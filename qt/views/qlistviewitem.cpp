@@ -24,21 +24,57 @@ void transfer(q3::QListViewItem* item, bool toQt) {
 
 [[noreturn]] void refuse(const char* what) { throw sipError{PyExc_ValueError, what}; }
 
+/// An item Python let go of during a change of the tree: deleted once
+/// Python is back at its own level, unless a tree or a wrapper took it on.
+void deleteWhenFree(void* p) {
+  auto* item = static_cast<q3::QListViewItem*>(p);
+  if (item->holder()) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipThisType* w = sipFindWrapper(sipAddr(item), sipClass_QListViewItem);
+  const bool owned = w && (w->flags & sipPythonOwned);
+  PyGILState_Release(gs);
+  if (!owned) delete item;
+}
+
+/// Deletes an item Python owned. An override that lets go of it in the
+/// middle of a change of the tree (the old parent, or the item holding the
+/// whole tree, dropped from a takeItem) would delete what the change is
+/// still working on, so the item then waits until the change is done.
+void release(q3::QListViewItem* item) {
+  if (!q3::QListViewItem::changingTree()) {
+    delete item;
+    return;
+  }
+  PyGILState_STATE gs = PyGILState_Ensure();
+  sipDeferToOutermost(deleteWhenFree, item);
+  PyGILState_Release(gs);
+}
+
+/// Has the deletions a change put off run once the call is over.
+void afterChange() {
+  if (sipOutermostWorkPending) sipScheduleOutermostWork();
+}
+
 }  // namespace
 
 namespace qtc {
+
+void releaseListViewItem(void* p, int) { release(static_cast<q3::QListViewItem*>(p)); }
+void releaseCheckListItem(void* p, int) { release(static_cast<q3::QCheckListItem*>(p)); }
 
 void insertChild(q3::QListViewItem* parent, q3::QListViewItem* child) {
   if (!child) return;
   if (!parent->canHold(child)) refuse("an item cannot hold itself or an item that holds it");
   parent->q3::QListViewItem::insertItem(child);
   if (child->holder() == parent) transfer(child, true);
+  afterChange();
 }
 
 void insertChild(q3::QListView* view, q3::QListViewItem* child) {
   if (!child) return;
   view->q3::QListView::insertItem(child);
   if (child->listView() == view) transfer(child, true);
+  afterChange();
 }
 
 void takeChild(q3::QListViewItem* parent, q3::QListViewItem* child) {

@@ -22,6 +22,10 @@ void insertChild(q3::QListView* view, q3::QListViewItem* child);
 /// Takes `child` from `parent`; it passes to Python only if it was there.
 void takeChild(q3::QListViewItem* parent, q3::QListViewItem* child);
 void takeChild(q3::QListView* view, q3::QListViewItem* child);
+/// Releases an item (a check list item) Python owned: at once, or after the
+/// change of the tree that a Python override let go of it in.
+void releaseListViewItem(void* p, int flags);
+void releaseCheckListItem(void* p, int flags);
 /// Moves `item` after `after`; ValueError unless they are siblings.
 void moveItem(q3::QListViewItem* item, q3::QListViewItem* after);
 /// A label argument left out (a null string).

@@ -1,6 +1,8 @@
 // QFileDialog's file getters (see the header).
 #include "qt/windows/qfiledialog.h"
 
+#include <QCoreApplication>
+
 #include "qt/core/qstring.h"
 #include "qt/core/qstringlist.h"
 #include "qt/windows/qstandarddialogs.h"
@@ -22,6 +24,10 @@ PyObject* getFiles(qtc::FileMode mode, const char* fname, PyObject* const* args,
                     &filter, sipDeleteAs<QString>, sipClass_QWidget, &parent, &name, conv, &caption,
                     sipDeleteAs<QString>, &selected, &resolve))
     return sipNoMethod(&rec, "QFileDialog", fname);
+  if (!QCoreApplication::instance()) {
+    PyErr_Format(PyExc_RuntimeError, "QFileDialog.%s() needs a QApplication", fname);
+    return nullptr;
+  }
   // The filter goes in as a copy; it comes back only into a string Python owns.
   QString filterIn;
   QString* writeBack = nullptr;

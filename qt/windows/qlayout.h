@@ -3,12 +3,16 @@
 
 #include "sip/sip.h"
 
+#include <algorithm>
+
+#include <QGridLayout>
 #include <QLayout>
 #include <QLayoutItem>
 #include <QWidget>
 
 #include "compat/q3layout.h"
 #include "compat/q3layoutitem.h"
+#include "compat/q3parents.h"
 #include "compat/q3widgetops.h"
 
 namespace qtc {
@@ -17,6 +21,18 @@ namespace qtc {
 /// may answer anything (another layout, None), and these checks must see
 /// what Qt itself will hold.
 inline ::QLayout* nativeLayout(::QLayoutItem* item) { return dynamic_cast<::QLayout*>(item); }
+
+/// Whether the layout tree `l` places `w` or a widget holding it, windows
+/// included: given `w`'s layout, Qt would make that widget a child of `w`.
+inline bool placesHolderOf(::QLayout* l, const ::QWidget* w) {
+  if (!w) return false;
+  for (int i = 0, n = l->count(); i < n; ++i) {
+    ::QLayoutItem* it = l->itemAt(i);
+    ::QLayout* sub = it ? q3::itemLayout(it) : nullptr;
+    if (sub ? sub != l && placesHolderOf(sub, w) : q3::holdsWidget(q3::itemWidget(it), w)) return true;
+  }
+  return false;
+}
 
 /// `item` for `into`, refused when it is `into` or a layout that holds
 /// `into`: Qt would lay the cycle out without end. None stays None.
@@ -27,6 +43,8 @@ T* itemFor(::QLayout* into, T* item) {
     if (o == l) throw sipError{PyExc_ValueError, "a layout cannot hold itself or a layout that holds it"};
     if (!qobject_cast<::QLayout*>(o)) break;
   }
+  if (l && placesHolderOf(l, into->parentWidget()))
+    throw sipError{PyExc_ValueError, "a widget cannot be laid out inside itself"};
   return item;
 }
 
@@ -145,5 +163,23 @@ inline int gridPlace(int index) {
 
 /// A row or column count a grid is made or grown to.
 inline int gridCount(int count) { return count < 0 ? count : gridPlace(count); }
+
+/// Cells a grid may have in all: Qt 6 lays a grid out over a table of rows
+/// times columns, made anew on every pass, so two dimensions each within
+/// bounds could still ask for gigabytes.
+inline constexpr long long kMaxGridArea = 1LL << 22;
+
+/// A grid of `rows` by `cols` cells (counts below 1 count as 1).
+inline void gridArea(long long rows, long long cols) {
+  if (std::max(rows, 1LL) * std::max(cols, 1LL) > kMaxGridArea)
+    throw sipError{PyExc_ValueError, "grid has too many cells"};
+}
+
+/// `g` grown to hold cell (row, col); -1 where it is not grown. A row or
+/// column beyond its own bound is left to gridCell and gridPlace to refuse.
+inline void gridFits(const ::QGridLayout* g, long long row, long long col) {
+  if (row >= kMaxGridCells || col >= kMaxGridCells) return;
+  gridArea(std::max<long long>(g->rowCount(), row + 1), std::max<long long>(g->columnCount(), col + 1));
+}
 
 }  // namespace qtc

@@ -6,13 +6,14 @@
 
 #include <algorithm>
 
+#include "compat/q3parents.h"
 #include "compat/q3statusbar.h"
 
 namespace qtc {
 
 inline void addToStatusBar(::QStatusBar* bar, ::QWidget* w, int stretch, bool permanent) {
   if (auto* c = dynamic_cast<q3::QStatusBar*>(bar)) return c->q3::QStatusBar::addWidget(w, stretch, permanent);
-  if (!w || w == bar || w->isAncestorOf(bar)) return;
+  if (!w || q3::holdsWidget(w, bar)) return;
   stretch = std::clamp(stretch, 0, 0xffff);
   if (permanent)
     bar->addPermanentWidget(w, stretch);

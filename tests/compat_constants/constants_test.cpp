@@ -271,7 +271,6 @@ TEST(Qt3Constants, WidgetFlags) {
       {"TopLevel", qt3::WType_TopLevel, Qt::Window},
       {"Dialog", qt3::WType_TopLevel | qt3::WType_Dialog, Qt::Dialog},
       {"Popup", qt3::WType_TopLevel | qt3::WType_Popup, Qt::Popup},
-      {"Desktop", qt3::WType_TopLevel | qt3::WType_Desktop, Qt::Desktop},
       {"Tool", qt3::WType_TopLevel | qt3::WStyle_Tool, Qt::Tool},
       {"SubWindow", qt3::WSubWindow, Qt::SubWindow},
       {"Customize+Title+SysMenu", qt3::WType_TopLevel | qt3::WStyle_Customize | qt3::WStyle_Title | qt3::WStyle_SysMenu,
@@ -287,6 +286,19 @@ TEST(Qt3Constants, WidgetFlags) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(widgetFlagsToQt6(r.qt3).windowFlags, r.qt6);
     EXPECT_EQ(widgetFlagsFromQt6(r.qt6), r.qt3);
+  }
+  // Qt 6's desktop type is the screen's own, which Qt cannot show or delete
+  // for an application: Qt 3's makes a window of the other bits' type.
+  const FlagRow desktop[] = {
+      {"Desktop", qt3::WType_Desktop, Qt::Window},
+      {"TopLevel+Desktop", qt3::WType_TopLevel | qt3::WType_Desktop, Qt::Window},
+      {"Desktop+Dialog", qt3::WType_Desktop | qt3::WType_Dialog, Qt::Dialog},
+      {"Desktop+Popup+Customize", qt3::WType_Desktop | qt3::WType_Popup | qt3::WStyle_Customize,
+       Qt::Popup | Qt::CustomizeWindowHint},
+  };
+  for (const FlagRow& r : desktop) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(widgetFlagsToQt6(r.qt3).windowFlags, r.qt6);
   }
   struct AttrRow {
     const char* name;

@@ -137,6 +137,10 @@ class CxxEmitter:
                 out.append(f"if (!a{i}) return sipRefuse(PyExc_TypeError, {msg});")
         if ov.kind == "ctor" and desc.widget:
             out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
+        elif ov.kind == "static" and desc.widget:
+            # A widget class's static functions make or reach widgets too.
+            msg = c_str(f"{label} needs a QApplication")
+            out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {msg});")
         return out
 
     def emit_overload(self, ov, desc, self_expr, body):
