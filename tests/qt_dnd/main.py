@@ -387,7 +387,8 @@ class PythonSources(unittest.TestCase):
         class P(Src):
             def provides(self, mime):
                 return self.answer
-        rows = [(True, True), (1, True), (0, False), (False, False), (None, False), ([], False)]
+        # A result that is no integer is reported, and Qt takes it as true.
+        rows = [(True, True), (1, True), (0, False), (False, False), (None, True), ([], True)]
         for answer, expected in rows:
             with self.subTest(answer=answer):
                 p = P()

@@ -59,11 +59,12 @@ methods, virtual caches) and refuses what does not fit.
                                        str, a class (its wrapper) or `event` a class (the
                                        event's own wrapper); a by-value result `T as
                                        value QX`; a trailing `const`; [abstract]; and
-                                       [bad result -1]: a bool or int result Python gets
-                                       wrong gives Qt -1 (true); [key K]: the virtual's
-                                       cache key and handler name, when the class
-                                       has another virtual of the same name (both
-                                       look up the one Python method of that name)
+                                       [key K]: the virtual's cache key and handler
+                                       name, when the class has another virtual of the
+                                       same name (both look up the one Python method of
+                                       that name). A bool or int result that is no
+                                       integer gives Qt -1 (true for a bool), the
+                                       integer conversion's own error value
       virtual State as int validate(QString& as QString, int& as inout int) const
                                        an enum result given as int; an `inout` int
                                        argument makes Python return (result, int),
@@ -214,7 +215,7 @@ class Handler:
         self.result_cls = result_cls  # by-value result class, or None
         self.where = where
         self.const = False          # a const member function (sizeHint)
-        self.bad_minus_one = False  # a wrong-typed result gives Qt -1, not 0
+        self.bad_minus_one = False  # a bool or int result: a wrong-typed one gives Qt -1 (true)
         self.owner = None           # the class declaring it
         self.cxx_ret = ret          # the C++ result of the virtual itself (an enum given as int)
         self.ptr_cls = None         # a pointer result's class, handed to Qt
@@ -472,16 +473,17 @@ class Reader:
             self.class_of_result(m.group(1), where)
             return
         m = OBJECT_RESULT.fullmatch(result)
-        if not m or m.group(2) not in self.by_name or (m.group(3) or "").strip() == "or None" and not m.group(1):
+        tail = (m.group(3) or "").strip() if m else ""
+        if not m or m.group(2) not in self.by_name or (tail == "or None") != bool(m.group(1)) and tail:
             fail(where, f"unknown result type {result!r}")
         self.class_of_result(m.group(2), where)
 
     def parse_handler(self, rest, where, name=None):
-        """`void f(int as int) const [bad result -1] [abstract]`: a virtual's handler."""
+        """`void f(int as int) const [abstract]`: a virtual's handler."""
         rest = rest.strip()
         flags = set()
         while True:
-            m = re.search(r"\s*\[(bad result -1|abstract|key \w+)\]\s*$", rest)
+            m = re.search(r"\s*\[(abstract|key \w+)\]\s*$", rest)
             if not m:
                 break
             flags.add(m.group(1))
@@ -540,9 +542,9 @@ class Reader:
         h.held_cls = held_cls
         h.via = via
         h.const = bool(const)
-        if "bad result -1" in flags and ret not in ("bool", "int"):
-            fail(where, "[bad result -1] needs a bool or int result")
-        h.bad_minus_one = "bad result -1" in flags
+        # The integer conversion's error value -1 reaches Qt, as every
+        # handler with a bool or int result gives it.
+        h.bad_minus_one = ret in ("bool", "int")
         for f in flags:
             if f.startswith("key "):
                 h.key = f[4:]
