@@ -124,17 +124,16 @@ class CxxEmitter:
     def call_args(ov):
         return ", ".join(f"*a{i}" if a.by_ref else f"a{i}" for i, a in enumerate(ov.args))
 
-    def checks(self, ov, desc):
+    def checks(self, ov, desc, self_expr):
         """What every call of the overload checks once its arguments are read."""
         out = []
-        if ov.kind == "ctor" and desc is not None:
-            label = f"{desc.name}()"  # a constructor's errors name the class alone
-        else:
-            label = f"{desc.name}.{ov.name}()" if desc is not None and ov.name else f"{ov.name}()"
         for i, a in enumerate(ov.args):
             if a.not_none:
-                msg = c_str(f"Argument {i + 1} of {label} may not be None")
-                out.append(f"if (!a{i}) return sipRefuse(PyExc_TypeError, {msg});")
+                # Refused as the parser refuses None for a reference: the
+                # position in the argument tuple, which holds the instance
+                # of an unbound call first.
+                pos = f"{self_expr} ? {i} : {i + 1}" if ov.kind == "method" and self_expr != "nullptr" else str(i)
+                out.append(f"if (!a{i}) return sipRefuseNone({pos});")
         if ov.kind == "ctor" and desc.widget:
             out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
         return out
@@ -147,7 +146,7 @@ class CxxEmitter:
             va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
             call = f"sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})"
         return (["{"] + indent(self.decls(ov, desc), 2) + [f"  if ({call}) {{"] +
-                indent(self.checks(ov, desc) + body, 4) + ["  }", "}"])
+                indent(self.checks(ov, desc, self_expr) + body, 4) + ["  }", "}"])
 
     # --- the native call ----------------------------------------------------------
 
@@ -729,7 +728,7 @@ class CxxEmitter:
                         "return sipEmitQtSignal(sipCpp, sipM, {" + ", ".join(qargs) + "}) ? 0 : -1;"]
                 # An emitter reports a refused argument with -1, not a null object.
                 lines = self.emit_overload(ov, desc, "nullptr", body)
-                lines = [re.sub(r"return (sipRefuse\(.*\));$", r"return (\1, -1);", ln) for ln in lines]
+                lines = [re.sub(r"return (sipRefuse\w*\(.*\));$", r"return (\1, -1);", ln) for ln in lines]
                 out += indent(lines, 2)
             out += [f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");', "  return -1;", "}"]
         out.append("const sipSignalEmitterEntry emitters[] = {")
@@ -774,6 +773,19 @@ class CxxEmitter:
             /// Sets `exc` with `msg` for a call whose arguments were read but cannot be made.
             inline PyObject* sipRefuse(PyObject* exc, const char* msg) {
               PyErr_SetString(exc, msg);
+              return nullptr;
+            }
+
+            /// Refuses the first argument of a special method called through its class.
+            [[gnu::noinline]] inline PyObject* sipRefuseSelf(const char* cls, const char* name) {
+              PyErr_Format(PyExc_TypeError, "First argument of unbound method %s.%s() must be a %s instance", cls, name,
+                           cls);
+              return nullptr;
+            }
+
+            /// Refuses None for argument `pos` of the argument tuple (counted from 0).
+            [[gnu::noinline]] inline PyObject* sipRefuseNone(int pos) {
+              PyErr_Format(PyExc_RuntimeError, "Cannot pass None as argument %d in this call", pos);
               return nullptr;
             }
 
