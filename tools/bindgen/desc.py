@@ -98,8 +98,11 @@ methods, virtual caches) and refuses what does not fit.
                                        from (p is this class's object, t the class
                                        asked for; null when there is none)
       virtual eventFilter@QObject      a virtual another class declares, in this cache
+                                       ([abstract] after it: abstract here, and named
+                                       after this class when Python lacks it)
       virtuals from QWidget            every virtual of another class's cache, in
-                                       its order (the base part of this cache)
+                                       its order (the base part of this cache), none
+                                       of them abstract here
       protected from QWidget           the base class's protected methods, under this
                                        class's name; a protected method of this class's
                                        own replaces the inherited one of that name
@@ -663,7 +666,8 @@ class Reader:
         elif kw == "virtual":
             m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
             if m:
-                desc.virtuals.append((m.group(1), m.group(2), bool(m.group(3)), where))
+                # An abstract function is named after the class that declares it so.
+                desc.virtuals.append((m.group(1), m.group(2), desc.name if m.group(3) else None, where))
                 return
             h, abstract = self.parse_handler(rest, where, None)
             h.name = f"sipHandle_{desc.name}_{h.key}"
@@ -671,7 +675,7 @@ class Reader:
             if h.key in desc.handlers:
                 fail(where, f"virtual {h.key} declared twice")
             desc.handlers[h.key] = h
-            desc.virtuals.append((h.key, desc.name, abstract, where))
+            desc.virtuals.append((h.key, desc.name, desc.name if abstract else None, where))
         elif kw == "enum":
             m = re.search(r"\s*\[compat\s+([\w:]+)\]\s*$", rest)
             ns = None

@@ -644,7 +644,7 @@ class CxxEmitter:
             params = ", ".join(f"{c} a{j}" for j, (c, _, _) in enumerate(h.params))
             names = ", ".join(f"a{j}" for j in range(len(h.params)))
             cq = " const" if h.const else ""
-            ab = f'"{owner}"' if abstract else "nullptr"
+            ab = f'"{abstract}"' if abstract else "nullptr"
             if abstract:
                 fallback = f"return {h.cxx_ret}();" if h.ret != "void" else "return;"
             else:
