@@ -161,10 +161,14 @@ struct sipParseRec {
   PyTypeObject* unboundClass = nullptr;
   bool tried = false;
 
+  // Converted temporaries: one per convertible argument of the longest
+  // format (a list-view item's eight labels); the generated class table
+  // checks at compile time that every format fits.
+  static constexpr int maxNativeTemps = 8;
   PyObject* pyTemps[4];
   int nrPyTemps = 0;
   struct NativeTemp { void* ptr; void (*del)(void*); };
-  NativeTemp nativeTemps[4];
+  NativeTemp nativeTemps[maxNativeTemps];
   int nrNativeTemps = 0;
 
   sipParseRec() = default;

@@ -838,6 +838,12 @@ class CxxEmitter:
                '#include "sip/sip.h"', '#include "sipclasses.h"', ""]
         out += [f"PyTypeObject* sipClass_{self.table[i][0]} = nullptr;" for i in sorted(self.table)]
         out += ["", "namespace {"] + self.emit_placeholders() + ["}  // namespace", ""]
+        # Every convertible argument of a call may leave a temporary in the
+        # parse record: the longest format must fit in it.
+        most = self.most_converted()
+        out.append(f"static_assert(sipParseRec::maxNativeTemps >= {most}, "
+                   f'"a format converts more arguments than sipParseRec holds");')
+        out.append("")
         out.append("sipClassDef* const sipClassTable[sipQtcNrClasses] = {")
         out += [f"    &sipDef_{self.table[i][0]},  // {i}" for i in sorted(self.table)]
         out.append("};")
@@ -856,6 +862,13 @@ class CxxEmitter:
               return t;
             }""")
         return "\n".join(out) + "\n"
+
+    def most_converted(self):
+        """The most convertible arguments (letter M) in one format of the table."""
+        ovs = [f.ov for f in self.r.functions]
+        for d in self.descs.values():
+            ovs += d.ctors + d.signals + [ov for o in d.methods.values() for ov in o]
+        return max([self.fmt_of(ov).count("M") for ov in ovs] + [0])
 
     def emit_functions(self):
         """sipfunctions.cpp: the module-level functions."""
