@@ -320,8 +320,18 @@ class CxxEmitter:
             out += [self.method_def(name, hand.get(name, f"meth_{name}")) for name in method_names]
             out.append("};")
         if desc.specials:
+            # A special method reached through the class (QByteArray.__str__(None))
+            # is refused as any unbound method is when its first argument is
+            # no instance of the class.
+            for i, (name, func) in enumerate(desc.specials):
+                out += T("""
+                    PyObject* special_$i(PyObject* sipSelf, PyObject* const* sipArgs, Py_ssize_t sipNargs) {
+                      if (sipNargs < 1 || !PyObject_TypeCheck(sipArgs[0], sipClass_$n)) [[unlikely]]
+                        return sipRefuseSelf("$n", "$name");
+                      return $func(sipSelf, sipArgs, sipNargs);
+                    }""", i=i, n=n, name=name, func=func)
             out.append("PyMethodDef specials[] = {")
-            out += [self.method_def(name, func) for name, func in desc.specials]
+            out += [self.method_def(name, f"special_{i}") for i, (name, _) in enumerate(desc.specials)]
             out.append("};")
         enums = sorted(desc.enums, key=lambda e: e[0].encode())
         if enums:
