@@ -123,6 +123,8 @@ Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
 [to Qt], [to Python], [owner], [kept], [not None] and `fmt=L` to force a letter.
 Results: None int bool float str char voidptr `new QX` `QX` `QX (most derived)`,
+`QX (in place)`, a member of self's object wrapped where it lies (it keeps that
+object alive and is detached with its wrapper),
 `new QX or None`, whose C++ makes the object itself (or gives null for None),
 `(int, int, ...)`, whose C++ fills sipRes[0..n-1], `(T, T, ...)` of int, bool,
 str and `new QX`, whose C++ gives a std::tuple, `list of QX`, whose C++ gives a
@@ -147,7 +149,7 @@ INT_TUPLE = re.compile(r"\(\s*int(\s*,\s*int)*\s*\)")
 ITEM = r"(?:int|bool|str|new\s+\w+)"
 TUPLE = re.compile(rf"\(\s*{ITEM}(\s*,\s*{ITEM})*\s*\)")
 LIST = re.compile(r"list\s+of\s+(\w+)")
-OBJECT_RESULT = re.compile(r"(new\s+)?(\w+)(\s*\(most derived\)|\s+or None)?")
+OBJECT_RESULT = re.compile(r"(new\s+)?(\w+)(\s*\(most derived\)|\s*\(in place\)|\s+or None)?")
 
 SIMPLE = {
     "int": ("i", "int"), "long": ("l", "long"), "bool": ("l", "long"), "short": ("h", "short"),
@@ -449,6 +451,8 @@ class Reader:
             elif seen_default:
                 fail(where, "an argument without default follows one with a default")
         self.check_result(result, where)
+        if "(in place)" in result and kind != "method":
+            fail(where, "an (in place) result is a member of self's object")
         ov = Overload(kind, name, args, result, flags, code, where, rule)
         ov.after = after
         return ov

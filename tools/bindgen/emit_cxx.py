@@ -271,6 +271,10 @@ class CxxEmitter:
         if m.group(1):
             return [f"{cls.native}* sipRes;", f"SIP_NATIVE(sipRes = new {cls.native}({e}));",
                     f"return sipWrapNew(sipRes, sipClass_{cls.name});"]
+        if m.group(3) and "in place" in m.group(3):
+            # Self's own member (an event's point): its wrapper holds self's object.
+            return ["void* sipRes;", f"SIP_NATIVE(sipRes = sipAddr({e}));",
+                    f"return sipWrapMember(sipRes, sipClass_{cls.name}, sipSelf, sipArgs);"]
         fn = "sipMapCppToSelfSubClass" if m.group(3) else "sipMapCppToSelf"
         return ["void* sipRes;", f"SIP_NATIVE(sipRes = sipAddr({e}));", f"return {fn}(sipRes, sipClass_{cls.name});"]
 
