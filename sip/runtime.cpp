@@ -357,10 +357,10 @@ void detachInstance(PyObject* inst) {
     // the map as an orphan: lookups never return its dead instance, but a
     // new instance made for the object takes over its ownership.
     if (Py_REFCNT(w) <= 1 || !(w->flags & sipPythonOwned) || !w->cppPtr) mapRemove(w);
-    // An object that died unseen (Qt deleted it while the interpreter was
-    // finalising, when its destructor cannot reach Python) is not written to.
-    if (w->cppPtr && !guardDead(w) && !(w->flags & (sipSimpleWrapper | sipIndirectPointer)) && w->cls->clearBack)
-      w->cls->clearBack(w->cppPtr);
+    // The native object keeps its back-pointer until the wrapper goes (its
+    // dealloc clears it): a call from Qt meanwhile finds the wrapper without
+    // an instance, so it runs Qt's code, and an abstract function reports
+    // that it has no Python method.
     PyObject* self = w->sipSelf;
     w->sipSelf = nullptr;
     if (w->flags & sipNativeOwned) {
