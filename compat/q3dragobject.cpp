@@ -164,7 +164,7 @@ QByteArray QTextDrag::encodedData(const char* mimeType) const {
   if (charset.isEmpty() || charset == "utf-8" || charset == "utf8") return text_.toUtf8();
   if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii") return text_.toLatin1();
   if (charset == "iso-10646-ucs-2" || charset == "utf-16")
-    return QByteArray(reinterpret_cast<const char*>(text_.utf16()), text_.size() * 2);
+    return QByteArray(reinterpret_cast<const char*>(text_.constData()), text_.size() * 2);  // text_ stays as it is
   return QByteArray();
 }
 

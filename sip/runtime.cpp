@@ -358,10 +358,10 @@ void detachInstance(PyObject* inst) {
     // the map as an orphan: lookups never return its dead instance, but a
     // new instance made for the object takes over its ownership.
     if (Py_REFCNT(w) <= 1 || !(w->flags & sipPythonOwned) || !w->cppPtr) mapRemove(w);
-    // An object that died unseen (Qt deleted it while the interpreter was
-    // finalising, when its destructor cannot reach Python) is not written to.
-    if (w->cppPtr && !guardDead(w) && !(w->flags & (sipSimpleWrapper | sipIndirectPointer)) && w->cls->clearBack)
-      w->cls->clearBack(w->cppPtr);
+    // The native object keeps its back-pointer until the wrapper goes (its
+    // dealloc clears it): a call from Qt meanwhile finds the wrapper without
+    // an instance, so it runs Qt's code, and an abstract function reports
+    // that it has no Python method.
     PyObject* self = w->sipSelf;
     w->sipSelf = nullptr;
     if (w->flags & sipNativeOwned) {
@@ -570,9 +570,20 @@ sipThisType* sipGetWrapper(PyObject* inst) {
   return reinterpret_cast<sipThisType*>(w);
 }
 
+// The wrappers of the object's members go with its own: they are detached
+// (their holder's reference stays until they go themselves).
+static void detachMembers(sipThisType* w) {
+  while (sipThisType* m = w->members) {
+    w->members = m->nextMember;
+    m->nextMember = nullptr;
+    m->cppPtr = nullptr;
+  }
+}
+
 void sipDetach(sipThisType* w) {
   mapRemove(w);
   w->cppPtr = nullptr;
+  if (w->members) [[unlikely]] detachMembers(w);
   if (w->flags & sipNativeOwned) {
     w->flags &= ~sipNativeOwned;
     PyObject* self = w->sipSelf;
@@ -589,6 +600,16 @@ void sipDetachAddress(void* ptr) {
 
 void sipDeleteThis(sipThisType* w) {
   mapRemove(w);
+  if (sipThisType* owner = w->owner) [[unlikely]] {
+    for (sipThisType** link = &owner->members; *link; link = &(*link)->nextMember) {
+      if (*link == w) {
+        *link = w->nextMember;
+        break;
+      }
+    }
+    w->owner = nullptr;
+    Py_DECREF(owner);  // may release the holder, now that nothing refers to it
+  }
   sipFreePySignals(w);
   delete w->guard;
   w->guard = nullptr;
@@ -692,6 +713,9 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
   w->guard = nullptr;
   w->mapNext = nullptr;
   w->inMap = false;
+  w->owner = nullptr;
+  w->nextMember = nullptr;
+  w->members = nullptr;
   int rc = PyDict_SetItem(dict, sipThisName, reinterpret_cast<PyObject*>(w));
   Py_DECREF(dict);
   Py_DECREF(w);  // the dict holds it now
@@ -750,7 +774,11 @@ static PyObject* adopt(sipThisType* orphan, void* ptr, PyTypeObject* cls) {
   PyObject* inst = sipNewCppToSelf(ptr, cls, flags);
   sipThisType* w = inst ? sipGetWrapper(inst) : nullptr;
   if (w && w->cppPtr == ptr) {
+    // The object, alive, no longer points back to the orphan, which may now go.
+    if (!(orphan->flags & (sipSimpleWrapper | sipIndirectPointer)) && orphan->cls->clearBack)
+      orphan->cls->clearBack(orphan->cppPtr);
     orphan->cppPtr = nullptr;
+    detachMembers(orphan);  // they kept the object alive through the orphan
   } else {
     orphan->flags = flags & ~sipSimpleWrapper;  // still the orphan's to delete
     mapAdd(orphan);
@@ -827,6 +855,24 @@ PyObject* sipWrapNew(void* ptr, PyTypeObject* cls) {
     if (!PyErr_Occurred()) PyErr_Format(PyExc_TypeError, "%s.__init__() did not wrap the object", cls->tp_name);
   }
   return nullptr;
+}
+
+PyObject* sipWrapMember(void* member, PyTypeObject* cls, PyObject* self, PyObject* const* args) {
+  sipThisType* owner = self ? reinterpret_cast<sipThisType*>(self) : sipGetWrapper(args[0]);
+  if (!owner || !owner->cppPtr || guardDead(owner)) {
+    deleted();
+    return nullptr;
+  }
+  // Not entered in the address map: the member shares addresses with other
+  // objects' wrappers, and no lookup may find it once its holder is gone.
+  PyObject* inst = sipNewCppToSelf(member, cls, sipSimpleWrapper);
+  sipThisType* w = inst ? sipGetWrapper(inst) : nullptr;
+  if (!w) return inst;
+  mapRemove(w);
+  w->owner = reinterpret_cast<sipThisType*>(Py_NewRef(owner));
+  w->nextMember = owner->members;
+  owner->members = w;
+  return inst;
 }
 
 void sipTransfer(PyObject* inst, bool toNative) {

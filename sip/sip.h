@@ -138,6 +138,12 @@ struct sipThisType {
   QPointer<QObject>* guard;  // for QObjects: notices the native object's death
   sipThisType* mapNext;      // next wrapper at the same address
   bool inMap;
+  // A member's wrapper (sipWrapMember): the wrapper of the object holding the
+  // member, whose native object it keeps alive (a reference), and the next
+  // member wrapper of that object. Member wrappers are not in the address map.
+  sipThisType* owner;
+  sipThisType* nextMember;
+  sipThisType* members;      // the member wrappers of this object
 };
 
 // Failure kinds recorded by stage 1 of sipParseArgs.
@@ -161,10 +167,14 @@ struct sipParseRec {
   PyTypeObject* unboundClass = nullptr;
   bool tried = false;
 
+  // Converted temporaries: one per convertible argument of the longest
+  // format (a list-view item's eight labels); the generated class table
+  // checks at compile time that every format fits.
+  static constexpr int maxNativeTemps = 8;
   PyObject* pyTemps[4];
   int nrPyTemps = 0;
   struct NativeTemp { void* ptr; void (*del)(void*); };
-  NativeTemp nativeTemps[4];
+  NativeTemp nativeTemps[maxNativeTemps];
   int nrNativeTemps = 0;
 
   sipParseRec() = default;
@@ -231,6 +241,11 @@ PyObject* sipMapCppToSelfSubClass(void* ptr, PyTypeObject* cls);
 PyObject* sipMapCppToSelfTemp(void* ptr, PyTypeObject* cls);
 // A new Python-owned value: wraps `ptr` or deletes it when wrapping fails.
 PyObject* sipWrapNew(void* ptr, PyTypeObject* cls);
+// Wraps `member`, an object inside the native object of a method's self
+// (`self`, or the instance args[0] of an unbound call), in place: changes of
+// either show in the other. The wrapper keeps that native object alive and is
+// detached with its holder's wrapper (an event once its delivery is over).
+PyObject* sipWrapMember(void* member, PyTypeObject* cls, PyObject* self, PyObject* const* args);
 void sipDeleteThis(sipThisType* w);
 void sipDetach(sipThisType* w);
 // Detaches every wrapper of a native object that is being destroyed, for

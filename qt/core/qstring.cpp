@@ -57,9 +57,12 @@ static QString* selfString(PyObject* const* args, Py_ssize_t nargs) {
   return static_cast<QString*>(sipConvertToCpp(args[0], sipClass_QString, &err));
 }
 
+// Reads the characters where they are: utf16() would give a null string
+// storage of its own, so reading a string would change what isNull() says.
 static PyObject* fromUtf16(const QString& s, qsizetype n) {
+  if (n == 0) return PyUnicode_New(0, 0);
   int order = -1;  // little endian, no byte order mark
-  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(s.utf16()), n * 2, "surrogatepass", &order);
+  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(s.constData()), n * 2, "surrogatepass", &order);
 }
 
 /// str(): the text up to its first U+0000.

@@ -119,10 +119,9 @@ class Child:
         self.widgets = [c["name"] for c in self.classes
                         if c["ctors"] and issubclass(getattr(qt, c["name"]), qt.QWidget)]
         # (class, method, format, argument classes) of every method that takes a painter
-        self.painter_calls = [(c["name"], m, fmt, cls)
-                              for c in self.classes for m, fmts in c["formats"].items() if m not in SKIPPED
-                              for fmt, cls in zip(fmts, c.get("arg_classes", {}).get(m, []))
-                              if "QPainter" in cls]
+        self.painter_calls = [(c["name"], m, f["format"], f["classes"])
+                              for c in self.classes for m, forms in c["overloads"].items() if m not in SKIPPED
+                              for f in forms if "QPainter" in f["classes"]]
         self.flag_values = [v for c in self.classes for v in c["enums"].values() if isinstance(v, int)]
 
     # --- values -------------------------------------------------------------
@@ -272,13 +271,13 @@ class Child:
     def new(self, cname, fill=None, sub=0.4):
         """Constructs `cname` through one of its overloads (a hostile subclass with chance `sub`)."""
         c = self.by_name.get(cname)
-        if not c or not c.get("ctor_formats"):
+        if not c or not c["ctorForms"]:
             return None
         cls = getattr(self.qt, cname)
         if self.rng.random() < sub:
             cls = self.subclass(cname) or cls
-        k = self.rng.randrange(len(c["ctor_formats"]))
-        args = self.build(cname, c["ctor_formats"][k], c["ctor_classes"][k], fill or (lambda _: None))
+        form = self.rng.choice(c["ctorForms"])
+        args = self.build(cname, form["format"], form["classes"], fill or (lambda _: None))
         self.log.write(f"new {cls.__name__}({', '.join(short(a) for a in args)})")
         try:
             o = cls(*args)
@@ -291,8 +290,8 @@ class Child:
         """A new object of a random class whose constructor takes `parent` (a widget, view, item, layout)."""
         fits = []
         for c in self.classes:
-            for k, classes in enumerate(c.get("ctor_classes", [])):
-                if any(n and isinstance(parent, getattr(self.qt, n, ())) for n in classes):
+            for form in c["ctorForms"]:
+                if any(n and isinstance(parent, getattr(self.qt, n, ())) for n in form["classes"]):
                     fits.append(c["name"])
                     break
         if not fits:
@@ -361,10 +360,10 @@ class Child:
             c = self.by_name.get(k.__name__)
             if not c:
                 continue
-            for m, fmts in c["formats"].items():
-                for fmt, classes in zip(fmts, c.get("arg_classes", {}).get(m, [])):
-                    if m not in SKIPPED and any(n and isinstance(arg, getattr(self.qt, n, ())) for n in classes):
-                        options.append((c["name"], m, fmt, classes))
+            for m, forms in c["overloads"].items():
+                for f in forms:
+                    if m not in SKIPPED and any(n and isinstance(arg, getattr(self.qt, n, ())) for n in f["classes"]):
+                        options.append((c["name"], m, f["format"], f["classes"]))
         if not options:
             return
         cname, m, fmt, classes = self.rng.choice(options)
@@ -625,11 +624,12 @@ class Child:
         c = self.by_name[name]
         parents = [o for o in self.pool if isinstance(o, self.qt.QWidget)]
         o = None
-        for k, fmt in enumerate(c.get("ctor_formats", [])):
+        for form in c["ctorForms"]:
+            fmt = form["format"]
             if "i" not in fmt or self.rng.random() < 0.3:
                 continue
             cls = getattr(self.qt, name)
-            args = self.build(name, fmt, c["ctor_classes"][k],
+            args = self.build(name, fmt, form["classes"],
                               lambda n: self.rng.choice(parents) if parents and self.rng.random() < 0.5 else None)
             letters = [ch for ch in fmt.replace("|", "") if not ch.isdigit()]
             args = [self.flags() if i < len(letters) and letters[i] == "i" else a for i, a in enumerate(args)]

@@ -110,7 +110,7 @@ class Accel(unittest.TestCase):
         del parent
         gc.collect()
         self.assertEqual(error(lambda: owned.isEnabled()), DELETED)
-        self.assertEqual(error(lambda: a.eventFilter(a, None))[0], "TypeError")
+        self.assertEqual(error(lambda: a.eventFilter(a, None))[0], "RuntimeError")
         # The watched widget may go first; the accelerator stays usable.
         watched, keeper = QWidget(), QObject()
         survivor = QAccel(watched, keeper)

@@ -87,9 +87,10 @@ class Texts(unittest.TestCase):
         gc.collect()
         self.assertEqual(error(lambda: owned.text()), DELETED)
         a = QAction(None)
-        for call in (lambda: a.addTo(None), lambda: a.removeFrom(None), lambda: QAction("x")):
+        for call, kind in ((lambda: a.addTo(None), "RuntimeError"), (lambda: a.removeFrom(None), "RuntimeError"),
+                           (lambda: QAction("x"), "TypeError")):
             with self.subTest():
-                self.assertEqual(error(call)[0], "TypeError")
+                self.assertEqual(error(call)[0], kind)
 
 
 class Containers(unittest.TestCase):
@@ -237,7 +238,7 @@ class Groups(unittest.TestCase):
             QAction(t)
             t.addTo(QWidget())
         self.assertIn("TypeError", err.getvalue())
-        self.assertEqual(error(lambda: g.addTo(None))[0], "TypeError")
+        self.assertEqual(error(lambda: g.addTo(None))[0], "RuntimeError")
 
     def test_members_die_with_the_group(self):
         g = QActionGroup(None)

@@ -38,7 +38,7 @@ class Boxes(unittest.TestCase):
     def test_bad_arguments(self):
         box = QVBox()
         self.assertEqual(error(lambda: box.setStretchFactor(None, 1)),
-                         ("TypeError", "Argument 1 of QHBox.setStretchFactor() may not be None"))
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         self.assertEqual(error(lambda: box.setSpacing("x"))[0], "TypeError")
         self.assertIsInstance(box.sizeHint(), QSize)
 

@@ -356,7 +356,7 @@ class Protected(unittest.TestCase):
             for name in self.EVENTS:
                 with self.subTest(cls=cls.__name__, name=name):
                     self.assertEqual(error(lambda: getattr(b, name)(None)),
-                                     ("TypeError", f"Argument 1 of {cls.__name__}.{name}() may not be None"))
+                                     ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         self.assertEqual(error(lambda: QPushButton(None).hitButton(None))[0], "RuntimeError")
 
     def test_through_a_base_class_on_a_subclass_object(self):

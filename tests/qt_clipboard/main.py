@@ -100,7 +100,7 @@ class Desktop(unittest.TestCase):
         mine.focusNextPrevChild(True)
         for name in ("mousePressEvent", "keyReleaseEvent", "paintEvent", "dropEvent", "enterEvent"):
             with self.subTest(name):
-                self.assertEqual(qthost_test.error(lambda: getattr(mine, name)(None))[0], "TypeError")
+                self.assertEqual(qthost_test.error(lambda: getattr(mine, name)(None))[0], "RuntimeError")
 
     def test_python_overrides_are_reached(self):
         seen = []

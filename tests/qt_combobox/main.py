@@ -443,10 +443,11 @@ class Calls(unittest.TestCase):
         self.assertEqual(items(cb), ["from the list"])
         cb.insertItem("b")
         self.assertEqual(cb.listBox().count(), 2)
-        for call in (lambda: cb.setLineEdit(None), lambda: cb.setListBox(None),
-                     lambda: cb.setLineEdit(QWidget()), lambda: cb.eventFilter(None, QEvent(QEvent.Show))):
+        for call, kind in ((lambda: cb.setLineEdit(None), "RuntimeError"), (lambda: cb.setListBox(None), "RuntimeError"),
+                           (lambda: cb.setLineEdit(QWidget()), "TypeError"),
+                           (lambda: cb.eventFilter(None, QEvent(QEvent.Show)), "RuntimeError")):
             with self.subTest(call=call):
-                self.assertEqual(error(call)[0], "TypeError")
+                self.assertEqual(error(call)[0], kind)
         # A list box deleted behind the combo box's back leaves an empty one.
         cb.listBox().close(True)
         flush()

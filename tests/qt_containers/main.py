@@ -85,10 +85,11 @@ class Stack(unittest.TestCase):
 
     def test_bad_arguments(self):
         s = QWidgetStack()
-        for call in (lambda: s.addWidget(None), lambda: s.raiseWidget(None), lambda: s.id(None),
-                     lambda: s.removeWidget(None), lambda: s.addWidget(QWidget(), 2**31)):
+        for call, kind in ((lambda: s.addWidget(None), "RuntimeError"), (lambda: s.raiseWidget(None), "RuntimeError"),
+                           (lambda: s.id(None), "RuntimeError"), (lambda: s.removeWidget(None), "RuntimeError"),
+                           (lambda: s.addWidget(QWidget(), 2**31), "OverflowError")):
             with self.subTest():
-                self.assertIn(error(call)[0], ("TypeError", "OverflowError"))
+                self.assertEqual(error(call)[0], kind)
         self.assertEqual(s.addWidget(s), -1)
 
     def test_size_hint_override(self):
@@ -133,10 +134,11 @@ class Splitter(unittest.TestCase):
         self.assertEqual(getSplitterSize(s, 5), second)
         self.assertEqual(getSplitterSize(s, -1), second)
         self.assertAlmostEqual(first * 2, second, delta=10)
-        for call in (lambda: getSplitterSize(None, 0), lambda: setSplitterSizes(None, 1, 2),
-                     lambda: setSplitterSizes(s, 2**31, 0)):
+        for call, kind in ((lambda: getSplitterSize(None, 0), "RuntimeError"),
+                           (lambda: setSplitterSizes(None, 1, 2), "RuntimeError"),
+                           (lambda: setSplitterSizes(s, 2**31, 0), "OverflowError")):
             with self.subTest():
-                self.assertIn(error(call)[0], ("TypeError", "OverflowError"))
+                self.assertEqual(error(call)[0], kind)
         setSplitterSizes(s, -2**31, 2**31 - 1)  # Qt takes the extremes without harm
         s.hide()
 
@@ -172,7 +174,7 @@ class Splitter(unittest.TestCase):
         settle()
         self.assertEqual(keep.width(), width)
         self.assertGreater(grow.width(), 200)
-        self.assertEqual(error(lambda: s.setResizeMode(None, 0))[0], "TypeError")
+        self.assertEqual(error(lambda: s.setResizeMode(None, 0))[0], "RuntimeError")
         s.setResizeMode(QLabel("not a child", None), QSplitter.Stretch)  # ignored
         s.hide()
 

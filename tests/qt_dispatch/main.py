@@ -142,7 +142,8 @@ class EventFilters(unittest.TestCase):
         self.assertNotIn(0, f.types, "Qt 6's own event types never reach Python")
 
     def test_results(self):
-        rows = [("None", None, True), ("false", 0, True), ("true", True, False), ("wrong", "x", True)]
+        # A result that is no integer (None included) is reported, and Qt takes it as true.
+        rows = [("None", None, False), ("false", 0, True), ("true", True, False), ("wrong", "x", False)]
         for name, result, reaches in rows:
             with self.subTest(name):
                 class Filter(QObject):

@@ -387,7 +387,8 @@ class PythonSources(unittest.TestCase):
         class P(Src):
             def provides(self, mime):
                 return self.answer
-        rows = [(True, True), (1, True), (0, False), (False, False), (None, False), ([], False)]
+        # A result that is no integer is reported, and Qt takes it as true.
+        rows = [(True, True), (1, True), (0, False), (False, False), (None, True), ([], True)]
         for answer, expected in rows:
             with self.subTest(answer=answer):
                 p = P()
@@ -413,10 +414,10 @@ class PythonSources(unittest.TestCase):
 
     def test_refusals(self):
         rows = [
-            ("drop site on None", lambda: QDropSite(None), "TypeError"),
-            ("canDecode None", lambda: QTextDrag.canDecode(None), "TypeError"),
-            ("decodeLocalFiles None", lambda: QUriDrag.decodeLocalFiles(None, QStringList()), "TypeError"),
-            ("decode into a str", lambda: QTextDrag.decode(QTextDrag("a"), "s"), "TypeError"),
+            ("drop site on None", lambda: QDropSite(None), "RuntimeError"),
+            ("canDecode None", lambda: QTextDrag.canDecode(None), "RuntimeError"),
+            ("decodeLocalFiles None", lambda: QUriDrag.decodeLocalFiles(None, QStringList()), "RuntimeError"),
+            ("decode into a str", lambda: QTextDrag.decode(QTextDrag("a"), "s"), "no error"),  # the text goes
             ("setEncodedData None", lambda: QStoredDrag("a/b").setEncodedData(None), "TypeError"),
             ("drag mode out of range", lambda: QTextDrag("a").drag(7), "ValueError"),
         ]
@@ -499,7 +500,7 @@ class PythonDropEvents(unittest.TestCase):
         view.contentsDropEvent(e)
         self.assertEqual(log, [("acceptDrop", "a", "from python"), ("dropped", "a", "text/plain", "Dropped")])
         self.assertTrue(e.isAccepted())
-        self.assertEqual(error(lambda: view.contentsDropEvent(None))[0], "TypeError")
+        self.assertEqual(error(lambda: view.contentsDropEvent(None))[0], "RuntimeError")
         self.assertIn(error(lambda: QListViewItem.dropped(item, None))[0], ("TypeError", "RuntimeError"))
         self.assertFalse(QListViewItem.acceptDrop(item, None))
         self.assertIsNone(view.dragObject())

@@ -273,7 +273,7 @@ class FrameOverrides(unittest.TestCase):
             for name in ("paintEvent", "drawContents", "drawFrame", "mousePressEvent", "resizeEvent", "keyPressEvent"):
                 with self.subTest(cls=cls.__name__, name=name):
                     self.assertEqual(error(lambda: getattr(cls, name)(w, None)),
-                                     ("TypeError", f"Argument 1 of {cls.__name__}.{name}() may not be None"))
+                                     ("RuntimeError", "Cannot pass None as argument 1 in this call"))
             with self.subTest(cls=cls.__name__, name="events"):
                 e = QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1), 1, 0)
                 self.assertIsNone(cls.mousePressEvent(w, e))

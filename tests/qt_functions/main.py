@@ -66,15 +66,15 @@ class Drawing(unittest.TestCase):
     def test_refusals(self):
         pm = filled(4, 4, GREEN)
         rows = [
-            ("painter None", lambda: qDrawPlainRect(None, 0, 0, 1, 1, QColor(*RED)), "TypeError"),
+            ("painter None", lambda: qDrawPlainRect(None, 0, 0, 1, 1, QColor(*RED)), "RuntimeError"),
             ("colour None", lambda: qDrawShadePanel(QPainter(pm), 0, 0, 1, 1, None), "RuntimeError"),
-            ("widget None", lambda: qFadeEffect(None, 10), "TypeError"),
-            ("scroll None", lambda: qScrollEffect(None, 1, 10), "TypeError"),
-            ("metric None", lambda: getButtonDefaultIndicatorWidth(None), "TypeError"),
-            ("grey into None", lambda: generateGrayscalePixmap(pm, None), "TypeError"),
-            ("mask of None", lambda: setQPixmapHeuristicMaks(None), "TypeError"),
-            ("blit to None", lambda: bitBlt(None, 0, 0, pm), "TypeError"),
-            ("blit from None", lambda: bitBlt(pm, QPoint(0, 0), None), "TypeError"),
+            ("widget None", lambda: qFadeEffect(None, 10), "RuntimeError"),
+            ("scroll None", lambda: qScrollEffect(None, 1, 10), "RuntimeError"),
+            ("metric None", lambda: getButtonDefaultIndicatorWidth(None), "RuntimeError"),
+            ("grey into None", lambda: generateGrayscalePixmap(pm, None), "RuntimeError"),
+            ("mask of None", lambda: setQPixmapHeuristicMaks(None), "RuntimeError"),
+            ("blit to None", lambda: bitBlt(None, 0, 0, pm), "RuntimeError"),
+            ("blit from None", lambda: bitBlt(pm, QPoint(0, 0), None), "RuntimeError"),
             ("no form", lambda: bitBlt(pm, "x", 0, pm), "TypeError"),
         ]
         for name, call, exc in rows:
@@ -112,7 +112,7 @@ class Drawing(unittest.TestCase):
         self.assertNotEqual((cg.text().red(), cg.text().green(), cg.text().blue()), RED)   # a copy was changed
         for args in [(None, QPainter(), cg, 0, 1, 0, QColor(*RED)), (item, None, cg, 0, 1, 0, QColor(*RED))]:
             with self.subTest(args=args[:2]):
-                self.assertEqual((error(lambda: paintListViewCell(*args)) or ("no error",))[0], "TypeError")
+                self.assertEqual((error(lambda: paintListViewCell(*args)) or ("no error",))[0], "RuntimeError")
         self.assertIsNone(error(lambda: paintListViewCell(item, QPainter(), cg, 0, 1, 0, QColor(*RED))))
 
     def test_window_painted_with_them(self):

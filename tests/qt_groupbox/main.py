@@ -119,7 +119,7 @@ class ButtonGroup(unittest.TestCase):
         self.assertEqual([g.id(b) for b in buttons[:3]], [0, 7, 2])
         self.assertEqual(g.id(QPushButton(None)), -1)
         self.assertEqual(error(lambda: g.insert())[0], "TypeError")
-        self.assertEqual(error(lambda: g.insert(None)), ("TypeError", "Argument 1 of QButtonGroup.insert() may not be None"))
+        self.assertEqual(error(lambda: g.insert(None)), ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         for name in ("find", "remove", "count"):
             self.assertFalse(name in QButtonGroup.__dict__, name)
 

@@ -70,7 +70,7 @@ class BoxAndGrid(unittest.TestCase):
         for call, args in [(outer.add, (None,)), (outer.addItem, (None,)), (QGridLayout().addItem, (None,)),
                            (QGridLayout().addMultiCell, (None, 0, 0, 0, 0))]:
             with self.subTest(call=call.__name__):
-                self.assertRaises(TypeError, call, *args)   # Qt would lay out a null item
+                self.assertRaises(RuntimeError, call, *args)   # Qt would lay out a null item
         # A layout given as an item becomes the holder's child; one already held is refused.
         holder = QWidget()
         owned, box, sub = QVBoxLayout(holder), QVBoxLayout(), QHBoxLayout()

@@ -171,7 +171,7 @@ class LineEdit(unittest.TestCase):
                 self.assertEqual(le.asked, 1)
                 self.assertIn(printed, err.getvalue())
         plain = QLineEdit(None)
-        self.assertEqual(error(lambda: QLineEdit.keyPressEvent(plain, None))[0], "TypeError")
+        self.assertEqual(error(lambda: QLineEdit.keyPressEvent(plain, None))[0], "RuntimeError")
 
 
 def xdo(*args):

@@ -583,7 +583,7 @@ class OpaqueAndObjectClasses(unittest.TestCase):
         s = QStyleSheet()
         self.assertIsNone(s.sender())
         self.assertEqual(error(lambda: s.customEvent(None)),
-                         ("TypeError", "Argument 1 of QStyleSheet.customEvent() may not be None"))
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         s.customEvent(QCustomEvent(1000))
 
 

@@ -73,7 +73,7 @@ class ThroughTheClass(unittest.TestCase):
             for name in TAKES_EVENT:
                 with self.subTest(cls=cls.__name__, method=name):
                     self.assertEqual(error(lambda: getattr(QWidget, name)(w, None)),
-                                     ("TypeError", "Argument 1 of QWidget.%s() may not be None" % name))
+                                     ("RuntimeError", "Cannot pass None as argument 1 in this call"))
 
     def test_results_are_qwidgets_own(self):
         # Qt's QWidget code: a close event is accepted, a press is ignored (it

@@ -115,7 +115,7 @@ class TabRecords(unittest.TestCase):
         self.assertEqual(copy.identifier(), t.identifier())
         self.assertEqual(QTab(None).identifier(), -1)  # a null label, as any text argument takes None
         self.assertEqual(error(lambda: t.setIconSet(None)),
-                         ("TypeError", "Argument 1 of QTab.setIconSet() may not be None"))
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         self.assertEqual(error(lambda: QTab(5))[0], "TypeError")
         # The copy's icon set is its own: both go without a double free.
         del bar
@@ -170,7 +170,7 @@ class TabRecords(unittest.TestCase):
         QTabBar.paint(mine, None, t, 1)      # no painter: nothing drawn
         QTabBar.paintLabel(mine, QPainter(), QRect(0, 0, 5, 5), t, 0)  # not painting: nothing drawn
         self.assertEqual(error(lambda: QTabBar.paintLabel(mine, None, None, t, 0)),
-                         ("TypeError", "Argument 2 of QTabBar.paintLabel() may not be None"))
+                         ("RuntimeError", "Cannot pass None as argument 2 in this call"))
         got = []
         connect(mine, "2selected(int)", got.append)
         self.assertIsNone(error(lambda: mine.emit("2selected(int)", (4,))))
@@ -347,7 +347,7 @@ class TabWidgetPages(unittest.TestCase):
             self.assertIsNone(error(call))
         self.assertEqual(tw.count(), 3)
         self.assertEqual(error(lambda: tw.addTab(pages[0], None, "x")),
-                         ("TypeError", "Argument 2 of QTabWidget.addTab() may not be None"))
+                         ("RuntimeError", "Cannot pass None as argument 1 in this call"))
 
     def test_pages_and_tabs_belong_to_the_widget(self):
         tw = QTabWidget()
@@ -478,7 +478,7 @@ class TabDialogFlows(unittest.TestCase):
         d.emit("2helpButtonPressed()", ())
         self.assertIn("QTabDialog.aboutToShow", error(lambda: d.emit("2aboutToShow()", (1,)))[1])
         self.assertEqual(got, [None, "helpButtonPressed"])
-        self.assertEqual(error(lambda: d.setFont(None)), ("TypeError", "Argument 1 of QTabDialog.setFont() may not be None"))
+        self.assertEqual(error(lambda: d.setFont(None)), ("RuntimeError", "Cannot pass None as argument 0 in this call"))
 
     def test_pages_bars_and_tabs_belong_to_the_dialog(self):
         d = QTabDialog()

@@ -196,7 +196,7 @@ class Signals(unittest.TestCase):
         self.assertTrue(b.source().isNull())
         b.append("more")
         self.assertEqual(b.paragraphs(), 2)
-        self.assertEqual(error(lambda: b.keyPressEvent(None))[0], "TypeError")
+        self.assertEqual(error(lambda: b.keyPressEvent(None))[0], "RuntimeError")
         b.keyPressEvent(QKeyEvent(6, Qt.Key_Down, 0, 0))
 
 

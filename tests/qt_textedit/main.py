@@ -337,8 +337,8 @@ class Hostile(unittest.TestCase):
             ("None paper", lambda: te.setPaper(None), "RuntimeError"),
             ("wrong type", lambda: te.setText(5), "TypeError"),
             ("no arguments to find", lambda: te.find(), "TypeError"),
-            ("protected None event", lambda: te.keyPressEvent(None), "TypeError"),
-            ("protected None painter", lambda: te.drawContents(None, 0, 0, 1, 1), "TypeError"),
+            ("protected None event", lambda: te.keyPressEvent(None), "RuntimeError"),
+            ("protected None painter", lambda: te.drawContents(None, 0, 0, 1, 1), "RuntimeError"),
             ("signal argument", lambda: te.emit("2currentFontChanged(const QFont&)", ()), "TypeError"),
         ]
         for name, call, kind in cases:

@@ -97,11 +97,13 @@ class Timer(unittest.TestCase):
         t.stop()
 
     def test_bad_arguments(self):
-        for n, call in enumerate((lambda: QTimer.singleShot(None, lambda: 0), lambda: QTimer.singleShot(10, None),
-                     lambda: QTimer.singleShot(10, 5), lambda: QTimer.singleShot(10, None, "1x()"),
-                     lambda: QTimer(5), lambda: QTimer().start("x"))):
+        for n, (call, kind) in enumerate(((lambda: QTimer.singleShot(None, lambda: 0), TypeError),
+                                          (lambda: QTimer.singleShot(10, None), TypeError),
+                                          (lambda: QTimer.singleShot(10, 5), TypeError),
+                                          (lambda: QTimer.singleShot(10, None, "1x()"), RuntimeError),
+                                          (lambda: QTimer(5), TypeError), (lambda: QTimer().start("x"), TypeError))):
             with self.subTest(n):
-                self.assertRaises(TypeError, call)
+                self.assertRaises(kind, call)
 
 
 def main(argv):

@@ -177,7 +177,7 @@ class Behaviour(unittest.TestCase):
 
     def test_protected_methods(self):
         b = QToolButton(None)
-        self.assertEqual(error(lambda: b.drawButton(None))[0], "TypeError")
+        self.assertEqual(error(lambda: b.drawButton(None))[0], "RuntimeError")
         self.assertFalse(b.eventFilter(b, QEvent(QEvent.User)))
 
 

@@ -364,7 +364,7 @@ class ArgumentTest(unittest.TestCase):
         ]
         for name, call in cases:
             with self.subTest(name):
-                self.assertEqual(error(call), ("TypeError", f"Argument 1 of {name} may not be None"))
+                self.assertEqual(error(call), ("RuntimeError", "Cannot pass None as argument 0 in this call"))
 
     def test_wrong_arguments(self):
         w = QWidget()

@@ -148,9 +148,10 @@ class Lookups(unittest.TestCase):
         app.installTranslator(owned)
         del parent, owned
         self.assertEqual(tr("C", "child"), "child")
-        for bad in (lambda: app.installTranslator(None), lambda: app.removeTranslator(None),
-                    lambda: app.installTranslator(QObject())):
-            self.assertEqual(qthost_test.error(bad)[0], "TypeError")
+        for bad, kind in ((lambda: app.installTranslator(None), "RuntimeError"),
+                          (lambda: app.removeTranslator(None), "RuntimeError"),
+                          (lambda: app.installTranslator(QObject()), "TypeError")):
+            self.assertEqual(qthost_test.error(bad)[0], kind)
         self.assertEqual(qthost_test.error(lambda: QTranslator())[0], "TypeError")
 
 

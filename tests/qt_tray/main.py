@@ -359,7 +359,7 @@ class ArgumentTest(unittest.TestCase):
         self.assertEqual(seen, [(3, 4)])
         self.assertFalse(e.isAccepted())
         self.assertEqual(error(lambda: icon.mousePressEvent(None)),
-                         ("TypeError", "Argument 1 of TrayIcon.mousePressEvent() may not be None"))
+                         ("RuntimeError", "Cannot pass None as argument 0 in this call"))
         # Emitted from Python, and sent events that are no mouse events.
         icon.emit("2doubleClicked(const QPoint&)", (QPoint(5, 6),))
         kind, text = error(lambda: icon.emit("2clicked(const QPoint&)", (1,)))

@@ -358,7 +358,7 @@ class ProtectedMethods(unittest.TestCase):
         for name in self.EVENT_METHODS:
             with self.subTest(name=name):
                 self.assertEqual(error(lambda: getattr(w, name)(None)),
-                                 ("TypeError", f"Argument 1 of QWidget.{name}() may not be None"))
+                                 ("RuntimeError", "Cannot pass None as argument 0 in this call"))
 
     def test_qt_implementation_without_the_override(self):
         class W(QWidget):

@@ -1,7 +1,8 @@
 // The override that the generator writes for an abstract function, run
 // against the runtime: without a Python method the call from Qt reports
 // NameError through the interpreter's error report, leaves nothing pending,
-// returns with the lock released and gives Qt 0; with one, Qt gets its result.
+// returns with the lock released and gives Qt 0; with one, Qt gets its result,
+// or -1, the integer conversion's error value, for a result that is no integer.
 #include "sip/sip.h"
 #include "sipclasses.h"
 #include "tests/sip_abstract/probe.h"
@@ -70,7 +71,7 @@ TEST_F(Abstract, CallsFromQt) {
       {"Missing", 0, "NameError: QValidator.validate() is abstract and must be overridden"},
       {"Given", 42, ""},
       {"Raises", 0, "ValueError: bad"},
-      {"WrongResult", 0, "TypeError: Invalid result type from QValidator.validate()"},
+      {"WrongResult", -1, "TypeError: Invalid result type from QValidator.validate()"},
   };
   for (const Row& row : rows) {
     PyObject* inst = run((std::string(row.cls) + "()").c_str());

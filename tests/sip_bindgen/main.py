@@ -175,10 +175,10 @@ class Language(unittest.TestCase):
             ("Qt 3 side written out, else value", frame,
              "return sipC->margin(); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
              "return -1;"),
-            ("not-None message names the class", widget,
-             '"Argument 1 of QWidget.mouseMoveEvent() may not be None"'),
-            ("inherited protected method names the inheriting class", frame,
-             '"Argument 1 of QFrame.mouseMoveEvent() may not be None"'),
+            ("not-None refusal counts the instance of an unbound call", widget,
+             "if (!a0) return sipRefuseNone(sipSelf ? 0 : 1);"),
+            ("inherited protected method refuses None too", frame,
+             "if (!a0) return sipRefuseNone(sipSelf ? 0 : 1);"),
         ]
         for name, text, expected in cases:
             with self.subTest(name):

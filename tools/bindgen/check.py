@@ -55,7 +55,8 @@ def expand_virtuals(reader, desc, stack):
         if src is None:
             fail(where, f"virtuals from {owner}: no such description")
         expand_virtuals(reader, src, stack + (desc.name,))
-        out += src.virtuals
+        # What X leaves abstract a class built on it implements natively.
+        out += [(f, o, None, w) for f, o, _, w in src.virtuals]
     seen = set()
     for f, _, _, where in out:
         if f in seen:

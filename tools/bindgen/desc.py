@@ -59,11 +59,12 @@ methods, virtual caches) and refuses what does not fit.
                                        str, a class (its wrapper) or `event` a class (the
                                        event's own wrapper); a by-value result `T as
                                        value QX`; a trailing `const`; [abstract]; and
-                                       [bad result -1]: a bool or int result Python gets
-                                       wrong gives Qt -1 (true); [key K]: the virtual's
-                                       cache key and handler name, when the class
-                                       has another virtual of the same name (both
-                                       look up the one Python method of that name)
+                                       [key K]: the virtual's cache key and handler
+                                       name, when the class has another virtual of the
+                                       same name (both look up the one Python method of
+                                       that name). A bool or int result that is no
+                                       integer gives Qt -1 (true for a bool), the
+                                       integer conversion's own error value
       virtual State as int validate(QString& as QString, int& as inout int) const
                                        an enum result given as int; an `inout` int
                                        argument makes Python return (result, int),
@@ -101,8 +102,11 @@ methods, virtual caches) and refuses what does not fit.
                                        from (p is this class's object, t the class
                                        asked for; null when there is none)
       virtual eventFilter@QObject      a virtual another class declares, in this cache
+                                       ([abstract] after it: abstract here, and named
+                                       after this class when Python lacks it)
       virtuals from QWidget            every virtual of another class's cache, in
-                                       its order (the base part of this cache)
+                                       its order (the base part of this cache), none
+                                       of them abstract here
       protected from QWidget           the base class's protected methods, under this
                                        class's name; a protected method of this class's
                                        own replaces the inherited one of that name
@@ -123,6 +127,8 @@ Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
 [to Qt], [to Python], [owner], [kept], [not None] and `fmt=L` to force a letter.
 Results: None int bool float str char voidptr `new QX` `QX` `QX (most derived)`,
+`QX (in place)`, a member of self's object wrapped where it lies (it keeps that
+object alive and is detached with its wrapper),
 `new QX or None`, whose C++ makes the object itself (or gives null for None),
 `(int, int, ...)`, whose C++ fills sipRes[0..n-1], `(T, T, ...)` of int, bool,
 str and `new QX`, whose C++ gives a std::tuple, `list of QX`, whose C++ gives a
@@ -147,7 +153,7 @@ INT_TUPLE = re.compile(r"\(\s*int(\s*,\s*int)*\s*\)")
 ITEM = r"(?:int|bool|str|new\s+\w+)"
 TUPLE = re.compile(rf"\(\s*{ITEM}(\s*,\s*{ITEM})*\s*\)")
 LIST = re.compile(r"list\s+of\s+(\w+)")
-OBJECT_RESULT = re.compile(r"(new\s+)?(\w+)(\s*\(most derived\)|\s+or None)?")
+OBJECT_RESULT = re.compile(r"(new\s+)?(\w+)(\s*\(most derived\)|\s*\(in place\)|\s+or None)?")
 
 SIMPLE = {
     "int": ("i", "int"), "long": ("l", "long"), "bool": ("l", "long"), "short": ("h", "short"),
@@ -218,7 +224,7 @@ class Handler:
         self.result_cls = result_cls  # by-value result class, or None
         self.where = where
         self.const = False          # a const member function (sizeHint)
-        self.bad_minus_one = False  # a wrong-typed result gives Qt -1, not 0
+        self.bad_minus_one = False  # a bool or int result: a wrong-typed one gives Qt -1 (true)
         self.owner = None           # the class declaring it
         self.cxx_ret = ret          # the C++ result of the virtual itself (an enum given as int)
         self.ptr_cls = None         # a pointer result's class, handed to Qt
@@ -449,6 +455,8 @@ class Reader:
             elif seen_default:
                 fail(where, "an argument without default follows one with a default")
         self.check_result(result, where)
+        if "(in place)" in result and kind != "method":
+            fail(where, "an (in place) result is a member of self's object")
         ov = Overload(kind, name, args, result, flags, code, where, rule)
         ov.after = after
         return ov
@@ -476,16 +484,17 @@ class Reader:
             self.class_of_result(m.group(1), where)
             return
         m = OBJECT_RESULT.fullmatch(result)
-        if not m or m.group(2) not in self.by_name or (m.group(3) or "").strip() == "or None" and not m.group(1):
+        tail = (m.group(3) or "").strip() if m else ""
+        if not m or m.group(2) not in self.by_name or (tail == "or None") != bool(m.group(1)) and tail:
             fail(where, f"unknown result type {result!r}")
         self.class_of_result(m.group(2), where)
 
     def parse_handler(self, rest, where, name=None):
-        """`void f(int as int) const [bad result -1] [abstract]`: a virtual's handler."""
+        """`void f(int as int) const [abstract]`: a virtual's handler."""
         rest = rest.strip()
         flags = set()
         while True:
-            m = re.search(r"\s*\[(bad result -1|abstract|key \w+)\]\s*$", rest)
+            m = re.search(r"\s*\[(abstract|key \w+)\]\s*$", rest)
             if not m:
                 break
             flags.add(m.group(1))
@@ -548,9 +557,9 @@ class Reader:
         h.held_cls = held_cls
         h.via = via
         h.const = bool(const)
-        if "bad result -1" in flags and ret not in ("bool", "int"):
-            fail(where, "[bad result -1] needs a bool or int result")
-        h.bad_minus_one = "bad result -1" in flags
+        # The integer conversion's error value -1 reaches Qt, as every
+        # handler with a bool or int result gives it.
+        h.bad_minus_one = ret in ("bool", "int")
         for f in flags:
             if f.startswith("key "):
                 h.key = f[4:]
@@ -669,7 +678,8 @@ class Reader:
         elif kw == "virtual":
             m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
             if m:
-                desc.virtuals.append((m.group(1), m.group(2), bool(m.group(3)), where))
+                # An abstract function is named after the class that declares it so.
+                desc.virtuals.append((m.group(1), m.group(2), desc.name if m.group(3) else None, where))
                 return
             h, abstract = self.parse_handler(rest, where, None)
             h.name = f"sipHandle_{desc.name}_{h.key}"
@@ -677,7 +687,7 @@ class Reader:
             if h.key in desc.handlers:
                 fail(where, f"virtual {h.key} declared twice")
             desc.handlers[h.key] = h
-            desc.virtuals.append((h.key, desc.name, abstract, where))
+            desc.virtuals.append((h.key, desc.name, desc.name if abstract else None, where))
         elif kw == "enum":
             m = re.search(r"\s*\[compat\s+([\w:]+)\]\s*$", rest)
             ns = None

@@ -124,17 +124,16 @@ class CxxEmitter:
     def call_args(ov):
         return ", ".join(f"*a{i}" if a.by_ref else f"a{i}" for i, a in enumerate(ov.args))
 
-    def checks(self, ov, desc):
+    def checks(self, ov, desc, self_expr):
         """What every call of the overload checks once its arguments are read."""
         out = []
-        if ov.kind == "ctor" and desc is not None:
-            label = f"{desc.name}()"  # a constructor's errors name the class alone
-        else:
-            label = f"{desc.name}.{ov.name}()" if desc is not None and ov.name else f"{ov.name}()"
         for i, a in enumerate(ov.args):
             if a.not_none:
-                msg = c_str(f"Argument {i + 1} of {label} may not be None")
-                out.append(f"if (!a{i}) return sipRefuse(PyExc_TypeError, {msg});")
+                # Refused as the parser refuses None for a reference: the
+                # position in the argument tuple, which holds the instance
+                # of an unbound call first.
+                pos = f"{self_expr} ? {i} : {i + 1}" if ov.kind == "method" and self_expr != "nullptr" else str(i)
+                out.append(f"if (!a{i}) return sipRefuseNone({pos});")
         if ov.kind == "ctor" and desc.widget:
             out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
         elif ov.kind == "static" and desc.widget:
@@ -151,7 +150,7 @@ class CxxEmitter:
             va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
             call = f"sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})"
         return (["{"] + indent(self.decls(ov, desc), 2) + [f"  if ({call}) {{"] +
-                indent(self.checks(ov, desc) + body, 4) + ["  }", "}"])
+                indent(self.checks(ov, desc, self_expr) + body, 4) + ["  }", "}"])
 
     # --- the native call ----------------------------------------------------------
 
@@ -276,6 +275,10 @@ class CxxEmitter:
         if m.group(1):
             return [f"{cls.native}* sipRes;", f"SIP_NATIVE(sipRes = new {cls.native}({e}));",
                     f"return sipWrapNew(sipRes, sipClass_{cls.name});"]
+        if m.group(3) and "in place" in m.group(3):
+            # Self's own member (an event's point): its wrapper holds self's object.
+            return ["void* sipRes;", f"SIP_NATIVE(sipRes = sipAddr({e}));",
+                    f"return sipWrapMember(sipRes, sipClass_{cls.name}, sipSelf, sipArgs);"]
         fn = "sipMapCppToSelfSubClass" if m.group(3) else "sipMapCppToSelf"
         return ["void* sipRes;", f"SIP_NATIVE(sipRes = sipAddr({e}));", f"return {fn}(sipRes, sipClass_{cls.name});"]
 
@@ -325,8 +328,18 @@ class CxxEmitter:
             out += [self.method_def(name, hand.get(name, f"meth_{name}")) for name in method_names]
             out.append("};")
         if desc.specials:
+            # A special method reached through the class (QByteArray.__str__(None))
+            # is refused as any unbound method is when its first argument is
+            # no instance of the class.
+            for i, (name, func) in enumerate(desc.specials):
+                out += T("""
+                    PyObject* special_$i(PyObject* sipSelf, PyObject* const* sipArgs, Py_ssize_t sipNargs) {
+                      if (sipNargs < 1 || !PyObject_TypeCheck(sipArgs[0], sipClass_$n)) [[unlikely]]
+                        return sipRefuseSelf("$n", "$name");
+                      return $func(sipSelf, sipArgs, sipNargs);
+                    }""", i=i, n=n, name=name, func=func)
             out.append("PyMethodDef specials[] = {")
-            out += [self.method_def(name, func) for name, func in desc.specials]
+            out += [self.method_def(name, f"special_{i}") for i, (name, _) in enumerate(desc.specials)]
             out.append("};")
         enums = sorted(desc.enums, key=lambda e: e[0].encode())
         if enums:
@@ -651,7 +664,7 @@ class CxxEmitter:
             params = ", ".join(f"{c} a{j}" for j, (c, _, _) in enumerate(h.params))
             names = ", ".join(f"a{j}" for j in range(len(h.params)))
             cq = " const" if h.const else ""
-            ab = f'"{owner}"' if abstract else "nullptr"
+            ab = f'"{abstract}"' if abstract else "nullptr"
             if abstract:
                 fallback = f"return {h.cxx_ret}();" if h.ret != "void" else "return;"
             else:
@@ -746,7 +759,7 @@ class CxxEmitter:
                         "return sipEmitQtSignal(sipCpp, sipM, {" + ", ".join(qargs) + "}) ? 0 : -1;"]
                 # An emitter reports a refused argument with -1, not a null object.
                 lines = self.emit_overload(ov, desc, "nullptr", body)
-                lines = [re.sub(r"return (sipRefuse\(.*\));$", r"return (\1, -1);", ln) for ln in lines]
+                lines = [re.sub(r"return (sipRefuse\w*\(.*\));$", r"return (\1, -1);", ln) for ln in lines]
                 out += indent(lines, 2)
             out += [f'  sipNoMethod(&sipRec, "{desc.name}", "{name}");', "  return -1;", "}"]
         out.append("const sipSignalEmitterEntry emitters[] = {")
@@ -791,6 +804,19 @@ class CxxEmitter:
             /// Sets `exc` with `msg` for a call whose arguments were read but cannot be made.
             inline PyObject* sipRefuse(PyObject* exc, const char* msg) {
               PyErr_SetString(exc, msg);
+              return nullptr;
+            }
+
+            /// Refuses the first argument of a special method called through its class.
+            [[gnu::noinline]] inline PyObject* sipRefuseSelf(const char* cls, const char* name) {
+              PyErr_Format(PyExc_TypeError, "First argument of unbound method %s.%s() must be a %s instance", cls, name,
+                           cls);
+              return nullptr;
+            }
+
+            /// Refuses None for argument `pos` of the argument tuple (counted from 0).
+            [[gnu::noinline]] inline PyObject* sipRefuseNone(int pos) {
+              PyErr_Format(PyExc_RuntimeError, "Cannot pass None as argument %d in this call", pos);
               return nullptr;
             }
 
@@ -843,6 +869,12 @@ class CxxEmitter:
                '#include "sip/sip.h"', '#include "sipclasses.h"', ""]
         out += [f"PyTypeObject* sipClass_{self.table[i][0]} = nullptr;" for i in sorted(self.table)]
         out += ["", "namespace {"] + self.emit_placeholders() + ["}  // namespace", ""]
+        # Every convertible argument of a call may leave a temporary in the
+        # parse record: the longest format must fit in it.
+        most = self.most_converted()
+        out.append(f"static_assert(sipParseRec::maxNativeTemps >= {most}, "
+                   f'"a format converts more arguments than sipParseRec holds");')
+        out.append("")
         out.append("sipClassDef* const sipClassTable[sipQtcNrClasses] = {")
         out += [f"    &sipDef_{self.table[i][0]},  // {i}" for i in sorted(self.table)]
         out.append("};")
@@ -861,6 +893,13 @@ class CxxEmitter:
               return t;
             }""")
         return "\n".join(out) + "\n"
+
+    def most_converted(self):
+        """The most convertible arguments (letter M) in one format of the table."""
+        ovs = [f.ov for f in self.r.functions]
+        for d in self.descs.values():
+            ovs += d.ctors + d.signals + [ov for o in d.methods.values() for ov in o]
+        return max([self.fmt_of(ov).count("M") for ov in ovs] + [0])
 
     def emit_functions(self):
         """sipfunctions.cpp: the module-level functions."""

@@ -3,7 +3,7 @@ the binding: classes, methods, enums and argument formats)."""
 import json
 
 from desc import DescError
-from emit_cxx import CxxEmitter
+from emit_cxx import CxxEmitter, handler_ctype
 
 
 def class_order(table, by_name):
@@ -38,23 +38,49 @@ def emit_module(reader):
     return "\n".join(out) + "\n"
 
 
+def form(ov):
+    """One overload as the tests walk it: its format, its result and the
+    arguments (counted from 0, the instance not included) that refuse None."""
+    return {"format": CxxEmitter.fmt_of(ov), "result": ov.result, "types": [a.note for a in ov.args],
+            "classes": [a.cls for a in ov.args],
+            "notNone": [i for i, a in enumerate(ov.args) if a.not_none]}
+
+
+def virtuals(reader, d):
+    """The Python-overridable virtuals of a class's cache, in cache order."""
+    out = []
+    for key, owner, abstract, _ in d.virtuals:
+        h = reader.descs[owner].handlers[key]
+        out.append({"name": h.func, "key": key, "owner": owner, "abstract": abstract, "result": h.ret,
+                    "handler": h.name, "kinds": [kind for _, kind, _ in h.params],
+                    "params": [handler_ctype(ctype, kind) for ctype, kind, _ in h.params]})
+    return out
+
+
 def manifest(reader):
     cxx = CxxEmitter(reader)
     classes = []
     for i in sorted(reader.table):
         n, bases = reader.table[i]
         d = reader.descs.get(n)
+        signals = {}
+        for ov in d.signals if d else []:
+            signals.setdefault(ov.name, []).append(form(ov))
         classes.append({
             "index": i, "name": n, "bases": bases,
             "methods": sorted(d.methods, key=lambda s: s.encode()) if d else [],
             "enums": {e[0]: e[1] for e in d.enums} if d else {},
             "ctors": len(d.ctors) if d else 0,
-            "ctor_formats": [CxxEmitter.fmt_of(ov) for ov in d.ctors] if d else [],
-            "ctor_classes": [[a.cls for a in ov.args] for ov in d.ctors] if d else [],
             "formats": {m: [CxxEmitter.fmt_of(ov) for ov in d.methods[m]] for m in d.methods} if d else {},
-            # The class each argument takes (None for a plain value), per overload.
-            "arg_classes": {m: [[a.cls for a in ov.args] for ov in d.methods[m]] for m in d.methods} if d else {},
             "signal_signatures": sorted({cxx.signal_signature(ov) for ov in d.signals}) if d else [],
+            "overloads": {m: [form(ov) for ov in d.methods[m]] for m in d.methods} if d else {},
+            "ctorForms": [form(ov) for ov in d.ctors] if d else [],
+            "signals": signals,
+            "specials": [name for name, _ in d.specials] if d else [],
+            "virtuals": virtuals(reader, d) if d else [],
         })
     functions = {f.ov.name: CxxEmitter.fmt_of(f.ov) for f in reader.functions}
-    return json.dumps({"classes": classes, "functions": functions}, indent=1)
+    function_forms = {}
+    for f in reader.functions:
+        function_forms.setdefault(f.ov.name, []).append(form(f.ov))
+    return json.dumps({"classes": classes, "functions": functions, "functionForms": function_forms}, indent=1)
