@@ -311,9 +311,44 @@ PyObject* cacheEnum(PyTypeObject* cls, PyObject* name, const sipEnumDef* e) {
   return v;
 }
 
+// Python's own lookup of an instance attribute, with a miss returning null
+// and no exception: a data descriptor of the class, then the instance dict,
+// then any other class attribute. The classes of the class module keep
+// their dict at a fixed offset; anything else takes the interpreter's path.
+PyObject* normalGetattr(PyObject* obj, PyObject* name) {
+  PyTypeObject* tp = Py_TYPE(obj);
+  if (tp->tp_dictoffset <= 0 || (tp->tp_flags & Py_TPFLAGS_MANAGED_DICT) || !PyUnicode_CheckExact(name))
+    [[unlikely]] return _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
+  PyObject* res = nullptr;
+  PyObject* descr = _PyType_Lookup(tp, name);  // borrowed: held across the dict lookup below
+  descrgetfunc get = nullptr;
+  if (descr) {
+    Py_INCREF(descr);
+    get = Py_TYPE(descr)->tp_descr_get;
+    if (get && PyDescr_IsData(descr)) goto call;
+  }
+  if (PyObject* dict = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + tp->tp_dictoffset)) {
+    Py_INCREF(dict);
+    res = PyDict_GetItemWithError(dict, name);
+    Py_XINCREF(res);
+    Py_DECREF(dict);
+    if (res || PyErr_Occurred()) {
+      Py_XDECREF(descr);
+      return res;
+    }
+  }
+  if (!descr) return nullptr;
+  if (!get) return descr;
+call:
+  res = get(descr, obj, reinterpret_cast<PyObject*>(tp));
+  Py_DECREF(descr);
+  if (!res && PyErr_ExceptionMatches(PyExc_AttributeError)) PyErr_Clear();
+  return res;
+}
+
 PyObject* instanceGetattro(PyObject* obj, PyObject* name) {
-  PyObject* res = _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
-  if (res || PyErr_Occurred()) return res;
+  PyObject* res = normalGetattr(obj, name);
+  if (res || PyErr_Occurred()) [[likely]] return res;
   const char* cname = tableName(name);
   Found f;
   if (!cname || !searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);

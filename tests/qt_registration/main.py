@@ -167,6 +167,43 @@ class Lookup(unittest.TestCase):
         self.assertEqual(QString.length(m), 4)
         self.assertIsInstance(m, QString)
 
+    def test_lookup_order(self):
+        """Python's order holds before the tables: a data descriptor of the
+        class, then the instance dict, then the class's other attributes; a
+        property that raises AttributeError leaves the name to the tables."""
+        class Point(QPoint):
+            tag = "class"
+
+            @property
+            def kind(self):
+                return "property"
+
+            @property
+            def x(self):
+                raise AttributeError("x")
+
+            def y(self):
+                return -1
+
+        class Name(str):
+            pass
+        p = Point(3, 4)
+        vars(p).update(kind="dict", tag="dict")
+        cases = [
+            ("data descriptor over the dict", lambda: p.kind, "property"),
+            ("dict over a class attribute", lambda: p.tag, "dict"),
+            ("class attribute", lambda: Point(1, 1).tag, "class"),
+            ("Python method over the table", lambda: p.y(), -1),
+            ("raising property, then the table", lambda: p.x(), 3),
+            ("name of a str subclass", lambda: getattr(p, Name("manhattanLength"))(), 7),
+            ("__class__", lambda: p.__class__, Point),
+            ("__dict__ holds the wrapper", lambda: "sipThis" in p.__dict__, True),
+        ]
+        for name, get, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(get(), expected)
+        self.assertEqual(error(lambda: getattr(p, 1))[0], "TypeError")
+
     def test_user_getattr_runs_after_the_tables(self):
         class Hooked(QString):
             def __getattr__(self, name):
