@@ -333,6 +333,21 @@ class Arguments(unittest.TestCase):
         self.assertEqual(str(QString("%1").arg(2.5)), "2.5")
         self.assertEqual(str(QString("%1").arg(2 ** 40)), "1.09951e+12")
 
+    def test_integer_values_round_trip(self):
+        # Small ints are read in place, larger ones converted: both give the
+        # same 32-bit values, in constructors and in methods.
+        for value in (0, 1, -1, 2 ** 30 - 1, -(2 ** 30 - 1), 2 ** 30, -(2 ** 30), 2 ** 31 - 1, -2 ** 31):
+            with self.subTest(value):
+                p = QPoint(value, -value if value > -2 ** 31 else 0)
+                self.assertEqual((p.x(), p.y()), (value, -value if value > -2 ** 31 else 0))
+                p.setX(value)
+                p.setY(1)
+                self.assertEqual((p.x(), p.y()), (value, 1))
+        for value in (2 ** 31, -2 ** 31 - 1):
+            with self.subTest(value):
+                self.assertEqual(error(lambda: QPoint(value, 0))[0], "OverflowError")
+                self.assertEqual(error(lambda: QPoint(0, 0).setX(value))[0], "OverflowError")
+
     def test_bad_input_never_crashes(self):
         """Every argument of every method and constructor fed every kind of wrong object."""
         gone = QString("x")
