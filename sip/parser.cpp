@@ -502,11 +502,11 @@ bool convertArgs(sipParseRec* rec, PyObject* self, const Arg& a, const Decoded& 
 
 }  // namespace
 
-// The common call: a bound method whose arguments are all small int
-// objects for integer letters. No check can fail and no conversion can
-// raise, so one pass does both stages.
+// The common calls: a bound method, a constructor or a function whose
+// arguments are all small int objects for integer letters. No check can
+// fail and no conversion can raise, so one pass does both stages.
 static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt, va_list va) {
-  const char* f = fmt + 1;
+  const char* f = self ? fmt + 1 : fmt;
   Py_ssize_t k = 0;
   for (; f[k]; ++k) {
     char c = f[k];
@@ -515,11 +515,13 @@ static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, c
     if (!PyLong_CheckExact(o) || Py_SIZE(o) < -1 || Py_SIZE(o) > 1) return false;
   }
   if (k != nargs) return false;
-  auto* cls = va_arg(va, PyTypeObject*);
-  void** out = va_arg(va, void**);
-  void* p = sipPlainSelf(reinterpret_cast<sipThisType*>(self), cls);
-  if (!p) return false;
-  *out = p;
+  if (self) {
+    auto* cls = va_arg(va, PyTypeObject*);
+    void** out = va_arg(va, void**);
+    void* p = sipPlainSelf(reinterpret_cast<sipThisType*>(self), cls);
+    if (!p) return false;
+    *out = p;
+  }
   for (k = 0; f[k]; ++k) {
     PyObject* o = args[k];
     long v = Py_SIZE(o) == 0 ? 0 : static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]) * Py_SIZE(o);
@@ -546,7 +548,8 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
   if (!*fmt && !nargs) return true;  // a function or signal without arguments
   va_list va;
   va_start(va, fmt);
-  bool ok = self && fmt[0] == 'm' && fastPlain(self, args, nargs, fmt, va);
+  // A call through the class (no self, a self letter first) takes the full parse.
+  bool ok = (self ? fmt[0] == 'm' : nargs > 0) && fastPlain(self, args, nargs, fmt, va);
   if (!ok) {
     // The fast path may have read some out-arguments: read them afresh.
     va_end(va);

@@ -73,11 +73,20 @@ class AddressMap {
     ++used_;
     return &slots_[i].chain;
   }
-  void erase(void* ptr) {
-    if (!slots_) return;
-    size_t i = home(ptr);
-    for (; slots_[i].key != ptr; i = (i + 1) & mask_)
-      if (!slots_[i].key) return;
+  struct Slot {
+    void* key;
+    sipThisType* chain;
+  };
+  // The entry of `ptr`, or null; valid until the next insert or erase.
+  Slot* findSlot(void* ptr) {
+    if (!slots_) return nullptr;
+    for (size_t i = home(ptr);; i = (i + 1) & mask_) {
+      if (slots_[i].key == ptr) return &slots_[i];
+      if (!slots_[i].key) return nullptr;
+    }
+  }
+  void erase(Slot* s) {
+    size_t i = static_cast<size_t>(s - slots_);
     // Move back every later entry of the run that may live in the hole.
     for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
       size_t k = home(slots_[j].key);
@@ -91,10 +100,6 @@ class AddressMap {
   }
 
  private:
-  struct Slot {
-    void* key;
-    sipThisType* chain;
-  };
   size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
   size_t home(void* ptr) const {
     // Fibonacci hashing: native objects are aligned, so the low bits say little.
@@ -119,10 +124,9 @@ class AddressMap {
   size_t used_ = 0;
 };
 
-AddressMap& addressMap() {
-  static auto* map = new AddressMap();
-  return *map;
-}
+// Constant-initialised, and never destroyed: wrappers may go after static destructors ran.
+constinit AddressMap theAddressMap;
+AddressMap& addressMap() { return theAddressMap; }
 
 bool prepared = false;
 sipModuleDef* moduleList = nullptr;
@@ -140,24 +144,25 @@ void mapRemove(sipThisType* w) {
   if (!w->inMap) return;
   w->inMap = false;
   auto& map = addressMap();
-  sipThisType** head = map.find(w->cppPtr);
-  if (!head) return;
-  sipThisType** link = head;
+  AddressMap::Slot* slot = map.findSlot(w->cppPtr);
+  if (!slot) return;
+  sipThisType** link = &slot->chain;
   while (*link && *link != w) link = &(*link)->mapNext;
   if (*link) *link = w->mapNext;
   w->mapNext = nullptr;
-  if (!*head) map.erase(w->cppPtr);
+  if (!slot->chain) map.erase(slot);
 }
 
 void mapAdd(sipThisType* w) {
   auto& map = addressMap();
-  if (w->flags & sipPythonOwned) {
+  sipThisType** head = map.insert(w->cppPtr);
+  if (*head && (w->flags & sipPythonOwned)) {
     // A Python-owned object at an address that still has wrappers: the old
     // object died unnoticed, so its wrappers are stale. Detaching may drop
     // the map entry (and run Python code), so look it up afresh each time.
     for (sipThisType** f = map.find(w->cppPtr); f && *f; f = map.find(w->cppPtr)) sipDetach(*f);
+    head = map.insert(w->cppPtr);
   }
-  sipThisType** head = map.insert(w->cppPtr);
   w->mapNext = *head;
   *head = w;
   w->inMap = true;
@@ -186,6 +191,9 @@ sipThisType* mapFind(void* ptr, PyTypeObject* cls, sipThisType** orphan = nullpt
 }
 
 PyObject* instanceDict(PyObject* inst) {
+  PyTypeObject* tp = Py_TYPE(inst);
+  if (tp->tp_dictoffset > 0 && !(tp->tp_flags & Py_TPFLAGS_MANAGED_DICT)) [[likely]]
+    return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(inst) + tp->tp_dictoffset);
   PyObject** dictPtr = _PyObject_GetDictPtr(inst);
   return dictPtr ? *dictPtr : nullptr;
 }
@@ -312,9 +320,44 @@ PyObject* cacheEnum(PyTypeObject* cls, PyObject* name, const sipEnumDef* e) {
   return v;
 }
 
+// Python's own lookup of an instance attribute, with a miss returning null
+// and no exception: a data descriptor of the class, then the instance dict,
+// then any other class attribute. The classes of the class module keep
+// their dict at a fixed offset; anything else takes the interpreter's path.
+PyObject* normalGetattr(PyObject* obj, PyObject* name) {
+  PyTypeObject* tp = Py_TYPE(obj);
+  if (tp->tp_dictoffset <= 0 || (tp->tp_flags & Py_TPFLAGS_MANAGED_DICT) || !PyUnicode_CheckExact(name))
+    [[unlikely]] return _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
+  PyObject* res = nullptr;
+  PyObject* descr = _PyType_Lookup(tp, name);  // borrowed: held across the dict lookup below
+  descrgetfunc get = nullptr;
+  if (descr) {
+    Py_INCREF(descr);
+    get = Py_TYPE(descr)->tp_descr_get;
+    if (get && PyDescr_IsData(descr)) goto call;
+  }
+  if (PyObject* dict = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + tp->tp_dictoffset)) {
+    Py_INCREF(dict);
+    res = PyDict_GetItemWithError(dict, name);
+    Py_XINCREF(res);
+    Py_DECREF(dict);
+    if (res || PyErr_Occurred()) {
+      Py_XDECREF(descr);
+      return res;
+    }
+  }
+  if (!descr) return nullptr;
+  if (!get) return descr;
+call:
+  res = get(descr, obj, reinterpret_cast<PyObject*>(tp));
+  Py_DECREF(descr);
+  if (!res && PyErr_ExceptionMatches(PyExc_AttributeError)) PyErr_Clear();
+  return res;
+}
+
 PyObject* instanceGetattro(PyObject* obj, PyObject* name) {
-  PyObject* res = _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
-  if (res || PyErr_Occurred()) return res;
+  PyObject* res = normalGetattr(obj, name);
+  if (res || PyErr_Occurred()) [[likely]] return res;
   const char* cname = tableName(name);
   Found f;
   if (!cname || !searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);
@@ -346,14 +389,31 @@ PyObject* typeGetattro(PyObject* obj, PyObject* name) {
   return Py_NewRef(fn);
 }
 
+bool isWrapper(PyObject* obj) { return Py_TYPE(obj)->tp_dealloc == wrapperDealloc; }
+
+// The wrapper under "sipThis", taken out of the dict (a new reference), or
+// null with the dict as it was. One lookup: this runs for every instance
+// that goes.
+sipThisType* takeWrapper(PyObject* dict) {
+  static PyObject* missing = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+  if (!dict || !missing) return nullptr;
+  PyObject* v = _PyDict_Pop(dict, sipThisName, missing);
+  if (!v) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  if (isWrapper(v)) [[likely]] return reinterpret_cast<sipThisType*>(v);
+  // Not a wrapper: Python code put it there, so it stays.
+  if (v != missing && PyDict_SetItem(dict, sipThisName, v) < 0) PyErr_Clear();
+  Py_DECREF(v);
+  return nullptr;
+}
+
 // The shared __del__: detach the wrapper from the dying instance at once, so
 // a cached bound method that outlives it never reaches a freed instance.
 void detachInstance(PyObject* inst) {
-  PyObject* dict = instanceDict(inst);
-  sipThisType* w = sipGetWrapper(inst);
+  sipThisType* w = takeWrapper(instanceDict(inst));
   if (w) {
-    Py_INCREF(w);
-    if (PyDict_DelItem(dict, sipThisName) < 0) PyErr_Clear();
     // Kept alive by a cached bound method, a Python-owned wrapper stays in
     // the map as an orphan: lookups never return its dead instance, but a
     // new instance made for the object takes over its ownership.
@@ -386,6 +446,11 @@ PyObject* sharedDel(PyObject*, PyObject* inst) {
 // method. A class that gets a __del__ of its own is given CPython's
 // finalizer again by the interpreter, which then calls that method.
 void sharedFinalize(PyObject* inst) {
+  if (!PyErr_Occurred()) [[likely]] {
+    detachInstance(inst);
+    if (PyErr_Occurred()) PyErr_Clear();
+    return;
+  }
   PyObject *type, *value, *tb;
   PyErr_Fetch(&type, &value, &tb);
   detachInstance(inst);
@@ -566,7 +631,7 @@ sipThisType* sipGetWrapper(PyObject* inst) {
   PyObject* dict = instanceDict(inst);
   if (!dict) return nullptr;
   PyObject* w = PyDict_GetItemWithError(dict, sipThisName);
-  if (!w || Py_TYPE(w)->tp_dealloc != wrapperDealloc) return nullptr;
+  if (!w || !isWrapper(w)) return nullptr;
   return reinterpret_cast<sipThisType*>(w);
 }
 
@@ -610,7 +675,7 @@ void sipDeleteThis(sipThisType* w) {
     w->owner = nullptr;
     Py_DECREF(owner);  // may release the holder, now that nothing refers to it
   }
-  sipFreePySignals(w);
+  if (w->pySigList) sipFreePySignals(w);
   delete w->guard;
   w->guard = nullptr;
   PyTypeObject* t = Py_TYPE(w);
@@ -690,7 +755,7 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
     if (flags & sipPythonOwned) { sipThisType tmp{}; tmp.cls = cls; tmp.flags = flags; releaseNative(&tmp, ptr); }
     return nullptr;
   }
-  int has = PyDict_Contains(dict, sipThisName);
+  int has = PyDict_GET_SIZE(dict) ? PyDict_Contains(dict, sipThisName) : 0;
   if (has != 0 || !cls->wrapperType) {
     Py_DECREF(dict);
     if (has == 1 || !PyErr_Occurred())
@@ -733,7 +798,9 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
   Py_RETURN_NONE;
 }
 
-PyObject* sipNewCppToSelf(void* ptr, PyTypeObject* cls, int flags) {
+// sipNewCppToSelf; `*attached` is set when the instance was made here with
+// the wrapper of `ptr` attached.
+static PyObject* newCppToSelf(void* ptr, PyTypeObject* cls, int flags, bool* attached) {
   if (!ptr) {
     PyErr_SetString(PyExc_RuntimeError, "Attempt to create a Python instance for a NULL pointer");
     return nullptr;
@@ -753,6 +820,7 @@ PyObject* sipNewCppToSelf(void* ptr, PyTypeObject* cls, int flags) {
         return nullptr;
       }
       Py_DECREF(r);
+      *attached = true;
       return inst;
     }
   }
@@ -761,6 +829,11 @@ PyObject* sipNewCppToSelf(void* ptr, PyTypeObject* cls, int flags) {
   PyObject* inst = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(cls));
   tlsPending = saved;
   return inst;
+}
+
+PyObject* sipNewCppToSelf(void* ptr, PyTypeObject* cls, int flags) {
+  bool attached = false;
+  return newCppToSelf(ptr, cls, flags, &attached);
 }
 
 // A new instance for an object whose wrapper lost its instance: the new one
@@ -839,7 +912,9 @@ PyObject* sipNewAbstract(PyObject* self, const sipClassDef* cls) {
 }
 
 PyObject* sipWrapNew(void* ptr, PyTypeObject* cls) {
-  PyObject* inst = sipNewCppToSelf(ptr, cls, sipPythonOwned | sipSimpleWrapper);
+  bool attached = false;
+  PyObject* inst = newCppToSelf(ptr, cls, sipPythonOwned | sipSimpleWrapper, &attached);
+  if (attached) [[likely]] return inst;
   sipThisType* w = inst ? sipGetWrapper(inst) : nullptr;
   if (w && w->cppPtr == ptr) return inst;
   // The wrap did not take the object: it is still ours to delete.

@@ -221,6 +221,47 @@ inline bool sipParseSelf(sipParseRec* rec, PyObject* self, PyObject* const* args
   return sipParseArgs(rec, self, args, nargs, "m", cls, out);
 }
 
+// sipParseArgs for a format of integer letters alone (after "m" for a
+// bound method), each out-argument of its letter's type (int, long or
+// short): small int objects are read in place, anything else takes the
+// full parse.
+// An int object of one digit at most (of the letter for out-argument type T).
+template <class T>
+inline bool sipIsSmallInt(PyObject* o) { return PyLong_CheckExact(o) && Py_SIZE(o) >= -1 && Py_SIZE(o) <= 1; }
+template <class T>
+inline void sipStoreSmallInt(T* out, PyObject* o) {
+  long v = Py_SIZE(o) == 0 ? 0 : static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]) * Py_SIZE(o);
+  *out = static_cast<T>(sizeof(T) == sizeof(short) ? (v & 0xffff) : v);
+}
+template <class... T>
+inline bool sipParseSelfInts(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                             const char* fmt, PyTypeObject* cls, void* out, T*... outs) {
+  if (self && nargs == static_cast<Py_ssize_t>(sizeof...(T))) {
+    PyObject* const* a = args;
+    if ((sipIsSmallInt<T>(*a++) && ...)) {
+      if (void* p = sipPlainSelf(reinterpret_cast<sipThisType*>(self), cls)) {
+        *static_cast<void**>(out) = p;
+        a = args;
+        (sipStoreSmallInt(outs, *a++), ...);
+        return true;
+      }
+    }
+  }
+  return sipParseArgs(rec, self, args, nargs, fmt, cls, out, outs...);
+}
+template <class... T>
+inline bool sipParseInts(sipParseRec* rec, PyObject* const* args, Py_ssize_t nargs, const char* fmt, T*... outs) {
+  if (nargs == static_cast<Py_ssize_t>(sizeof...(T))) {
+    PyObject* const* a = args;
+    if ((sipIsSmallInt<T>(*a++) && ...)) {
+      a = args;
+      (sipStoreSmallInt(outs, *a++), ...);
+      return true;
+    }
+  }
+  return sipParseArgs(rec, nullptr, args, nargs, fmt, outs...);
+}
+
 // Raise the failure a record holds; always returns null.
 PyObject* sipNoMethod(sipParseRec* rec, const char* cls, const char* name);
 PyObject* sipNoFunction(sipParseRec* rec, const char* name);

@@ -167,6 +167,43 @@ class Lookup(unittest.TestCase):
         self.assertEqual(QString.length(m), 4)
         self.assertIsInstance(m, QString)
 
+    def test_lookup_order(self):
+        """Python's order holds before the tables: a data descriptor of the
+        class, then the instance dict, then the class's other attributes; a
+        property that raises AttributeError leaves the name to the tables."""
+        class Point(QPoint):
+            tag = "class"
+
+            @property
+            def kind(self):
+                return "property"
+
+            @property
+            def x(self):
+                raise AttributeError("x")
+
+            def y(self):
+                return -1
+
+        class Name(str):
+            pass
+        p = Point(3, 4)
+        vars(p).update(kind="dict", tag="dict")
+        cases = [
+            ("data descriptor over the dict", lambda: p.kind, "property"),
+            ("dict over a class attribute", lambda: p.tag, "dict"),
+            ("class attribute", lambda: Point(1, 1).tag, "class"),
+            ("Python method over the table", lambda: p.y(), -1),
+            ("raising property, then the table", lambda: p.x(), 3),
+            ("name of a str subclass", lambda: getattr(p, Name("manhattanLength"))(), 7),
+            ("__class__", lambda: p.__class__, Point),
+            ("__dict__ holds the wrapper", lambda: "sipThis" in p.__dict__, True),
+        ]
+        for name, get, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(get(), expected)
+        self.assertEqual(error(lambda: getattr(p, 1))[0], "TypeError")
+
     def test_user_getattr_runs_after_the_tables(self):
         class Hooked(QString):
             def __getattr__(self, name):
@@ -295,6 +332,21 @@ class Arguments(unittest.TestCase):
         self.assertEqual(str(QString("%1").arg(5)), "5")
         self.assertEqual(str(QString("%1").arg(2.5)), "2.5")
         self.assertEqual(str(QString("%1").arg(2 ** 40)), "1.09951e+12")
+
+    def test_integer_values_round_trip(self):
+        # Small ints are read in place, larger ones converted: both give the
+        # same 32-bit values, in constructors and in methods.
+        for value in (0, 1, -1, 2 ** 30 - 1, -(2 ** 30 - 1), 2 ** 30, -(2 ** 30), 2 ** 31 - 1, -2 ** 31):
+            with self.subTest(value):
+                p = QPoint(value, -value if value > -2 ** 31 else 0)
+                self.assertEqual((p.x(), p.y()), (value, -value if value > -2 ** 31 else 0))
+                p.setX(value)
+                p.setY(1)
+                self.assertEqual((p.x(), p.y()), (value, 1))
+        for value in (2 ** 31, -2 ** 31 - 1):
+            with self.subTest(value):
+                self.assertEqual(error(lambda: QPoint(value, 0))[0], "OverflowError")
+                self.assertEqual(error(lambda: QPoint(0, 0).setX(value))[0], "OverflowError")
 
     def test_bad_input_never_crashes(self):
         """Every argument of every method and constructor fed every kind of wrong object."""

@@ -15,6 +15,8 @@ from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, fail, split_top
 
 NO_APP = "Must construct a QApplication before a QWidget"
 BUILTIN_CTYPES = ("void", "bool", "int", "char", "long", "short", "double")
+# Integer letters whose plain calls have an inline fast path, with the C type each writes.
+INT_LETTERS = {"i": "int", "C": "int", "l": "long", "h": "short"}
 
 
 def T(text, **kw):
@@ -144,8 +146,15 @@ class CxxEmitter:
 
     def emit_overload(self, ov, desc, self_expr, body):
         fmt = self.fmt_of(ov)
+        plain = ov.args and all(INT_LETTERS.get(a.letter) == a.ctype for a in ov.args)
         if fmt == "m":
             call = f"sipParseSelf(&sipRec, {self_expr}, sipArgs, sipNargs, sipClass_{desc.name}, &sipCpp)"
+        elif plain and fmt[0] == "m":
+            va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
+            call = f"sipParseSelfInts(&sipRec, {self_expr}, sipArgs, sipNargs, {va})"
+        elif plain and ov.kind != "method" and self_expr == "nullptr":
+            va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
+            call = f"sipParseInts(&sipRec, sipArgs, sipNargs, {va})"
         else:
             va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
             call = f"sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})"
