@@ -1,17 +1,54 @@
-// The C++ half of bench/listview: 100 000 list view items inserted through
-// the compat classes and sorted, in microseconds (best of 3).
+// The C++ half of bench/listview, in microseconds (best of 3):
+//   listview_baseline N        N items inserted through the compat classes and sorted
+//   listview_baseline N show   N items of 3 columns filled into a compat list view and into
+//                              a Qt 6 QTreeWidget, then each shown until its first paint:
+//                              compat-fill compat-show qt6-fill qt6-show
+// A list view sorts by its first column before it shows (Qt 3's default); the
+// tree widget's show includes the same sort (sortItems), so both show the
+// same rows.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "compat/q3listview.h"
 #include "compat/q3listviewitem.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+namespace {
+
+/// Notes the first paint of a widget.
+class PaintWatch : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted = true;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+/// Shows `w` and runs the event loop until `viewport` has painted once.
+void showUntilPainted(::QWidget& w, ::QWidget* viewport) {
+  PaintWatch watch;
+  viewport->installEventFilter(&watch);
+  w.show();
+  QElapsedTimer limit;
+  limit.start();
+  while (!watch.painted && limit.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  viewport->removeEventFilter(&watch);
+}
+
+QString cell(int i, int column) {
+  switch (column) {
+    case 0: return QStringLiteral("item %1").arg(i);
+    case 1: return QString::number((i * 7919) % 100003);
+    default: return QStringLiteral("row %1, the third column").arg(i);
+  }
+}
+
+void insertAndSort(int n) {
   double best = 1e300;
   for (int r = 0; r < 3; ++r) {
     q3::QListView view;
@@ -24,5 +61,45 @@ int main(int argc, char** argv) {
     best = std::min(best, t.nsecsElapsed() / 1e3);
   }
   std::printf("%.0f\n", best);
+}
+
+void fillAndShow(int n) {
+  double fill = 1e300, show = 1e300, qfill = 1e300, qshow = 1e300;
+  for (int r = 0; r < 3; ++r) {
+    q3::QListView view;
+    for (int c = 0; c < 3; ++c) view.addColumn(QStringLiteral("column %1").arg(c));
+    view.resize(400, 400);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i) new q3::QListViewItem(&view, cell(i, 0), cell(i, 1), cell(i, 2));
+    fill = std::min(fill, t.nsecsElapsed() / 1e3);
+    t.restart();
+    showUntilPainted(view, view.viewport());
+    show = std::min(show, t.nsecsElapsed() / 1e3);
+  }
+  for (int r = 0; r < 3; ++r) {
+    QTreeWidget tree;
+    tree.setColumnCount(3);
+    tree.setHeaderLabels({QStringLiteral("column 0"), QStringLiteral("column 1"), QStringLiteral("column 2")});
+    tree.resize(400, 400);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i) new QTreeWidgetItem(&tree, QStringList{cell(i, 0), cell(i, 1), cell(i, 2)});
+    qfill = std::min(qfill, t.nsecsElapsed() / 1e3);
+    t.restart();
+    tree.sortItems(0, Qt::AscendingOrder);
+    showUntilPainted(tree, tree.viewport());
+    qshow = std::min(qshow, t.nsecsElapsed() / 1e3);
+  }
+  std::printf("%.0f %.0f %.0f %.0f\n", fill, show, qfill, qshow);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  if (argc > 2 && std::strcmp(argv[2], "show") == 0) fillAndShow(n);
+  else insertAndSort(n);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "compat/q3listview.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -36,13 +37,15 @@ QListView::QListView(::QWidget* parent, const char* name, unsigned flags)
   connect(header_, &QHeader::clicked, this, [this](int s) { headerClicked(s); });
   connect(header_, &QHeader::sizeChange, this, [this](int s, int, int n) {
     // A drag on the header goes through the view's virtual setter.
-    if (columnWidth(s) != n) setColumnWidth(s, n);
+    if (header_->sectionSize(s) != n) setColumnWidth(s, n);
     headerSized();
   });
   connect(header_, &QHeader::indexChange, this, [this](int, int, int) { headerSized(); });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_, [this](int x) { header_->setOffset(x); });
   updateTimer_.setSingleShot(true);
-  connect(&updateTimer_, &QTimer::timeout, this, [this] { layoutNow(); });
+  connect(&updateTimer_, &QTimer::timeout, this, [this] { updateLayout(); });
+  widthTimer_.setSingleShot(true);
+  connect(&widthTimer_, &QTimer::timeout, this, [this] { measureSlice(); });
   setMargins(0, header_->sizeHint().height(), 0, 0);
   // Items accept drops through the viewport; the view itself only when
   // asked to (acceptDrops).
@@ -51,6 +54,7 @@ QListView::QListView(::QWidget* parent, const char* name, unsigned flags)
 
 QListView::~QListView() {
   updateTimer_.stop();
+  widthTimer_.stop();
   delete std::exchange(root_, nullptr);
 }
 
@@ -66,7 +70,7 @@ int QListView::addColumn(const QString& label, int size) {
   c.widthMode = size < 0 ? Maximum : Manual;
   columns_.append(c);
   const int i = header_->addLabel(label, size);
-  triggerUpdate();
+  remeasure();
   return i;
 }
 
@@ -76,7 +80,7 @@ int QListView::addColumn(const QIconSet& icon, const QString& label, int size) {
   c.widthMode = size < 0 ? Maximum : Manual;
   columns_.append(c);
   const int i = header_->addLabel(icon, label, size);
-  triggerUpdate();
+  remeasure();
   return i;
 }
 
@@ -85,7 +89,7 @@ void QListView::removeColumn(int index) {
   columns_.remove(index);
   header_->removeLabel(index);
   if (sortColumn_ == index) sortColumn_ = columns() ? 0 : -1;
-  triggerUpdate();
+  remeasure();
 }
 
 void QListView::setColumnText(int column, const QString& label) { header_->setLabel(column, label); }
@@ -103,7 +107,7 @@ void QListView::setColumnWidth(int column, int width) {
 void QListView::setColumnWidthMode(int column, int mode) {
   if (column < 0 || column >= columns()) return;
   columns_[column].widthMode = mode == Manual ? Manual : Maximum;
-  triggerUpdate();
+  remeasure();
 }
 
 void QListView::setColumnAlignment(int column, int alignment) {
@@ -186,7 +190,7 @@ void QListView::setAllColumnsShowFocus(bool enable) {
 void QListView::setItemMargin(int margin) {
   itemMargin_ = std::clamp(margin, 0, 1 << 10);
   for (QListViewItem* i = root_->child_; i; i = i->sibling_) i->invalidateHeight();
-  triggerUpdate();
+  remeasure();
 }
 
 void QListView::setRootIsDecorated(bool enable) {
@@ -288,6 +292,11 @@ QListViewItem* QListView::itemAt(const QPoint& viewportPos) const {
 }
 
 QRect QListView::itemRect(const QListViewItem* item) const {
+  measureAll();
+  return rectOf(item);
+}
+
+QRect QListView::rectOf(const QListViewItem* item) const {
   updateLayout();
   const int r = rowOf(item);
   if (r < 0) return QRect();
@@ -337,12 +346,20 @@ void QListView::triggerUpdate() {
 }
 
 void QListView::repaintItem(const QListViewItem* item) {
-  const QRect r = itemRect(item);
+  const QRect r = rectOf(item);
   if (r.isValid()) viewport()->update(r);
 }
 
 QString QListView::columnText(int column) const { return header_->label(column); }
-int QListView::columnWidth(int column) const { return header_->sectionSize(column); }
+int QListView::columnWidth(int column) const {
+  measureAll();
+  return header_->sectionSize(column);
+}
+
+QHeader* QListView::header() const {
+  measureAll();
+  return header_;
+}
 int QListView::columnWidthMode(int column) const {
   return column >= 0 && column < columns() ? columns_[column].widthMode : Manual;
 }
@@ -370,7 +387,7 @@ void QListView::show() {
 }
 
 QSize QListView::sizeHint() const {
-  updateLayout();
+  measureAll();
   const int w = std::min(header_->headerWidth(), 1 << 12) + 2 * frameWidth();
   int h = header_->sizeHint().height() + 2 * frameWidth();
   for (int i = 0; i < std::min<int>(rows_.size(), 10); ++i) h += rows_[i].item->height();
@@ -383,7 +400,7 @@ void QListView::setFont(const QFont& font) {
   QScrollView::setFont(font);
   header_->setFont(font);
   for (QListViewItem* i = root_->child_; i; i = i->sibling_) i->configured_ = false;
-  triggerUpdate();
+  remeasure();
 }
 
 void QListView::setPalette(const QPalette& palette) {
@@ -419,7 +436,7 @@ void QListView::fitColumns() {
   const int w = visibleWidth();
   if (resizeMode_ == LastColumn) {
     const int last = header_->mapToSection(columns() - 1);
-    const int rest = w - (header_->headerWidth() - columnWidth(last));
+    const int rest = w - (header_->headerWidth() - header_->sectionSize(last));
     if (rest > 0) setColumnWidth(last, rest);
   } else {
     const int each = w / columns();
@@ -466,9 +483,13 @@ void QListView::layoutNow() {
     if (removedSince(before)) continue;
     rows_.clear();
     qint64 y = 0;
-    bool restart = false;
+    bool restart = false, pending = false;
     QVector<int> maxWidth(columns(), 0);
+    const bool anyMaximum = std::any_of(columns_.cbegin(), columns_.cend(),
+                                        [](const Column& c) { return c.widthMode == Maximum; });
     const QFontMetrics fm = fontMetrics();
+    // Only the items in the viewport are measured now (see measureSlice).
+    const qint64 top = contentsY(), bottom = top + std::max(visibleHeight(), 0);
     for (QListViewItem* i = root_->child_; i && !restart;) {
       if (i->isVisible()) {
         if (!i->configured_) {
@@ -480,17 +501,21 @@ void QListView::layoutNow() {
           }
         }
         rows_.append({i, int(std::min<qint64>(y, INT_MAX))});
+        const qint64 rowTop = y;
         y += i->height();
-        for (int c = 0; c < columns(); ++c)
-          if (columns_[c].widthMode == Maximum) {
-            int w = i->width(fm, this, c);
-            if (removedSince(before)) {
-              restart = true;
-              break;
-            }
-            if (c == 0) w += indentOf(i);
-            maxWidth[c] = std::max(maxWidth[c], w);
+        if (anyMaximum) {
+          if (i->widthStamp_ != widthStamp_ && rowTop < bottom && y > top && !measure(i, fm)) {
+            restart = true;
+            break;
           }
+          if (i->widthStamp_ == widthStamp_) {
+            for (int c = 0; c < columns(); ++c)
+              if (columns_[c].widthMode == Maximum)
+                maxWidth[c] = std::max(maxWidth[c], i->widths_[c] + (c == 0 ? indentOf(i) : 0));
+          } else {
+            pending = true;
+          }
+        }
       }
       // Next shown item: a child of an open item, else the next sibling up the tree.
       if (i->child_ && i->isOpen() && i->isVisible()) i = i->child_;
@@ -500,8 +525,11 @@ void QListView::layoutNow() {
       }
     }
     if (restart) continue;
+    widthsPending_ = pending;
+    widthRow_ = 0;
     for (int c = 0; c < columns(); ++c)
-      if (columns_[c].widthMode == Maximum && maxWidth[c] > columnWidth(c)) header_->resizeSection(c, maxWidth[c]);
+      if (columns_[c].widthMode == Maximum && maxWidth[c] > header_->sectionSize(c))
+        header_->resizeSection(c, maxWidth[c]);
     stale_ = false;
     break;
   }
@@ -509,6 +537,77 @@ void QListView::layoutNow() {
   const int h = rows_.isEmpty() ? 0 : rows_.last().y + rows_.last().item->height();
   resizeContents(header_->headerWidth(), h);
   viewport()->update();
+}
+
+bool QListView::measure(QListViewItem* item, const QFontMetrics& fm) {
+  const unsigned long before = QListViewItem::removalCount();
+  // Stamped first: a width() that changes the item's text leaves it to be
+  // measured again.
+  item->widthStamp_ = widthStamp_;
+  item->widths_.resize(columns());
+  for (int c = 0; c < columns(); ++c) {
+    const int w = columns_[c].widthMode == Maximum ? item->width(fm, this, c) : 0;
+    if (removedSince(before)) return false;
+    if (c < item->widths_.size()) item->widths_[c] = w;
+  }
+  return true;
+}
+
+bool QListView::measureRows(int from, int to) {
+  const unsigned long before = QListViewItem::removalCount();
+  const QFontMetrics fm = fontMetrics();
+  QVector<int> widest(columns(), 0);
+  bool measured = false;
+  for (int r = std::max(from, 0); r < std::min<int>(to, rows_.size()); ++r) {
+    QListViewItem* i = rows_[r].item;
+    if (i->widthStamp_ == widthStamp_) continue;
+    if (!measure(i, fm) || removedSince(before)) return false;  // the rows went with the items
+    if (i->widthStamp_ != widthStamp_ || i->widths_.size() < columns()) continue;
+    for (int c = 0; c < columns(); ++c)
+      if (columns_[c].widthMode == Maximum)
+        widest[c] = std::max(widest[c], i->widths_[c] + (c == 0 ? indentOf(i) : 0));
+    measured = true;
+  }
+  if (measured)
+    for (int c = 0; c < columns(); ++c)
+      if (columns_[c].widthMode == Maximum && widest[c] > header_->sectionSize(c)) header_->resizeSection(c, widest[c]);
+  return !removedSince(before);
+}
+
+void QListView::measureAll() const {
+  auto* self = const_cast<QListView*>(this);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    updateLayout();
+    if (!widthsPending_ || inLayout_) return;
+    if (self->measureRows(0, int(rows_.size()))) {
+      self->widthsPending_ = false;
+      self->widthTimer_.stop();
+      return;
+    }
+  }
+}
+
+void QListView::measureSlice() {
+  updateLayout();
+  if (!widthsPending_ || inLayout_) return;
+  // A slice of a few milliseconds keeps the view responsive meanwhile.
+  constexpr int SliceRows = 256;
+  QElapsedTimer slice;
+  slice.start();
+  int r = widthRow_;
+  while (r < rows_.size() && slice.elapsed() < 8) {
+    const int to = std::min<int>(r + SliceRows, rows_.size());
+    if (!measureRows(r, to)) return;  // the tree changed: the next layout starts again
+    r = to;
+  }
+  widthRow_ = r;
+  if (r >= rows_.size()) widthsPending_ = false;
+  else widthTimer_.start();
+}
+
+void QListView::remeasure() {
+  if (++widthStamp_ == 0) widthStamp_ = 1;
+  triggerUpdate();
 }
 
 int QListView::rowAt(int contentsY) const {
@@ -547,6 +646,15 @@ void QListView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, 
   const QRect clip(cx, cy, cw, ch);
   int r = std::max(rowAt(cy), 0);
   if (!rows_.isEmpty() && rowAt(cy) < 0 && cy >= rows_.last().y) r = int(rows_.size());
+  if (widthsPending_) {
+    // What is painted is measured first, so its columns are wide enough.
+    int last = r;
+    while (last < rows_.size() && rows_[last].y < qint64(cy) + ch) ++last;
+    if (!measureRows(r, last)) {
+      triggerUpdate();
+      return;
+    }
+  }
   const unsigned long before = QListViewItem::removalCount();
   qint64 bottom = 0;
   const QVector<Row> rows = rows_;
@@ -558,7 +666,7 @@ void QListView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, 
     bottom = qint64(y) + h;
     for (int index = 0; index < columns(); ++index) {
       const int c = header_->mapToSection(index);
-      int x = header_->sectionPos(c), w = columnWidth(c);
+      int x = header_->sectionPos(c), w = header_->sectionSize(c);
       if (x >= cx + cw || x + w <= cx) continue;
       p->save();
       p->setClipRect(QRect(x - ox, y - oy, w, h) & clip.translated(-ox, -oy));
@@ -593,7 +701,7 @@ void QListView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, 
     // would drop.
     if (dropItem_ ? item == dropItem_ : item == current_ && hasFocus()) {
       const int x = allColumnsShowFocus_ ? 0 : header_->sectionPos(col0) + indentOf(item);
-      const int w = allColumnsShowFocus_ ? header_->headerWidth() : columnWidth(col0) - indentOf(item);
+      const int w = allColumnsShowFocus_ ? header_->headerWidth() : header_->sectionSize(col0) - indentOf(item);
       p->save();
       p->translate(-ox, -oy);
       item->paintFocus(p, cg, QRect(x, y, w, h));
@@ -601,6 +709,8 @@ void QListView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, 
       if (removedSince(before)) return;
     }
   }
+  // The items not painted are measured once the view is up.
+  if (widthsPending_ && !widthTimer_.isActive()) widthTimer_.start();
   // Below the last item and right of the last column.
   const QRect below(cx, int(std::max<qint64>(bottom, cy)), cw, int(std::max<qint64>(qint64(cy) + ch - bottom, 0)));
   if (!below.isEmpty() && bottom < qint64(cy) + ch) {
@@ -983,7 +1093,7 @@ void QListView::startRenameOf(QListViewItem* item, int column) {
   editor->selectAll();
   const int indent = column == header_->mapToSection(0) ? indentOf(item) : 0;
   const QPoint vp = contentsToViewport(QPoint(header_->sectionPos(column) + indent, rows_[r].y));
-  editor->setGeometry(vp.x(), vp.y(), columnWidth(column) - indent, item->height());
+  editor->setGeometry(vp.x(), vp.y(), header_->sectionSize(column) - indent, item->height());
   connect(editor, &QLineEdit::returnPressed, this, [this] { endRename(true); });
   editor->installEventFilter(this);
   editor->show();

@@ -15,6 +15,12 @@
 // lays out or paints, it sorts what it shows (children of open items whose
 // order is stale) and builds a flat list of the shown items with their y
 // positions; any change marks that list stale and schedules a relayout.
+// A Maximum column is as wide as the widest shown item needs, and measuring
+// an item's text is costly: each item keeps what width() gave until its text
+// or the view's font changes, a layout measures only the items in the
+// viewport, and the rest are measured after the view has painted, a slice
+// per event-loop turn, or at once when a column width, the header, an item
+// rectangle or the size hint is asked for.
 // Whatever calls out of the view (virtual functions, signals) may change the
 // tree: after each such call the view checks the items' removal count and
 // stops what it was walking, so nothing it holds is used after a deletion.
@@ -86,7 +92,8 @@ class QListView : public QScrollView {
   virtual void startDrag();
   virtual void paintEmptyArea(QPainter* p, const QRect& rect);
 
-  QHeader* header() const { return header_; }
+  /// The header, its sections as wide as every shown item needs.
+  QHeader* header() const;
   QListViewItem* firstChild() const;
   QListViewItem* lastItem() const;
   int childCount() const;
@@ -199,6 +206,20 @@ class QListView : public QScrollView {
   /// Sorts and lays out what is shown, when stale.
   void updateLayout() const;
   void layoutNow();
+  /// Measures the Maximum columns of `item` for the current stamp; false
+  /// when a width() call removed items.
+  bool measure(QListViewItem* item, const QFontMetrics& fm);
+  /// Measures the shown items not yet measured among rows [from, to) and
+  /// widens the columns they need; false when the tree changed meanwhile.
+  bool measureRows(int from, int to);
+  /// Measures every shown item not yet measured (what a reader of widths asks).
+  void measureAll() const;
+  /// Measures the next slice of unmeasured items, after a paint.
+  void measureSlice();
+  /// Forgets every item's measured widths (font, margin or columns changed).
+  void remeasure();
+  /// The item's rectangle in the viewport, null when out of it.
+  QRect rectOf(const QListViewItem* item) const;
   void sortShown(QListViewItem* item);
   int rowAt(int contentsY) const;
   int rowOf(const QListViewItem* item) const;
@@ -230,7 +251,11 @@ class QListView : public QScrollView {
   mutable QVector<Row> rows_;
   mutable bool stale_ = true;
   bool inLayout_ = false;
+  bool widthsPending_ = false;  // shown items not yet measured
+  unsigned widthStamp_ = 1;
+  int widthRow_ = 0;            // where the next slice starts
   QTimer updateTimer_;
+  QTimer widthTimer_;
   QListViewItem* current_ = nullptr;
   QListViewItem* anchor_ = nullptr;
   QListViewItem* pressed_ = nullptr;

@@ -230,6 +230,7 @@ void QListViewItem::setText(int column, const QString& text) {
   if (column >= texts_.size()) texts_.resize(column + 1);
   if (texts_[column] == text && !texts_[column].isNull()) return;
   texts_[column] = text;
+  widthStamp_ = 0;
   if (parent_) parent_->sortColumn_ = -2;
   if (QListView* lv = listView()) lv->triggerUpdate();
 }
@@ -243,6 +244,7 @@ void QListViewItem::setPixmap(int column, const QPixmap& pm) {
   if (column >= pixmaps_.size()) pixmaps_.resize(column + 1);
   pixmaps_[column] = pm;
   configured_ = false;
+  widthStamp_ = 0;
   if (QListView* lv = listView()) lv->triggerUpdate();
 }
 

@@ -25,6 +25,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVector>
 
 class QFontMetrics;
@@ -161,6 +162,10 @@ class QListViewItem {
   QListView* view_ = nullptr;  // set on the root only; others ask their root
   QVector<QString> texts_;
   QVector<QPixmap> pixmaps_;
+  // What width() gave for the view's Maximum columns, valid while
+  // widthStamp_ is the view's (0: never measured, or changed since).
+  QVarLengthArray<int, 4> widths_;
+  unsigned widthStamp_ = 0;
   unsigned renameColumns_ = 0;
   int childCount_ = 0;
   int height_ = 0;

@@ -169,8 +169,8 @@ QSize QScrollView::minimumSizeHint() const {
   return QSize(6 * h + f, 4 * h + f);
 }
 
-int QScrollView::visibleWidth() const { return viewport_->width(); }
-int QScrollView::visibleHeight() const { return viewport_->height(); }
+int QScrollView::visibleWidth() const { return settled().viewport_->width(); }
+int QScrollView::visibleHeight() const { return settled().viewport_->height(); }
 
 void QScrollView::scrollBy(int dx, int dy) {
   // Saturated: a large step at the 32-bit limit must not wrap.
@@ -304,6 +304,7 @@ void QScrollView::resizeEvent(QResizeEvent* e) {
 
 void QScrollView::showEvent(QShowEvent* e) {
   FrameBase<::QFrame>::showEvent(e);
+  settled();
   layoutChildren();
 }
 
@@ -313,6 +314,7 @@ bool QScrollView::eventFilter(QObject* o, QEvent* e) {
   if (o != viewport_) return ::QFrame::eventFilter(o, e);
   switch (e->type()) {
     case QEvent::Paint:
+      settled();
       viewportPaintEvent(static_cast<QPaintEvent*>(e));
       return true;
     case QEvent::MouseButtonPress:

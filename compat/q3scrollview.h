@@ -14,7 +14,10 @@
 // change scrolls the viewport's pixels and child widgets (QWidget::scroll)
 // and repaints only the exposed strip. Child widgets in the contents
 // (addChild) are children of the viewport placed at contents position minus
-// the scroll offset.
+// the scroll offset. A subclass that sizes its contents lazily marks them
+// stale (setContentsStale); reading the contents or viewport geometry, a
+// show and a paint of the viewport bring them up to date first
+// (layoutContents), so nothing reads a size that is out of date.
 //
 // Life cycle: Qt 6 ownership; the viewport, bars and corner are children.
 // Concurrency: GUI thread only.
@@ -96,10 +99,10 @@ class QScrollView : public FrameBase<::QFrame> {
   QScrollBar* verticalScrollBar() const { return vbar_; }
   int visibleWidth() const;
   int visibleHeight() const;
-  int contentsWidth() const { return contentsW_; }
-  int contentsHeight() const { return contentsH_; }
-  int contentsX() const { return hbar_->value(); }
-  int contentsY() const { return vbar_->value(); }
+  int contentsWidth() const { return settled().contentsW_; }
+  int contentsHeight() const { return settled().contentsH_; }
+  int contentsX() const { return settled().hbar_->value(); }
+  int contentsY() const { return settled().vbar_->value(); }
   Q_SLOT void scrollBy(int dx, int dy);
   /// Scrolls the least that shows (x, y) with the given margins around it.
   Q_SLOT void ensureVisible(int x, int y, int xmargin = 50, int ymargin = 50);
@@ -145,8 +148,19 @@ class QScrollView : public FrameBase<::QFrame> {
   /// Space kept free around the viewport inside the frame (a list view's
   /// header sits in the top margin).
   void setMargins(int left, int top, int right, int bottom);
+  /// Marks the contents size as out of date: layoutContents runs before
+  /// anything reads it.
+  void setContentsStale(bool stale) { contentsStale_ = stale; }
+  bool contentsStale() const { return contentsStale_; }
+  /// Brings stale contents up to date (resizeContents and the like); it
+  /// should clear the mark first. The scroll view's own has nothing to do.
+  virtual void layoutContents() { contentsStale_ = false; }
 
  private:
+  const QScrollView& settled() const {
+    if (contentsStale_) const_cast<QScrollView*>(this)->layoutContents();
+    return *this;
+  }
   void scrolled();
   void autoScroll();
   void layoutChildren();
@@ -164,6 +178,7 @@ class QScrollView : public FrameBase<::QFrame> {
   int hMode_ = Auto;
   bool dragAutoScroll_ = true;
   bool inLayout_ = false;
+  bool contentsStale_ = false;
   QMargins margins_;
 };
 

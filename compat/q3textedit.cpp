@@ -53,12 +53,27 @@ QTextEdit::QTextEdit(::QWidget* parent, const char* name)
   ::QWidget::setFocusPolicy(Qt::WheelFocus);
   blinkTimer_.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
   connect(&blinkTimer_, &QTimer::timeout, this, [this] { blink(); });
+  layoutTimer_.setSingleShot(true);
+  layoutTimer_.setInterval(0);
+  connect(&layoutTimer_, &QTimer::timeout, this, [this] {
+    // A hidden editor that was never laid out waits until it is shown or
+    // asked for its geometry.
+    if (contentsStale() && (isVisible() || !doc_->pageSize().isNull())) relayout();
+  });
   lastFont_ = font();
-  relayout();
+  // No page size: Qt 6 lays nothing out until relayout gives the width.
+  // The layout exists all the same: the document tells of its changes
+  // (contentsChange, and so textChanged) only to a document with one.
+  doc_->setPageSize(QSizeF(0, 0));
+  doc_->documentLayout();
+  setContentsStale(true);
   textDirty_ = false;  // setting the document up changed no text
 }
 
-QTextEdit::~QTextEdit() { blinkTimer_.stop(); }
+QTextEdit::~QTextEdit() {
+  blinkTimer_.stop();
+  layoutTimer_.stop();
+}
 
 // --- positions ---------------------------------------------------------------
 
@@ -76,6 +91,7 @@ void QTextEdit::paraIndex(int pos, int* para, int* index) const {
 }
 
 QRect QTextEdit::cursorRect(int pos) const {
+  if (contentsStale()) const_cast<QTextEdit*>(this)->relayout();
   const QTextBlock b = doc_->findBlock(pos);
   if (!b.isValid() || !b.layout()) return QRect();
   const QRectF br = doc_->documentLayout()->blockBoundingRect(b);
@@ -93,25 +109,58 @@ QRect QTextEdit::cursorRect(int pos) const {
 // --- layout and painting -----------------------------------------------------
 
 void QTextEdit::relayout() {
-  qreal width = -1;
-  switch (wrap_) {
-    case WidgetWidth: width = std::max(1, visibleWidth()); break;
-    case FixedPixelWidth: width = std::max(1, wrapColumnOrWidth_); break;
-    case FixedColumnWidth:
-      width = QFontMetrics(doc_->defaultFont()).averageCharWidth() * wrapColumnOrWidth_ + 2 * DocumentMargin;
-      break;
-    default: break;
+  setContentsStale(false);
+  // Sizing the contents may show or hide a scroll bar, which changes the
+  // width to wrap to: lay out again until the viewport keeps its width.
+  for (int pass = 0; pass < 3; ++pass) {
+    const int viewportWidth = visibleWidth();
+    qreal width = -1;
+    switch (wrap_) {
+      case WidgetWidth: width = std::max(1, viewportWidth); break;
+      case FixedPixelWidth: width = std::max(1, wrapColumnOrWidth_); break;
+      case FixedColumnWidth:
+        width = QFontMetrics(doc_->defaultFont()).averageCharWidth() * wrapColumnOrWidth_ + 2 * DocumentMargin;
+        break;
+      default: break;
+    }
+    if (doc_->textWidth() != width) {
+      doc_->setTextWidth(width);
+      // Qt 6 lays out from the top as far as it is asked: a viewport's
+      // height of text tells whether the vertical scroll bar comes, and so
+      // the rest is laid out once, at the width that stays.
+      if (pass == 0 && wrap_ == WidgetWidth) {
+        const int top = laidOutHeight(viewport()->height() + 1);
+        if (top > contentsHeight()) {
+          QScrollView::resizeContents(std::max(viewportWidth, contentsWidth()), top);
+          if (visibleWidth() != viewportWidth) continue;
+        }
+      }
+    }
+    const QSizeF s = doc_->documentLayout()->documentSize();
+    // A picture or table wider than the wrap width widens the contents.
+    const int w = std::max(wrap_ == WidgetWidth ? viewportWidth : 0, clampInt(s.width()));
+    const int h = clampInt(s.height());
+    if (w != contentsWidth() || h != contentsHeight()) QScrollView::resizeContents(w, h);
+    if (visibleWidth() == viewportWidth) break;
   }
-  if (doc_->textWidth() != width) doc_->setTextWidth(width);
-  const QSizeF s = doc_->documentLayout()->documentSize();
-  // A picture or table wider than the wrap width widens the contents.
-  const int w = std::max(wrap_ == WidgetWidth ? visibleWidth() : 0, clampInt(s.width()));
-  const int h = clampInt(s.height());
-  if (w != contentsWidth() || h != contentsHeight()) QScrollView::resizeContents(w, h);
+}
+
+int QTextEdit::laidOutHeight(int atLeast) const {
+  QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+  qreal bottom = 0;
+  for (QTextBlock b = doc_->begin(); b.isValid() && bottom < atLeast; b = b.next())
+    bottom = std::max(bottom, layout->blockBoundingRect(b).bottom());
+  return clampInt(bottom);
+}
+
+void QTextEdit::relayoutLater() {
+  setContentsStale(true);
+  if (!layoutTimer_.isActive()) layoutTimer_.start();
 }
 
 void QTextEdit::drawContents(QPainter* p, int cx, int cy, int cw, int ch) {
   if (!p || !p->isActive()) return;
+  if (contentsStale()) relayout();
   const QRect clip(cx, cy, cw, ch);
   p->fillRect(clip, paper_);
   QAbstractTextDocumentLayout::PaintContext ctx;
@@ -149,7 +198,7 @@ void QTextEdit::drawContents(QPainter* p, int cx, int cy, int cw, int ch) {
 
 void QTextEdit::resizeEvent(QResizeEvent* e) {
   QScrollView::resizeEvent(e);
-  relayout();
+  relayoutLater();
 }
 
 void QTextEdit::repaintCursor() {
@@ -173,7 +222,7 @@ void QTextEdit::ensureCursorVisible() {
 
 bool QTextEdit::notify() {
   if (undoDepth_ <= 0 && doc_->availableUndoSteps() > 0) doc_->clearUndoRedoStacks();
-  relayout();
+  relayoutLater();
   viewport()->update();
   QPointer<QTextEdit> self(this);
   if (textDirty_) {
@@ -661,7 +710,7 @@ void QTextEdit::setLinkUnderline(bool on) {
 void QTextEdit::setWordWrap(int mode) {
   if (mode < NoWrap || mode > FixedColumnWidth) return;
   wrap_ = mode;
-  relayout();
+  relayoutLater();
   viewport()->update();
 }
 
@@ -671,7 +720,7 @@ void QTextEdit::setWrapPolicy(int policy) {
   QTextOption o = doc_->defaultTextOption();
   o.setWrapMode(policy == Anywhere ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
   doc_->setDefaultTextOption(o);
-  relayout();
+  relayoutLater();
   viewport()->update();
 }
 

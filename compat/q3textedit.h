@@ -16,6 +16,12 @@
 // Qt 6's own loader, which opens any file or URL. Signals are emitted once an
 // operation is complete (notify), never from inside the document's own
 // change notification, so a slot may change or clear the editor.
+// Edits do not lay the editor out: they mark its contents stale, and the
+// layout (the document's width, the contents size) is brought up to date
+// once per event-loop turn, or at once when the editor is shown, painted or
+// asked for its geometry, so a run of appends costs one layout. Until it is
+// first needed the document has no page size, so Qt 6 lays none of it out:
+// filling an editor before it is shown lays the text out once.
 //
 // Life cycle: the document is the editor's child. Qt 6 ownership.
 // Concurrency: GUI thread only.
@@ -181,6 +187,7 @@ class QTextEdit : public QScrollView {
   virtual void hoverLink(const QString& href) { Q_UNUSED(href); }
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void layoutContents() override { relayout(); }
   void inputMethodEvent(QInputMethodEvent* e) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -195,7 +202,13 @@ class QTextEdit : public QScrollView {
   void scrollKey(QKeyEvent* e);
 
  private:
+  /// Lays the document out to the wrap width and sizes the contents.
   void relayout();
+  /// Marks the layout stale and asks for it on the next event-loop turn.
+  void relayoutLater();
+  /// Lays out the text from the top until it is at least `atLeast` pixels
+  /// high (or all of it) and gives the height laid out.
+  int laidOutHeight(int atLeast) const;
   void insertText(QTextCursor& c, const QString& text, bool asRich);
   bool richFor(const QString& text) const;
   void blink();
@@ -210,6 +223,7 @@ class QTextEdit : public QScrollView {
   QMap<int, QPair<QColor, bool>> attributes_;     // their colour and invert flag
   QBrush paper_;
   QTimer blinkTimer_;
+  QTimer layoutTimer_;
   int format_ = AutoText;
   int wrap_ = WidgetWidth;
   int wrapPolicy_ = AtWordBoundary;
