@@ -12,12 +12,13 @@
  *
  * Implementation
  *   The stores are SQLite files (winapi/registry.cpp owns their schema), so
- *   the key path is walked with two queries on them directly: start-up
- *   neither loads the modules library, which would bring the whole toolkit
- *   in, nor waits for another process's registry writes beyond a short busy
- *   time. A store is opened read-write when the user may write it, without
- *   creating it, so that closing the last connection also removes the WAL
- *   files a read leaves; otherwise read-only. Nothing is written. A store
+ *   the key path is walked with queries of its own, in one read transaction:
+ *   start-up neither loads the modules library, which would bring the whole
+ *   toolkit in, nor waits for another process's registry writes beyond a
+ *   short busy time. A store is opened read-write when the user may write
+ *   it, never created, so that closing the last connection also removes the
+ *   WAL files a read leaves (and, as any last close, checkpoints what other
+ *   processes wrote); otherwise read-only. Nothing else is written. A store
  *   that cannot be read adds nothing.
  *
  * Concurrency
