@@ -55,7 +55,7 @@ def signal_text(reader, ov):
             types.append(f"const {a.cls}&")
         else:
             types.append(f"{a.cls}*")
-    return f"{ov.name}({','.join(types)})"
+    return f"{ov.name}({', '.join(types)})"
 
 
 def virtual_text(handler):
