@@ -21,6 +21,24 @@ function(qthost_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# Every test runs with a home of its own: HOME, the XDG folders below it, and
+# the registry, certificate-store and machine-data folders that would
+# otherwise be the user's or the machine's. They are set in the environment
+# ctest starts the process with (an ENVIRONMENT_MODIFICATION, which the
+# ENVIRONMENT a folder sets for its own needs leaves alone), so even what the
+# executable reads before the test's own code runs is the test's. The
+# test_homes fixture empties them before a run (see tests/CMakeLists.txt).
+set(QTHOST_TEST_HOMES ${PROJECT_BINARY_DIR}/test-home)
+function(qthost_test_home name)
+  set(root ${QTHOST_TEST_HOMES}/${name})
+  set_property(GLOBAL APPEND PROPERTY QTHOST_TEST_HOME_NAMES ${name})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED test_homes ENVIRONMENT_MODIFICATION
+    "HOME=set:${root}/home;XDG_CONFIG_HOME=set:${root}/home/.config;XDG_DATA_HOME=set:${root}/home/.local/share;\
+XDG_CACHE_HOME=set:${root}/home/.cache;XDG_STATE_HOME=set:${root}/home/.local/state;\
+QTHOST_REGISTRY_DIR=set:${root}/registry;QTHOST_CERTSTORE_DIR=set:${root}/certstores;\
+QTHOST_MACHINE_DATA_DIR=set:${root}/machine")
+endfunction()
+
 # Tests with windows take the display one at a time (see qthost_pytest).
 function(qthost_display_lock name labels)
   if("gui" IN_LIST labels OR "focus" IN_LIST labels)
@@ -36,6 +54,7 @@ function(qthost_gtest name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${QTHOST_TEST_TIMEOUT} LABELS "unit;${ARG_LABELS}"
                        ENVIRONMENT "${QTHOST_SANITIZER_ENV}")
+  qthost_test_home(${name})
   qthost_display_lock(${name} "${ARG_LABELS}")
 endfunction()
 
@@ -64,5 +83,6 @@ function(qthost_pytest name)
   set(labels python ${ARG_LABELS})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"
                        ENVIRONMENT "${env}")
+  qthost_test_home(${name})
   qthost_display_lock(${name} "${ARG_LABELS}")
 endfunction()

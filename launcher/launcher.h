@@ -21,10 +21,8 @@ struct SearchPathInputs {
 };
 std::vector<std::string> computeSearchPath(const SearchPathInputs& in);
 
-/// PythonPath values of the registry store (per-user first, then per-machine);
-/// loads the modules only when a store exists.
+/// PythonPath values of the registry stores (per-user first, then
+/// per-machine), read without loading the modules.
 std::vector<std::string> registryPythonPath();
-/// The same values read from the store (part of the modules).
-std::vector<std::string> storedPythonPath();
 
 }  // namespace qthost

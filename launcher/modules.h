@@ -6,7 +6,6 @@
 #include <Python.h>
 
 #include <string>
-#include <vector>
 
 namespace qthost {
 
@@ -14,8 +13,6 @@ struct ModulesEntry {
     /// The init function of the built-in module `name`: a new module, or null
     /// with the exception set.
     PyObject* (*init)(const char* name);
-    /// Appends the registry store's PythonPath values, per-user first.
-    void (*registryPythonPath)(std::vector<std::string>* out);
 };
 
 /// The table; null with `*error` set when the modules cannot be loaded.

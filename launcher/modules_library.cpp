@@ -1,10 +1,8 @@
 // The modules library's table: the init functions of the four built-in
-// modules by name and the registry's search path entries.
+// modules by name.
 #include "launcher/modules.h"
 
 #include <cstring>
-
-#include "launcher/launcher.h"
 
 extern "C" {
 PyObject* PyInit__w32();
@@ -26,9 +24,7 @@ PyObject* initModule(const char* name) {
     return nullptr;
 }
 
-void registryPythonPath(std::vector<std::string>* out) { *out = qthost::storedPythonPath(); }
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const qthost::ModulesEntry qthost_modules_entry = {
-    initModule, registryPythonPath};
+    initModule};

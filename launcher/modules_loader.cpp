@@ -1,7 +1,7 @@
 // The modules table of qthost itself: the modules library beside the
 // executable, loaded once, when the application first imports one of its
-// modules (or the registry store has search path entries). An application
-// that imports none of them starts without loading the toolkit.
+// modules. An application that imports none of them starts without loading
+// the toolkit.
 #include "launcher/modules.h"
 
 #include <dlfcn.h>

@@ -5,6 +5,7 @@
 #include "qt/core/module.h"
 
 #include "qt/core/qevent.h"
+#include "qt/core/qobject.h"
 #include "sip/sip.h"
 #include "sipclasses.h"
 
@@ -98,6 +99,7 @@ PyObject* initModule(PyObject*, PyObject* args) {
   PyObject* r = sipRegisterModule(&moduleRecord, args);
   if (!r) return nullptr;
   Py_DECREF(r);
+  qtc::installConnectionMessages();
   PyObject* d = moduleRecord.dict;
   // The descriptions' module-level functions.
   for (PyMethodDef* def = sipQtcModuleFunctions; def->ml_name; ++def) {

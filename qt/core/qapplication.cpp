@@ -164,7 +164,10 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   char** block = makeArgvFromList(list, n);
   if (!block) return nullptr;
   if (const std::string why = missingDisplay(block, n); !why.empty()) {
-    PyErr_Format(PyExc_RuntimeError, "QApplication: %s", why.c_str());
+    PyErr_Format(PyExc_RuntimeError,
+                 "QApplication: %s (to run without one, set QT_QPA_PLATFORM=offscreen or start the "
+                 "program under Xvfb, as qthost's scripts/with-display does)",
+                 why.c_str());
     return nullptr;
   }
   static int* argc = new int(0);

@@ -4,6 +4,36 @@
 
 #include "sipclasses.h"
 
+#include <QMessageLogContext>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QtMessageHandler nextHandler = nullptr;
+
+/// Qt's connection warnings name a compat object's class with its namespace
+/// ("No such slot q3::QListView::clearr()"); the application wrote the Qt 3
+/// name, so they give that one. Every other message passes unchanged.
+void connectionMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  QString text = message;
+  if (context.category && std::strcmp(context.category, "qt.core.qobject.connect") == 0)
+    text.remove(QStringLiteral("q3::"));
+  if (nextHandler) nextHandler(type, context, text);
+  else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+}  // namespace
+
+void qtc::installConnectionMessages() {
+  static const bool installed = [] {
+    nextHandler = qInstallMessageHandler(connectionMessages);
+    return true;
+  }();
+  (void)installed;
+}
+
 PyObject* sipQObject_connect(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   sipParseRec rec;
   PyObject *tx, *rx;

@@ -14,6 +14,10 @@ PyObject* sipQObject_emit(PyObject* self, PyObject* const* args, Py_ssize_t narg
 
 namespace qtc {
 
+/// Makes Qt's connection warnings name classes as the application wrote them
+/// (once per process, ahead of any handler installed before).
+void installConnectionMessages();
+
 /// Gives a new object its Qt 3 name, virtually (as Qt 3's constructors did not).
 template <class T> T* named(T* o, const char* name) {
   if (name) o->setObjectName(QString::fromUtf8(name));

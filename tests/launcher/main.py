@@ -89,25 +89,61 @@ class SearchPath(unittest.TestCase):
         self.assertEqual((proc.returncode, proc.stdout.strip()), (0, "from the archive"), proc.stderr)
 
 
+def snapshot(folder):
+    """{relative path: bytes} of every file below folder (None for a folder)."""
+    files = {}
+    for top, dirs, names in os.walk(folder):
+        for d in dirs:
+            files[os.path.relpath(os.path.join(top, d), folder)] = None
+        for n in names:
+            with open(os.path.join(top, n), "rb") as f:
+                files[os.path.relpath(os.path.join(top, n), folder)] = f.read()
+    return files
+
+
 class RegistryPath(unittest.TestCase):
     def test_python_path_values_per_user_then_per_machine(self):
-        env = {"QTHOST_REGISTRY_DIR": tempfile.mkdtemp(prefix="qthost-reg-")}
+        folder = tempfile.mkdtemp(prefix="qthost-reg-")
+        env = {"QTHOST_REGISTRY_DIR": folder}
         key = r"Software\Python\PythonCore\\PythonPath"  # the version component is empty
+        # Subkeys come in the registry's order (case-folded names), before the
+        # key's own value; names match whatever their case.
         writer = make_app({"main.py": (
             "import _w32\n"
             "def main(argv):\n"
             f"    key = {key!r}\n"
-            "    for root, sub, value in [(1, '', '/u/one;/u/two'), (1, '\\\\Extra', '/u/extra'),\n"
-            "                             (0, '', '/m/one')]:\n"
-            "        if not (_w32.Win32RegCreateKey(root, key + sub) and\n"
-            "                _w32.Win32RegSetStringValue(root, key + sub, '', value)):\n"
+            "    for root, sub, value in [(1, '', '/u/one;/u/two'), (1, '\\\\b', '/u/b;;'),\n"
+            "                             (1, '\\\\A', '/u/a'), (0, '', '/m/one')]:\n"
+            "        path = (key if root else key.upper()) + sub\n"
+            "        if not (_w32.Win32RegCreateKey(root, path) and\n"
+            "                _w32.Win32RegSetStringValue(root, path, '', value)):\n"
             "            raise SystemExit('not written')\n")})
         proc = run_qthost(writer, env=env)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         path = report(make_app({"main.py": REPORT}), env=env)[2]
-        start = path.index("/u/extra")
+        start = path.index("/u/a")
         self.assertEqual(path[start - 1][-4:], ".zip")
-        self.assertEqual(path[start:start + 4], ["/u/extra", "/u/one", "/u/two", "/m/one"])
+        self.assertEqual(path[start:start + 5], ["/u/a", "/u/b", "/u/one", "/u/two", "/m/one"])
+
+        # Reading them loads neither the modules library nor the toolkit, and
+        # leaves the stores as they were, byte for byte, with no files added.
+        before = snapshot(folder)
+        maps = run_qthost(make_app({"main.py": "def main(argv):\n    print(open('/proc/self/maps').read())\n"}),
+                          env=env)
+        self.assertEqual(maps.returncode, 0, maps.stderr)
+        self.assertNotIn("libqthost_modules", maps.stdout)
+        self.assertNotIn("libQt6", maps.stdout)
+        self.assertEqual(snapshot(folder), before)
+
+    def test_unreadable_stores_add_nothing(self):
+        app = make_app({"main.py": REPORT})
+        plain = report(app, env={"QTHOST_REGISTRY_DIR": tempfile.mkdtemp()})[2]
+        for name, content in [("not a database", b"not SQLite at all"), ("empty file", b"")]:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(prefix="qthost-reg-")
+                with open(os.path.join(folder, "HKEY_CURRENT_USER.sqlite"), "wb") as f:
+                    f.write(content)
+                self.assertEqual(report(app, env={"QTHOST_REGISTRY_DIR": folder})[2], plain)
 
     def test_no_store_is_created_by_starting(self):
         folder = tempfile.mkdtemp(prefix="qthost-reg-")

@@ -2,7 +2,9 @@
 Python signals, the retry with fewer arguments, weak receivers, the current
 sender, disconnection, and errors, run inside qthost."""
 import gc
+import os
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -116,6 +118,28 @@ class QtSignals(unittest.TestCase):
         self.assertIs(QObject.connect(o, "2nothing(int)", len), False)
         self.assertEqual(error(lambda: QObject.disconnect(o, "2nothing(int)", len)),
                          ("RuntimeError", "Slot hasn't been connected"))
+
+    def test_misspelt_names_are_reported_as_written(self):
+        # Qt's warning names the class the application wrote, not compat's.
+        view, button = QListView(), QPushButton(None)
+        rows = [("slot", lambda: QObject.connect(button, "2clicked()", view, "1clearr()"),
+                 "No such slot QListView::clearr()"),
+                ("signal", lambda: QObject.connect(view, "2clickedd()", button, "1hide()"),
+                 "No such signal QListView::clickedd()")]
+        for name, connect, warning in rows:
+            with self.subTest(name), tempfile.TemporaryFile() as captured:
+                saved = os.dup(2)
+                os.dup2(captured.fileno(), 2)
+                try:
+                    result = connect()
+                finally:
+                    os.dup2(saved, 2)
+                    os.close(saved)
+                captured.seek(0)
+                text = captured.read().decode()
+                self.assertIs(result, False)
+                self.assertIn(warning, text)
+                self.assertNotIn("q3::", text)
 
     def test_bound_method_lambda_and_connect_forms(self):
         r, got = Receiver(), []

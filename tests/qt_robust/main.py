@@ -473,6 +473,7 @@ class Behaviour(Case):
                     """, env={"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": platform})
                 self.assertEqual(p.returncode, 0, p.stderr[-2000:])
                 self.assertIn("raised QApplication: cannot connect to the X display: DISPLAY is not set", p.stdout)
+                self.assertIn("set QT_QPA_PLATFORM=offscreen", p.stdout)  # and how to do without one
 
     def test_check_box_is_hit_across_its_width(self):
         # A real click far right of the label, where Qt 6 sees no check box.

@@ -4,11 +4,13 @@
 Input: the class table (one line per class: index, name, wrapped bases in cast
 order) and the description files (desc.py documents their language). Output,
 into the build tree: sipclasses.h, sipclasstable.cpp, sipfunctions.cpp, one
-sip_<Class>.cpp and sip_<Class>.h per described class, the class module qt.py
-and manifest.json (read by the tests).
+sip_<Class>.cpp and sip_<Class>.h per described class, the class module qt.py,
+manifest.json (read by the tests) and, with --reference, the class reference
+(Markdown) for the application's programmer.
 
 The generator is a reader (desc.py), a resolver that checks what refers to
-other classes (check.py), and two writers (emit_cxx.py, emit_module.py).
+other classes (check.py), and three writers (emit_cxx.py, emit_module.py,
+emit_reference.py).
 Files are rewritten only when their text changes, so an edit rebuilds only
 the objects whose generated input changed.
 """
@@ -22,6 +24,7 @@ from check import resolve  # noqa: E402
 from desc import DescError, Reader, read_table  # noqa: E402
 from emit_cxx import CxxEmitter  # noqa: E402
 from emit_module import emit_module, manifest  # noqa: E402
+from emit_reference import emit_reference  # noqa: E402
 
 
 def write_if_changed(path, text):
@@ -49,6 +52,7 @@ def main(argv):
     ap.add_argument("--out", required=True)
     ap.add_argument("--module", required=True, help="where to write the class module")
     ap.add_argument("--source", help="the source tree, whose compat headers the [compat] enum checks read")
+    ap.add_argument("--reference", help="where to write the class reference")
     ap.add_argument("descriptions", nargs="*")
     opts = ap.parse_args(argv)
     try:
@@ -67,6 +71,8 @@ def main(argv):
     for name, text in files.items():
         write_if_changed(os.path.join(opts.out, name), text)
     write_if_changed(opts.module, emit_module(reader))
+    if opts.reference:
+        write_if_changed(opts.reference, emit_reference(reader))
     return 0
 
 

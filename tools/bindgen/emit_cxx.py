@@ -193,7 +193,9 @@ class CxxEmitter:
         lines = [f"if (auto* sipC = {get}) return {q3};"]
         if route.qt6:
             if qt6 is not None:
-                lines.append(f"if (auto* sipQ6 = qobject_cast<{route.qt6}*>(sipCpp)) return {qt6};")
+                cast = f"qobject_cast<{route.qt6}*>(sipCpp)"
+                lines.append(f"if (auto* sipQ6 = {cast}) return {qt6};" if "sipQ6" in qt6 else
+                             f"if ({cast}) return {qt6};")
             lines.append(f"return {rule.other};" if rule.other is not None else nothing)
         elif qt6 is not None:
             if "sipQ6" in qt6:
@@ -406,7 +408,8 @@ class CxxEmitter:
             body = [f"{native}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
             body += [f"if (a{i}) sipFlags |= sipNativeOwned;" for i, a in enumerate(ov.args) if a.owner]
             if getattr(ov, "after", None):
-                body.append(f"sipAfter = [=] {{ auto* sipObj = static_cast<{desc.native}*>(sipNew); {ov.after}; }};")
+                obj = f"auto* sipObj = static_cast<{desc.native}*>(sipNew); " if "sipObj" in ov.after else ""
+                body.append(f"sipAfter = [=] {{ {obj}{ov.after}; }};")
             body.append("break;")
             out += indent(self.emit_overload(ov, desc, "nullptr", body), 6)
         out += [f'      return sipNoCtor(&sipRec, "{n}");', "    }", "  }"]
@@ -631,12 +634,12 @@ class CxxEmitter:
             # The result alone, or (result, one int per pointer argument), as
             # the Python method of the same name returns it.
             outs = ", ".join(f"&sipO{j}" for j in range(len(ptrs)))
-            writes = " ".join(f"if (a{i}) *a{i} = sipO{j};" for j, i in enumerate(ptrs))
+            writes = [f"    if (a{i}) *a{i} = sipO{j};" for j, i in enumerate(ptrs)]
             out = [f"long sipV; int {', '.join(f'sipO{j} = 0' for j in range(len(ptrs)))};",
                    f"if (PyTuple_Check(sipR) && PyTuple_GET_SIZE(sipR) == {len(ptrs) + 1}) {{",
                    f'  if (PyArg_ParseTuple(sipR, "l{"i" * len(ptrs)}", &sipV, {outs})) {{',
                    f"    sipRes = {conv};",
-                   f"    {writes}",
+                   *writes,
                    "  } else {",
                    "    PyErr_Clear();",
                    f'    sipBadResult("{cls}", "{func}");'] + \

@@ -1,0 +1,78 @@
+"""The README's first application runs as written, and the files the README
+says to ship are enough to run one."""
+import builtins
+import contextlib
+import io
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import qthost_test
+
+README = os.path.join(qthost_test.SOURCE_DIR, "README.md")
+
+
+def readme_program():
+    """The first code block of the README's "A first application" section."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("\n## A first application\n", 1)[1].split("\n## ", 1)[0]
+    block = re.search(r"\n\n((?:(?:    .*)?\n)+)", section).group(1)
+    return "\n".join(line[4:] for line in block.splitlines()).strip() + "\n"
+
+
+class FirstApplication(unittest.TestCase):
+    def test_runs_as_written(self):
+        program = readme_program()
+        self.assertIn("def main(argv):", program)
+        namespace = {"__name__": "hello"}
+        exec(compile(program, "README.md", "exec"), namespace)
+        qt = __import__("qt")
+        seen = {}
+
+        def steps():
+            # Once the loop runs: two clicks on the first button, then one on
+            # Quit; each step after the last one's click has come through.
+            window = qt.qApp.mainWidget()
+            seen["caption"] = str(window.caption())
+            yield window.button.animateClick()
+            yield window.button.animateClick()
+            seen["label"] = str(window.label.text())
+            yield window.quit.animateClick()
+
+        def step(run=steps()):
+            if next(run, "done") != "done":
+                qt.QTimer.singleShot(300, step)
+
+        builtins.__qtcPreEventLoopHook__ = lambda: qt.QTimer.singleShot(0, step)
+        out = io.StringIO()
+        try:
+            with contextlib.redirect_stdout(out):
+                namespace["main"](["-c"])
+        finally:
+            del builtins.__qtcPreEventLoopHook__
+        self.assertEqual(seen, {"caption": "Hello", "label": "Clicked: 2"})
+        self.assertEqual(out.getvalue(), "Clicked: 1\nClicked: 2\n")
+
+
+class Shipping(unittest.TestCase):
+    def test_the_listed_files_run_an_application(self):
+        folder = tempfile.mkdtemp(prefix="qthost-ship-")
+        for name in ("qthost", "libqthost_modules.so", "qt.py"):
+            shutil.copy2(os.path.join(qthost_test.BINARY_DIR, name), folder)
+        app = qthost_test.make_app({"main.py": (
+            "from qt import *\n"
+            "def main(argv):\n"
+            "    app = QApplication(argv)\n"
+            "    label = QLabel('shipped', None)\n"
+            "    print(str(label.text()), QT_VERSION_STR)\n")})
+        proc = subprocess.run([os.path.join(folder, "qthost")], cwd=app, capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual((proc.returncode, proc.stdout), (0, "shipped 3.0.5\n"), proc.stderr)
+
+
+def main(argv):
+    qthost_test.run(argv)
