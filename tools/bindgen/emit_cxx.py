@@ -140,7 +140,7 @@ class CxxEmitter:
             out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
         elif ov.kind == "static" and desc.widget:
             # A widget class's static functions make or reach widgets too.
-            msg = c_str(f"{label} needs a QApplication")
+            msg = c_str(f"{desc.name}.{ov.name}() needs a QApplication")
             out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {msg});")
         return out
 
