@@ -247,6 +247,146 @@ class ListViewOverrides(unittest.TestCase):
         self.assertEqual((check.log, check.isOn()), ([("setOn", 1)], True))
         w.close()
 
+    def test_a_click_on_a_header_section_sorts_through_setSorting(self):
+        View = recording(QListView, "setSorting")
+        w = Window()
+        view = View(w.central, "view")
+        view.addColumn("Name")
+        view.addColumn("Size")
+        view.setGeometry(0, 0, 340, 200)
+        for name in ("b", "a"):
+            QListViewItem(view, name, "1")
+        w.show()
+        view.log = []
+        header = view.header()
+        click(header, header.sectionPos(1) + 10, header.height() // 2)
+        self.assertEqual([e[:2] for e in view.log], [("setSorting", 1)])
+        w.close()
+
+
+class LineEditOverrides(unittest.TestCase):
+    def test_editing_keys_and_the_context_menu_reach_the_virtuals(self):
+        Edit = recording(QLineEdit, "copy", "paste", "cut", "selectAll")
+
+        class Menu(Edit):
+            def createPopupMenu(self):
+                self.log.append(("createPopupMenu",))
+                return QLineEdit.createPopupMenu(self)
+        w = Window()
+        edit = Menu(w.central, "edit")
+        edit.setGeometry(10, 10, 200, 26)
+        w.show()
+        click(edit)
+        type_text("word")
+        for name, key, call in [("select all", "ctrl+a", "selectAll"), ("copy", "ctrl+c", "copy"),
+                                ("cut", "ctrl+x", "cut"), ("paste", "ctrl+v", "paste")]:
+            with self.subTest(name):
+                edit.log = []
+                keys(key)
+                self.assertIn((call,), edit.log)
+        self.assertEqual(str(edit.text()), "word")
+        edit.log = []
+        # The menu runs a loop of its own: Escape closes it once it is asked for.
+        from qtgui import Later
+        closer = Later(100, lambda: edit.log and userinput.xdotool("key", "Escape") is None, repeat=True)
+        click(edit, button=3)
+        self.assertTrue(until(lambda: edit.log, 3))
+        closer.timer.stop()
+        self.assertEqual(edit.log, [("createPopupMenu",)])
+        w.close()
+
+
+class ValidatorOverrides(unittest.TestCase):
+    def test_typing_asks_validate_and_return_asks_fixup(self):
+        class Upper(QValidator):
+            def __init__(self, parent):
+                QValidator.__init__(self, parent)
+                self.log = []
+
+            def validate(self, text, pos):
+                self.log.append(("validate", str(text)))
+                return (QValidator.Intermediate if str(text).islower() else QValidator.Acceptable), pos
+
+            def fixup(self, text):
+                self.log.append(("fixup", str(text)))
+        w = Window()
+        edit = QLineEdit(w.central, "edit")
+        edit.setGeometry(10, 10, 200, 26)
+        v = Upper(edit)
+        edit.setValidator(v)
+        w.show()
+        click(edit)
+        type_text("ab")
+        self.assertEqual([e for e in v.log if e[0] == "validate"][-1], ("validate", "ab"))
+        v.log = []
+        keys("Return")
+        self.assertIn(("fixup", "ab"), v.log)
+        w.close()
+
+
+class ComboBoxOverrides(unittest.TestCase):
+    def test_a_click_on_the_combo_box_calls_popup(self):
+        Combo = recording(QComboBox, "popup")
+        w = Window()
+        combo = Combo(w.central, "combo")
+        for t in ("one", "two"):
+            combo.insertItem(t)
+        combo.setGeometry(10, 10, 150, 26)
+        w.show()
+        combo.log = []
+        from qtgui import Later
+        closer = Later(100, lambda: combo.log and userinput.xdotool("key", "Escape") is None, repeat=True)
+        click(combo)
+        self.assertTrue(until(lambda: combo.log, 3))
+        closer.timer.stop()
+        self.assertEqual(combo.log, [("popup",)])
+        w.close()
+
+
+class WidgetOverrides(unittest.TestCase):
+    def test_tab_asks_focusNextPrevChild(self):
+        class Panel(QWidget):
+            def __init__(self, parent):
+                QWidget.__init__(self, parent, "panel")
+                self.log = []
+
+            def focusNextPrevChild(self, next):
+                self.log.append(next)
+                return QWidget.focusNextPrevChild(self, next)
+        w = Window()
+        panel = Panel(w.central)
+        panel.setGeometry(0, 0, 300, 100)
+        first, second = QLineEdit(panel), QLineEdit(panel)
+        first.setGeometry(10, 10, 100, 26)
+        second.setGeometry(10, 50, 100, 26)
+        w.show()
+        click(first)
+        keys("Tab", "shift+Tab")
+        self.assertEqual(panel.log, [1, 0])
+        w.close()
+
+
+class DialogOverrides(unittest.TestCase):
+    def test_escape_and_the_default_button_reach_reject_and_accept(self):
+        Dialog = recording(QDialog, "reject", "accept", "done")
+        d = Dialog(None, "dialog", True)
+        ok = QPushButton("OK", d)
+        ok.setGeometry(10, 10, 80, 28)
+        ok.setDefault(True)
+        QObject.connect(ok, "2clicked()", d, "1accept()")
+        d.resize(200, 60)
+        for key, expected, result in [("Escape", ["reject", "done"], 0), ("Return", ["accept", "done"], 1)]:
+            with self.subTest(key):
+                d.log = []
+                self.assertEqual(run_modal_keys(d, key), result)
+                self.assertEqual([e[0] for e in d.log], expected)
+
+
+def run_modal_keys(dialog, key):
+    """exec_loop of `dialog`, pressing `key` once it has the focus."""
+    from qtgui import run_modal
+    return run_modal(dialog, lambda: userinput.xdotool("key", key), pause=0.2)
+
 
 def main(argv):
     return qthost_test.run(argv)
