@@ -382,6 +382,111 @@ class DialogOverrides(unittest.TestCase):
                 self.assertEqual([e[0] for e in d.log], expected)
 
 
+class ListBoxOverrides(unittest.TestCase):
+    def test_a_click_and_the_arrow_keys_make_an_item_current_through_setCurrentItem(self):
+        Box = recording(QListBox, "setCurrentItem")
+        w = Window()
+        box = Box(w.central, "box")
+        box.setGeometry(0, 0, 200, 150)
+        for t in ("one", "two", "three"):
+            box.insertItem(t)
+        w.show()
+        box.log = []
+        r = box.itemRect(box.item(1))
+        click(box.viewport(), 10, r.y() + r.height() // 2)
+        keys("Down")
+        self.assertEqual(len(box.log), 2)
+        self.assertEqual(box.currentItem(), 2)
+        w.close()
+
+
+class ScrollViewOverrides(unittest.TestCase):
+    def test_a_click_in_the_viewport_arrives_in_contents_coordinates(self):
+        class View(QScrollView):
+            def __init__(self, parent):
+                QScrollView.__init__(self, parent, "view")
+                self.log = []
+
+            def contentsMousePressEvent(self, e):
+                self.log.append((e.x(), e.y()))
+        w = Window()
+        view = View(w.central)
+        view.setGeometry(0, 0, 200, 150)
+        view.resizeContents(1000, 1000)
+        w.show()
+        view.setContentsPos(100, 200)
+        run_events(0.1)
+        click(view.viewport(), 10, 20)
+        self.assertEqual(view.log, [(110, 220)])
+        w.close()
+
+
+class TextEditOverrides(unittest.TestCase):
+    def test_editing_keys_reach_the_virtual_slots(self):
+        Edit = recording(QTextEdit, "copy", "paste", "cut", "undo", "redo")
+        w = Window()
+        edit = Edit(w.central, "edit")
+        edit.setGeometry(0, 0, 300, 150)
+        w.show()
+        edit.setFocus()                              # a click's focus is another change's
+        type_text("text")
+        edit.selectAll()
+        for name, key in [("copy", "ctrl+c"), ("cut", "ctrl+x"), ("paste", "ctrl+v"), ("undo", "ctrl+z"),
+                          ("redo", "ctrl+y")]:
+            with self.subTest(name):
+                edit.log = []
+                keys(key)
+                self.assertEqual(edit.log, [(name,)])
+        w.close()
+
+
+class ActionGroupOverrides(unittest.TestCase):
+    def test_choosing_a_member_switches_the_others_off_through_setOn(self):
+        Member = recording(QAction, "setOn")
+        w = Window()
+        group = QActionGroup(w.main, "group")
+        members = [Member(group, name, True) for name in ("left", "right")]
+        for m, text in zip(members, ("&Left", "&Right")):
+            m.setMenuText(text)
+        menu = QPopupMenu(w.main, "align")
+        w.main.menuBar().insertItem("&Align", menu)
+        group.addTo(menu)
+        w.show()
+        for key, logs in [("l", [[("setOn", 1)], []]), ("r", [[("setOn", 0)], [("setOn", 1)]])]:
+            with self.subTest(key):
+                for m in members:
+                    m.log = []
+                keys("alt+a")
+                self.assertTrue(until(lambda: menu.isVisible(), 3))
+                keys(key)
+                self.assertTrue(until(lambda: any(m.log for m in members), 3))
+                run_events(0.1)
+                self.assertEqual([m.log for m in members], logs)
+        w.close()
+
+
+class ToolTipOverrides(unittest.TestCase):
+    def test_the_pointer_resting_on_the_widget_asks_maybeTip(self):
+        class Tip(QToolTip):
+            def __init__(self, widget):
+                QToolTip.__init__(self, widget)
+                self.log = []
+
+            def maybeTip(self, p):
+                self.log.append((p.x(), p.y()))
+                self.tip(QRect(0, 0, 50, 50), "here")
+        w = Window()
+        target = QWidget(w.central, "target")
+        target.setGeometry(20, 20, 100, 80)
+        tip = Tip(target)
+        w.show()
+        at = w.main.mapFromGlobal(target.mapToGlobal(QPoint(30, 40)))
+        userinput.xdotool("mousemove", "--window", int(w.main.winId()), at.x(), at.y())
+        self.assertTrue(until(lambda: tip.log, 5))
+        self.assertEqual(tip.log[0], (30, 40))
+        w.close()
+
+
 def run_modal_keys(dialog, key):
     """exec_loop of `dialog`, pressing `key` once it has the focus."""
     from qtgui import run_modal
