@@ -487,6 +487,52 @@ class ToolTipOverrides(unittest.TestCase):
         w.close()
 
 
+class ButtonOverrides(unittest.TestCase):
+    def test_a_click_asks_hitButton_and_painting_asks_drawButton(self):
+        class Button(QPushButton):
+            def __init__(self, *args):
+                QPushButton.__init__(self, *args)
+                self.log = []
+
+            def hitButton(self, p):
+                self.log.append(("hitButton", p.x() < self.width() // 2))
+                return p.x() < self.width() // 2     # only the left half presses the button
+
+            def drawButton(self, p):
+                self.log.append(("drawButton",))
+                QPushButton.drawButton(self, p)
+        w = Window()
+        b = Button("Half", w.central, "half")
+        b.setGeometry(10, 10, 120, 30)
+        clicks = []
+        record = lambda: clicks.append(1)            # a connection holds its callable weakly
+        QObject.connect(b, "2clicked()", record)
+        w.show()
+        self.assertIn(("drawButton",), b.log)
+        for name, x, clicked in [("right half", 100, []), ("left half", 20, [1])]:
+            with self.subTest(name):
+                b.log, clicks[:] = [], []
+                click(b, x, 15)
+                self.assertIn(("hitButton", x < 60), b.log)
+                self.assertEqual(clicks, clicked)
+        w.close()
+
+
+class SliderOverrides(unittest.TestCase):
+    def test_keys_change_the_value_through_valueChange(self):
+        Slider = recording(QSlider, "valueChange")
+        w = Window()
+        slider = Slider(0, 10, 1, 5, Qt.Horizontal, w.central, "slider")
+        slider.setGeometry(10, 10, 200, 26)
+        w.show()
+        slider.setFocus()
+        run_events(0.1)
+        slider.log = []
+        keys("Right", "Right")
+        self.assertEqual((slider.log, slider.value()), ([("valueChange",)] * 2, 7))
+        w.close()
+
+
 def run_modal_keys(dialog, key):
     """exec_loop of `dialog`, pressing `key` once it has the focus."""
     from qtgui import run_modal
