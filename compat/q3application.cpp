@@ -134,6 +134,11 @@ void QApplication::setMainWidget(::QWidget* widget) {
 }
 
 bool QApplication::event(QEvent* e) {
+  if (e->type() == QEvent::Quit) {
+    // Qt 6's quit asks every window to close first; Qt 3's ended the loop.
+    QCoreApplication::exit(0);
+    return true;
+  }
   if (e->type() == QEvent::DeferredDelete) {
     if (deferredDelete) deferredDelete(this);
     return true;

@@ -94,8 +94,10 @@ class QApplication : public ObjectBase<::QApplication> {
   static inline void (*deferredDelete)(QApplication* app) = nullptr;
 
  public slots:
-  /// Qt 3's quit(): exit(0), without asking the windows to close (Qt 6 asks).
-  static void quit() { QCoreApplication::exit(0); }
+  /// Qt 3's quit(): exit(0), without asking the windows to close (Qt 6 asks;
+  /// event() answers its request). Outside the event loop it does nothing, so
+  /// no later loop finds itself ended.
+  static void quit() { QCoreApplication::quit(); }
 
  signals:
   void guiThreadAwake();

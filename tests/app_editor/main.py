@@ -400,6 +400,13 @@ class Quitting(unittest.TestCase):
                         out, err = p.output()
                     self.assertIn("result %d" % (0 if how == "Escape" else 3), out, err)
 
+    def test_quit_outside_the_event_loop_leaves_later_loops_running(self):
+        d = QDialog(None, "later", True)
+        finish = lambda: d.done(4)                   # held weakly by the shot
+        app.quit()
+        QTimer.singleShot(100, finish)
+        self.assertEqual(d.exec_loop(), 4)
+
     def test_quit_ends_the_program_whatever_the_windows_say(self):
         for where, env in self.displays():
             with self.subTest(where):

@@ -231,6 +231,19 @@ class Language(unittest.TestCase):
         proc, _ = generate(descs=["class QLayout\n  native QLayout\n  method f() after {{ x }}\n"])
         self.assertIn("an after block belongs to a constructor", proc.stderr)
 
+    def test_kept_pointer_arguments_outlive_the_call(self):
+        read = self.generated("class QWidget\n  native QWidget\n",
+                              "class QAction\n  native QAction\n  derived B\n"
+                              "  virtual void addedTo(QWidget* as kept QWidget, QWidget* as QWidget)\n")
+        handlers = read("sip_QAction.cpp")
+        self.assertIn("sipMapCppToSelf(const_cast<void*>(static_cast<const void*>(a0)), sipClass_QWidget)", handlers)
+        self.assertIn("sipMapCppToSelfTemp(const_cast<void*>(static_cast<const void*>(a1)), sipClass_QWidget)",
+                      handlers)
+        proc, _ = generate(descs=["class QWidget\n  native QWidget\n",
+                                  "class QAction\n  native QAction\n  derived B\n"
+                                  "  virtual void f(const QWidget& as kept QWidget)\n"])
+        self.assertIn("a kept argument is a pointer to a wrapped class", proc.stderr)
+
     def test_two_virtuals_of_one_name(self):
         # Two overloads of one name each get a cache entry of their own, and
         # both look up the same Python method.
