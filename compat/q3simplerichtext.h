@@ -18,8 +18,9 @@ class QSimpleRichText {
   /// The context is the base for relative image and link names.
   QSimpleRichText(const QString& text, const QFont& font, const QString& context = QString());
 
-  /// Lays the text out to a width; the painter (which may be null: screen
-  /// metrics) gives the device resolution.
+  /// Lays the text out to a width; the painter (which may be null, or not
+  /// active: screen metrics) gives the device resolution. The device's
+  /// metrics are kept, not the device, which may go before the text.
   void setWidth(::QPainter* p, int width);
   void setWidth(int width);
   int width() const;
@@ -32,6 +33,7 @@ class QSimpleRichText {
             const QBrush* paper = nullptr) const;
 
  private:
+  std::unique_ptr<QPaintDevice> metrics_;  // the layout's device, when one was given; outlives doc_
   std::unique_ptr<QTextDocument> doc_;
 };
 

@@ -380,6 +380,79 @@ class OddStates(Case):
                 print("text", repr(str(label.text())))""", "True\ntext 'text'"),
         ]])
 
+    def test_painters_that_are_not_active(self):
+        # Never begun, ended, refused by a device without a paint engine, or
+        # ended with its pixmap: every method that takes one draws nothing.
+        self.check([("every painting method", textwrap.dedent("""
+            app = QApplication([])
+            bare = QPaintDevice(0)
+            def ended():
+                pm = QPixmap(8, 8)
+                p = QPainter(pm)
+                p.end()
+                return p
+            def orphaned():
+                pm = QPixmap(8, 8)
+                p = QPainter(pm)
+                return p
+            painters = [QPainter, lambda: QPainter(bare), ended, orphaned]
+            class Check(QCheckBox): pass
+            class Push(QPushButton): pass
+            class Radio(QRadioButton): pass
+            class Tool(QToolButton): pass
+            class Frame(QFrame): pass
+            class Label(QLabel): pass
+            class Scroll(QScrollView): pass
+            class Edit(QTextEdit): pass
+            class Tabs(QTabBar): pass
+            class Box(QListBox): pass
+            class Text(QListBoxText): pass
+            top = QWidget()
+            buttons = [Check("c", top), Push("p", top), Radio("r", top), Tool(top)]
+            frame, label, scroll, edit, tabs = Frame(top), Label("l", top), Scroll(top), Edit(top), Tabs(top)
+            tabs.addTab(QTab("t"))
+            box = Box(top)
+            text = Text(box, "item")
+            view = QListView(top)
+            view.addColumn("c")
+            item = QListViewItem(view, "x")
+            rich = QSimpleRichText("<b>bold</b> text", QFont())
+            top.show()
+            app.processEvents()
+            calls = 0
+            for make in painters:
+                for b in buttons:
+                    b.drawButton(make()); b.drawButtonLabel(make())
+                frame.drawFrame(make()); frame.drawContents(make()); label.drawContents(make())
+                scroll.drawContents(make(), 0, 0, 10, 10); scroll.drawContentsOffset(make(), 0, 0, 0, 0, 10, 10)
+                edit.drawContents(make(), 0, 0, 10, 10)
+                tabs.paint(make(), tabs.tabAt(0), True)
+                box.paintCell(make(), 0, 0)
+                text.paint(make())
+                item.paintCell(make(), QColorGroup(), 0, 20, 0)
+                rich.setWidth(make(), 100)
+                rich.draw(make(), 0, 0, QRect(0, 0, 50, 50), QColorGroup())
+                qDrawShadePanel(make(), 0, 0, 10, 10, QColorGroup())
+                calls += 1
+            print("painted", calls, rich.width(), rich.height() > 0)
+            """), 0, "painted 4 100 True"),
+            ("rich text laid out for a device that goes", textwrap.dedent("""
+                app = QApplication([])
+                rich = QSimpleRichText("<b>bold</b> text " * 20, QFont())
+                pm = QPixmap(40, 40)
+                p = QPainter(pm)
+                rich.setWidth(p, 120)
+                p.end()
+                del p, pm
+                rich.setWidth(None, 80)
+                target = QPixmap(200, 200)
+                q = QPainter(target)
+                rich.draw(q, 0, 0, QRect(0, 0, 200, 200), QColorGroup())
+                q.end()
+                print("laid out", rich.width(), rich.height() > 0)
+                """), 0, "laid out 80 True"),
+        ])
+
     def test_parent_deleted_under_a_print_dialog(self):
         # The dialog is the parent's child, deleted with it while it runs.
         self.check([(name, textwrap.dedent(body), 0, "setup False") for name, body in [

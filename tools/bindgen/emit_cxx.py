@@ -144,6 +144,25 @@ class CxxEmitter:
             out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {msg});")
         return out
 
+    @staticmethod
+    def painter_checks(ov, desc):
+        """A painter that is not active (never begun, ended, or refused by a
+        device without a paint engine) draws nothing: a call that needs one
+        does nothing, and one that takes None gets None. The painter's own
+        methods are Qt's, which check it themselves."""
+        if ov.kind == "ctor" or (desc is not None and desc.name == "QPainter"):
+            return []
+        out = []
+        for i, a in enumerate(ov.args):
+            if a.cls != "QPainter":
+                continue
+            if a.not_none or a.by_ref:
+                if ov.result == "None":
+                    out.append(f"if (!a{i}->isActive()) Py_RETURN_NONE;")
+            else:
+                out.append(f"if (a{i} && !a{i}->isActive()) a{i} = nullptr;")
+        return out
+
     def emit_overload(self, ov, desc, self_expr, body):
         fmt = self.fmt_of(ov)
         plain = ov.args and all(INT_LETTERS.get(a.letter) == a.ctype for a in ov.args)
@@ -159,7 +178,7 @@ class CxxEmitter:
             va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
             call = f"sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})"
         return (["{"] + indent(self.decls(ov, desc), 2) + [f"  if ({call}) {{"] +
-                indent(self.checks(ov, desc, self_expr) + body, 4) + ["  }", "}"])
+                indent(self.checks(ov, desc, self_expr) + self.painter_checks(ov, desc) + body, 4) + ["  }", "}"])
 
     # --- the native call ----------------------------------------------------------
 
