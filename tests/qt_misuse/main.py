@@ -206,8 +206,21 @@ class ParentCycles(Case):
                 ("tab dialog addTab", "QTabDialog(page)", 'dialog.addTab(page, "p")'),
                 ("tab widget addTab", "QDialog(page)\ntabs = QTabWidget(dialog)", 'tabs.addTab(page, "p")'),
                 ("tab widget insertTab", "QDialog(page)\ntabs = QTabWidget(dialog)", 'tabs.insertTab(page, "p", 0)'),
-                ("widget stack", "QDialog(page)\nstack = QWidgetStack(dialog)", "stack.addWidget(page)"),
             ]])
+
+    def test_stack_holding_its_page(self):
+        # The stack answers -1 for a page it cannot take, as for itself.
+        self.check([("widget stack", """
+            app = QApplication([])
+            page = QWidget()
+            dialog = QDialog(page)
+            stack = QWidgetStack(dialog)
+            print("id", stack.addWidget(page), stack.addWidget(stack))
+            other = QWidget(dialog)
+            print("other", stack.addWidget(other))
+            page.show()
+            pump(app)
+            print("parent", page.parent() is None, other.parent() is not dialog)""", "id -1 -1\nother 0\nparent True True")])
 
     def test_children_that_hold_the_container(self):
         # Not refused with an error (Qt 3 ignored these), but never a cycle.
