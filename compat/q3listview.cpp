@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -508,7 +509,7 @@ void QListView::layoutNow() {
             restart = true;
             break;
           }
-          if (i->widthStamp_ == widthStamp_) {
+          if (i->widthStamp_ == widthStamp_ && i->widths_.size() >= columns()) {
             for (int c = 0; c < columns(); ++c)
               if (columns_[c].widthMode == Maximum)
                 maxWidth[c] = std::max(maxWidth[c], i->widths_[c] + (c == 0 ? indentOf(i) : 0));
@@ -555,6 +556,7 @@ bool QListView::measure(QListViewItem* item, const QFontMetrics& fm) {
 
 bool QListView::measureRows(int from, int to) {
   const unsigned long before = QListViewItem::removalCount();
+  const QScopedValueRollback<bool> measuring(measuring_, true);
   const QFontMetrics fm = fontMetrics();
   QVector<int> widest(columns(), 0);
   bool measured = false;
@@ -577,6 +579,7 @@ bool QListView::measureRows(int from, int to) {
 void QListView::measureAll() const {
   auto* self = const_cast<QListView*>(this);
   for (int attempt = 0; attempt < 8; ++attempt) {
+    if (inLayout_ || measuring_) return;
     updateLayout();
     if (!widthsPending_ || inLayout_) return;
     if (self->measureRows(0, int(rows_.size()))) {
@@ -588,6 +591,7 @@ void QListView::measureAll() const {
 }
 
 void QListView::measureSlice() {
+  if (measuring_) return;
   updateLayout();
   if (!widthsPending_ || inLayout_) return;
   // A slice of a few milliseconds keeps the view responsive meanwhile.
@@ -646,7 +650,7 @@ void QListView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, 
   const QRect clip(cx, cy, cw, ch);
   int r = std::max(rowAt(cy), 0);
   if (!rows_.isEmpty() && rowAt(cy) < 0 && cy >= rows_.last().y) r = int(rows_.size());
-  if (widthsPending_) {
+  if (widthsPending_ && !measuring_) {
     // What is painted is measured first, so its columns are wide enough.
     int last = r;
     while (last < rows_.size() && rows_[last].y < qint64(cy) + ch) ++last;

@@ -252,6 +252,7 @@ class QListView : public QScrollView {
   mutable bool stale_ = true;
   bool inLayout_ = false;
   bool widthsPending_ = false;  // shown items not yet measured
+  bool measuring_ = false;      // in measureRows: a width() asking for widths gets what there is
   unsigned widthStamp_ = 1;
   int widthRow_ = 0;            // where the next slice starts
   QTimer updateTimer_;

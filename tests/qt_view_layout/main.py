@@ -224,5 +224,45 @@ class ListViewGeometry(unittest.TestCase):
         top.close()
 
 
+class HostileWidths(unittest.TestCase):
+    """A width() that reads the view's widths or clears the view while the
+    view measures: the view keeps working and nothing crashes."""
+
+    def run_case(self, make_item, before_show, ok):
+        top, v = window(lambda parent: QListView(parent))
+        v.addColumn("a")
+        v.addColumn("b")
+        for n in range(200):
+            make_item(v, n)
+        if before_show:
+            v.columnWidth(1)
+        show(top)
+        v.columnWidth(1)
+        settle()
+        result = ok(v)
+        top.close()
+        return result
+
+    def test_cases(self):
+        class Reader(QListViewItem):
+            def width(self, fm, lv, column):
+                lv.columnWidth(0)
+                lv.header().sectionSize(1)
+                return 40 + column
+
+        class Clearer(QListViewItem):
+            def width(self, fm, lv, column):
+                lv.clear()
+                return 10
+
+        rows = [("reads widths", lambda v, n: Reader(v, "r%d" % n), lambda v: v.columnWidth(1) >= 41),
+                ("clears the view", lambda v, n: Clearer(v, "c%d" % n) if n == 150 else QListViewItem(v, "i%d" % n),
+                 lambda v: v.childCount() == 0)]
+        for name, make, ok in rows:
+            for before_show in (True, False):
+                with self.subTest(name, before_show=before_show):
+                    self.assertTrue(self.run_case(make, before_show, ok))
+
+
 def main(argv):
     qthost_test.run(argv)
