@@ -28,6 +28,8 @@
 #include "sip/safedelete.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThread>
 
@@ -171,9 +173,17 @@ void sipRunOutermostWork() {
 }
 
 namespace {
+/// Deletes `o` now as its deferred deletion would: through its event
+/// filters, so an object whose owner refuses that (a spin box's editor)
+/// stays.
+void deleteNow(QObject* o) {
+  QEvent e(QEvent::DeferredDelete);
+  QCoreApplication::sendEvent(o, &e);
+}
+
 void deleteGuarded(void* arg) {
   auto* guard = static_cast<QPointer<QObject>*>(arg);
-  delete guard->data();
+  if (QObject* o = guard->data()) deleteNow(o);
   delete guard;
 }
 }  // namespace
@@ -183,10 +193,10 @@ void sipDeleteWhenSafe(QObject* o) {
   if (tlsCallbackDepth == 0) {
     if (PyGILState_Check()) {
       PyThreadState* ts = PyEval_SaveThread();
-      delete o;
+      deleteNow(o);
       PyEval_RestoreThread(ts);
     } else {
-      delete o;
+      deleteNow(o);
     }
     return;
   }
