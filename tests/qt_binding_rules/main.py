@@ -26,8 +26,16 @@ app = QApplication(sys.argv)
 CONVERTIBLE = {"QString": "", "QCString": "", "QByteArray": "", "QKeySequence": 0}
 # Objects that no constructor makes; Qt made the last two, so their protected
 # methods refuse every call.
+def painting():
+    """An active painter: calls given an inactive one draw nothing and reach no handler."""
+    device = QPixmap(8, 8)
+    p = QPainter(device)
+    p.device_ = device
+    return p
+
+
 GIVEN = {"QApplication": lambda: qApp, "QClipboard": QApplication.clipboard,
-         "QDesktopWidget": QApplication.desktop}
+         "QDesktopWidget": QApplication.desktop, "QPainter": painting}
 QT_MADE = ("QClipboard", "QDesktopWidget")
 
 
