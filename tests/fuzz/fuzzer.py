@@ -760,9 +760,11 @@ STRATEGIES = ["random", "orphans", "closed", "selfconnect", "painters", "overrid
 
 
 def plan(seed):
-    """The strategy and scenario of a seed (QTHOST_FUZZ_STRATEGY forces the strategy)."""
-    strategy = os.environ.get("QTHOST_FUZZ_STRATEGY") or STRATEGIES[seed % len(STRATEGIES)]
-    return strategy, SCENARIOS[(seed // len(STRATEGIES)) % len(SCENARIOS)]
+    """The strategy and scenario of a seed: QTHOST_FUZZ_STRATEGY forces the
+    strategy, QTHOST_FUZZ_STRATEGIES ("a,b") limits the cycle to those named."""
+    cycle = [s for s in os.environ.get("QTHOST_FUZZ_STRATEGIES", "").split(",") if s in STRATEGIES] or STRATEGIES
+    strategy = os.environ.get("QTHOST_FUZZ_STRATEGY") or cycle[seed % len(cycle)]
+    return strategy, SCENARIOS[(seed // len(cycle)) % len(SCENARIOS)]
 
 
 def child_main(argv):
