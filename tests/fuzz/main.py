@@ -17,6 +17,8 @@ import fuzzer
 OPEN = {
     "nested": "handlers entering nested event loops under a window manager corrupt the heap "
               "(seen in Qt's X event processing)",
+    "limits": "painter rectangles whose corner passes 32 bits overflow in Qt's QRect arithmetic "
+              "(UBSan: QPainter.drawRect(2**31-1, -2**31+1, 2**31-1, 1))",
 }
 
 
