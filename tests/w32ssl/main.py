@@ -606,6 +606,29 @@ class Tls13Client(unittest.TestCase):
         conn.free()
 
 
+def tls12_server_handshake(sock):
+    """A TLS 1.2 server's handshake over memory BIOs on `sock`, its Finished
+    left unsent in `outgoing`: (tls, incoming, outgoing), or Nones when the
+    client went."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(SERVER_CERT, SERVER_KEY)
+    context.maximum_version = ssl.TLSVersion.TLSv1_2
+    sock.settimeout(15)
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_side=True)
+    while True:
+        try:
+            tls.do_handshake()
+            return tls, incoming, outgoing
+        except ssl.SSLWantReadError:
+            if outgoing.pending:
+                sock.sendall(outgoing.read())
+            data = sock.recv(65536)
+            if not data:
+                return None, None, None
+            incoming.write(data)
+
+
 class ServerSpeaksFirst(unittest.TestCase):
     """A TLS 1.2 server whose first application records travel in the same
     segment as its Finished: the package reports them as SECBUFFER_EXTRA, and
@@ -613,25 +636,11 @@ class ServerSpeaksFirst(unittest.TestCase):
 
     @staticmethod
     def serve(listener, first, later, served):
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(SERVER_CERT, SERVER_KEY)
-        context.maximum_version = ssl.TLSVersion.TLSv1_2
         sock, _ = listener.accept()
         with sock:
-            sock.settimeout(15)
-            incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
-            tls = context.wrap_bio(incoming, outgoing, server_side=True)
-            while True:
-                try:
-                    tls.do_handshake()
-                    break
-                except ssl.SSLWantReadError:
-                    if outgoing.pending:
-                        sock.sendall(outgoing.read())
-                    data = sock.recv(65536)
-                    if not data:
-                        return
-                    incoming.write(data)
+            tls, incoming, outgoing = tls12_server_handshake(sock)
+            if tls is None:
+                return
             for text in first:
                 tls.write(text)
             sock.sendall(outgoing.read())  # Finished and the first records in one send
@@ -682,25 +691,11 @@ class StreamBehindTheFinished(unittest.TestCase):
 
     @staticmethod
     def serve(listener, payload, pieces, served):
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(SERVER_CERT, SERVER_KEY)
-        context.maximum_version = ssl.TLSVersion.TLSv1_2
         sock, _ = listener.accept()
         with sock:
-            sock.settimeout(15)
-            incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
-            tls = context.wrap_bio(incoming, outgoing, server_side=True)
-            while True:
-                try:
-                    tls.do_handshake()
-                    break
-                except ssl.SSLWantReadError:
-                    if outgoing.pending:
-                        sock.sendall(outgoing.read())
-                    data = sock.recv(65536)
-                    if not data:
-                        return
-                    incoming.write(data)
+            tls, incoming, outgoing = tls12_server_handshake(sock)
+            if tls is None:
+                return
             # The Finished and the whole payload leave at once, as `pieces` sends.
             tls.write(payload)
             wire = outgoing.read()
