@@ -1,6 +1,8 @@
 // q3::QPainter (see the header).
 #include "compat/q3painter.h"
 
+#include <climits>
+
 #include "compat/q3widgetops.h"
 #include "compat/qt3constants.h"
 
@@ -155,6 +157,11 @@ void QPainter::setRasterOp(int op) {
 }
 
 void QPainter::drawRect(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  // Qt's rectangle keeps its far corner as x + w - 1: cut what lies past the
+  // coordinate range, which no device shows, so that it stays representable.
+  if (x > 0) w = int(std::min<long long>(w, (long long)INT_MAX - x));
+  if (y > 0) h = int(std::min<long long>(h, (long long)INT_MAX - y));
   if (w <= 0 || h <= 0) return;
   if (::QPainter::pen().style() == Qt::NoPen) ::QPainter::drawRect(x, y, w, h);
   else ::QPainter::drawRect(x, y, w - 1, h - 1);

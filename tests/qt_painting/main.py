@@ -63,6 +63,23 @@ class Pixmaps(unittest.TestCase):
                 pm = QPixmap.grabWidget(w, *args)
                 self.assertEqual((pm.width(), pm.height()), size)
 
+    def test_rectangles_reaching_past_the_32_bit_limits(self):
+        # What lies past the coordinate range is cut; what the pixmap shows is drawn.
+        cases = [
+            ((0, 2, 2, 2**31 - 1), True),
+            ((1, 1, 2**31 - 1, 2**31 - 1), True),
+            ((2**31 - 1, -2**31 + 1, 2**31 - 1, 1), False),
+            ((2**31 - 1, 2**31 - 1, 1, -2**31 + 1), False),
+        ]
+        for args, shown in cases:
+            with self.subTest(args=args):
+                pm = QPixmap(8, 8)
+                pm.fill(Qt.white)
+                p = QPainter(pm)
+                p.drawRect(*args)
+                p.end()
+                self.assertEqual(BLACK in set(pixels(pm).values()), shown)
+
     def test_fill_defaults_to_white(self):
         pm = QPixmap(4, 4)
         pm.fill(Qt.black)
