@@ -17,10 +17,9 @@
 
 namespace qtc {
 
-/// The layout `item` is, asked of the native object: a Python layout()
-/// may answer anything (another layout, None), and these checks must see
-/// what Qt itself will hold.
-inline ::QLayout* nativeLayout(::QLayoutItem* item) { return dynamic_cast<::QLayout*>(item); }
+// Layouts are told apart by asking the native object (q3::itemLayout): a
+// Python layout() may answer anything (another layout, None), and these
+// checks must see what Qt itself will hold.
 
 /// Whether the layout tree `l` places `w` or a widget holding it, windows
 /// included: given `w`'s layout, Qt would make that widget a child of `w`.
@@ -38,7 +37,7 @@ inline bool placesHolderOf(::QLayout* l, const ::QWidget* w) {
 /// `into`: Qt would lay the cycle out without end. None stays None.
 template <class T>
 T* itemFor(::QLayout* into, T* item) {
-  ::QLayout* l = item ? nativeLayout(item) : nullptr;
+  ::QLayout* l = item ? q3::itemLayout(item) : nullptr;
   for (QObject* o = into; l && o; o = o->parent()) {
     if (o == l) throw sipError{PyExc_ValueError, "a layout cannot hold itself or a layout that holds it"};
     if (!qobject_cast<::QLayout*>(o)) break;
@@ -54,7 +53,7 @@ inline bool listsItem(::QLayout* l, const ::QLayoutItem* item) {
   if (l->indexOf(item) >= 0) return true;
   for (int i = 0, n = l->count(); i < n; ++i) {
     ::QLayoutItem* it = l->itemAt(i);
-    ::QLayout* inner = it ? nativeLayout(it) : nullptr;
+    ::QLayout* inner = it ? q3::itemLayout(it) : nullptr;
     if (inner && inner != l && listsItem(inner, item)) return true;
   }
   return false;
@@ -89,7 +88,7 @@ inline bool itemHeld(::QLayout* into, ::QLayoutItem* item) {
 template <class T>
 T* heldItem(::QLayout* into, T* item) {
   itemFor(into, item);
-  ::QLayout* l = item ? nativeLayout(item) : nullptr;
+  ::QLayout* l = item ? q3::itemLayout(item) : nullptr;
   if (!l) {
     if (!item) return item;
     if (itemHeld(into, item)) throw sipError{PyExc_ValueError, "the item is already held by a layout"};
