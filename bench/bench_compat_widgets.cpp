@@ -15,9 +15,9 @@
 #include <functional>
 #include <vector>
 
-#include "compat/q3frame.h"
-#include "compat/q3label.h"
-#include "compat/q3pushbutton.h"
+#include "compat/widgets/q3frame.h"
+#include "compat/widgets/q3label.h"
+#include "compat/widgets/q3pushbutton.h"
 
 namespace {
 

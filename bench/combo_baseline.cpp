@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "compat/q3combobox.h"
+#include "compat/widgets/q3combobox.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compat/q3gridlayout.h"
-#include "compat/q3layoutitem.h"
-#include "compat/q3widget.h"
+#include "compat/windows/q3gridlayout.h"
+#include "compat/windows/q3layoutitem.h"
+#include "compat/widgets/q3widget.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compat/q3listview.h"
-#include "compat/q3listviewitem.h"
+#include "compat/views/q3listview.h"
+#include "compat/views/q3listviewitem.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "compat/q3popupmenu.h"
+#include "compat/windows/q3popupmenu.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

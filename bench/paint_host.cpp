@@ -12,7 +12,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "compat/q3painter.h"
+#include "compat/core/q3painter.h"
 #include "launcher/launcher.h"
 
 namespace {

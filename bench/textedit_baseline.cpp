@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "compat/q3textedit.h"
+#include "compat/views/q3textedit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "compat/q3deferreddelete.h"
-#include "compat/q3painter.h"
+#include "compat/core/q3painter.h"
 #include "compat/qt3constants.h"
 
 namespace q3 {

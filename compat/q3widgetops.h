@@ -29,8 +29,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "compat/q3colorgroup.h"
-#include "compat/q3objectops.h"
+#include "compat/core/q3colorgroup.h"
+#include "compat/core/q3objectops.h"
 
 namespace q3 {
 

@@ -4,7 +4,7 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3application.h"
+#include "compat/core/q3application.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCursor>
@@ -12,7 +12,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "compat/q3widget.h"
+#include "compat/widgets/q3widget.h"
 #include "sip/proxy.h"
 
 PyObject* sipNewQApplication(PyObject* self, PyObject* args);

@@ -7,7 +7,7 @@
 
 #include <QByteArray>
 
-#include "compat/q3cstring.h"
+#include "compat/core/q3cstring.h"
 
 int sipConvertToQByteArray(PyObject* obj, QByteArray** out, int* iserr);
 QByteArray* sipForceConvertToQByteArray(PyObject* obj, int* iserr);

@@ -6,7 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "compat/q3desktopwidget.h"
+#include "compat/core/q3desktopwidget.h"
 
 namespace qtc {
 

@@ -1,7 +1,7 @@
 // Helpers of the drag-and-drop and MIME classes (see qdragobject.h).
 #include "qt/core/qdragobject.h"
 
-#include "compat/q3dropevent.h"
+#include "compat/core/q3dropevent.h"
 #include "qt/core/qbytearray.h"
 #include "sipclasses.h"
 

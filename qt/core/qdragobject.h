@@ -5,7 +5,7 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3dragobject.h"
+#include "compat/core/q3dragobject.h"
 #include "qt/core/qstringlist.h"
 
 #include <QByteArray>

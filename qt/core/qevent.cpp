@@ -1,9 +1,9 @@
 // The event classes' Qt 3 view of Qt 6 events (see the header).
 #include "qt/core/qevent.h"
 
-#include "compat/q3dropevent.h"
+#include "compat/core/q3dropevent.h"
 #include "compat/qt3constants.h"
-#include "compat/qt3events.h"
+#include "compat/core/qt3events.h"
 #include "sipclasses.h"
 
 #include <QContextMenuEvent>

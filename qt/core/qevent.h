@@ -27,7 +27,7 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3customevent.h"
+#include "compat/core/q3customevent.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -124,7 +124,7 @@ bool isConsumed(const QContextMenuEvent* e);
 void consume(QContextMenuEvent* e);
 void acceptContext(QContextMenuEvent* e, bool accept);
 
-// Drop events Python makes are q3::DropEvents (compat/q3dropevent.h): MIME
+// Drop events Python makes are q3::DropEvents (compat/core/q3dropevent.h): MIME
 // sources of their own, whose answers Qt 6 reads through their data.
 /// The Qt 6 type of a drop event Python makes; RuntimeError without the
 /// application, ValueError for a type that is no drop event's.

@@ -1,7 +1,7 @@
 // Helpers of the module functions (see qfunctions.h).
 #include "qt/core/qfunctions.h"
 
-#include "compat/q3colorgroup.h"
+#include "compat/core/q3colorgroup.h"
 #include "compat/qt3constants.h"
 
 #include <QBitmap>

@@ -10,7 +10,7 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3pointarray.h"
+#include "compat/core/q3pointarray.h"
 #include "compat/qt3constants.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "compat/q3objectops.h"
+#include "compat/core/q3objectops.h"
 
 PyObject* sipQObject_connect(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQObject_disconnect(PyObject* self, PyObject* const* args, Py_ssize_t nargs);

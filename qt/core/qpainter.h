@@ -6,10 +6,10 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3paintdevice.h"
-#include "compat/q3paintdevicemetrics.h"
-#include "compat/q3painter.h"
-#include "compat/q3printer.h"
+#include "compat/core/q3paintdevice.h"
+#include "compat/core/q3paintdevicemetrics.h"
+#include "compat/core/q3painter.h"
+#include "compat/core/q3printer.h"
 
 #include <QBitmap>
 #include <QGuiApplication>

@@ -32,8 +32,8 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3colorgroup.h"
-#include "compat/q3iconset.h"
+#include "compat/core/q3colorgroup.h"
+#include "compat/core/q3iconset.h"
 #include "compat/qt3constants.h"
 
 #include <QBrush>

@@ -5,7 +5,7 @@
 
 #include <tuple>
 
-#include "compat/q3settings.h"
+#include "compat/core/q3settings.h"
 
 namespace qtc {
 

@@ -1,12 +1,12 @@
 // QTranslator's release and the application's translator list (see
-// compat/q3translator.h for how lookups reach Python).
+// compat/core/q3translator.h for how lookups reach Python).
 #pragma once
 
 #include "sip/sip.h"
 
 #include <QCoreApplication>
 
-#include "compat/q3translator.h"
+#include "compat/core/q3translator.h"
 
 namespace qtc {
 

@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-#include "compat/q3application.h"
-#include "compat/q3popupmenu.h"
+#include "compat/core/q3application.h"
+#include "compat/windows/q3popupmenu.h"
 #include "compat/q3widgetops.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The protected-call route of headers Python made (see qscrollview.h).
 #pragma once
 
-#include "compat/q3header.h"
+#include "compat/views/q3header.h"
 #include "qt/widgets/qwidget.h"
 
 namespace qtc {

@@ -11,7 +11,7 @@
 
 #include "qt/widgets/qwidget.h"
 
-#include "compat/q3listbox.h"
+#include "compat/views/q3listbox.h"
 
 namespace qtc {
 

@@ -1,7 +1,7 @@
 // The protected-call route of list views Python made (see qscrollview.h).
 #pragma once
 
-#include "compat/q3listview.h"
+#include "compat/views/q3listview.h"
 #include "qt/views/qscrollview.h"
 
 namespace qtc {

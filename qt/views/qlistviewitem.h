@@ -8,9 +8,9 @@
 // Concurrency: called with the interpreter lock held, on the GUI thread.
 #pragma once
 
-#include "compat/q3checklistitem.h"
-#include "compat/q3listview.h"
-#include "compat/q3listviewitem.h"
+#include "compat/views/q3checklistitem.h"
+#include "compat/views/q3listview.h"
+#include "compat/views/q3listviewitem.h"
 
 namespace qtc {
 

@@ -8,7 +8,7 @@
 // Concurrency: called with the interpreter lock released, on the GUI thread.
 #pragma once
 
-#include "compat/q3scrollview.h"
+#include "compat/views/q3scrollview.h"
 #include "qt/widgets/qwidget.h"
 
 namespace qtc {

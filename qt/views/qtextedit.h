@@ -11,8 +11,8 @@
 
 #include <tuple>
 
-#include "compat/q3textbrowser.h"
-#include "compat/q3textedit.h"
+#include "compat/views/q3textbrowser.h"
+#include "compat/views/q3textedit.h"
 #include "qt/widgets/qwidget.h"
 
 namespace qtc {

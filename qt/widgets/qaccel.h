@@ -4,7 +4,7 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3accel.h"
+#include "compat/widgets/q3accel.h"
 
 namespace qtc {
 

@@ -19,10 +19,10 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3buttonops.h"
-#include "compat/q3checkbox.h"
-#include "compat/q3pushbutton.h"
-#include "compat/q3radiobutton.h"
+#include "compat/widgets/q3buttonops.h"
+#include "compat/widgets/q3checkbox.h"
+#include "compat/widgets/q3pushbutton.h"
+#include "compat/widgets/q3radiobutton.h"
 #include "compat/qt3constants.h"
 #include "qt/core/qkeysequence.h"
 #include "qt/widgets/qwidget.h"

@@ -1,7 +1,7 @@
 // What the combo box wrapper needs beyond its description.
 #pragma once
 
-#include "compat/q3combobox.h"
+#include "compat/widgets/q3combobox.h"
 #include "sip/sip.h"
 #include "qt/widgets/qwidget.h"
 

@@ -22,9 +22,9 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3frameops.h"
-#include "compat/q3label.h"
-#include "compat/q3painter.h"
+#include "compat/widgets/q3frameops.h"
+#include "compat/widgets/q3label.h"
+#include "compat/core/q3painter.h"
 #include "qt/widgets/qwidget.h"
 
 #include <QContextMenuEvent>

@@ -14,7 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "compat/q3lineedit.h"
+#include "compat/widgets/q3lineedit.h"
 #include "qt/widgets/qframe.h"
 
 namespace qtc {

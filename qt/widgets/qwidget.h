@@ -15,7 +15,7 @@
 
 #include "sip/sip.h"
 
-#include "compat/q3colorgroup.h"
+#include "compat/core/q3colorgroup.h"
 #include "compat/q3widgetops.h"
 #include "compat/qt3constants.h"
 #include "qt/core/qgeometry.h"

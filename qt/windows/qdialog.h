@@ -23,7 +23,7 @@
 
 #include <utility>
 
-#include "compat/q3dialogops.h"
+#include "compat/windows/q3dialogops.h"
 #include "qt/widgets/qwidget.h"
 
 namespace qtc {

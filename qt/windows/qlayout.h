@@ -10,8 +10,8 @@
 #include <QLayoutItem>
 #include <QWidget>
 
-#include "compat/q3layout.h"
-#include "compat/q3layoutitem.h"
+#include "compat/windows/q3layout.h"
+#include "compat/windows/q3layoutitem.h"
 #include "compat/q3parents.h"
 #include "compat/q3widgetops.h"
 

@@ -4,7 +4,7 @@
 
 #include <QMainWindow>
 
-#include "compat/q3mainwindow.h"
+#include "compat/windows/q3mainwindow.h"
 
 namespace qtc {
 

@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-#include "compat/q3menudata.h"
+#include "compat/windows/q3menudata.h"
 
 namespace qtc {
 

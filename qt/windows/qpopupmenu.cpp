@@ -7,7 +7,7 @@
 #include <QCursor>
 #include <QMenu>
 
-#include "compat/q3popupmenu.h"
+#include "compat/windows/q3popupmenu.h"
 #include "sipclasses.h"
 
 namespace {

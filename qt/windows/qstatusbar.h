@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "compat/q3parents.h"
-#include "compat/q3statusbar.h"
+#include "compat/windows/q3statusbar.h"
 
 namespace qtc {
 

@@ -4,9 +4,9 @@
 
 #include <Python.h>
 
-#include "compat/q3tabbar.h"
-#include "compat/q3tabdialog.h"
-#include "compat/q3tabwidget.h"
+#include "compat/windows/q3tabbar.h"
+#include "compat/windows/q3tabdialog.h"
+#include "compat/windows/q3tabwidget.h"
 #include "qt/widgets/qwidget.h"
 
 namespace qtc {

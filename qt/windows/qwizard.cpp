@@ -6,7 +6,7 @@
 // before anything changes hands: Qt would make a cycle of parents of it.
 #include "qt/windows/qwizard.h"
 
-#include "compat/q3wizard.h"
+#include "compat/windows/q3wizard.h"
 #include "qt/core/qstring.h"
 #include "sipclasses.h"
 

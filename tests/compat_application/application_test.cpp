@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <QTimer>
 
-#include "compat/q3application.h"
-#include "compat/q3widget.h"
+#include "compat/core/q3application.h"
+#include "compat/widgets/q3widget.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QFont>
 
 #include "compat/qt3constants.h"
-#include "compat/qt3events.h"
+#include "compat/core/qt3events.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 
-#include "compat/q3colorgroup.h"
-#include "compat/q3customevent.h"
-#include "compat/q3iconset.h"
-#include "compat/q3paintdevicemetrics.h"
-#include "compat/q3pointarray.h"
-#include "compat/q3printer.h"
-#include "compat/q3simplerichtext.h"
-#include "compat/q3widget.h"
+#include "compat/core/q3colorgroup.h"
+#include "compat/core/q3customevent.h"
+#include "compat/core/q3iconset.h"
+#include "compat/core/q3paintdevicemetrics.h"
+#include "compat/core/q3pointarray.h"
+#include "compat/core/q3printer.h"
+#include "compat/core/q3simplerichtext.h"
+#include "compat/widgets/q3widget.h"
 #include "compat/qt3constants.h"
 #include "support.h"
 

@@ -10,14 +10,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "compat/q3button.h"
-#include "compat/q3checkbox.h"
-#include "compat/q3frame.h"
-#include "compat/q3label.h"
-#include "compat/q3painter.h"
-#include "compat/q3pushbutton.h"
-#include "compat/q3radiobutton.h"
-#include "compat/q3widget.h"
+#include "compat/widgets/q3button.h"
+#include "compat/widgets/q3checkbox.h"
+#include "compat/widgets/q3frame.h"
+#include "compat/widgets/q3label.h"
+#include "compat/core/q3painter.h"
+#include "compat/widgets/q3pushbutton.h"
+#include "compat/widgets/q3radiobutton.h"
+#include "compat/widgets/q3widget.h"
 #include "compat/qt3constants.h"
 #include "support.h"
 #include "x11close.h"

@@ -20,7 +20,7 @@
 
 #include <string>
 
-#include "compat/q3iconset.h"
+#include "compat/core/q3iconset.h"
 
 /// One handler: its class and function, and a call of it with plain arguments.
 struct HandlerCase {

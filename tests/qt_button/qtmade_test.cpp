@@ -7,7 +7,7 @@
 
 #include "sipclasses.h"
 
-#include "compat/q3checkbox.h"
+#include "compat/widgets/q3checkbox.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "compat/q3label.h"
+#include "compat/widgets/q3label.h"
 #include "sipclasses.h"
 
 

@@ -4,7 +4,7 @@
 #include "sip/sip.h"
 #include "sipclasses.h"
 
-#include "compat/q3iconset.h"
+#include "compat/core/q3iconset.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "sipclasses.h"
 
-#include "compat/q3frame.h"
-#include "compat/q3widget.h"
+#include "compat/widgets/q3frame.h"
+#include "compat/widgets/q3widget.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "sipclasses.h"
 
-#include "compat/q3textedit.h"
+#include "compat/views/q3textedit.h"
 
 #include <gtest/gtest.h>
 

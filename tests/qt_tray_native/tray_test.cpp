@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "compat/q3popupmenu.h"
+#include "compat/windows/q3popupmenu.h"
 
 namespace {
 

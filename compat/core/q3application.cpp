@@ -1,0 +1,248 @@
+// q3::QApplication (see the header).
+#include "compat/core/q3application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstring>
+
+#include <dlfcn.h>
+
+#include "compat/qt3constants.h"
+
+namespace q3 {
+
+QApplication* applicationObject = nullptr;
+
+namespace detail {
+
+namespace {
+/// Qt 3's own options: the number of vector entries each takes (0 = none).
+int qt3Option(const char* arg, const char* next) {
+  if (!std::strcmp(arg, "-reverse")) return 1;
+  for (const char* opt : {"-style", "-session"}) {
+    const size_t n = std::strlen(opt);
+    if (!std::strncmp(arg, opt, n)) {
+      if (arg[n] == '=') return 1;
+      if (arg[n] == '\0') return next ? 2 : 1;
+    }
+  }
+  return 0;
+}
+}  // namespace
+
+Qt6Arguments::Qt6Arguments(int& argc, char** argv) {
+  if (argc > 0 && argv && argv[0]) strings.emplace_back(argv[0]);
+  else strings.emplace_back("qthost");
+  int kept = argc > 0 ? 1 : 0;
+  for (int i = 1; i < argc; ++i) {
+    const int taken = qt3Option(argv[i], i + 1 < argc ? argv[i + 1] : nullptr);
+    if (taken == 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    std::string opt = argv[i];
+    // Qt 6 reads "-style=X" as one option but "-session=X" not: split both.
+    const size_t eq = opt.find('=');
+    if (eq != std::string::npos) {
+      strings.push_back(opt.substr(0, eq));
+      strings.push_back(opt.substr(eq + 1));
+    } else {
+      strings.push_back(opt);
+      if (taken == 2) strings.emplace_back(argv[i + 1]);
+    }
+    i += taken - 1;
+  }
+  if (argc > 0) {
+    argc = kept;
+    argv[kept] = nullptr;
+  }
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  count = int(strings.size());
+}
+
+}  // namespace detail
+
+namespace {
+/// GLib keeps a reference to each source that a look without dispatch
+/// (hasPendingEvents) found ready, until the context's next prepare. Qt's
+/// sources call back into the event dispatcher, which goes with the
+/// application: a prepare now lets those references go while it still exists,
+/// rather than in the next application's loop through freed callbacks.
+void releaseUndispatchedSources() {
+  using Default = void* (*)();
+  using Acquire = int (*)(void*);
+  using Prepare = int (*)(void*, int*);
+  using Release = void (*)(void*);
+  static const auto context = reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+  static const auto acquire = reinterpret_cast<Acquire>(dlsym(RTLD_DEFAULT, "g_main_context_acquire"));
+  static const auto prepare = reinterpret_cast<Prepare>(dlsym(RTLD_DEFAULT, "g_main_context_prepare"));
+  static const auto release = reinterpret_cast<Release>(dlsym(RTLD_DEFAULT, "g_main_context_release"));
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  if (!context || !acquire || !prepare || !release || !dispatcher || !dispatcher->inherits("QEventDispatcherGlib"))
+    return;
+  void* ctx = context();
+  if (!acquire(ctx)) return;  // another thread runs it: nothing of ours is held there
+  int priority = 0;
+  prepare(ctx, &priority);
+  release(ctx);
+}
+}  // namespace
+
+QApplication::QApplication(int& argc, char** argv) : QApplication(new detail::Qt6Arguments(argc, argv)) {}
+
+QApplication::QApplication(detail::Qt6Arguments* args)
+    : ObjectBase<::QApplication>(args->count, args->pointers.data()), args_(args) {
+  applicationObject = this;
+  // Qt 3 ends the program when its main widget closes, not with the last window.
+  setQuitOnLastWindowClosed(false);
+  if (auto* dispatcher = QAbstractEventDispatcher::instance())
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, &QApplication::guiThreadAwake,
+            Qt::DirectConnection);
+}
+
+QApplication::~QApplication() {
+  disconnect(mainWidgetGone_);
+  disconnect(mainDialogDone_);
+  // Qt 3 destroyed the top-level widgets with the application.
+  QList<QPointer<::QWidget>> windows;
+  for (::QWidget* w : topLevelWidgets())
+    if (!w->parentWidget() && !w->property(ownedWindowProperty).toBool()) windows.append(w);
+  for (const QPointer<::QWidget>& w : windows) delete w.data();
+  releaseUndispatchedSources();
+  if (applicationObject == this) applicationObject = nullptr;
+}
+
+void QApplication::setMainWidget(::QWidget* widget) {
+  if (mainWidget_) mainWidget_->removeEventFilter(this);
+  disconnect(mainWidgetGone_);
+  disconnect(mainDialogDone_);
+  mainWidget_ = widget;
+  if (widget) {
+    widget->installEventFilter(this);
+    mainWidgetGone_ = connect(widget, &QObject::destroyed, this, [] { quit(); }, Qt::DirectConnection);
+    // done(), accept() and reject() hide a dialog without a close event.
+    if (auto* dialog = qobject_cast<::QDialog*>(widget))
+      mainDialogDone_ = connect(dialog, &::QDialog::finished, this, [this, dialog] {
+        if (dialog == mainWidget_) quit();
+      }, Qt::DirectConnection);
+  }
+}
+
+bool QApplication::event(QEvent* e) {
+  if (e->type() == QEvent::Quit) {
+    // Qt 6's quit asks every window to close first; Qt 3's ended the loop.
+    QCoreApplication::exit(0);
+    return true;
+  }
+  if (e->type() == QEvent::DeferredDelete) {
+    if (deferredDelete) deferredDelete(this);
+    return true;
+  }
+  return ObjectBase<::QApplication>::event(e);
+}
+
+bool QApplication::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == mainWidget_ && e->type() == QEvent::Close && !deliveringClose_) {
+    // Whether the close is accepted is known only once the widget's own
+    // handler has run, which may first run a loop of its own (a "save
+    // changes?" box): deliver the event now, and report its outcome to the
+    // closing code through the event, as the widget left it.
+    QPointer<::QWidget> w = mainWidget_;
+    deliveringClose_ = true;
+    notify(watched, e);
+    deliveringClose_ = false;
+    if (e->isAccepted() && w && w == mainWidget_) quit();
+    return true;
+  }
+  return ::QApplication::eventFilter(watched, e);
+}
+
+int QApplication::enter_loop() {
+  QEventLoop loop;
+  loops_.push_back(&loop);
+  const int code = loop.exec();
+  loops_.pop_back();
+  return code;
+}
+
+void QApplication::exit_loop() {
+  if (!loops_.empty()) loops_.back()->exit(0);
+}
+
+void QApplication::processEvents(int maxMilliseconds) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, maxMilliseconds);
+}
+
+void QApplication::processOneEvent() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+bool QApplication::hasPendingEvents() {
+  // Qt 6 dropped the question. Its main loop runs on GLib's default context
+  // (Debian's Qt 6 always has it); asking that context is what Qt 3 did of
+  // its own loop: check, without dispatching, every source of events.
+  using Pending = int (*)(void*);
+  using Default = void* (*)();
+  static const auto pending = reinterpret_cast<Pending>(dlsym(RTLD_DEFAULT, "g_main_context_pending"));
+  static const auto context = reinterpret_cast<Default>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  if (!pending || !context || !dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) return false;
+  return pending(context()) != 0;
+}
+
+namespace {
+// Qt 3's effects are Qt 6's first six, with the same values.
+bool isQt3Effect(int effect) { return effect >= Qt::UI_General && effect <= Qt::UI_FadeTooltip; }
+
+/// Qt 3's own switches, first read from Qt 6. Qt 6 also asks the desktop
+/// theme, which without a desktop refuses every effect whatever is set; Qt 3
+/// answered what the program had set.
+std::array<bool, Qt::UI_FadeTooltip + 1>& effects() {
+  static std::array<bool, Qt::UI_FadeTooltip + 1> on = [] {
+    std::array<bool, Qt::UI_FadeTooltip + 1> a{};
+    if (QCoreApplication::instance())
+      for (int e = 0; e < int(a.size()); ++e) a[e] = ::QApplication::isEffectEnabled(Qt::UIEffect(e));
+    return a;
+  }();
+  return on;
+}
+}  // namespace
+
+bool QApplication::isEffectEnabled(int effect) {
+  if (!isQt3Effect(effect)) return false;
+  return effects()[Qt::UI_General] && effects()[effect];
+}
+
+void QApplication::setEffectEnabled(int effect, bool enable) {
+  if (!isQt3Effect(effect)) return;
+  effects()[effect] = enable;
+  if (QCoreApplication::instance()) ::QApplication::setEffectEnabled(Qt::UIEffect(effect), enable);
+}
+
+int QApplication::winVersion() { return 0x30; }  // WV_XP
+
+void QApplication::setReverseLayout(bool reverse) {
+  ::QApplication::setLayoutDirection(reverse ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+bool QApplication::reverseLayout() { return ::QApplication::layoutDirection() == Qt::RightToLeft; }
+
+void QApplication::setOverrideCursor(const QCursor& cursor, bool replace) {
+  if (replace && ::QApplication::overrideCursor()) ::QApplication::changeOverrideCursor(cursor);
+  else ::QApplication::setOverrideCursor(cursor);
+}
+
+void QApplication::setFont(const QFont& font, bool, const char* className) {
+  ::QApplication::setFont(font, className);
+}
+
+void QApplication::setPalette(const QPalette& palette, bool, const char* className) {
+  ::QApplication::setPalette(palette, className);
+}
+
+}  // namespace q3

@@ -1,0 +1,188 @@
+// q3::QPainter (see the header).
+#include "compat/core/q3painter.h"
+
+#include <climits>
+
+#include "compat/q3widgetops.h"
+#include "compat/qt3constants.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace q3 {
+
+namespace {
+// The active painters of this class (a handful at most). Painting belongs to
+// the GUI thread, but nothing stops a program from painting a pixmap on
+// another, so the list has a lock of its own.
+std::mutex activeLock;
+std::vector<QPainter*>& activePainters() {
+  static std::vector<QPainter*> painters;
+  return painters;
+}
+
+void remember(QPainter* p) {
+  std::lock_guard<std::mutex> hold(activeLock);
+  activePainters().push_back(p);
+}
+
+void forget(QPainter* p) {
+  std::lock_guard<std::mutex> hold(activeLock);
+  auto& all = activePainters();
+  all.erase(std::remove(all.begin(), all.end(), p), all.end());
+}
+
+QPainter::DestroyHook destroyHook = nullptr;
+}  // namespace
+
+QPainter::QPainter(QPaintDevice* device, bool unclipped) {
+  if (device) begin(device, unclipped);
+}
+
+QPainter::~QPainter() {
+  if (isActive()) end();
+  forget(this);
+  if (stateShared_ && destroyHook) destroyHook(this);
+}
+
+void QPainter::setDestroyHook(DestroyHook hook) { destroyHook = hook; }
+
+void QPainter::endPaintersOn(const QPaintDevice* device) {
+  if (!device) return;
+  // end() edits the list: collect first.
+  std::vector<QPainter*> on;
+  {
+    std::lock_guard<std::mutex> hold(activeLock);
+    for (QPainter* p : activePainters())
+      if (p->device_ == device) on.push_back(p);
+  }
+  for (QPainter* p : on) {
+    p->overlayWidget_ = nullptr;  // the device goes: nothing to repaint
+    if (p->isActive()) p->end();
+  }
+}
+
+void QPainter::syncState() const {
+  font_ = ::QPainter::font();
+  pen_ = ::QPainter::pen();
+  brush_ = ::QPainter::brush();
+}
+
+const QFont& QPainter::font() const {
+  if (isActive()) font_ = ::QPainter::font();
+  return font_;
+}
+
+const QPen& QPainter::pen() const {
+  if (isActive()) pen_ = ::QPainter::pen();
+  return pen_;
+}
+
+const QBrush& QPainter::brush() const {
+  if (isActive()) brush_ = ::QPainter::brush();
+  return brush_;
+}
+
+void QPainter::setFont(const QFont& f) {
+  ::QPainter::setFont(f);
+  font_ = ::QPainter::font();
+}
+
+void QPainter::setPen(const QPen& pen) {
+  ::QPainter::setPen(pen);
+  pen_ = ::QPainter::pen();
+}
+
+void QPainter::setPen(const QColor& color) {
+  ::QPainter::setPen(color);
+  pen_ = ::QPainter::pen();
+}
+
+void QPainter::setPen(Qt::PenStyle style) {
+  ::QPainter::setPen(style);
+  pen_ = ::QPainter::pen();
+}
+
+void QPainter::setBrush(const QBrush& brush) {
+  ::QPainter::setBrush(brush);
+  brush_ = ::QPainter::brush();
+}
+
+void QPainter::setBrush(Qt::BrushStyle style) {
+  ::QPainter::setBrush(style);
+  brush_ = ::QPainter::brush();
+}
+
+bool QPainter::begin(QPaintDevice* device, bool) {
+  if (!device) return false;
+  QPaintDevice* target = device;
+  if (device->devType() == QInternal::Widget) {
+    auto* w = static_cast<::QWidget*>(device);
+    if (!w->testAttribute(Qt::WA_WState_InPaintEvent)) {
+      WidgetOps* ops = widgetOps(w);
+      if (!ops) return false;  // a plain Qt 6 widget: Qt 6's rule stands
+      target = ops->overlay();
+      overlayWidget_ = w;
+    }
+  }
+  const bool ok = ::QPainter::begin(target);
+  if (ok && overlayWidget_) {
+    ::QPainter::setFont(overlayWidget_->font());
+    ::QPainter::setPen(overlayWidget_->palette().color(overlayWidget_->foregroundRole()));
+  }
+  if (!ok) overlayWidget_ = nullptr;
+  rasterOp_ = qt3::CopyROP;
+  if (ok) {
+    device_ = target;
+    remember(this);
+    syncState();
+  }
+  return ok;
+}
+
+bool QPainter::end() {
+  forget(this);
+  device_ = nullptr;
+  const bool ok = ::QPainter::end();
+  if (overlayWidget_)
+    if (WidgetOps* ops = widgetOps(overlayWidget_.data())) ops->overlayChanged();
+  overlayWidget_ = nullptr;
+  return ok;
+}
+
+void QPainter::setRasterOp(int op) {
+  rasterOp_ = rasterOpFromQt6(rasterOpToQt6(op));
+  setCompositionMode(rasterOpToQt6(op));
+}
+
+void QPainter::drawRect(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  // Qt's rectangle keeps its far corner as x + w - 1: cut what lies past the
+  // coordinate range, which no device shows, so that it stays representable.
+  if (x > 0) w = int(std::min<long long>(w, (long long)INT_MAX - x));
+  if (y > 0) h = int(std::min<long long>(h, (long long)INT_MAX - y));
+  if (w <= 0 || h <= 0) return;
+  if (::QPainter::pen().style() == Qt::NoPen) ::QPainter::drawRect(x, y, w, h);
+  else ::QPainter::drawRect(x, y, w - 1, h - 1);
+}
+
+void QPainter::drawPixmap(int x, int y, const QPixmap& pm, int sx, int sy, int sw, int sh) {
+  if (sw < 0) sw = pm.width() - sx;
+  if (sh < 0) sh = pm.height() - sy;
+  if (sw <= 0 || sh <= 0 || pm.isNull()) return;
+  ::QPainter::drawPixmap(x, y, pm, sx, sy, sw, sh);
+}
+
+void QPainter::drawText(int x, int y, int w, int h, int flags, const QString& text, int len, QRect* brect) {
+  drawText(QRect(x, y, w, h), flags, text, len, brect);
+}
+
+void QPainter::drawText(const QRect& r, int flags, const QString& text, int len, QRect* brect) {
+  const QString shown = len < 0 ? text : text.left(len);
+  QRect bounds;
+  ::QPainter::drawText(r, alignmentToQt6(flags), shown, &bounds);
+  if (brect) *brect = bounds;
+}
+
+}  // namespace q3

@@ -1,0 +1,106 @@
+#include "compat/widgets/q3lineedit.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPointer>
+#include <QValidator>
+
+#include "compat/core/q3painter.h"
+#include "compat/qt3constants.h"
+
+namespace q3 {
+
+QLineEdit::QLineEdit(::QWidget* parent, const char* name) : FrameBase<::QLineEdit>(parent) { init(name); }
+
+QLineEdit::QLineEdit(const QString& text, ::QWidget* parent, const char* name)
+    : FrameBase<::QLineEdit>(text, parent) {
+  init(name);
+}
+
+void QLineEdit::init(const char* name) {
+  initQt3(name, 0);
+  alignment_ = qt3::AlignAuto;
+  ::QLineEdit::setFrame(false);
+  FrameOps::setFrameStyle(LineEditPanel | Sunken);
+}
+
+::QMenu* QLineEdit::createPopupMenu() { return createStandardContextMenu(); }
+
+void QLineEdit::setDragEnabled(bool on) { ::QLineEdit::setDragEnabled(on); }
+
+void QLineEdit::setAlignment(int flags) {
+  alignment_ = flags;
+  ::QLineEdit::setAlignment(Qt::Alignment(alignmentToQt6(flags) & 0x1ff));
+}
+
+void QLineEdit::setCursorPosition(int pos) { ::QLineEdit::setCursorPosition(pos); }
+
+void QLineEdit::setSelection(int start, int length) { ::QLineEdit::setSelection(start, length); }
+
+void QLineEdit::setValidator(const ::QValidator* v) { ::QLineEdit::setValidator(v); }
+
+void QLineEdit::setReadOnly(bool on) { ::QLineEdit::setReadOnly(on); }
+
+void QLineEdit::setEchoMode(int mode) {
+  // The three modes have the same values in Qt 6; Qt 6's fourth is Qt 3's Normal.
+  ::QLineEdit::setEchoMode(mode == NoEcho ? ::QLineEdit::NoEcho
+                           : mode == Password ? ::QLineEdit::Password : ::QLineEdit::Normal);
+}
+
+void QLineEdit::setMaxLength(int length) { ::QLineEdit::setMaxLength(length); }
+
+void QLineEdit::setText(const QString& text) { ::QLineEdit::setText(text); }
+void QLineEdit::paste() { ::QLineEdit::paste(); }
+void QLineEdit::copy() { ::QLineEdit::copy(); }
+void QLineEdit::cut() { ::QLineEdit::cut(); }
+void QLineEdit::clear() { ::QLineEdit::clear(); }
+void QLineEdit::insert(const QString& text) { ::QLineEdit::insert(text); }
+void QLineEdit::clearValidator() { ::QLineEdit::setValidator(nullptr); }
+void QLineEdit::deselect() { ::QLineEdit::deselect(); }
+void QLineEdit::selectAll() { ::QLineEdit::selectAll(); }
+
+QSize QLineEdit::sizeHint() const {
+  const int fw = 2 * frameWidth();
+  return ::QLineEdit::sizeHint() + QSize(fw, fw);
+}
+
+QSize QLineEdit::minimumSizeHint() const {
+  const int fw = 2 * frameWidth();
+  return ::QLineEdit::minimumSizeHint() + QSize(fw, fw);
+}
+
+void QLineEdit::drawContents(QPainter*) {}
+
+void QLineEdit::paintEvent(QPaintEvent* e) {
+  ::QLineEdit::paintEvent(e);
+  q3::QPainter p(this);
+  paintFrame(&p);
+}
+
+void QLineEdit::contextMenuEvent(QContextMenuEvent* e) {
+  // The menu may delete itself (or be deleted by an action) while it runs.
+  QPointer<::QMenu> menu = createPopupMenu();
+  if (!menu) return;
+  menu->exec(e->globalPos());
+  delete menu.data();
+}
+
+void QLineEdit::keyPressEvent(QKeyEvent* e) {
+  // Qt 3's editing keys went through the virtual functions.
+  using K = QKeySequence::StandardKey;
+  for (auto [key, call] : {std::pair{K::Cut, &QLineEdit::cut}, std::pair{K::Copy, &QLineEdit::copy},
+                           std::pair{K::Paste, &QLineEdit::paste}, std::pair{K::SelectAll, &QLineEdit::selectAll}}) {
+    if (e->matches(key)) {
+      if (key == K::Cut && (isReadOnly() || echoMode() != ::QLineEdit::Normal)) break;
+      if (key == K::Paste && isReadOnly()) break;
+      (this->*call)();
+      e->accept();
+      return;
+    }
+  }
+  ::QLineEdit::keyPressEvent(e);
+}
+
+}  // namespace q3

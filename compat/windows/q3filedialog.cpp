@@ -1,0 +1,11 @@
+// q3::QFileDialog (see the header).
+#include "compat/windows/q3filedialog.h"
+
+namespace q3 {
+
+QFileDialog::QFileDialog() : DialogBase<::QFileDialog>(static_cast<::QWidget*>(nullptr)) {
+  setOption(::QFileDialog::DontUseNativeDialog);
+  initDialog(nullptr, false, 0);
+}
+
+}  // namespace q3

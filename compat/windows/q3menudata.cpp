@@ -1,0 +1,349 @@
+// q3::QMenuData and q3::QMenuItem (see the header).
+#include "compat/windows/q3menudata.h"
+
+#include "compat/windows/q3menubar.h"
+#include "compat/windows/q3popupmenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+namespace q3 {
+
+namespace {
+
+QMenuItem::DestroyHook destroyHook = nullptr;
+
+/// Qt 3's automatic ids: -2, -3, ... across every menu of the process.
+int nextAutoId() {
+  static int seq = -2;
+  return seq--;
+}
+
+}  // namespace
+
+// --- QMenuItem -----------------------------------------------------------------
+
+QMenuItem::QMenuItem() = default;
+
+QMenuItem::~QMenuItem() {
+  if (destroyHook) destroyHook(this);
+  delete action_.data();  // a widget action deletes its widget with it
+}
+
+void QMenuItem::setDestroyHook(DestroyHook hook) { destroyHook = hook; }
+
+::QWidget* QMenuItem::widget() const {
+  auto* wa = qobject_cast<::QWidgetAction*>(action_.data());
+  return wa ? wa->defaultWidget() : nullptr;
+}
+
+void QMenuItem::setText(const QString& text) {
+  text_ = text;
+  sync();
+}
+
+QMenuItemSignal* QMenuItem::signal() {
+  if (!signal_) signal_ = std::make_unique<QMenuItemSignal>();
+  return signal_.get();
+}
+
+// Brings the Qt 6 action in line with the record.
+void QMenuItem::sync() {
+  ::QAction* a = action_;
+  if (!a) return;
+  if (iconSet_)
+    a->setIcon(iconSet_->icon());
+  else if (pixmap_)
+    a->setIcon(QIcon(*pixmap_));
+  else
+    a->setIcon(QIcon());
+  // A pixmap item without text shows the pixmap alone.
+  a->setText(text_);
+  a->setEnabled(enabled_);
+  a->setCheckable(checked_ || a->isCheckable());
+  a->setChecked(checked_);
+  a->setShortcut(key_);
+  a->setShortcutContext(keyShownOnly_ ? Qt::WidgetShortcut : Qt::WindowShortcut);
+  a->setWhatsThis(whatsThis_);
+}
+
+// --- QMenuData -------------------------------------------------------------------
+
+QMenuData::QMenuData(::QWidget* widget) : widget_(widget) {}
+
+QMenuData::~QMenuData() {
+  // Records go first: their actions are children of the widget, still alive.
+  while (!items_.empty()) {
+    std::unique_ptr<QMenuItem> last = std::move(items_.back());
+    items_.pop_back();
+  }
+}
+
+int QMenuData::insertAny(const QString* text, const QIconSet* icon, const QPixmap* pixmap, ::QMenu* popup,
+                         ::QWidget* widget, int id, int index) {
+  auto item = std::make_unique<QMenuItem>();
+  item->id_ = id >= 0 ? id : nextAutoId();
+  item->param_ = item->id_;
+  if (text) item->text_ = *text;
+  if (icon) item->iconSet_ = *icon;
+  if (pixmap && !pixmap->isNull()) item->pixmap_ = *pixmap;
+  item->popup_ = popup;
+  if (widget) {
+    auto* wa = new ::QWidgetAction(widget_);
+    wa->setDefaultWidget(widget);
+    item->action_ = wa;
+  } else {
+    item->action_ = new ::QAction(widget_);
+    if (popup) item->action_->setMenu(popup);
+  }
+  item->action_->setData(item->id_);
+  QMenuItem* raw = item.get();
+  place(raw, index);
+  items_.insert(index < 0 || index >= int(items_.size()) ? items_.end() : items_.begin() + index,
+                std::move(item));
+  raw->sync();
+  connectAction(raw);
+  return raw->id_;
+}
+
+int QMenuData::insertItem(const QString& text, const ::QObject* receiver, const char* member,
+                          const ::QKeySequence& accel, int id, int index) {
+  const int result = insertItem(text, id, index);
+  connectItem(result, receiver, member);
+  if (!accel.isEmpty()) setAccel(accel, result);
+  return result;
+}
+
+int QMenuData::insertSeparator(int index) {
+  auto item = std::make_unique<QMenuItem>();
+  item->id_ = nextAutoId();
+  item->separator_ = true;
+  item->action_ = new ::QAction(widget_);
+  item->action_->setSeparator(true);
+  item->action_->setData(item->id_);
+  QMenuItem* raw = item.get();
+  place(raw, index);
+  items_.insert(index < 0 || index >= int(items_.size()) ? items_.end() : items_.begin() + index,
+                std::move(item));
+  return raw->id_;
+}
+
+void QMenuData::place(QMenuItem* item, int index) {
+  if (!widget_) return;
+  ::QAction* before = index >= 0 && index < int(items_.size()) ? items_[index]->action_.data() : nullptr;
+  widget_->insertAction(before, item->action_);
+}
+
+void QMenuData::connectAction(QMenuItem* item) {
+  ::QAction* a = item->action_;
+  QObject::connect(a, &::QAction::triggered, a, [this, a] {
+    QMenuItem* it = itemOf(a);
+    if (!it) return;
+    if (!choosingByKey()) {
+      activate(it);
+      return;
+    }
+    // Qt 6 toggles a checkable action itself; Qt 3 leaves the mark to the
+    // item's slot, whether or not an override goes on to activate it.
+    if (it->action_ && it->action_->isChecked() != it->checked_) it->action_->setChecked(it->checked_);
+    activateItemAt(indexOf(it->id_));
+  });
+  QObject::connect(a, &::QAction::hovered, a, [this, a] {
+    if (QMenuItem* it = itemOf(a)) itemHighlighted(it);
+  });
+}
+
+void QMenuData::activate(QMenuItem* item) {
+  // Qt 6 toggles a checkable action itself; Qt 3 leaves the mark to the slot.
+  if (item->action_ && item->action_->isChecked() != item->checked_) item->action_->setChecked(item->checked_);
+  const int id = item->id_;
+  itemActivated(item);
+  // The menu's slots may have removed the item.
+  if (QMenuItem* still = findItem(id); still == item && item->signal_) item->signal_->activate(item->param_);
+}
+
+void QMenuData::itemActivated(QMenuItem*) {}
+
+void QMenuData::removeItemAt(int index) {
+  if (index < 0 || index >= int(items_.size())) return;
+  std::unique_ptr<QMenuItem> gone = std::move(items_[index]);
+  items_.erase(items_.begin() + index);
+}
+
+void QMenuData::clear() {
+  std::vector<std::unique_ptr<QMenuItem>> gone;
+  gone.swap(items_);
+  while (!gone.empty()) gone.pop_back();
+}
+
+::QKeySequence QMenuData::accel(int id) const {
+  QMenuItem* it = findItem(id);
+  return it ? it->key_ : ::QKeySequence();
+}
+
+void QMenuData::setAccel(const ::QKeySequence& key, int id) {
+  if (QMenuItem* it = findItem(id)) {
+    it->key_ = key;
+    it->sync();
+  }
+}
+
+QIconSet* QMenuData::iconSet(int id) const {
+  QMenuItem* it = findItem(id);
+  return it && it->iconSet_ ? &*it->iconSet_ : nullptr;
+}
+
+QString QMenuData::text(int id) const {
+  QMenuItem* it = findItem(id);
+  return it ? it->text_ : QString();
+}
+
+QPixmap* QMenuData::pixmap(int id) const {
+  QMenuItem* it = findItem(id);
+  return it && it->pixmap_ ? &*it->pixmap_ : nullptr;
+}
+
+void QMenuData::setWhatsThis(int id, const QString& text) {
+  if (QMenuItem* it = findItem(id)) {
+    it->whatsThis_ = text;
+    it->sync();
+  }
+}
+
+QString QMenuData::whatsThis(int id) const {
+  QMenuItem* it = findItem(id);
+  return it ? it->whatsThis_ : QString();
+}
+
+void QMenuData::changeItem(int id, const QString& text) {
+  if (QMenuItem* it = findItem(id)) {
+    it->text_ = text;
+    it->pixmap_.reset();
+    it->sync();
+  }
+}
+
+void QMenuData::changeItem(int id, const QPixmap& pixmap) {
+  if (QMenuItem* it = findItem(id)) {
+    it->pixmap_ = pixmap;
+    it->text_.clear();
+    it->sync();
+  }
+}
+
+void QMenuData::changeItem(int id, const QIconSet& icon, const QString& text) {
+  if (QMenuItem* it = findItem(id)) {
+    it->iconSet_ = icon;
+    it->text_ = text;
+    it->sync();
+  }
+}
+
+bool QMenuData::isItemEnabled(int id) const {
+  QMenuItem* it = findItem(id);
+  return it && it->enabled_;
+}
+
+void QMenuData::setItemEnabled(int id, bool enable) {
+  if (QMenuItem* it = findItem(id)) {
+    it->enabled_ = enable;
+    it->sync();
+  }
+}
+
+bool QMenuData::isItemChecked(int id) const {
+  QMenuItem* it = findItem(id);
+  return it && it->checked_;
+}
+
+void QMenuData::setItemChecked(int id, bool check) {
+  QMenuData* parent = nullptr;
+  QMenuItem* it = findItem(id, &parent);
+  if (!it) return;
+  if (check) parent->checkableNeeded();
+  it->checked_ = check;
+  it->sync();
+}
+
+bool QMenuData::connectItem(int id, const ::QObject* receiver, const char* member) {
+  QMenuItem* it = findItem(id);
+  if (!it || !receiver || !member) return false;
+  return bool(QObject::connect(it->signal(), SIGNAL(activated(int)), receiver, member, Qt::DirectConnection));
+}
+
+bool QMenuData::disconnectItem(int id, const ::QObject* receiver, const char* member) {
+  QMenuItem* it = findItem(id);
+  if (!it || !it->signal_ || !receiver || !member) return false;
+  return QObject::disconnect(it->signal_.get(), SIGNAL(activated(int)), receiver, member);
+}
+
+bool QMenuData::setItemParameter(int id, int param) {
+  QMenuItem* it = findItem(id);
+  if (!it) return false;
+  it->param_ = param;
+  return true;
+}
+
+int QMenuData::itemParameter(int id) const {
+  QMenuItem* it = findItem(id);
+  return it ? it->param_ : id;
+}
+
+QMenuItem* QMenuData::findItem(int id) const { return findItem(id, nullptr); }
+
+QMenuItem* QMenuData::findItem(int id, QMenuData** parent) const {
+  if (parent) *parent = nullptr;
+  if (id == -1) return nullptr;
+  for (const auto& it : items_)
+    if (it->id_ == id) {
+      if (parent) *parent = const_cast<QMenuData*>(this);
+      return it.get();
+    }
+  for (const auto& it : items_)
+    if (QMenuData* sub = menuData(it->popup_.data()); sub && sub != this)
+      if (QMenuItem* found = sub->findItem(id, parent)) return found;
+  return nullptr;
+}
+
+int QMenuData::indexOf(int id) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i]->id_ == id) return int(i);
+  return -1;
+}
+
+int QMenuData::idAt(int index) const {
+  return index >= 0 && index < int(items_.size()) ? items_[index]->id_ : -1;
+}
+
+QMenuItem* QMenuData::itemAt(int index) const {
+  return index >= 0 && index < int(items_.size()) ? items_[index].get() : nullptr;
+}
+
+QMenuItem* QMenuData::itemOf(const ::QAction* action) const {
+  for (const auto& it : items_)
+    if (it->action_ == action) return it.get();
+  return nullptr;
+}
+
+void QMenuData::activateItemAt(int index) {
+  QMenuItem* it = itemAt(index);
+  if (!it || it->separator_ || !it->enabled_) return;
+  if (it->popup_) {
+    if (widget_) it->popup_->popup(widget_->mapToGlobal(widget_->rect().bottomLeft()));
+    return;
+  }
+  activate(it);
+}
+
+QMenuData* menuData(::QObject* o) {
+  // The menu widgets first: their meta-objects answer faster than a cross-cast.
+  if (auto* pm = qobject_cast<QPopupMenu*>(o)) return pm;
+  if (auto* mb = qobject_cast<QMenuBar*>(o)) return mb;
+  return dynamic_cast<QMenuData*>(o);
+}
+
+}  // namespace q3

@@ -1,0 +1,72 @@
+// q3::QPopupMenu (see the header).
+#include "compat/windows/q3popupmenu.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace q3 {
+
+QPopupMenu::QPopupMenu(::QWidget* parent, const char* name) : FrameBase<::QMenu>(parent), QMenuData(this) {
+  initQt3(name, 0);
+  // A choice in a sub-menu reaches this menu too: Qt 3's redirect signals.
+  connect(this, &::QMenu::triggered, this, [this](::QAction* a) {
+    if (itemOf(a)) return;
+    if (QMenuItem* it = QMenuData::findItem(a->data().toInt()); it && it->action() == a)
+      emit activatedRedirect(it->id());
+  });
+  connect(this, &::QMenu::hovered, this, [this](::QAction* a) {
+    if (itemOf(a)) return;
+    if (QMenuItem* it = QMenuData::findItem(a->data().toInt()); it && it->action() == a)
+      emit highlightedRedirect(it->id());
+  });
+}
+
+::QAction* QPopupMenu::actionAtIndex(int index) const {
+  QMenuItem* it = itemAt(index);
+  return it ? it->action() : nullptr;
+}
+
+namespace {
+
+int idOf(const QMenuData* menu, ::QAction* a) {
+  if (!a) return -1;
+  QMenuItem* it = menu->findItem(a->data().toInt());
+  return it && it->action() == a ? it->id() : -1;
+}
+
+}  // namespace
+
+int QPopupMenu::exec() { return exec(QCursor::pos(), 0); }
+
+int QPopupMenu::exec(const QPoint& pos, int indexAtPoint) {
+  QPointer<QPopupMenu> self(this);
+  ::QAction* a = ::QMenu::exec(pos, actionAtIndex(indexAtPoint));
+  return self ? idOf(this, a) : -1;
+}
+
+void QPopupMenu::popup(const QPoint& pos, int indexAtPoint) { ::QMenu::popup(pos, actionAtIndex(indexAtPoint)); }
+
+void QPopupMenu::setCheckable(bool checkable) { checkable_ = checkable; }
+
+int QPopupMenu::idAt(const QPoint& pos) const { return idOf(this, actionAt(pos)); }
+
+void QPopupMenu::activateItemAt(int index) { QMenuData::activateItemAt(index); }
+
+void QPopupMenu::keyPressEvent(QKeyEvent* e) {
+  QPointer<QPopupMenu> self(this);
+  ++inKeyPress_;
+  ::QMenu::keyPressEvent(e);
+  if (self) --inKeyPress_;
+}
+
+void QPopupMenu::itemActivated(QMenuItem* item) {
+  QPointer<QPopupMenu> self(this);
+  emit activated(item->id());
+  (void)self;
+}
+
+void QPopupMenu::itemHighlighted(QMenuItem* item) { emit highlighted(item->id()); }
+
+}  // namespace q3
