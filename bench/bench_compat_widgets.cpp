@@ -62,11 +62,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::QWidget parent;
 
-  report("create+delete push button",
-         median(rounds, 2000, [&] { delete new q3::QPushButton("push", &parent); }),
+  report("create+delete push button", median(rounds, 2000, [&] { delete new q3::QPushButton("push", &parent); }),
          median(rounds, 2000, [&] { delete new ::QPushButton("push", &parent); }));
-  report("create+delete label",
-         median(rounds, 2000, [&] { delete new q3::QLabel("label", &parent); }),
+  report("create+delete label", median(rounds, 2000, [&] { delete new q3::QLabel("label", &parent); }),
          median(rounds, 2000, [&] { delete new ::QLabel("label", &parent); }));
 
   QImage target(200, 100, QImage::Format_ARGB32_Premultiplied);

@@ -31,8 +31,10 @@ int main(int argc, char** argv) {
   bool hint = false;
   int passes = 200;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--hint")) hint = true;
-    else passes = std::max(1, std::atoi(argv[i]));
+    if (!std::strcmp(argv[i], "--hint"))
+      hint = true;
+    else
+      passes = std::max(1, std::atoi(argv[i]));
   }
   QApplication app(argc, argv);
   q3::QWidget top;
@@ -40,8 +42,10 @@ int main(int argc, char** argv) {
   for (int r = 0; r < 20; ++r)
     for (int c = 0; c < 20; ++c) {
       auto* w = new q3::QWidget(&top);
-      if (hint) grid->addItem(new HintedItem(w), r, c);
-      else grid->addWidget(w, r, c);
+      if (hint)
+        grid->addItem(new HintedItem(w), r, c);
+      else
+        grid->addWidget(w, r, c);
     }
   top.resize(800, 600);
   top.show();

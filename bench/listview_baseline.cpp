@@ -55,8 +55,7 @@ void insertAndSort(int n) {
     view.addColumn(QStringLiteral("name"));
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < n; ++i)
-      new q3::QListViewItem(&view, QString::number((i * 7919) % n));
+    for (int i = 0; i < n; ++i) new q3::QListViewItem(&view, QString::number((i * 7919) % n));
     view.firstChild();  // sorts
     best = std::min(best, t.nsecsElapsed() / 1e3);
   }
@@ -99,7 +98,9 @@ void fillAndShow(int n) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-  if (argc > 2 && std::strcmp(argv[2], "show") == 0) fillAndShow(n);
-  else insertAndSort(n);
+  if (argc > 2 && std::strcmp(argv[2], "show") == 0)
+    fillAndShow(n);
+  else
+    insertAndSort(n);
   return 0;
 }

@@ -37,8 +37,7 @@ PyObject* repaintNative(PyObject*, PyObject* args) {
   if (!PyArg_ParseTuple(args, "ii", &repaints, &lines)) return nullptr;
   double best = 1e300;
   bool ok = false;
-  Py_BEGIN_ALLOW_THREADS
-  Lines w;
+  Py_BEGIN_ALLOW_THREADS Lines w;
   w.lines = lines;
   w.resize(100, 100);
   w.show();
@@ -56,8 +55,7 @@ PyObject* repaintNative(PyObject*, PyObject* args) {
     best = std::min(best, double(t.nsecsElapsed()) / repaints);
     ok = w.painted - before == repaints;
   }
-  Py_END_ALLOW_THREADS
-  if (!ok) {
+  Py_END_ALLOW_THREADS if (!ok) {
     PyErr_SetString(PyExc_RuntimeError, "the C++ widget was not repainted: is there a display?");
     return nullptr;
   }
@@ -70,8 +68,7 @@ PyObject* lineCallsNative(PyObject*, PyObject* args) {
   int calls;
   if (!PyArg_ParseTuple(args, "i", &calls)) return nullptr;
   double best = 1e300;
-  Py_BEGIN_ALLOW_THREADS
-  QPixmap pm(100, 100);
+  Py_BEGIN_ALLOW_THREADS QPixmap pm(100, 100);
   q3::QPainter p(&pm);
   p.setPen(Qt::NoPen);
   for (int round = 0; round < 7; ++round) {
@@ -81,8 +78,7 @@ PyObject* lineCallsNative(PyObject*, PyObject* args) {
     best = std::min(best, double(t.nsecsElapsed()) / calls);
   }
   p.end();
-  Py_END_ALLOW_THREADS
-  return PyFloat_FromDouble(best);
+  Py_END_ALLOW_THREADS return PyFloat_FromDouble(best);
 }
 
 PyMethodDef methods[] = {

@@ -31,7 +31,8 @@ QString plainText() {
 QString richText() {
   QString s = QStringLiteral("<html><body>");
   for (int i = 0; s.size() < 1024 * 1024; ++i)
-    s += QStringLiteral("<p>Paragraph %1 with <b>bold</b>, <i>italic</i> and <a href=\"x%1.html\">a link</a>.</p>\n").arg(i);
+    s += QStringLiteral("<p>Paragraph %1 with <b>bold</b>, <i>italic</i> and <a href=\"x%1.html\">a link</a>.</p>\n")
+             .arg(i);
   return s + QStringLiteral("</body></html>");
 }
 

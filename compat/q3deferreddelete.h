@@ -22,8 +22,10 @@ inline DeferredDelete& deferredDeleteWay() {
 inline void setDeferredDelete(DeferredDelete how) { deferredDeleteWay() = how; }
 
 inline void deleteDeferred(::QObject* o) {
-  if (DeferredDelete how = deferredDeleteWay()) how(o);
-  else o->deleteLater();
+  if (DeferredDelete how = deferredDeleteWay())
+    how(o);
+  else
+    o->deleteLater();
 }
 
 }  // namespace q3

@@ -100,9 +100,8 @@ void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
     // once the handler returns, or taking a window down (whose events reach
     // event filters): the window goes when Qt is done with it (once: a
     // modal loop run from a handler keeps the depth up meanwhile).
-    QTimer::singleShot(0, self_, [this, destroyWindow, destroySubWindows] {
-      destroyNow(destroyWindow, destroySubWindows);
-    });
+    QTimer::singleShot(0, self_,
+                       [this, destroyWindow, destroySubWindows] { destroyNow(destroyWindow, destroySubWindows); });
     return;
   }
   destroyNow(destroyWindow, destroySubWindows);
@@ -136,8 +135,10 @@ void WidgetOps::setFocus() { self_->setFocus(Qt::OtherFocusReason); }
 void WidgetOps::setMouseTracking(bool enable) { self_->setMouseTracking(enable); }
 
 void WidgetOps::setIcon(const QPixmap& icon) {
-  if (icon.isNull()) icon_.reset();
-  else icon_ = icon;
+  if (icon.isNull())
+    icon_.reset();
+  else
+    icon_ = icon;
   self_->setWindowIcon(icon.isNull() ? QIcon() : QIcon(icon));
 }
 
@@ -225,16 +226,12 @@ void WidgetOps::setPaletteForegroundColor(const QColor& color) {
   setPalette(p);
 }
 
-const QColor& WidgetOps::paletteForegroundColor() const {
-  return self_->palette().color(self_->foregroundRole());
-}
+const QColor& WidgetOps::paletteForegroundColor() const { return self_->palette().color(self_->foregroundRole()); }
 
-const QColor& WidgetOps::paletteBackgroundColor() const {
-  return self_->palette().color(self_->backgroundRole());
-}
+const QColor& WidgetOps::paletteBackgroundColor() const { return self_->palette().color(self_->backgroundRole()); }
 
 QColorGroup WidgetOps::colorGroup() const {
-  const QPalette::ColorGroup g = !self_->isEnabled()      ? QPalette::Disabled
+  const QPalette::ColorGroup g = !self_->isEnabled()       ? QPalette::Disabled
                                  : self_->isActiveWindow() ? QPalette::Active
                                                            : QPalette::Inactive;
   return QColorGroup(self_->palette(), g);

@@ -137,9 +137,9 @@ class WidgetOps : public ObjectOps {
   bool hasOverlay() const { return !overlay_.isNull(); }
 
   ::QWidget* const self_;
-  bool routing_ = false;          // a Qt 3 default is running Qt 6's own code
-  static int eventDepth_;         // events being delivered to compat widgets
-  static int destroyDepth_;       // destroyNow calls running
+  bool routing_ = false;            // a Qt 3 default is running Qt 6's own code
+  static int eventDepth_;           // events being delivered to compat widgets
+  static int destroyDepth_;         // destroyNow calls running
   QEvent* pendingEvent_ = nullptr;  // the Qt 6 event a routed call came from
 
  private:
@@ -165,8 +165,8 @@ template <class B>
 class WidgetBase : public B, public WidgetOps {
  public:
   template <class... A>
-    requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...))
-  explicit WidgetBase(A&&... args) : B(std::forward<A>(args)...), WidgetOps(this) {}
+  requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...)) explicit WidgetBase(A&&... args)
+      : B(std::forward<A>(args)...), WidgetOps(this) {}
 
   /// A window still shown when it goes is hidden here, while it is whole.
   /// Qt 6 would hide it from inside its own destructor, where the hide events
@@ -176,19 +176,25 @@ class WidgetBase : public B, public WidgetOps {
     if (B::isWindow() && B::isVisible()) B::setVisible(false);
   }
 
+  using ObjectOps::name;
+  using ObjectOps::setName;
   using WidgetOps::adjustSize;
   using WidgetOps::close;
+  using WidgetOps::cursor;
+  using WidgetOps::destroy;
+  using WidgetOps::focusPolicy;
   using WidgetOps::hide;
   using WidgetOps::move;
   using WidgetOps::resize;
   using WidgetOps::setAcceptDrops;
   using WidgetOps::setCursor;
-  using WidgetOps::setEnabled;
   using WidgetOps::setDisabled;
+  using WidgetOps::setEnabled;
   using WidgetOps::setFocus;
   using WidgetOps::setFocusPolicy;
   using WidgetOps::setFont;
   using WidgetOps::setGeometry;
+  using WidgetOps::setIcon;
   using WidgetOps::setMouseTracking;
   using WidgetOps::setPalette;
   using WidgetOps::setUpdatesEnabled;
@@ -196,12 +202,6 @@ class WidgetBase : public B, public WidgetOps {
   using WidgetOps::showMaximized;
   using WidgetOps::showMinimized;
   using WidgetOps::showNormal;
-  using WidgetOps::setIcon;
-  using WidgetOps::cursor;
-  using WidgetOps::focusPolicy;
-  using WidgetOps::destroy;
-  using ObjectOps::setName;
-  using ObjectOps::name;
 
   /// Every Qt 6 show and hide passes here: Qt 3's show() and hide() decide.
   void setVisible(bool visible) override {
@@ -209,8 +209,10 @@ class WidgetBase : public B, public WidgetOps {
       B::setVisible(visible);
       return;
     }
-    if (visible) show();
-    else hide();
+    if (visible)
+      show();
+    else
+      hide();
   }
 
  protected:

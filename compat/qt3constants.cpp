@@ -16,8 +16,7 @@ constexpr int kQt3Special = 0x1000;
 constexpr int kQt6Special = 0x01000000;
 
 bool isQt3SpecialOffset(int n) {
-  return (n >= 0x00 && n <= 0x0a) || (n >= 0x10 && n <= 0x17) || (n >= 0x20 && n <= 0x26) ||
-         (n >= 0x30 && n <= 0x60);
+  return (n >= 0x00 && n <= 0x0a) || (n >= 0x10 && n <= 0x17) || (n >= 0x20 && n <= 0x26) || (n >= 0x30 && n <= 0x60);
 }
 
 struct Pair {
@@ -80,11 +79,8 @@ constexpr Pair kEventTypes[] = {
 };
 
 constexpr Pair kFocusPolicies[] = {
-    {qt3::NoFocus, Qt::NoFocus},
-    {qt3::TabFocus, Qt::TabFocus},
-    {qt3::ClickFocus, Qt::ClickFocus},
-    {qt3::StrongFocus, Qt::StrongFocus},
-    {qt3::WheelFocus, Qt::WheelFocus},
+    {qt3::NoFocus, Qt::NoFocus},         {qt3::TabFocus, Qt::TabFocus},     {qt3::ClickFocus, Qt::ClickFocus},
+    {qt3::StrongFocus, Qt::StrongFocus}, {qt3::WheelFocus, Qt::WheelFocus},
 };
 
 // Background modes 3..18 name palette roles; the role order differs.
@@ -113,14 +109,10 @@ struct HintBit {
   Qt::WindowType qt6;
 };
 constexpr HintBit kWindowHints[] = {
-    {qt3::WStyle_Customize, Qt::CustomizeWindowHint},
-    {qt3::WStyle_Title, Qt::WindowTitleHint},
-    {qt3::WStyle_SysMenu, Qt::WindowSystemMenuHint},
-    {qt3::WStyle_Minimize, Qt::WindowMinimizeButtonHint},
-    {qt3::WStyle_Maximize, Qt::WindowMaximizeButtonHint},
-    {qt3::WStyle_StaysOnTop, Qt::WindowStaysOnTopHint},
-    {qt3::WStyle_NoBorder, Qt::FramelessWindowHint},
-    {qt3::WStyle_ContextHelp, Qt::WindowContextHelpButtonHint},
+    {qt3::WStyle_Customize, Qt::CustomizeWindowHint},     {qt3::WStyle_Title, Qt::WindowTitleHint},
+    {qt3::WStyle_SysMenu, Qt::WindowSystemMenuHint},      {qt3::WStyle_Minimize, Qt::WindowMinimizeButtonHint},
+    {qt3::WStyle_Maximize, Qt::WindowMaximizeButtonHint}, {qt3::WStyle_StaysOnTop, Qt::WindowStaysOnTopHint},
+    {qt3::WStyle_NoBorder, Qt::FramelessWindowHint},      {qt3::WStyle_ContextHelp, Qt::WindowContextHelpButtonHint},
 };
 
 struct AttributeBit {
@@ -202,9 +194,7 @@ int buttonStateFromQt6(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers
   return state;
 }
 
-Qt::MouseButtons mouseButtonsToQt6(int state) {
-  return Qt::MouseButtons(state & qt3::MouseButtonMask);
-}
+Qt::MouseButtons mouseButtonsToQt6(int state) { return Qt::MouseButtons(state & qt3::MouseButtonMask); }
 
 Qt::KeyboardModifiers modifiersToQt6(int state) {
   Qt::KeyboardModifiers m;
@@ -246,17 +236,11 @@ int eventTypeFromQt6(int type) {
   return fromQt6(kEventTypes, type, NotDelivered);
 }
 
-Qt::FocusPolicy focusPolicyToQt6(int policy) {
-  return Qt::FocusPolicy(toQt6(kFocusPolicies, policy, Qt::NoFocus));
-}
+Qt::FocusPolicy focusPolicyToQt6(int policy) { return Qt::FocusPolicy(toQt6(kFocusPolicies, policy, Qt::NoFocus)); }
 
-int focusPolicyFromQt6(Qt::FocusPolicy policy) {
-  return fromQt6(kFocusPolicies, policy, qt3::NoFocus);
-}
+int focusPolicyFromQt6(Qt::FocusPolicy policy) { return fromQt6(kFocusPolicies, policy, qt3::NoFocus); }
 
-Qt::Orientation orientationToQt6(int o) {
-  return o == qt3::Vertical ? Qt::Vertical : Qt::Horizontal;
-}
+Qt::Orientation orientationToQt6(int o) { return o == qt3::Vertical ? Qt::Vertical : Qt::Horizontal; }
 
 int orientationFromQt6(Qt::Orientation o) { return o == Qt::Vertical ? qt3::Vertical : qt3::Horizontal; }
 
@@ -264,7 +248,9 @@ int alignmentToQt6(int f) {
   int r = 0;
   // Qt 3's left and right are absolute; its "auto" is Qt 6's leading edge.
   switch (f & (qt3::AlignLeft | qt3::AlignRight)) {
-    case 0: if (!(f & (qt3::AlignHCenter | qt3::AlignJustify))) r |= Qt::AlignLeft; break;
+    case 0:
+      if (!(f & (qt3::AlignHCenter | qt3::AlignJustify))) r |= Qt::AlignLeft;
+      break;
     case qt3::AlignLeft: r |= Qt::AlignLeft | Qt::AlignAbsolute; break;
     case qt3::AlignRight: r |= Qt::AlignRight | Qt::AlignAbsolute; break;
     default: r |= Qt::AlignLeft | Qt::AlignRight | Qt::AlignAbsolute; break;
@@ -284,8 +270,10 @@ int alignmentToQt6(int f) {
 
 int alignmentFromQt6(int f) {
   int r = 0;
-  if (f & Qt::AlignAbsolute) r |= f & (Qt::AlignLeft | Qt::AlignRight);
-  else if (f & Qt::AlignRight) r |= qt3::AlignRight;  // trailing edge
+  if (f & Qt::AlignAbsolute)
+    r |= f & (Qt::AlignLeft | Qt::AlignRight);
+  else if (f & Qt::AlignRight)
+    r |= qt3::AlignRight;  // trailing edge
   if (f & Qt::AlignHCenter) r |= qt3::AlignHCenter;
   if (f & Qt::AlignJustify) r |= qt3::AlignJustify;
   r |= (f >> 1) & (qt3::AlignVertical_Mask | 0x7f80);
@@ -300,9 +288,7 @@ QPalette::ColorRole backgroundModeToRole(int mode) {
   return QPalette::ColorRole(toQt6(kBackgroundRoles, mode, QPalette::NoRole));
 }
 
-int backgroundModeFromRole(QPalette::ColorRole role) {
-  return fromQt6(kBackgroundRoles, role, qt3::PaletteBackground);
-}
+int backgroundModeFromRole(QPalette::ColorRole role) { return fromQt6(kBackgroundRoles, role, qt3::PaletteBackground); }
 
 Qt6WidgetFlags widgetFlagsToQt6(unsigned f) {
   Qt6WidgetFlags r;
@@ -310,11 +296,16 @@ Qt6WidgetFlags widgetFlagsToQt6(unsigned f) {
   // A Qt 6 desktop window stands for the screen itself: Qt can neither
   // show nor delete one that an application made, so Qt 3's desktop type
   // only makes the widget a window, of the type its other bits give.
-  if (f & qt3::WType_Popup) type = Qt::Popup;
-  else if (f & qt3::WType_Dialog) type = Qt::Dialog;
-  else if (f & qt3::WStyle_Tool) type = Qt::Tool;
-  else if (f & qt3::WSubWindow) type = Qt::SubWindow;
-  else if (f & (qt3::WType_TopLevel | qt3::WType_Desktop)) type = Qt::Window;
+  if (f & qt3::WType_Popup)
+    type = Qt::Popup;
+  else if (f & qt3::WType_Dialog)
+    type = Qt::Dialog;
+  else if (f & qt3::WStyle_Tool)
+    type = Qt::Tool;
+  else if (f & qt3::WSubWindow)
+    type = Qt::SubWindow;
+  else if (f & (qt3::WType_TopLevel | qt3::WType_Desktop))
+    type = Qt::Window;
   r.windowFlags = type;
   for (const HintBit& h : kWindowHints)
     if (f & h.qt3) r.windowFlags |= h.qt6;
@@ -339,8 +330,7 @@ unsigned widgetFlagsFromQt6(Qt::WindowFlags flags) {
   // gave such a window its normal border: they are not the application's.
   const bool customized = flags & Qt::CustomizeWindowHint;
   for (const HintBit& h : kWindowHints)
-    if ((flags & h.qt6) && (customized || h.qt3 == qt3::WStyle_StaysOnTop || h.qt3 == qt3::WStyle_NoBorder))
-      r |= h.qt3;
+    if ((flags & h.qt6) && (customized || h.qt3 == qt3::WStyle_StaysOnTop || h.qt3 == qt3::WStyle_NoBorder)) r |= h.qt3;
   return r;
 }
 
@@ -366,8 +356,7 @@ Qt::CursorShape cursorShapeToQt6(int shape) {
 }
 
 int cursorShapeFromQt6(Qt::CursorShape shape) {
-  if ((shape >= Qt::ArrowCursor && shape <= Qt::WhatsThisCursor) || shape == Qt::BitmapCursor)
-    return shape;
+  if ((shape >= Qt::ArrowCursor && shape <= Qt::WhatsThisCursor) || shape == Qt::BitmapCursor) return shape;
   if (shape == Qt::BusyCursor) return qt3::WaitCursor;
   if (shape == Qt::OpenHandCursor || shape == Qt::ClosedHandCursor) return qt3::PointingHandCursor;
   return qt3::ArrowCursor;
@@ -383,8 +372,9 @@ int arrowTypeFromQt6(Qt::ArrowType arrow) {
 
 namespace {
 // Corresponding points of the two weight scales; linear in between.
-constexpr Pair kWeights[] = {{0, 100}, {12, 200}, {qt3::Light, 300}, {qt3::Normal, 400}, {57, 500},
-                             {qt3::DemiBold, 600}, {qt3::Bold, 700}, {81, 800}, {qt3::Black, 900}, {99, 1000}};
+constexpr Pair kWeights[] = {
+    {0, 100},         {12, 200}, {qt3::Light, 300}, {qt3::Normal, 400}, {57, 500}, {qt3::DemiBold, 600},
+    {qt3::Bold, 700}, {81, 800}, {qt3::Black, 900}, {99, 1000}};
 
 int interpolate(int v, int Pair::*from, int Pair::*to) {
   const int n = int(std::size(kWeights));
@@ -448,9 +438,7 @@ constexpr Pair kRasterOps[] = {
   return ::QPainter::CompositionMode(toQt6(kRasterOps, op, ::QPainter::CompositionMode_SourceOver));
 }
 
-int rasterOpFromQt6(::QPainter::CompositionMode mode) {
-  return fromQt6(kRasterOps, mode, qt3::CopyROP);
-}
+int rasterOpFromQt6(::QPainter::CompositionMode mode) { return fromQt6(kRasterOps, mode, qt3::CopyROP); }
 
 Qt::FocusReason focusReasonToQt6(int r) {
   if (r >= qt3::MouseReason && r <= qt3::ShortcutReason) return Qt::FocusReason(r);

@@ -29,7 +29,8 @@ PyObject* initQtc() { return initByName("libqtc"); }
 }  // namespace
 
 bool registerBuiltinModules() {
-    return PyImport_AppendInittab("_w32", initW32) == 0 && PyImport_AppendInittab("_w32ssl", initW32ssl) == 0 &&
+    return PyImport_AppendInittab("_w32", initW32) == 0 &&
+           PyImport_AppendInittab("_w32ssl", initW32ssl) == 0 &&
            PyImport_AppendInittab("libsip", initSip) == 0 && PyImport_AppendInittab("libqtc", initQtc) == 0;
 }
 

@@ -166,8 +166,7 @@ int launcher(int argc, char** argv) {
     SearchPathInputs inputs{currentDirectory(), exe, getenv("PYTHONPATH"), getenv("PYTHONHOME"),
                             registryPythonPath()};
     for (const auto& entry : computeSearchPath(inputs)) {
-        if (!appendDecoded(&config.module_search_paths, entry))
-            failStartup(&config, PyStatus_NoMemory());
+        if (!appendDecoded(&config.module_search_paths, entry)) failStartup(&config, PyStatus_NoMemory());
     }
     config.module_search_paths_set = 1;
 

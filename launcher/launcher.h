@@ -13,10 +13,10 @@ int launcher(int argc, char** argv);
 
 /// The module search path in the host's order, for the given environment.
 struct SearchPathInputs {
-    std::string cwd;              // absolute current directory
-    std::string executable;       // absolute path of the running executable
-    const char* pythonPath;       // PYTHONPATH or null
-    const char* pythonHome;       // PYTHONHOME or null
+    std::string cwd;                         // absolute current directory
+    std::string executable;                  // absolute path of the running executable
+    const char* pythonPath;                  // PYTHONPATH or null
+    const char* pythonHome;                  // PYTHONHOME or null
     std::vector<std::string> registryPaths;  // PythonPath values, per-user first
 };
 std::vector<std::string> computeSearchPath(const SearchPathInputs& in);

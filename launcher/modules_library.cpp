@@ -17,7 +17,10 @@ PyObject* initModule(const char* name) {
     static const struct {
         const char* name;
         PyObject* (*init)();
-    } inits[] = {{"_w32", PyInit__w32}, {"_w32ssl", PyInit__w32ssl}, {"libsip", PyInit_libsip}, {"libqtc", PyInit_libqtc}};
+    } inits[] = {{"_w32", PyInit__w32},
+                 {"_w32ssl", PyInit__w32ssl},
+                 {"libsip", PyInit_libsip},
+                 {"libqtc", PyInit_libqtc}};
     for (const auto& m : inits)
         if (std::strcmp(m.name, name) == 0) return m.init();
     PyErr_Format(PyExc_ImportError, "no built-in module named %s", name);
@@ -26,5 +29,5 @@ PyObject* initModule(const char* name) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const qthost::ModulesEntry qthost_modules_entry = {
-    initModule};
+extern "C" __attribute__((visibility("default")))
+const qthost::ModulesEntry qthost_modules_entry = {initModule};

@@ -54,14 +54,15 @@ void appendList(const unsigned char* data, int size, std::vector<std::string>* o
 void appendValue(sqlite3_stmt* st, std::vector<std::string>* out) {
     const int type = sqlite3_column_int(st, 0);
     if (type == int(win::REG_SZ) || type == int(win::REG_EXPAND_SZ))
-        appendList(static_cast<const unsigned char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1), out);
+        appendList(static_cast<const unsigned char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1),
+                   out);
 }
 
 /// Appends the PythonPath values of one store; nothing when it has no such
 /// key or cannot be read.
 void readStore(const std::string& file, std::vector<std::string>* out) {
-    const bool writable = access(file.c_str(), W_OK) == 0 &&
-                          access(file.substr(0, file.rfind('/') + 1).c_str(), W_OK) == 0;
+    const bool writable =
+        access(file.c_str(), W_OK) == 0 && access(file.substr(0, file.rfind('/') + 1).c_str(), W_OK) == 0;
     sqlite3* db = nullptr;
     const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -72,16 +73,16 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
     sqlite3_stmt* find = nullptr;
     sqlite3_stmt* subkeys = nullptr;
     sqlite3_stmt* own = nullptr;
-    bool ok =
-        sqlite3_prepare_v2(db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2", -1, &find, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db,
-                           "SELECT v.type, v.data FROM keys k JOIN vals v ON v.key=k.id AND v.fold=''"
-                           " WHERE k.parent=?1 ORDER BY k.fold",
-                           -1, &subkeys, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=''", -1, &own, nullptr) ==
-            SQLITE_OK &&
-        // one read transaction: the walk sees one state of the store
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_prepare_v2(db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2", -1, &find, nullptr) ==
+                  SQLITE_OK &&
+              sqlite3_prepare_v2(db,
+                                 "SELECT v.type, v.data FROM keys k JOIN vals v ON v.key=k.id AND v.fold=''"
+                                 " WHERE k.parent=?1 ORDER BY k.fold",
+                                 -1, &subkeys, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=''", -1, &own,
+                                 nullptr) == SQLITE_OK &&
+              // one read transaction: the walk sees one state of the store
+              sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_int64 id = 0;
     for (const char* name : kPythonPathKey) {
         if (!ok) break;

@@ -56,8 +56,14 @@ bool charOf(PyObject* o, char* out) {
   if (PyUnicode_Check(o)) {
     if (PyUnicode_GET_LENGTH(o) != 1) return false;
     Py_UCS4 ch = PyUnicode_READ_CHAR(o, 0);
-    if (ch < 0x80) { *out = static_cast<char>(ch); return true; }
-    if (ch >= 0xdc80 && ch <= 0xdcff) { *out = static_cast<char>(ch - 0xdc00); return true; }
+    if (ch < 0x80) {
+      *out = static_cast<char>(ch);
+      return true;
+    }
+    if (ch >= 0xdc80 && ch <= 0xdcff) {
+      *out = static_cast<char>(ch - 0xdc00);
+      return true;
+    }
   }
   return false;
 }
@@ -172,12 +178,18 @@ const char* textOf(PyObject* o, sipParseRec* rec, Py_ssize_t* len, bool argument
     PyObject* list = rec->pyTemps[3];
     if (!PyList_Check(list)) {
       PyObject* l = PyList_New(0);
-      if (!l) { Py_DECREF(o); return nullptr; }
+      if (!l) {
+        Py_DECREF(o);
+        return nullptr;
+      }
       PyList_Append(l, list);
       Py_DECREF(list);
       rec->pyTemps[3] = list = l;
     }
-    if (PyList_Append(list, o) < 0) { Py_DECREF(o); return nullptr; }
+    if (PyList_Append(list, o) < 0) {
+      Py_DECREF(o);
+      return nullptr;
+    }
     Py_DECREF(o);
   } else {
     rec->pyTemps[rec->nrPyTemps++] = o;
@@ -220,9 +232,9 @@ struct Slot {
 enum : int { kWrongType = 0, kTooFewNext = -2, kWrongNext = -3 };
 
 struct Letter {
-  unsigned char nrVa;        // variadic arguments taken
-  unsigned char nrFormal;    // formal arguments counted for "Too many arguments"
-  char digits[3];            // the digits allowed after the letter ("" for none, "09" for a range)
+  unsigned char nrVa;      // variadic arguments taken
+  unsigned char nrFormal;  // formal arguments counted for "Too many arguments"
+  char digits[3];          // the digits allowed after the letter ("" for none, "09" for a range)
   // Stage 1: whether present argument `pos` fits; a width, or a verdict above.
   int (*check)(const Arg& a, Py_ssize_t pos, const Slot& s, bool optional);
   // Stage 2: converts a present argument; false (raised) on failure.
@@ -312,9 +324,12 @@ bool convertText(sipParseRec* rec, const Arg& a, const Slot& s) {
 bool convertVoid(sipParseRec* rec, const Arg& a, const Slot& s) {
   PyObject* o = a.args[s.pos];
   void** out = static_cast<void**>(s.va[0]);
-  if (o == Py_None) *out = nullptr;
-  else if (sipIsVoidPtr(o)) *out = sipVoidPtrValue(o);
-  else if (!(*out = PyLong_AsVoidPtr(o)) && PyErr_Occurred()) return raised(rec);
+  if (o == Py_None)
+    *out = nullptr;
+  else if (sipIsVoidPtr(o))
+    *out = sipVoidPtrValue(o);
+  else if (!(*out = PyLong_AsVoidPtr(o)) && PyErr_Occurred())
+    return raised(rec);
   return true;
 }
 bool convertObject(sipParseRec*, const Arg& a, const Slot& s) {
@@ -335,8 +350,10 @@ bool convertInstance(sipParseRec* rec, const Arg& a, const Slot& s) {
   void* p = sipGetCppPtr(w, static_cast<PyTypeObject*>(s.va[0]));
   if (!p) return raised(rec);
   *out = p;
-  if (s.digit == '2') sipTransfer(o, true);
-  else if (s.digit == '4') sipTransfer(o, false);
+  if (s.digit == '2')
+    sipTransfer(o, true);
+  else if (s.digit == '4')
+    sipTransfer(o, false);
   return true;
 }
 bool convertConverted(sipParseRec* rec, const Arg& a, const Slot& s) {
@@ -400,13 +417,16 @@ const Letter* letterOf(char ch) {
     case 'S': return &kMember;
     case 'v': return &kVoid;
     case 'O': return &kObject;
-    case 'y': case 'Y': case 'F': return &kCallable;
+    case 'y':
+    case 'Y':
+    case 'F': return &kCallable;
     case 'P': return &kPython;
     case 'T': return &kTyped;
     case 'R': return &kQObject;
     case 'J': return &kInstance;
     case 'M': return &kConverted;
-    case 'q': case 'Q': return &kReceiver;
+    case 'q':
+    case 'Q': return &kReceiver;
     default: return nullptr;
   }
 }
@@ -536,14 +556,12 @@ static bool fastPlain(PyObject* self, PyObject* const* args, Py_ssize_t nargs, c
 }
 
 // Both stages, for the calls the fast path does not take.
-[[gnu::noinline]] static bool parseFull(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt,
-                                        va_list va) {
+[[gnu::noinline]] static bool parseFull(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt, va_list va) {
   Decoded d;
   return checkArgs(rec, self, a, fmt, va, &d) && convertArgs(rec, self, a, d);
 }
 
-bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt,
-                  ...) {
+bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt, ...) {
   if (rec->final()) return false;
   if (!*fmt && !nargs) return true;  // a function or signal without arguments
   va_list va;
@@ -565,8 +583,10 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 static PyObject* report(sipParseRec* rec, const char* cls, const char* sep, const char* name, bool ctor) {
   if (rec->kind == sipParseRaised) return nullptr;
   if (!rec->tried) {
-    if (ctor) PyErr_Format(PyExc_TypeError, "%s is an abstract class and cannot be explicitly instanciated", cls);
-    else PyErr_Format(PyExc_SystemError, "Internal error: %s%s%s", cls, sep, name);
+    if (ctor)
+      PyErr_Format(PyExc_TypeError, "%s is an abstract class and cannot be explicitly instanciated", cls);
+    else
+      PyErr_Format(PyExc_SystemError, "Internal error: %s%s%s", cls, sep, name);
     return nullptr;
   }
   switch (rec->kind) {
@@ -581,16 +601,16 @@ static PyObject* report(sipParseRec* rec, const char* cls, const char* sep, cons
       PyErr_Format(PyExc_TypeError, "Argument %d of %s%s%s() has an invalid type", rec->parsed + 1, cls, sep, name);
       break;
     case sipParseUnbound:
-      PyErr_Format(PyExc_TypeError, "First argument of unbound method %s%s%s() must be a %s instance", cls, sep,
-                   name, rec->unboundClass ? rec->unboundClass->tp_name : cls);
+      PyErr_Format(PyExc_TypeError, "First argument of unbound method %s%s%s() must be a %s instance", cls, sep, name,
+                   rec->unboundClass ? rec->unboundClass->tp_name : cls);
       break;
-    default:
-      PyErr_Format(PyExc_TypeError, "Invalid format to sipParseArgs() from %s%s%s()", cls, sep, name);
-      break;
+    default: PyErr_Format(PyExc_TypeError, "Invalid format to sipParseArgs() from %s%s%s()", cls, sep, name); break;
   }
   return nullptr;
 }
 
-PyObject* sipNoMethod(sipParseRec* rec, const char* cls, const char* name) { return report(rec, cls, ".", name, false); }
+PyObject* sipNoMethod(sipParseRec* rec, const char* cls, const char* name) {
+  return report(rec, cls, ".", name, false);
+}
 PyObject* sipNoFunction(sipParseRec* rec, const char* name) { return report(rec, name, "", "", false); }
 PyObject* sipNoCtor(sipParseRec* rec, const char* cls) { return report(rec, cls, "", "", true); }

@@ -83,9 +83,7 @@ int callWithRetry(PyObject* callable, PyObject* args) {
   return rc;
 }
 
-QObject* nativeObject(sipThisType* w) {
-  return static_cast<QObject*>(sipGetCppPtr(w, sipObjectClass()));
-}
+QObject* nativeObject(sipThisType* w) { return static_cast<QObject*>(sipGetCppPtr(w, sipObjectClass())); }
 
 sipThisType* wrapperOf(PyObject* inst) {
   sipThisType* w = sipGetWrapper(inst);
@@ -178,8 +176,8 @@ class DestroyedRelay : public QObject {
     relays().push_back(this);
     // Either end going takes the relay with it (later: it may be the one
     // delivering).
-    QObject::connect(tx, &QObject::destroyed, this, [this](QObject* gone) { fire(gone); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        tx, &QObject::destroyed, this, [this](QObject* gone) { fire(gone); }, Qt::DirectConnection);
     QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
   }
   ~DestroyedRelay() override {
@@ -248,10 +246,8 @@ PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* 
     rxSignal = signalIndex(rxq, member + 1);
     if (txSignal >= 0 && rxSignal >= 0 && closesRound(tx, txSignal, rxq, rxSignal)) return relayRound();
   }
-  Py_BEGIN_ALLOW_THREADS
-  ok = bool(QObject::connect(tx, sig, rxq, member, Qt::DirectConnection));
-  Py_END_ALLOW_THREADS
-  if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
+  Py_BEGIN_ALLOW_THREADS ok = bool(QObject::connect(tx, sig, rxq, member, Qt::DirectConnection));
+  Py_END_ALLOW_THREADS if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
   return PyBool_FromLong(ok);
 }
 
@@ -313,8 +309,7 @@ bool sipSlot::same(PyObject* callable, const char* sig) const {
   PyObject* obj = ref ? PyWeakref_GetObject(ref) : nullptr;
   if (sig) return signal && obj == callable && !std::strcmp(PyBytes_AS_STRING(signal), sig);
   if (signal) return false;
-  if (PyMethod_Check(callable))
-    return func == PyMethod_GET_FUNCTION(callable) && obj == PyMethod_GET_SELF(callable);
+  if (PyMethod_Check(callable)) return func == PyMethod_GET_FUNCTION(callable) && obj == PyMethod_GET_SELF(callable);
   return obj ? obj == callable && !func : func == callable;
 }
 
@@ -365,8 +360,10 @@ void sipProxy::retire() {
     auto& list = allProxies();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
-  if (busy_) sipDeleteWhenSafe(this);
-  else delete this;
+  if (busy_)
+    sipDeleteWhenSafe(this);
+  else
+    delete this;
 }
 
 void sipProxy::transmitterDestroyed() {
@@ -458,13 +455,11 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
   }
   proxy->transmitter = tx;
   bool ok = false;
-  Py_BEGIN_ALLOW_THREADS
-  ok = bool(QObject::connect(tx, sig, proxy, chosen, Qt::DirectConnection));
+  Py_BEGIN_ALLOW_THREADS ok = bool(QObject::connect(tx, sig, proxy, chosen, Qt::DirectConnection));
   if (ok)
-    QObject::connect(tx, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); },
-                     Qt::DirectConnection);
-  Py_END_ALLOW_THREADS
-  if (!ok) delete proxy;  // a connection that failed leaves nothing behind
+    QObject::connect(
+        tx, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);
+  Py_END_ALLOW_THREADS if (!ok) delete proxy;  // a connection that failed leaves nothing behind
   return PyBool_FromLong(ok);
 }
 
@@ -550,9 +545,8 @@ bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, std::initializer_list<Q
     int n = 0;
     for (const QGenericArgument& arg : args)
       if (n < 10) a[n++] = arg;
-    return sipEmitNative([&] {
-      m.invoke(obj, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
-    });
+    return sipEmitNative(
+        [&] { m.invoke(obj, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]); });
   }
   // As a signal's function hands them to activate: a null for the result,
   // then the address of each argument.

@@ -130,9 +130,9 @@ AddressMap& addressMap() { return theAddressMap; }
 
 bool prepared = false;
 sipModuleDef* moduleList = nullptr;
-PyTypeObject* objectClass = nullptr;   // owned
-PyObject* delFunction = nullptr;       // owned
-PyObject* sipThisName = nullptr;       // owned, interned
+PyTypeObject* objectClass = nullptr;  // owned
+PyObject* delFunction = nullptr;      // owned
+PyObject* sipThisName = nullptr;      // owned, interned
 
 struct SubClassConvertor {
   PyTypeObject* base;
@@ -203,8 +203,7 @@ void releaseNative(sipThisType* w, void* ptr) {
   if (!cls->release) return;
   // The application object is not deleted from its own loop; its release
   // waits for the outermost level itself (see sipDeferToOutermost).
-  if (w->guard && !w->guard->isNull() && sipCallbackDepth() > 0 &&
-      w->guard->data() != QCoreApplication::instance()) {
+  if (w->guard && !w->guard->isNull() && sipCallbackDepth() > 0 && w->guard->data() != QCoreApplication::instance()) {
     // Released inside a call from Qt: Qt may still be running the object
     // (its own signal or event handler), so it goes once control returns
     // to the event loop, or to the program's own code.
@@ -256,8 +255,7 @@ extern PyTypeObject sipWrapper_Type;
 extern PyTypeObject sipVoidPtr_Type;
 
 static const sipClassDef* entryOf(PyTypeObject* t) {
-  if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || !PyObject_TypeCheck((PyObject*)t, &sipWrapperType_Type))
-    return nullptr;
+  if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || !PyObject_TypeCheck((PyObject*)t, &sipWrapperType_Type)) return nullptr;
   return reinterpret_cast<sipWrapperTypeObject*>(t)->entry;
 }
 
@@ -277,14 +275,18 @@ bool searchClass(PyTypeObject* t, const char* name, Found* out, int depth) {
   if (const sipClassDef* e = entryOf(t)) {
     const sipClassAttributes& a = e->attrs;
     if (a.nrMethods) {
-      auto* m = static_cast<PyMethodDef*>(
-          std::bsearch(name, a.methods, a.nrMethods, sizeof(PyMethodDef), cmpName));
-      if (m) { out->method = m; return true; }
+      auto* m = static_cast<PyMethodDef*>(std::bsearch(name, a.methods, a.nrMethods, sizeof(PyMethodDef), cmpName));
+      if (m) {
+        out->method = m;
+        return true;
+      }
     }
     if (a.nrEnums) {
-      auto* en = static_cast<const sipEnumDef*>(
-          std::bsearch(name, a.enums, a.nrEnums, sizeof(sipEnumDef), cmpName));
-      if (en) { out->enumDef = en; return true; }
+      auto* en = static_cast<const sipEnumDef*>(std::bsearch(name, a.enums, a.nrEnums, sizeof(sipEnumDef), cmpName));
+      if (en) {
+        out->enumDef = en;
+        return true;
+      }
     }
   }
   PyObject* bases = t->tp_bases;
@@ -326,8 +328,8 @@ PyObject* cacheEnum(PyTypeObject* cls, PyObject* name, const sipEnumDef* e) {
 // their dict at a fixed offset; anything else takes the interpreter's path.
 PyObject* normalGetattr(PyObject* obj, PyObject* name) {
   PyTypeObject* tp = Py_TYPE(obj);
-  if (tp->tp_dictoffset <= 0 || (tp->tp_flags & Py_TPFLAGS_MANAGED_DICT) || !PyUnicode_CheckExact(name))
-    [[unlikely]] return _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
+  if (tp->tp_dictoffset <= 0 || (tp->tp_flags & Py_TPFLAGS_MANAGED_DICT) || !PyUnicode_CheckExact(name)) [[unlikely]]
+    return _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
   PyObject* res = nullptr;
   PyObject* descr = _PyType_Lookup(tp, name);  // borrowed: held across the dict lookup below
   descrgetfunc get = nullptr;
@@ -357,7 +359,8 @@ call:
 
 PyObject* instanceGetattro(PyObject* obj, PyObject* name) {
   PyObject* res = normalGetattr(obj, name);
-  if (res || PyErr_Occurred()) [[likely]] return res;
+  if (res || PyErr_Occurred()) [[likely]]
+    return res;
   const char* cname = tableName(name);
   Found f;
   if (!cname || !searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);
@@ -402,7 +405,8 @@ sipThisType* takeWrapper(PyObject* dict) {
     PyErr_Clear();
     return nullptr;
   }
-  if (isWrapper(v)) [[likely]] return reinterpret_cast<sipThisType*>(v);
+  if (isWrapper(v)) [[likely]]
+    return reinterpret_cast<sipThisType*>(v);
   // Not a wrapper: Python code put it there, so it stays.
   if (v != missing && PyDict_SetItem(dict, sipThisName, v) < 0) PyErr_Clear();
   Py_DECREF(v);
@@ -525,7 +529,9 @@ PyObject* cleanup(PyObject*, PyObject*) {
 PyMethodDef cleanupDef = {"_sip_cleanup", cleanup, METH_NOARGS, nullptr};
 
 void voidptrDealloc(PyObject* o) { Py_TYPE(o)->tp_free(o); }
-struct VoidPtr { PyObject_HEAD void* p; };
+struct VoidPtr {
+  PyObject_HEAD void* p;
+};
 PyObject* voidptrInt(PyObject* o) { return PyLong_FromVoidPtr(reinterpret_cast<VoidPtr*>(o)->p); }
 PyObject* voidptrRepr(PyObject* o) {
   return PyUnicode_FromFormat("<sip.voidptr %p>", reinterpret_cast<VoidPtr*>(o)->p);
@@ -544,8 +550,7 @@ PyTypeObject sipWrapper_Type{};
 PyTypeObject sipVoidPtr_Type{};
 
 struct sipWrapperObject {
-  PyObject_HEAD
-  PyObject* dict;
+  PyObject_HEAD PyObject* dict;
   PyObject* weakrefs;
 };
 
@@ -648,7 +653,8 @@ static void detachMembers(sipThisType* w) {
 void sipDetach(sipThisType* w) {
   mapRemove(w);
   w->cppPtr = nullptr;
-  if (w->members) [[unlikely]] detachMembers(w);
+  if (w->members) [[unlikely]]
+    detachMembers(w);
   if (w->flags & sipNativeOwned) {
     w->flags &= ~sipNativeOwned;
     PyObject* self = w->sipSelf;
@@ -752,16 +758,26 @@ bool sipGetPending(PyObject* self, void** ptr, int* flags) {
 PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int flags) {
   PyObject* dict = PyObject_GenericGetDict(inst, nullptr);
   if (!dict) {
-    if (flags & sipPythonOwned) { sipThisType tmp{}; tmp.cls = cls; tmp.flags = flags; releaseNative(&tmp, ptr); }
+    if (flags & sipPythonOwned) {
+      sipThisType tmp{};
+      tmp.cls = cls;
+      tmp.flags = flags;
+      releaseNative(&tmp, ptr);
+    }
     return nullptr;
   }
   int has = PyDict_GET_SIZE(dict) ? PyDict_Contains(dict, sipThisName) : 0;
   if (has != 0 || !cls->wrapperType) {
     Py_DECREF(dict);
     if (has == 1 || !PyErr_Occurred())
-      PyErr_SetString(PyExc_TypeError, has == 1 ? "Cannot sub-class from more than one wrapped class"
-                                                : "class is not registered");
-    if (flags & sipPythonOwned) { sipThisType tmp{}; tmp.cls = cls; tmp.flags = flags; releaseNative(&tmp, ptr); }
+      PyErr_SetString(PyExc_TypeError,
+                      has == 1 ? "Cannot sub-class from more than one wrapped class" : "class is not registered");
+    if (flags & sipPythonOwned) {
+      sipThisType tmp{};
+      tmp.cls = cls;
+      tmp.flags = flags;
+      releaseNative(&tmp, ptr);
+    }
     return nullptr;
   }
   auto* w = PyObject_New(sipThisType, cls->wrapperType);
@@ -914,7 +930,8 @@ PyObject* sipNewAbstract(PyObject* self, const sipClassDef* cls) {
 PyObject* sipWrapNew(void* ptr, PyTypeObject* cls) {
   bool attached = false;
   PyObject* inst = newCppToSelf(ptr, cls, sipPythonOwned | sipSimpleWrapper, &attached);
-  if (attached) [[likely]] return inst;
+  if (attached) [[likely]]
+    return inst;
   sipThisType* w = inst ? sipGetWrapper(inst) : nullptr;
   if (w && w->cppPtr == ptr) return inst;
   // The wrap did not take the object: it is still ours to delete.
@@ -1014,8 +1031,10 @@ void sipCallHook(const char* name) {
     PyObject* hook = dict ? PyDict_GetItemString(dict, name) : nullptr;
     if (!hook) continue;
     PyObject* res = PyObject_CallNoArgs(hook);
-    if (res) Py_DECREF(res);
-    else sipReportCallbackError();  // a hook is called for its effect only
+    if (res)
+      Py_DECREF(res);
+    else
+      sipReportCallbackError();  // a hook is called for its effect only
     return;
   }
 }
@@ -1116,8 +1135,8 @@ PyObject* sipRuntimeRegisterClasses(sipModuleDef* mod) {
     reinterpret_cast<sipWrapperTypeObject*>(t)->entry = &e;
     // The class module's own __init__ only passes the pending object on, so
     // wrapping an existing object may skip calling it (see sipNewCppToSelf).
-    if (PyObject* init = PyDict_GetItemString(t->tp_dict, "__init__"); init && PyFunction_Check(init) &&
-        PyFunction_GET_GLOBALS(init) == mod->dict)
+    if (PyObject* init = PyDict_GetItemString(t->tp_dict, "__init__");
+        init && PyFunction_Check(init) && PyFunction_GET_GLOBALS(init) == mod->dict)
       Py_XSETREF(e.moduleInit, Py_NewRef(init));
     *e.classVar = reinterpret_cast<PyTypeObject*>(Py_NewRef(cls));
     if (e.moduleInit) t->tp_init = moduleInitSlot;
@@ -1219,8 +1238,8 @@ PyObject* sipBuildChar(unsigned char c) {
 
 // --- module libsip ----------------------------------------------------------
 
-static PyModuleDef sipModuleDefinition = {PyModuleDef_HEAD_INIT, "libsip", nullptr, -1,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr};
+static PyModuleDef sipModuleDefinition = {
+    PyModuleDef_HEAD_INIT, "libsip", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 extern "C" PyObject* PyInit_libsip() {
   if (!sipWrapper_Type.tp_dict && !sipReadyTypes()) return nullptr;

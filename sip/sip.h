@@ -96,12 +96,12 @@ struct sipExtraType {
 struct sipClassDef {
   const char* name;
   sipCreateFunc create;
-  PyTypeObject** classVar;   // owned reference once registered
+  PyTypeObject** classVar;  // owned reference once registered
   sipClassAttributes attrs;
-  void* vars;                // always null: no class exposes data members
-  int scope;                 // always -1
+  void* vars;  // always null: no class exposes data members
+  int scope;   // always -1
   const sipExtraType* extra;
-  sipReleaseFunc release;    // null for classes without a native body yet
+  sipReleaseFunc release;      // null for classes without a native body yet
   sipClearBackFunc clearBack;  // clears the derived class's sipPyThis, or null
   PyTypeObject* wrapperType;   // the class's WrapperType, made at registration
   PyObject* moduleInit;        // the class module's own __init__ of the class (owned)
@@ -119,20 +119,19 @@ struct sipInstanceDef {
 
 struct sipModuleDef {
   int nrClasses;
-  int objectClass;     // index of QObject
+  int objectClass;  // index of QObject
   sipClassDef* const* classes;
-  PyObject* name;      // owned
-  PyObject* dict;      // owned
+  PyObject* name;  // owned
+  PyObject* dict;  // owned
   sipModuleDef* next;
 };
 
 // InstanceWrapper.
 struct sipThisType {
-  PyObject_HEAD
-  void* cppPtr;              // null once detached; IndirectPointer: address of a pointer variable
+  PyObject_HEAD void* cppPtr;  // null once detached; IndirectPointer: address of a pointer variable
   int flags;
-  PyObject* sipSelf;         // the Python instance; a reference only while NativeOwned
-  void* pySigList;           // Python-signal connections (kept by the QObject code)
+  PyObject* sipSelf;  // the Python instance; a reference only while NativeOwned
+  void* pySigList;    // Python-signal connections (kept by the QObject code)
   const sipExtraType* xType;
   const sipClassDef* cls;    // the class that made the wrapper
   QPointer<QObject>* guard;  // for QObjects: notices the native object's death
@@ -143,7 +142,7 @@ struct sipThisType {
   // member wrapper of that object. Member wrappers are not in the address map.
   sipThisType* owner;
   sipThisType* nextMember;
-  sipThisType* members;      // the member wrappers of this object
+  sipThisType* members;  // the member wrappers of this object
 };
 
 // Failure kinds recorded by stage 1 of sipParseArgs.
@@ -154,7 +153,7 @@ enum sipParseKind : int {
   sipParseWrongType,
   sipParseUnbound,
   sipParseBadFormat,
-  sipParseRaised,     // stage 2 raised; the exception is pending
+  sipParseRaised,  // stage 2 raised; the exception is pending
 };
 
 // One call's parse record: the failure to report, and the temporaries the
@@ -162,8 +161,8 @@ enum sipParseKind : int {
 // the interpreter lock held).
 struct sipParseRec {
   int kind = sipParseNone;
-  int parsed = -1;        // arguments accepted before the failure (unbound self included)
-  int maxArgs = 0;        // for TooMany
+  int parsed = -1;  // arguments accepted before the failure (unbound self included)
+  int maxArgs = 0;  // for TooMany
   PyTypeObject* unboundClass = nullptr;
   bool tried = false;
 
@@ -173,14 +172,19 @@ struct sipParseRec {
   static constexpr int maxNativeTemps = 8;
   PyObject* pyTemps[4];
   int nrPyTemps = 0;
-  struct NativeTemp { void* ptr; void (*del)(void*); };
+  struct NativeTemp {
+    void* ptr;
+    void (*del)(void*);
+  };
   NativeTemp nativeTemps[maxNativeTemps];
   int nrNativeTemps = 0;
 
   sipParseRec() = default;
   sipParseRec(const sipParseRec&) = delete;
   sipParseRec& operator=(const sipParseRec&) = delete;
-  ~sipParseRec() { if (nrPyTemps || nrNativeTemps) releaseTemps(); }
+  ~sipParseRec() {
+    if (nrPyTemps || nrNativeTemps) releaseTemps();
+  }
   void releaseTemps();
   bool final() const { return kind == sipParseRaised; }
 };
@@ -193,8 +197,7 @@ struct sipParseRec {
 //   J0 J1 J2 J4: PyTypeObject* cls, T** out
 //   M0 M1: sipConvertFunc, T** out, void (*del)(void*)
 //   q Q: PyObject** receiver, const char** member
-bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                  const char* fmt, ...);
+bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt, ...);
 // The native object of a bound method's wrapper as class `cls`, when the
 // object is plainly there: attached, direct, alive (a QObject's guard says
 // so) and of that class or one the class's cast reaches. Null otherwise,
@@ -210,8 +213,8 @@ inline void* sipPlainSelf(const sipThisType* w, PyTypeObject* cls) {
 
 // sipParseArgs(rec, self, args, nargs, "m", cls, out), short-cut for the
 // commonest call: a bound method without arguments on a live object.
-inline bool sipParseSelf(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                         PyTypeObject* cls, void* out) {
+inline bool sipParseSelf(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyTypeObject* cls,
+                         void* out) {
   if (self && nargs == 0) {
     if (void* p = sipPlainSelf(reinterpret_cast<sipThisType*>(self), cls)) {
       *static_cast<void**>(out) = p;
@@ -227,15 +230,17 @@ inline bool sipParseSelf(sipParseRec* rec, PyObject* self, PyObject* const* args
 // full parse.
 // An int object of one digit at most (of the letter for out-argument type T).
 template <class T>
-inline bool sipIsSmallInt(PyObject* o) { return PyLong_CheckExact(o) && Py_SIZE(o) >= -1 && Py_SIZE(o) <= 1; }
+inline bool sipIsSmallInt(PyObject* o) {
+  return PyLong_CheckExact(o) && Py_SIZE(o) >= -1 && Py_SIZE(o) <= 1;
+}
 template <class T>
 inline void sipStoreSmallInt(T* out, PyObject* o) {
   long v = Py_SIZE(o) == 0 ? 0 : static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]) * Py_SIZE(o);
   *out = static_cast<T>(sizeof(T) == sizeof(short) ? (v & 0xffff) : v);
 }
 template <class... T>
-inline bool sipParseSelfInts(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                             const char* fmt, PyTypeObject* cls, void* out, T*... outs) {
+inline bool sipParseSelfInts(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ssize_t nargs, const char* fmt,
+                             PyTypeObject* cls, void* out, T*... outs) {
   if (self && nargs == static_cast<Py_ssize_t>(sizeof...(T))) {
     PyObject* const* a = args;
     if ((sipIsSmallInt<T>(*a++) && ...)) {
@@ -292,9 +297,9 @@ void sipDetach(sipThisType* w);
 // Detaches every wrapper of a native object that is being destroyed, for
 // classes whose destructor can tell (the interpreter lock must be held).
 void sipDetachAddress(void* ptr);
-sipThisType* sipGetWrapper(PyObject* inst);   // borrowed; null if none
-void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls);          // sets RuntimeError when gone
-void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls);   // also refuses SimpleWrapper
+sipThisType* sipGetWrapper(PyObject* inst);                    // borrowed; null if none
+void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls);         // sets RuntimeError when gone
+void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls);  // also refuses SimpleWrapper
 // Marks the classes whose objects need the application object (see
 // sipClassDef::needsApplication): `cls` and every class derived from it.
 void sipSetNeedsApplication(sipModuleDef* mod, PyTypeObject* cls);
@@ -313,6 +318,7 @@ class sipTempScope {
   ~sipTempScope();
   sipTempScope(const sipTempScope&) = delete;
   sipTempScope& operator=(const sipTempScope&) = delete;
+
  private:
   int mark_;
 };
@@ -327,9 +333,9 @@ PyObject* sipRuntimeCallSetVar(sipModuleDef* mod, PyObject* args);
 PyObject* sipAddInstances(PyObject* target, const sipInstanceDef* table);
 
 // Results.
-PyObject* sipBuildStr(const char* s);                 // str (surrogateescape), None for null
+PyObject* sipBuildStr(const char* s);  // str (surrogateescape), None for null
 PyObject* sipBuildStr(const char* s, Py_ssize_t n);
-PyObject* sipBuildChar(unsigned char c);              // a one-character str
+PyObject* sipBuildChar(unsigned char c);  // a one-character str
 const char* sipBytesOf(PyObject* obj, sipParseRec* rec, Py_ssize_t* len);
 
 // Sets the Python error for the C++ exception being handled.
@@ -360,10 +366,12 @@ inline bool sipNative(F&& f) noexcept {
     return false;
   }
   PyEval_RestoreThread(ts);
-  if (sipOutermostWorkPending) [[unlikely]] sipScheduleOutermostWork();
+  if (sipOutermostWorkPending) [[unlikely]]
+    sipScheduleOutermostWork();
   return true;
 }
-#define SIP_NATIVE(...) if (!sipNative([&]() { __VA_ARGS__; })) return nullptr
+#define SIP_NATIVE(...) \
+  if (!sipNative([&]() { __VA_ARGS__; })) return nullptr
 
 // Runs `f` with the lock held, for the calls of value classes, which never
 // reach Python or wait; false (exception set) when it threw.
@@ -377,7 +385,8 @@ inline bool sipLeaf(F&& f) noexcept {
   }
   return true;
 }
-#define SIP_LEAF(...) if (!sipLeaf([&]() { __VA_ARGS__; })) return nullptr
+#define SIP_LEAF(...) \
+  if (!sipLeaf([&]() { __VA_ARGS__; })) return nullptr
 
 // A Qt signal emitted from Python keeps the interpreter lock: slot proxies on
 // this thread then enter Python without a release and retake of their own.
@@ -406,11 +415,15 @@ inline bool sipEmitNative(F&& f) noexcept {
     return false;
   }
   sipKeepLockEnd(&k);
-  if (sipOutermostWorkPending) [[unlikely]] sipScheduleOutermostWork();
+  if (sipOutermostWorkPending) [[unlikely]]
+    sipScheduleOutermostWork();
   return true;
 }
 
-template <class T> void sipDeleteAs(void* p) { delete static_cast<T*>(p); }
+template <class T>
+void sipDeleteAs(void* p) {
+  delete static_cast<T*>(p);
+}
 
 // Thrown by native helpers (which run without the lock) to raise a Python
 // exception once the lock is back.
@@ -420,8 +433,14 @@ struct sipError {
 };
 
 // The address of a native result, whether the call returned a reference or a pointer.
-template <class T> inline void* sipAddr(T& r) { return const_cast<void*>(static_cast<const void*>(&r)); }
-template <class T> inline void* sipAddr(T* p) { return const_cast<void*>(static_cast<const void*>(p)); }
+template <class T>
+inline void* sipAddr(T& r) {
+  return const_cast<void*>(static_cast<const void*>(&r));
+}
+template <class T>
+inline void* sipAddr(T* p) {
+  return const_cast<void*>(static_cast<const void*>(p));
+}
 
 // Emits Qt signal `m` of `obj` with `args` (Q_ARG) as the signal's own
 // function does, with the lock kept (see sipKeptLock). False (exception set)
@@ -433,7 +452,10 @@ struct sipStrResult {
   QByteArray bytes;
   const char* p = nullptr;
   Py_ssize_t n = -1;
-  sipStrResult& operator=(const char* s) { p = s; return *this; }
+  sipStrResult& operator=(const char* s) {
+    p = s;
+    return *this;
+  }
   sipStrResult& operator=(QByteArray b) {
     bytes = std::move(b);
     p = bytes.isNull() ? nullptr : bytes.constData();
@@ -451,8 +473,8 @@ PyObject* sipNewAbstract(PyObject* self, const sipClassDef* cls);
 
 // MethodCacheEntry: one per Python-overridable virtual function and object.
 struct sipMethodCache {
-  int flags;         // sipCacheLookedUp, sipCacheFound
-  PyObject* func;    // the Python function found (owned)
+  int flags;       // sipCacheLookedUp, sipCacheFound
+  PyObject* func;  // the Python function found (owned)
 };
 enum : int { sipCacheLookedUp = 0x01, sipCacheFound = 0x02 };
 
@@ -503,6 +525,7 @@ class sipCallbackScope {
   ~sipCallbackScope();
   sipCallbackScope(const sipCallbackScope&) = delete;
   sipCallbackScope& operator=(const sipCallbackScope&) = delete;
+
  private:
   sipTempScope temps_;
 };

@@ -125,8 +125,8 @@ W32_FUNCTION(w32, CreateCryptoProvider) {
     (void)self;
     std::string provider, container;
     std::int32_t type, flags;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:CreateCryptoProvider", w32::textArg, &provider, w32::int32Arg, &type,
-                          w32::textArg, &container, w32::int32Arg, &flags))
+    if (!PyArg_ParseTuple(args, "O&O&O&O&:CreateCryptoProvider", w32::textArg, &provider, w32::int32Arg,
+                          &type, w32::textArg, &container, w32::int32Arg, &flags))
         return nullptr;
     win::HCRYPTPROV h = 0;
     if (!win::CryptAcquireContextA(&h, container.c_str(), provider.c_str(), DWORD(type), DWORD(flags)) &&
@@ -152,8 +152,8 @@ W32_FUNCTION(w32, CreatePrivateExponentOneKey) {
     (void)self;
     PyObject *provObj, *algObj;
     DWORD prov, alg;
-    if (!PyArg_ParseTuple(args, "OO:CreatePrivateExponentOneKey", &provObj, &algObj) || !intArg(provObj, &prov) ||
-        !intArg(algObj, &alg))
+    if (!PyArg_ParseTuple(args, "OO:CreatePrivateExponentOneKey", &provObj, &algObj) ||
+        !intArg(provObj, &prov) || !intArg(algObj, &alg))
         return nullptr;
     // An explicit 1024-bit length: the provider's default may be shorter (512 in the Base provider).
     win::HCRYPTKEY generated = 0;
@@ -188,7 +188,7 @@ W32_FUNCTION(w32, CreatePrivateExponentOneKey) {
     WipedBytes<kKeyBlobBuffer> one;  // the number 1, little-endian, as long as any field
     one.bytes[0] = 1;
     const BYTE* b = blob.bytes + 20;
-    const RsaParts parts[7] = {{b, n}, {b + n, h}, {b + n + h, h}, {one.bytes, h},
+    const RsaParts parts[7] = {{b, n},         {b + n, h},         {b + n + h, h}, {one.bytes, h},
                                {one.bytes, h}, {b + n + 4 * h, h}, {one.bytes, n}};
     return importPrivateKey(prov, bits, 1, parts);
 }
@@ -198,7 +198,8 @@ W32_FUNCTION(w32, CreateKeyFromKeyMaterial) {
     PyObject *provObj, *xkeyObj, *algObj;
     Buffer material;
     DWORD prov, xkey, alg;
-    if (!PyArg_ParseTuple(args, "OOOs*:CreateKeyFromKeyMaterial", &provObj, &xkeyObj, &algObj, &material.view) ||
+    if (!PyArg_ParseTuple(args, "OOOs*:CreateKeyFromKeyMaterial", &provObj, &xkeyObj, &algObj,
+                          &material.view) ||
         !intArg(provObj, &prov) || !intArg(xkeyObj, &xkey) || !intArg(algObj, &alg))
         return nullptr;
     DWORD exchangeAlg = 0, bits = 0, size = 4;
@@ -246,7 +247,8 @@ W32_FUNCTION(w32, GetKeyMaterialFromKey) {
     DWORD prov, xkey, key, length;
     if (!PyArg_ParseTuple(args, "OOOOw*:GetKeyMaterialFromKey", &provObj, &xkeyObj, &keyObj, &lengthObj,
                           &out.view) ||
-        !intArg(provObj, &prov) || !intArg(xkeyObj, &xkey) || !intArg(keyObj, &key) || !intArg(lengthObj, &length))
+        !intArg(provObj, &prov) || !intArg(xkeyObj, &xkey) || !intArg(keyObj, &key) ||
+        !intArg(lengthObj, &length))
         return nullptr;
     (void)prov;
     DWORD size = 0;
@@ -316,8 +318,8 @@ W32_FUNCTION(w32, CreateRsaPrivateKey) {
     PyObject *provObj, *bitsObj, *expObj;
     Buffer modulus, d, p, q, dp, dq, qinv;
     DWORD prov, bits, pubexp;
-    if (!PyArg_ParseTuple(args, "OOs*Os*s*s*s*s*s*:CreateRsaPrivateKey", &provObj, &bitsObj, &modulus.view, &expObj,
-                          &d.view, &p.view, &q.view, &dp.view, &dq.view, &qinv.view) ||
+    if (!PyArg_ParseTuple(args, "OOs*Os*s*s*s*s*s*:CreateRsaPrivateKey", &provObj, &bitsObj, &modulus.view,
+                          &expObj, &d.view, &p.view, &q.view, &dp.view, &dq.view, &qinv.view) ||
         !intArg(provObj, &prov) || !intArg(bitsObj, &bits) || !intArg(expObj, &pubexp))
         return nullptr;
     auto part = [](const Buffer& b) { return RsaParts{b.data(), std::size_t(b.size())}; };
@@ -362,7 +364,8 @@ W32_FUNCTION(w32, IsAlgorithSupported) {
     for (DWORD flags = win::CRYPT_FIRST;; flags = 0) {
         DWORD size = sizeof record;
         say("sizeof(PROV_ENUMALGS_EX): %d\n", int(sizeof record));
-        if (!win::CryptGetProvParam(prov, win::PP_ENUMALGS_EX, reinterpret_cast<BYTE*>(&record), &size, flags)) {
+        if (!win::CryptGetProvParam(prov, win::PP_ENUMALGS_EX, reinterpret_cast<BYTE*>(&record), &size,
+                                    flags)) {
             say("isAlgorithSupported 0");
             return PyLong_FromLong(0);
         }
@@ -384,7 +387,8 @@ struct BlockCall {
 bool beginBlockCall(PyObject* args, const char* format, BlockCall& call, PyObject** result) {
     PyObject* keyObj;
     *result = nullptr;
-    if (!PyArg_ParseTuple(args, format, &keyObj, &call.data.view, &call.iv.view, &call.out.view)) return false;
+    if (!PyArg_ParseTuple(args, format, &keyObj, &call.data.view, &call.iv.view, &call.out.view))
+        return false;
     if (refuseEmpty(call.data, "obj2 <= 0")) return false;
     if (call.iv.given() && refuseEmpty(call.iv, "arg4 && obj4 <= 0")) return false;
     if (refuseEmpty(call.out, "obj5 <= 0")) return false;
@@ -454,7 +458,8 @@ W32_FUNCTION(w32, RsaEncryptData) {
     if (tooLong(out) || data.size() > out.size()) return PyLong_FromLong(0);
     std::memmove(out.data(), data.data(), std::size_t(data.size()));
     DWORD produced = DWORD(data.size());
-    if (!win::CryptEncrypt(key, 0, win::TRUE, 0, out.data(), &produced, DWORD(out.size()))) return PyLong_FromLong(0);
+    if (!win::CryptEncrypt(key, 0, win::TRUE, 0, out.data(), &produced, DWORD(out.size())))
+        return PyLong_FromLong(0);
     std::reverse(out.data(), out.data() + produced);  // most significant byte first
     return PyLong_FromLong(long(produced));
 }

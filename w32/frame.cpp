@@ -191,7 +191,8 @@ int textArg(PyObject* object, void* out) {
         Py_DECREF(encoded);
         return whole ? 1 : 0;
     }
-    if (PyBytes_Check(object)) return assignText(PyBytes_AS_STRING(object), PyBytes_GET_SIZE(object), s) ? 1 : 0;
+    if (PyBytes_Check(object))
+        return assignText(PyBytes_AS_STRING(object), PyBytes_GET_SIZE(object), s) ? 1 : 0;
     PyErr_Format(PyExc_TypeError, "expected str or bytes, not %.200s", Py_TYPE(object)->tp_name);
     return 0;
 }

@@ -74,9 +74,9 @@ PyObject* notImplemented();
 /// Declares a module function with the signature of the tables.
 #define W32_FUNCTION(prefix, name) extern "C" PyObject* prefix##_##name(PyObject* self, PyObject* args)
 /// Defines a module function that is not built yet (see notImplemented).
-#define W32_PENDING(prefix, name) \
-    W32_FUNCTION(prefix, name) {  \
-        (void)self;               \
-        (void)args;               \
+#define W32_PENDING(prefix, name)     \
+    W32_FUNCTION(prefix, name) {      \
+        (void)self;                   \
+        (void)args;                   \
         return w32::notImplemented(); \
     }

@@ -1,68 +1,68 @@
 // The function table of _w32, in table order (64 entries).
 #pragma once
 
-#define W32_TABLE(X) \
-    X(InitDirectInput)\
-    X(GetLastError)\
-    X(TerminateDirectInput)\
-    X(WaitForIdle)\
-    X(WaitForInputActivity)\
-    X(GetWindowLong)\
-    X(SetWaitForIdleTimeout)\
-    X(Win32GetUserDefaultUILanguage)\
-    X(Beep)\
-    X(Win32CreateShortCut)\
-    X(Win32LaunchAtStartup)\
-    X(Win32StartupThruRegistry)\
-    X(Win32RegSetStringValue)\
-    X(Win32RegCreateKey)\
-    X(Win32RegDeleteKey)\
-    X(Win32IsKeyWritable)\
-    X(Win32AllocConsole)\
-    X(MessageBox)\
-    X(AttachThreadInput)\
-    X(GetDesktopWindow)\
-    X(GetForegroundWindow)\
-    X(GetWindowDC)\
-    X(GetDeviceCaps)\
-    X(PlaySound)\
-    X(ExitProcess)\
-    X(SendMessageWin32BigIcon)\
-    X(Win32GetActiveWindow)\
-    X(Win32GetWindowThreadProcessId)\
-    X(Win32SetWindowPos)\
-    X(Win32FlashWindow)\
-    X(Win32FindWindow)\
-    X(Win32FindWindowByCaption)\
-    X(Win32GetModuleHandle)\
-    X(IsHwndEqual)\
-    X(CreateCryptoProvider)\
-    X(CreatePrivateExponentOneKey)\
-    X(GetKeyDWordParam)\
-    X(GetKeySize)\
-    X(IsAlgorithSupported)\
-    X(GetKeyMaterialFromKey)\
-    X(CryptDestroyKey)\
-    X(CryptReleaseContext)\
-    X(InitializeCryptoProtectData)\
-    X(Win32CryptGenRandom)\
-    X(Win32CryptGenNonZeroRandom)\
-    X(Win32RegQueryStringValue)\
-    X(Win32GetTempPath)\
-    X(Win32ReadPipe)\
-    X(Win32ConvertHwndPointerToVoidPointer)\
-    X(BlockEncryptData)\
-    X(BlockDecryptData)\
-    X(RsaEncryptData)\
-    X(RsaDecryptData)\
-    X(CreateKeyFromKeyMaterial)\
-    X(CreateRsaPublicKey)\
-    X(CreateRsaPrivateKey)\
-    X(ShellExecute)\
-    X(ShellExecuteUnicode)\
-    X(GetVersionEx)\
-    X(GetWindowRect)\
-    X(Win32CryptProtectData)\
-    X(Win32CryptUnprotectData)\
-    X(Win32GetFileTime)\
+#define W32_TABLE(X)                        \
+    X(InitDirectInput)                      \
+    X(GetLastError)                         \
+    X(TerminateDirectInput)                 \
+    X(WaitForIdle)                          \
+    X(WaitForInputActivity)                 \
+    X(GetWindowLong)                        \
+    X(SetWaitForIdleTimeout)                \
+    X(Win32GetUserDefaultUILanguage)        \
+    X(Beep)                                 \
+    X(Win32CreateShortCut)                  \
+    X(Win32LaunchAtStartup)                 \
+    X(Win32StartupThruRegistry)             \
+    X(Win32RegSetStringValue)               \
+    X(Win32RegCreateKey)                    \
+    X(Win32RegDeleteKey)                    \
+    X(Win32IsKeyWritable)                   \
+    X(Win32AllocConsole)                    \
+    X(MessageBox)                           \
+    X(AttachThreadInput)                    \
+    X(GetDesktopWindow)                     \
+    X(GetForegroundWindow)                  \
+    X(GetWindowDC)                          \
+    X(GetDeviceCaps)                        \
+    X(PlaySound)                            \
+    X(ExitProcess)                          \
+    X(SendMessageWin32BigIcon)              \
+    X(Win32GetActiveWindow)                 \
+    X(Win32GetWindowThreadProcessId)        \
+    X(Win32SetWindowPos)                    \
+    X(Win32FlashWindow)                     \
+    X(Win32FindWindow)                      \
+    X(Win32FindWindowByCaption)             \
+    X(Win32GetModuleHandle)                 \
+    X(IsHwndEqual)                          \
+    X(CreateCryptoProvider)                 \
+    X(CreatePrivateExponentOneKey)          \
+    X(GetKeyDWordParam)                     \
+    X(GetKeySize)                           \
+    X(IsAlgorithSupported)                  \
+    X(GetKeyMaterialFromKey)                \
+    X(CryptDestroyKey)                      \
+    X(CryptReleaseContext)                  \
+    X(InitializeCryptoProtectData)          \
+    X(Win32CryptGenRandom)                  \
+    X(Win32CryptGenNonZeroRandom)           \
+    X(Win32RegQueryStringValue)             \
+    X(Win32GetTempPath)                     \
+    X(Win32ReadPipe)                        \
+    X(Win32ConvertHwndPointerToVoidPointer) \
+    X(BlockEncryptData)                     \
+    X(BlockDecryptData)                     \
+    X(RsaEncryptData)                       \
+    X(RsaDecryptData)                       \
+    X(CreateKeyFromKeyMaterial)             \
+    X(CreateRsaPublicKey)                   \
+    X(CreateRsaPrivateKey)                  \
+    X(ShellExecute)                         \
+    X(ShellExecuteUnicode)                  \
+    X(GetVersionEx)                         \
+    X(GetWindowRect)                        \
+    X(Win32CryptProtectData)                \
+    X(Win32CryptUnprotectData)              \
+    X(Win32GetFileTime)                     \
     X(PlaySoundUnicode)

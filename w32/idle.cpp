@@ -88,20 +88,17 @@ W32_FUNCTION(w32, InitDirectInput) {
             if (ready) state.waitList = {state.mouseEvent, state.keyboardEvent};
         }
     }
-    Py_END_ALLOW_THREADS
-    return PyLong_FromLong(ready ? 1 : 0);
+    Py_END_ALLOW_THREADS return PyLong_FromLong(ready ? 1 : 0);
 }
 
 W32_FUNCTION(w32, TerminateDirectInput) {
     (void)self;
     if (!PyArg_ParseTuple(args, ":TerminateDirectInput")) return nullptr;
-    Py_BEGIN_ALLOW_THREADS
-    {
+    Py_BEGIN_ALLOW_THREADS {
         std::lock_guard lock(state.mutex);
         terminate();
     }
-    Py_END_ALLOW_THREADS
-    Py_RETURN_NONE;
+    Py_END_ALLOW_THREADS Py_RETURN_NONE;
 }
 
 W32_FUNCTION(w32, WaitForInputActivity) {
@@ -109,18 +106,15 @@ W32_FUNCTION(w32, WaitForInputActivity) {
     std::int32_t ms;
     if (!PyArg_ParseTuple(args, "O&:WaitForInputActivity", w32::int32Arg, &ms)) return nullptr;
     DWORD result;
-    Py_BEGIN_ALLOW_THREADS
-    result = waitOnce(waitList(), DWORD(ms));
-    Py_END_ALLOW_THREADS
-    return PyLong_FromLong(result == WAIT_TIMEOUT ? 0 : 1);
+    Py_BEGIN_ALLOW_THREADS result = waitOnce(waitList(), DWORD(ms));
+    Py_END_ALLOW_THREADS return PyLong_FromLong(result == WAIT_TIMEOUT ? 0 : 1);
 }
 
 W32_FUNCTION(w32, WaitForIdle) {
     (void)self;
     std::int32_t ms;
     if (!PyArg_ParseTuple(args, "O&:WaitForIdle", w32::int32Arg, &ms)) return nullptr;
-    Py_BEGIN_ALLOW_THREADS
-    idleTimeout = std::uint32_t(ms);
+    Py_BEGIN_ALLOW_THREADS idleTimeout = std::uint32_t(ms);
     const std::vector<HANDLE> list = waitList();
     // Each input restarts the full period; a failed wait (not ready, or
     // terminated meanwhile) ends the call instead of repeating at once.
@@ -129,8 +123,7 @@ W32_FUNCTION(w32, WaitForIdle) {
         do r = waitOnce(list, idleTimeout.load());
         while (r != WAIT_TIMEOUT && r != WAIT_FAILED);
     }
-    Py_END_ALLOW_THREADS
-    Py_RETURN_NONE;
+    Py_END_ALLOW_THREADS Py_RETURN_NONE;
 }
 
 W32_FUNCTION(w32, SetWaitForIdleTimeout) {

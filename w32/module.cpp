@@ -12,11 +12,11 @@ PyMethodDef functions[] = {
 #define ENTRY(name) {#name, w32_##name, METH_VARARGS, nullptr},
     W32_TABLE(ENTRY)
 #undef ENTRY
-    {nullptr, nullptr, 0, nullptr},
+        {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "_w32", nullptr, -1, functions,
-                         nullptr, nullptr, nullptr, nullptr};
+PyModuleDef moduleDef = {
+    PyModuleDef_HEAD_INIT, "_w32", nullptr, -1, functions, nullptr, nullptr, nullptr, nullptr};
 w32::FrameState frame;
 
 }  // namespace

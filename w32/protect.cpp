@@ -57,16 +57,14 @@ PyObject* generate(PyObject* args, const char* format, bool nonZero) {
     }
     WipedBuffer buffer;
     bool ok = false;
-    Py_BEGIN_ALLOW_THREADS
-    win::HCRYPTPROV prov = 0;
+    Py_BEGIN_ALLOW_THREADS win::HCRYPTPROV prov = 0;
     if (win::CryptAcquireContextA(&prov, nullptr, nullptr, win::PROV_RSA_FULL, win::CRYPT_VERIFYCONTEXT)) {
         ok = win::CryptGenRandom(prov, DWORD(count), buffer.bytes);
         for (int i = 0; ok && nonZero && i < count; ++i)
             while (ok && buffer.bytes[i] == 0) ok = win::CryptGenRandom(prov, 1, buffer.bytes + i);
         win::CryptReleaseContext(prov, 0);
     }
-    Py_END_ALLOW_THREADS
-    if (!ok) Py_RETURN_NONE;
+    Py_END_ALLOW_THREADS if (!ok) Py_RETURN_NONE;
     return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(buffer.bytes), count);
 }
 
@@ -74,12 +72,12 @@ template <class Call>
 PyObject* protectOrUnprotect(PyObject* args, const char* format, Call call) {
     Buffer data, entropy;
     if (!PyArg_ParseTuple(args, format, &data.view, &entropy.view)) return nullptr;
-    if (std::uint64_t(data.size()) > 0x7fffffffu || std::uint64_t(entropy.size()) > 0x7fffffffu) Py_RETURN_NONE;
+    if (std::uint64_t(data.size()) > 0x7fffffffu || std::uint64_t(entropy.size()) > 0x7fffffffu)
+        Py_RETURN_NONE;
     WipedBuffer buffer;
     DWORD length = 0;
     bool ok = false;
-    Py_BEGIN_ALLOW_THREADS
-    win::DATA_BLOB in{DWORD(data.size()), data.data()};
+    Py_BEGIN_ALLOW_THREADS win::DATA_BLOB in{DWORD(data.size()), data.data()};
     win::DATA_BLOB ent{DWORD(entropy.size()), entropy.data()};
     win::DATA_BLOB out{0, nullptr};
     if (call(&in, &ent, &out)) {
@@ -90,8 +88,7 @@ PyObject* protectOrUnprotect(PyObject* args, const char* format, Call call) {
         }
         win::LocalFree(out.pbData);
     }
-    Py_END_ALLOW_THREADS
-    if (!ok) Py_RETURN_NONE;
+    Py_END_ALLOW_THREADS if (!ok) Py_RETURN_NONE;
     return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(buffer.bytes), length);
 }
 
@@ -113,10 +110,11 @@ W32_FUNCTION(w32, InitializeCryptoProtectData) {
     void* library = win::LoadCryptoLibraryA("crypt32.dll");
     if (!library) return PyLong_FromLong(0);
     if (!protectData)
-        protectData = reinterpret_cast<win::CryptProtectDataFn>(win::GetCryptoProcAddress(library, "CryptProtectData"));
+        protectData =
+            reinterpret_cast<win::CryptProtectDataFn>(win::GetCryptoProcAddress(library, "CryptProtectData"));
     if (!unprotectData)
-        unprotectData =
-            reinterpret_cast<win::CryptUnprotectDataFn>(win::GetCryptoProcAddress(library, "CryptUnprotectData"));
+        unprotectData = reinterpret_cast<win::CryptUnprotectDataFn>(
+            win::GetCryptoProcAddress(library, "CryptUnprotectData"));
     return PyLong_FromLong(protectData && unprotectData ? 1 : 0);
 }
 

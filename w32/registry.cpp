@@ -96,8 +96,9 @@ bool writeAutostartEntry(const std::string& fileName, const std::string& target)
     for (char c : fileName) id += (isalnum((unsigned char)c) || c == '.' || c == '-' || c == '_') ? c : '_';
     const std::string path = dir + "/" + id + ".desktop";
     const std::string text = "[Desktop Entry]\nType=Application\nName=" + desktopString(fileName) +
-                             "\nComment=" + kStartupDescription + "\nExec=" +
-                             desktopString(execArgument(target)) + "\nX-GNOME-Autostart-enabled=true\n";
+                             "\nComment=" + kStartupDescription +
+                             "\nExec=" + desktopString(execArgument(target)) +
+                             "\nX-GNOME-Autostart-enabled=true\n";
     const std::string temp = path + ".tmp";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -128,7 +129,8 @@ bool createShortcut(const std::string& link, const std::string& description, con
 }  // namespace
 
 bool rootKey(int index, HKEY* key) {
-    static const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG};
+    static const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT,
+                                 HKEY_CURRENT_CONFIG};
     if (index < 0 || index > 3) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
@@ -143,7 +145,8 @@ std::optional<std::string> queryValue(HKEY root, const std::string& path, const 
     if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
     std::string data(limit, '\0');
     DWORD type = 0, size = DWORD(limit);
-    const LONG rc = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+    const LONG rc =
+        RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
     const DWORD error = GetLastError();
     RegCloseKey(key);
     SetLastError(error);
@@ -224,7 +227,8 @@ W32_FUNCTION(w32, Win32IsKeyWritable) {
     if (!PyArg_ParseTuple(args, "O&O&:Win32IsKeyWritable", w32::int32Arg, &index, w32::textArg, &path))
         return nullptr;
     HKEY root, key;
-    if (!w32::rootKey(index, &root) || RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (!w32::rootKey(index, &root) ||
+        RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return boolResult(false);
     RegCloseKey(key);
     return boolResult(true);
@@ -233,8 +237,8 @@ W32_FUNCTION(w32, Win32IsKeyWritable) {
 W32_FUNCTION(w32, Win32CreateShortCut) {
     (void)self;
     std::string link, description, dir, arguments, target;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&O&:Win32CreateShortCut", w32::textArg, &link, w32::textArg, &description,
-                          w32::textArg, &dir, w32::textArg, &arguments, w32::textArg, &target))
+    if (!PyArg_ParseTuple(args, "O&O&O&O&O&:Win32CreateShortCut", w32::textArg, &link, w32::textArg,
+                          &description, w32::textArg, &dir, w32::textArg, &arguments, w32::textArg, &target))
         return nullptr;
     return boolResult(createShortcut(link, description, dir, arguments, target));
 }

@@ -7,10 +7,9 @@ namespace {
 PyObject* execute(int hwnd, const std::string& verb, const std::string& file, const std::string& params,
                   const std::string& dir, int show) {
     int code;
-    Py_BEGIN_ALLOW_THREADS
-    code = win::ShellExecuteA(hwnd, verb.c_str(), file.c_str(), params.c_str(), dir.c_str(), show);
-    Py_END_ALLOW_THREADS
-    return PyLong_FromLong(code);
+    Py_BEGIN_ALLOW_THREADS code =
+        win::ShellExecuteA(hwnd, verb.c_str(), file.c_str(), params.c_str(), dir.c_str(), show);
+    Py_END_ALLOW_THREADS return PyLong_FromLong(code);
 }
 }  // namespace
 
@@ -31,7 +30,8 @@ W32_FUNCTION(w32, ShellExecuteUnicode) {
     if (!PyArg_ParseTuple(args, "iUUUUi:ShellExecuteUnicode", &hwnd, &verb, &file, &params, &dir, &show))
         return nullptr;
     std::string v, f, p, d;
-    if (!w32::textArg(verb, &v) || !w32::textArg(file, &f) || !w32::textArg(params, &p) || !w32::textArg(dir, &d))
+    if (!w32::textArg(verb, &v) || !w32::textArg(file, &f) || !w32::textArg(params, &p) ||
+        !w32::textArg(dir, &d))
         return nullptr;
     return execute(hwnd, v, f, p, d, show);
 }

@@ -23,8 +23,8 @@ W32_FUNCTION(w32, PlaySound) {
     std::string name;
     win::Handle module;
     std::int32_t flags;
-    if (!PyArg_ParseTuple(args, "O&O&O&:PlaySound", w32::textArg, &name, w32::handleArg, &module, w32::int32Arg,
-                          &flags))
+    if (!PyArg_ParseTuple(args, "O&O&O&:PlaySound", w32::textArg, &name, w32::handleArg, &module,
+                          w32::int32Arg, &flags))
         return nullptr;
     return playSound(name, flags);
 }

@@ -95,10 +95,8 @@ W32_FUNCTION(w32, Win32GetTempPath) {
     if (!PyArg_ParseTuple(args, ":Win32GetTempPath")) return nullptr;
     char buffer[260];
     DWORD n;
-    Py_BEGIN_ALLOW_THREADS
-    n = GetTempPathA(259, buffer);
-    Py_END_ALLOW_THREADS
-    if (n == 0 || n > 259) Py_RETURN_NONE;
+    Py_BEGIN_ALLOW_THREADS n = GetTempPathA(259, buffer);
+    Py_END_ALLOW_THREADS if (n == 0 || n > 259) Py_RETURN_NONE;
     return PyUnicode_DecodeFSDefaultAndSize(buffer, Py_ssize_t(n));
 }
 
@@ -109,10 +107,8 @@ W32_FUNCTION(w32, Win32ReadPipe) {
     char buffer[260];
     DWORD n = 0;
     BOOL ok;
-    Py_BEGIN_ALLOW_THREADS
-    ok = ReadFile(fd, buffer, 259, &n);
-    Py_END_ALLOW_THREADS
-    if (!ok) Py_RETURN_NONE;
+    Py_BEGIN_ALLOW_THREADS ok = ReadFile(fd, buffer, 259, &n);
+    Py_END_ALLOW_THREADS if (!ok) Py_RETURN_NONE;
     return PyBytes_FromStringAndSize(buffer, Py_ssize_t(strnlen(buffer, n)));
 }
 
@@ -144,8 +140,8 @@ W32_FUNCTION(w32, GetVersionEx) {
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
     if (!GetVersionExA(&info)) Py_RETURN_NONE;
-    return Py_BuildValue("(iiiis)", int(info.dwMajorVersion), int(info.dwMinorVersion), int(info.dwBuildNumber),
-                         int(info.dwPlatformId), info.szCSDVersion);
+    return Py_BuildValue("(iiiis)", int(info.dwMajorVersion), int(info.dwMinorVersion),
+                         int(info.dwBuildNumber), int(info.dwPlatformId), info.szCSDVersion);
 }
 
 W32_FUNCTION(w32, Win32GetFileTime) {

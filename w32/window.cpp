@@ -24,23 +24,21 @@ W32_FUNCTION(w32, MessageBox) {
     win::Handle owner;
     std::string text, caption;
     std::int32_t type;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:MessageBox", w32::handleArg, &owner, w32::textArg, &text, w32::textArg,
-                          &caption, w32::int32Arg, &type))
+    if (!PyArg_ParseTuple(args, "O&O&O&O&:MessageBox", w32::handleArg, &owner, w32::textArg, &text,
+                          w32::textArg, &caption, w32::int32Arg, &type))
         return nullptr;
     int result;
     // The box's modal loop dispatches the application's events, whose
     // handlers take the interpreter lock: it must not be held meanwhile.
-    Py_BEGIN_ALLOW_THREADS
-    result = MessageBoxA(owner, text.c_str(), caption.c_str(), UINT(type));
-    Py_END_ALLOW_THREADS
-    return PyLong_FromLong(result);
+    Py_BEGIN_ALLOW_THREADS result = MessageBoxA(owner, text.c_str(), caption.c_str(), UINT(type));
+    Py_END_ALLOW_THREADS return PyLong_FromLong(result);
 }
 
 W32_FUNCTION(w32, AttachThreadInput) {
     (void)self;
     std::int32_t a, b, attach;
-    if (!PyArg_ParseTuple(args, "O&O&O&:AttachThreadInput", w32::int32Arg, &a, w32::int32Arg, &b, w32::int32Arg,
-                          &attach))
+    if (!PyArg_ParseTuple(args, "O&O&O&:AttachThreadInput", w32::int32Arg, &a, w32::int32Arg, &b,
+                          w32::int32Arg, &attach))
         return nullptr;
     return PyLong_FromLong(win::AttachThreadInput(DWORD(a), DWORD(b), attach));
 }
@@ -74,7 +72,8 @@ W32_FUNCTION(w32, GetDeviceCaps) {
     (void)self;
     win::Handle dc;
     std::int32_t index;
-    if (!PyArg_ParseTuple(args, "O&O&:GetDeviceCaps", w32::handleArg, &dc, w32::int32Arg, &index)) return nullptr;
+    if (!PyArg_ParseTuple(args, "O&O&:GetDeviceCaps", w32::handleArg, &dc, w32::int32Arg, &index))
+        return nullptr;
     return PyLong_FromLong(win::GetDeviceCaps(dc, index));
 }
 
@@ -86,10 +85,8 @@ W32_FUNCTION(w32, SendMessageWin32BigIcon) {
         return nullptr;
     BigIcon icon;
     if (!LoadBigIcon(path.c_str(), &icon)) Py_RETURN_NONE;  // nothing extracted: the window keeps its icon
-    Py_BEGIN_ALLOW_THREADS
-    SetWindowIcon(window, icon.width, icon.height, icon.argb.data());
-    Py_END_ALLOW_THREADS
-    Py_RETURN_NONE;
+    Py_BEGIN_ALLOW_THREADS SetWindowIcon(window, icon.width, icon.height, icon.argb.data());
+    Py_END_ALLOW_THREADS Py_RETURN_NONE;
 }
 
 W32_FUNCTION(w32, Win32GetWindowThreadProcessId) {
@@ -104,19 +101,18 @@ W32_FUNCTION(w32, Win32SetWindowPos) {
     win::Handle window;
     std::int32_t after;
     int x, y, cx, cy, flags;
-    if (!PyArg_ParseTuple(args, "O&O&iiiii:Win32SetWindowPos", w32::handleArg, &window, w32::int32Arg, &after, &x,
-                          &y, &cx, &cy, &flags))
+    if (!PyArg_ParseTuple(args, "O&O&iiiii:Win32SetWindowPos", w32::handleArg, &window, w32::int32Arg, &after,
+                          &x, &y, &cx, &cy, &flags))
         return nullptr;
     BOOL ok;
-    Py_BEGIN_ALLOW_THREADS
-    if (after == kShowAndActivate && flags == 0) {
+    Py_BEGIN_ALLOW_THREADS if (after == kShowAndActivate && flags == 0) {
         ShowWindow(window, SW_SHOWNORMAL);
         ok = SetForegroundWindow(window);
-    } else {
+    }
+    else {
         ok = SetWindowPos(window, after, x, y, cx, cy, UINT(flags));
     }
-    Py_END_ALLOW_THREADS
-    return PyLong_FromLong(ok ? 1 : 0);
+    Py_END_ALLOW_THREADS return PyLong_FromLong(ok ? 1 : 0);
 }
 
 W32_FUNCTION(w32, Win32FlashWindow) {
@@ -126,20 +122,17 @@ W32_FUNCTION(w32, Win32FlashWindow) {
     if (!PyArg_ParseTuple(args, "O&O&:Win32FlashWindow", w32::handleArg, &window, w32::int32Arg, &invert))
         return nullptr;
     BOOL was;
-    Py_BEGIN_ALLOW_THREADS
-    was = FlashWindow(window, invert);
-    Py_END_ALLOW_THREADS
-    return PyLong_FromLong(was ? 1 : 0);
+    Py_BEGIN_ALLOW_THREADS was = FlashWindow(window, invert);
+    Py_END_ALLOW_THREADS return PyLong_FromLong(was ? 1 : 0);
 }
 
 static PyObject* findWindow(PyObject* args, const char* format, bool byCaption) {
     std::string name;
     if (!PyArg_ParseTuple(args, format, w32::textArg, &name)) return nullptr;
     HWND found;
-    Py_BEGIN_ALLOW_THREADS
-    found = byCaption ? FindWindowA(nullptr, name.c_str()) : FindWindowA(name.c_str(), nullptr);
-    Py_END_ALLOW_THREADS
-    return w32::encodePointer(found);
+    Py_BEGIN_ALLOW_THREADS found =
+        byCaption ? FindWindowA(nullptr, name.c_str()) : FindWindowA(name.c_str(), nullptr);
+    Py_END_ALLOW_THREADS return w32::encodePointer(found);
 }
 
 W32_FUNCTION(w32, Win32FindWindow) {

@@ -84,7 +84,8 @@ struct Waiting {
     int left() const {
         if (!deadlineSet) return -1;
         using std::chrono::milliseconds;
-        const auto ms = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto ms =
+            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         return ms <= 0 ? 0 : ms > 0x7fffffff ? 0x7fffffff : int(ms);
     }
 };
@@ -184,8 +185,8 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
         SecBufferDesc output{SECBUFFER_VERSION, 1, &out};
         ULONG attributes = 0;
         status = table->InitializeSecurityContextA(&credential, &context, nullptr, kClientFlags, 0,
-                                                   SECURITY_NATIVE_DREP, &input, 0, nullptr, &output, &attributes,
-                                                   nullptr);
+                                                   SECURITY_NATIVE_DREP, &input, 0, nullptr, &output,
+                                                   &attributes, nullptr);
         if (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED ||
             (status < 0 && (attributes & ISC_RET_EXTENDED_ERROR))) {
             if (!sendToken(table, socket, out, &waiting)) return false;
@@ -220,13 +221,15 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
 /// policy. Credentials that enable TLS 1.0/1.1 let 1024-bit keys pass.
 bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std::string& name, bool legacy) {
     PCCERT_CONTEXT remote = nullptr;
-    if (table->QueryContextAttributesA(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &remote) != SEC_E_OK || !remote)
+    if (table->QueryContextAttributesA(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &remote) != SEC_E_OK ||
+        !remote)
         return false;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     CERT_CHAIN_PARA parameters;
     bool trusted = false;
     const DWORD flags = legacy ? CERT_CHAIN_ALLOW_LEGACY_KEY_SIZES : 0;
-    if (CertGetCertificateChain(nullptr, remote, nullptr, remote->hCertStore, &parameters, flags, nullptr, &chain)) {
+    if (CertGetCertificateChain(nullptr, remote, nullptr, remote->hCertStore, &parameters, flags, nullptr,
+                                &chain)) {
         std::u16string wideName;
         for (unsigned char c : name) wideName.push_back(char16_t(c));  // host names are ASCII
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl;
@@ -247,21 +250,23 @@ bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std
 
 /// The whole client handshake; a context handle (and the records received
 /// behind the handshake) on success, else none left behind.
-bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle credential, const std::string& name,
-                     bool legacy, const Waiting& waiting, CtxtHandle& context, std::string& surplus) {
+bool clientHandshake(PSecurityFunctionTableA table, int socket, CredHandle credential,
+                     const std::string& name, bool legacy, const Waiting& waiting, CtxtHandle& context,
+                     std::string& surplus) {
     SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
     SecBufferDesc output{SECBUFFER_VERSION, 1, &out};
     ULONG attributes = 0;
-    const SECURITY_STATUS first =
-        table->InitializeSecurityContextA(&credential, nullptr, name.c_str(), kClientFlags, 0, SECURITY_NATIVE_DREP,
-                                          nullptr, 0, &context, &output, &attributes, nullptr);
+    const SECURITY_STATUS first = table->InitializeSecurityContextA(
+        &credential, nullptr, name.c_str(), kClientFlags, 0, SECURITY_NATIVE_DREP, nullptr, 0, &context,
+        &output, &attributes, nullptr);
     if (first != SEC_I_CONTINUE_NEEDED) {
         releaseToken(table, out);
         if (first == SEC_E_OK) table->DeleteSecurityContext(&context);
         SetLastError(DWORD(first));
         return false;
     }
-    if (sendToken(table, socket, out, &waiting) && clientLoop(table, socket, credential, context, waiting, surplus) &&
+    if (sendToken(table, socket, out, &waiting) &&
+        clientLoop(table, socket, credential, context, waiting, surplus) &&
         serverTrusted(table, context, name, legacy))
         return true;
     surplus.clear();
@@ -279,8 +284,8 @@ PyObject* pythonTimeout(int fd) {
     PyObject* gc = PyImport_ImportModule("gc");
     PyObject* socketModule = gc ? PyImport_ImportModule("_socket") : nullptr;
     PyObject* socketType = socketModule ? PyObject_GetAttrString(socketModule, "socket") : nullptr;
-    PyObject* objects = socketType && PyType_Check(socketType) ? PyObject_CallMethod(gc, "get_objects", nullptr)
-                                                               : nullptr;
+    PyObject* objects =
+        socketType && PyType_Check(socketType) ? PyObject_CallMethod(gc, "get_objects", nullptr) : nullptr;
     if (objects && PyList_Check(objects)) {
         for (Py_ssize_t i = 0; i < PyList_GET_SIZE(objects) && !found; ++i) {
             PyObject* candidate = PyList_GET_ITEM(objects, i);  // borrowed from the list
@@ -349,7 +354,8 @@ W32_FUNCTION(w32ssl, DeleteThenFreeSecurityContext) {
     Handle handle;
     if (!PyArg_ParseTuple(args, "O&:DeleteThenFreeSecurityContext", handleArg, &handle)) return nullptr;
     // Closing the record deletes its security context (see ContextRecord).
-    if (!HandleTable::instance().close(handle, HandleKind::SecurityContext)) SetLastError(ERROR_INVALID_HANDLE);
+    if (!HandleTable::instance().close(handle, HandleKind::SecurityContext))
+        SetLastError(ERROR_INVALID_HANDLE);
     Py_RETURN_NONE;
 }
 
@@ -358,7 +364,8 @@ W32_FUNCTION(w32ssl, Win32PerformClientHandshake) {
     int socket;
     Handle credentials;
     std::string name;
-    if (!PyArg_ParseTuple(args, "iO&O&:Win32PerformClientHandshake", &socket, handleArg, &credentials, textArg, &name))
+    if (!PyArg_ParseTuple(args, "iO&O&:Win32PerformClientHandshake", &socket, handleArg, &credentials,
+                          textArg, &name))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     auto cred = lookup<CredentialsRecord>(credentials, HandleKind::Credentials);
@@ -368,10 +375,9 @@ W32_FUNCTION(w32ssl, Win32PerformClientHandshake) {
     CtxtHandle context;
     std::string surplus;
     bool ok;
-    Py_BEGIN_ALLOW_THREADS
-    ok = clientHandshake(table, socket, cred->handle, name, cred->legacyProtocols, waiting, context, surplus);
-    Py_END_ALLOW_THREADS
-    if (!ok) Py_RETURN_NONE;
+    Py_BEGIN_ALLOW_THREADS ok =
+        clientHandshake(table, socket, cred->handle, name, cred->legacyProtocols, waiting, context, surplus);
+    Py_END_ALLOW_THREADS if (!ok) Py_RETURN_NONE;
     auto record = std::make_shared<ContextRecord>();
     record->handle = context;
     record->pending = std::move(surplus);
@@ -382,8 +388,8 @@ W32_FUNCTION(w32ssl, PerformServerHandShake) {
     (void)self;
     Handle credentials, contextHandle;
     Py_buffer received;
-    if (!PyArg_ParseTuple(args, "O&O&s*:PerformServerHandShake", handleArg, &credentials, handleArg, &contextHandle,
-                          &received))
+    if (!PyArg_ParseTuple(args, "O&O&s*:PerformServerHandShake", handleArg, &credentials, handleArg,
+                          &contextHandle, &received))
         return nullptr;
     const size_t length = size_t(received.len);
     std::vector<char> in(kIoBuffer);
@@ -400,14 +406,16 @@ W32_FUNCTION(w32ssl, PerformServerHandShake) {
     size_t count = length, produced = 0;
     SECURITY_STATUS status;
     for (;;) {
-        SecBuffer inputBuffers[2] = {{ULONG(count), SECBUFFER_TOKEN, in.data()}, {0, SECBUFFER_EMPTY, nullptr}};
+        SecBuffer inputBuffers[2] = {{ULONG(count), SECBUFFER_TOKEN, in.data()},
+                                     {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc input{SECBUFFER_VERSION, 2, inputBuffers};
         SecBuffer token{ULONG(out.size()), SECBUFFER_TOKEN, out.data()};
         SecBufferDesc output{SECBUFFER_VERSION, 1, &token};
         ULONG attributes = 0;
         const bool first = context->empty();
-        status = table->AcceptSecurityContext(&credential, first ? nullptr : &context->handle, &input, kServerFlags,
-                                              SECURITY_NATIVE_DREP, &context->handle, &output, &attributes, nullptr);
+        status = table->AcceptSecurityContext(&credential, first ? nullptr : &context->handle, &input,
+                                              kServerFlags, SECURITY_NATIVE_DREP, &context->handle, &output,
+                                              &attributes, nullptr);
         produced = (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED ||
                     (status < 0 && (attributes & ASC_RET_EXTENDED_ERROR)))
                        ? token.cbBuffer
@@ -424,15 +432,16 @@ W32_FUNCTION(w32ssl, PerformServerHandShake) {
         if (produced || status != SEC_I_CONTINUE_NEEDED) break;
     }
     if (status < 0 && status != SEC_E_INCOMPLETE_MESSAGE) return serverError(status);
-    return Py_BuildValue("(ly#y#)", long(status), in.data(), Py_ssize_t(count), out.data(), Py_ssize_t(produced));
+    return Py_BuildValue("(ly#y#)", long(status), in.data(), Py_ssize_t(count), out.data(),
+                         Py_ssize_t(produced));
 }
 
 W32_FUNCTION(w32ssl, Win32DisconnectFromServer) {
     (void)self;
     int socket;
     Handle credentials, contextHandle;
-    if (!PyArg_ParseTuple(args, "iO&O&:Win32DisconnectFromServer", &socket, handleArg, &credentials, handleArg,
-                          &contextHandle))
+    if (!PyArg_ParseTuple(args, "iO&O&:Win32DisconnectFromServer", &socket, handleArg, &credentials,
+                          handleArg, &contextHandle))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     if (!table) return PyLong_FromLong(SEC_E_SECPKG_NOT_FOUND);
@@ -440,8 +449,7 @@ W32_FUNCTION(w32ssl, Win32DisconnectFromServer) {
     auto context = lookup<ContextRecord>(contextHandle, HandleKind::SecurityContext);
     if (!context) return PyLong_FromLong(SEC_E_INVALID_HANDLE);
     long result;
-    Py_BEGIN_ALLOW_THREADS
-    DWORD shutdown = SCHANNEL_SHUTDOWN;
+    Py_BEGIN_ALLOW_THREADS DWORD shutdown = SCHANNEL_SHUTDOWN;
     SecBuffer control{sizeof shutdown, SECBUFFER_TOKEN, &shutdown};
     SecBufferDesc controlDesc{SECBUFFER_VERSION, 1, &control};
     SECURITY_STATUS status = table->ApplyControlToken(&context->handle, &controlDesc);
@@ -450,14 +458,13 @@ W32_FUNCTION(w32ssl, Win32DisconnectFromServer) {
         SecBufferDesc output{SECBUFFER_VERSION, 1, &out};
         ULONG attributes = 0;
         status = table->InitializeSecurityContextA(&credential, &context->handle, nullptr, kClientFlags, 0,
-                                                   SECURITY_NATIVE_DREP, nullptr, 0, &context->handle, &output,
-                                                   &attributes, nullptr);
+                                                   SECURITY_NATIVE_DREP, nullptr, 0, &context->handle,
+                                                   &output, &attributes, nullptr);
         if (status >= 0 && !sendToken(table, socket, out)) status = SECURITY_STATUS(GetLastError());
         releaseToken(table, out);
     }
     result = status;
-    Py_END_ALLOW_THREADS
-    return PyLong_FromLong(result);
+    Py_END_ALLOW_THREADS return PyLong_FromLong(result);
 }
 
 W32_FUNCTION(w32ssl, GetServerSSLClosureMessage) {
@@ -481,8 +488,8 @@ W32_FUNCTION(w32ssl, GetServerSSLClosureMessage) {
     SecBuffer token{ULONG(out.size()), SECBUFFER_TOKEN, out.data()};
     SecBufferDesc output{SECBUFFER_VERSION, 1, &token};
     ULONG attributes = 0;
-    status = table->AcceptSecurityContext(&credential, &context->handle, nullptr, kServerFlags, SECURITY_NATIVE_DREP,
-                                          nullptr, &output, &attributes, nullptr);
+    status = table->AcceptSecurityContext(&credential, &context->handle, nullptr, kServerFlags,
+                                          SECURITY_NATIVE_DREP, nullptr, &output, &attributes, nullptr);
     if (status < 0) return raiseIOError("w32ssl GetServerSSLClosureMessage status(%08x)", unsigned(status));
     return PyBytes_FromStringAndSize(out.data(), Py_ssize_t(token.cbBuffer));
 }
@@ -491,7 +498,8 @@ W32_FUNCTION(w32ssl, GetSSLConnectionParameter) {
     (void)self;
     Handle contextHandle;
     std::int32_t selector;
-    if (!PyArg_ParseTuple(args, "O&O&:GetSSLConnectionParameter", handleArg, &contextHandle, int32Arg, &selector))
+    if (!PyArg_ParseTuple(args, "O&O&:GetSSLConnectionParameter", handleArg, &contextHandle, int32Arg,
+                          &selector))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     auto context = lookup<ContextRecord>(contextHandle, HandleKind::SecurityContext);

@@ -24,11 +24,12 @@ HCERTSTORE cachedUserStore = nullptr;  // the user's "MY", opened by the first c
 /// The first certificate of the chosen "MY" store whose subject contains `subject`.
 PCCERT_CONTEXT findBySubject(const std::string& subject, bool machine) {
     if (subject.empty()) return nullptr;
-    HCERTSTORE store = machine ? CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, u"MY")
-                               : CertOpenSystemStoreA(0, "MY");
+    HCERTSTORE store =
+        machine ? CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, u"MY")
+                : CertOpenSystemStoreA(0, "MY");
     if (!store) return nullptr;
-    PCCERT_CONTEXT found =
-        CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SUBJECT_STR_A, subject.c_str(), nullptr);
+    PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SUBJECT_STR_A,
+                                                      subject.c_str(), nullptr);
     CertCloseStore(store, 0);
     return found;
 }
@@ -45,8 +46,8 @@ SECURITY_STATUS acquireCredentials(PSecurityFunctionTableA table, ULONG directio
     cred.palgSupportedAlgs = count ? algorithms : nullptr;
     cred.grbitEnabledProtocols = protocols;
     cred.dwFlags = flags;
-    return table->AcquireCredentialsHandleA(nullptr, UNISP_NAME_A, direction, nullptr, &cred, nullptr, nullptr,
-                                            handle, nullptr);
+    return table->AcquireCredentialsHandleA(nullptr, UNISP_NAME_A, direction, nullptr, &cred, nullptr,
+                                            nullptr, handle, nullptr);
 }
 
 PyObject* credentialsResult(const CredHandle& handle, SECURITY_STATUS status, DWORD protocols) {
@@ -130,7 +131,8 @@ W32_FUNCTION(w32ssl, LoadSecurityLibrary) {
     if (!loaded) return PyLong_FromLong(0);
     library = loaded;
     using InitSecurityInterface = PSecurityFunctionTableA (*)();
-    auto init = reinterpret_cast<InitSecurityInterface>(GetSecurityLibraryProcAddress(loaded, "InitSecurityInterfaceA"));
+    auto init = reinterpret_cast<InitSecurityInterface>(
+        GetSecurityLibraryProcAddress(loaded, "InitSecurityInterfaceA"));
     if (!init) return PyLong_FromLong(0);
     PSecurityFunctionTableA table = init();
     setFunctions(table);
@@ -155,15 +157,14 @@ W32_FUNCTION(w32ssl, Win32CreateClientCredentials) {
     (void)self;
     std::string subject;
     std::int32_t protocols, algorithm1, algorithm2;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:Win32CreateClientCredentials", textArg, &subject, int32Arg, &protocols,
-                          int32Arg, &algorithm1, int32Arg, &algorithm2))
+    if (!PyArg_ParseTuple(args, "O&O&O&O&:Win32CreateClientCredentials", textArg, &subject, int32Arg,
+                          &protocols, int32Arg, &algorithm1, int32Arg, &algorithm2))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     if (!table) Py_RETURN_NONE;
     CredHandle handle;
     SECURITY_STATUS status = SEC_E_NO_CREDENTIALS;
-    Py_BEGIN_ALLOW_THREADS
-    PCCERT_CONTEXT cert = nullptr;
+    Py_BEGIN_ALLOW_THREADS PCCERT_CONTEXT cert = nullptr;
     bool ready;
     {
         std::lock_guard lock(userStoreMutex);
@@ -184,23 +185,21 @@ W32_FUNCTION(w32ssl, Win32CreateClientCredentials) {
                                     SCH_CRED_NO_DEFAULT_CREDS | SCH_CRED_MANUAL_CRED_VALIDATION, &handle);
         CertFreeCertificateContext(cert);
     }
-    Py_END_ALLOW_THREADS
-    return credentialsResult(handle, status, DWORD(protocols));
+    Py_END_ALLOW_THREADS return credentialsResult(handle, status, DWORD(protocols));
 }
 
 W32_FUNCTION(w32ssl, Win32CreateServerCredentials) {
     (void)self;
     std::int32_t protocols, cipher, machine;
     std::string subject;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:Win32CreateServerCredentials", int32Arg, &protocols, int32Arg, &cipher,
-                          textArg, &subject, int32Arg, &machine))
+    if (!PyArg_ParseTuple(args, "O&O&O&O&:Win32CreateServerCredentials", int32Arg, &protocols, int32Arg,
+                          &cipher, textArg, &subject, int32Arg, &machine))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     if (!table) Py_RETURN_NONE;
     CredHandle handle;
     SECURITY_STATUS status = SEC_E_NO_CREDENTIALS;
-    Py_BEGIN_ALLOW_THREADS
-    PCCERT_CONTEXT cert = findBySubject(subject, machine != 0);
+    Py_BEGIN_ALLOW_THREADS PCCERT_CONTEXT cert = findBySubject(subject, machine != 0);
     if (cert) {
         // 3DES and RC4 are asked for by name; the package refuses both (no such
         // suites here, and RC4 is never offered), so such credentials fail.
@@ -212,8 +211,7 @@ W32_FUNCTION(w32ssl, Win32CreateServerCredentials) {
                                     &handle);
         CertFreeCertificateContext(cert);
     }
-    Py_END_ALLOW_THREADS
-    return credentialsResult(handle, status, DWORD(protocols));
+    Py_END_ALLOW_THREADS return credentialsResult(handle, status, DWORD(protocols));
 }
 
 W32_FUNCTION(w32ssl, DeleteThenFreeCredentialsHandle) {
@@ -228,7 +226,8 @@ W32_FUNCTION(w32ssl, IsCertificateInStore) {
     (void)self;
     std::string subject;
     std::int32_t machine;
-    if (!PyArg_ParseTuple(args, "O&O&:IsCertificateInStore", textArg, &subject, int32Arg, &machine)) return nullptr;
+    if (!PyArg_ParseTuple(args, "O&O&:IsCertificateInStore", textArg, &subject, int32Arg, &machine))
+        return nullptr;
     PCCERT_CONTEXT found = findBySubject(subject, machine != 0);
     CertFreeCertificateContext(found);
     return PyLong_FromLong(found ? 1 : 0);
@@ -238,7 +237,8 @@ W32_FUNCTION(w32ssl, GetCertificateContext) {
     (void)self;
     Handle context;
     std::int32_t remote;
-    if (!PyArg_ParseTuple(args, "O&O&:GetCertificateContext", handleArg, &context, int32Arg, &remote)) return nullptr;
+    if (!PyArg_ParseTuple(args, "O&O&:GetCertificateContext", handleArg, &context, int32Arg, &remote))
+        return nullptr;
     PCCERT_CONTEXT cert = connectionCertificate(context, remote != 0);
     if (!cert) Py_RETURN_NONE;
     auto record = std::make_shared<CertificateRecord>();
@@ -271,8 +271,8 @@ W32_FUNCTION(w32ssl, GetCertificatePublicKey) {
               size >= 20;
     if (ok) {
         blob.resize(size);
-        ok = CryptDecodeObject(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, RSA_CSP_PUBLICKEYBLOB, key.pbData, key.cbData,
-                               0, blob.data(), &size);
+        ok = CryptDecodeObject(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, RSA_CSP_PUBLICKEYBLOB, key.pbData,
+                               key.cbData, 0, blob.data(), &size);
     }
     CertFreeCertificateContext(cert);
     if (!ok) Py_RETURN_NONE;
@@ -280,7 +280,8 @@ W32_FUNCTION(w32ssl, GetCertificatePublicKey) {
     const std::uint32_t bits = std::uint32_t(blob[12]) | std::uint32_t(blob[13]) << 8 |
                                std::uint32_t(blob[14]) << 16 | std::uint32_t(blob[15]) << 24;
     const size_t modulus = std::min<size_t>(bits / 8, size - 20);
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(blob.data() + 16), Py_ssize_t(4 + modulus));
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(blob.data() + 16),
+                                     Py_ssize_t(4 + modulus));
 }
 
 W32_FUNCTION(w32ssl, GetCertificateSubject) {
@@ -293,7 +294,8 @@ W32_FUNCTION(w32ssl, GetCertificateSubject) {
     const CERT_NAME_BLOB* name = &cert->pCertInfo->Subject;
     const DWORD needed = CertNameToStrA(X509_ASN_ENCODING, name, CERT_X500_NAME_STR, nullptr, 0);
     std::string text(needed, '\0');
-    const DWORD written = needed > 1 ? CertNameToStrA(X509_ASN_ENCODING, name, CERT_X500_NAME_STR, text.data(), needed) : 0;
+    const DWORD written =
+        needed > 1 ? CertNameToStrA(X509_ASN_ENCODING, name, CERT_X500_NAME_STR, text.data(), needed) : 0;
     CertFreeCertificateContext(cert);
     if (written <= 1) Py_RETURN_NONE;
     return PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(written - 1), "surrogateescape");

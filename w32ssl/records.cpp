@@ -141,8 +141,8 @@ W32_FUNCTION(w32ssl, EncryptSchannelData) {
     (void)self;
     Handle contextHandle, sizesHandle, bufferHandle;
     Py_buffer plain;
-    if (!PyArg_ParseTuple(args, "O&s*O&O&:EncryptedData", handleArg, &contextHandle, &plain, handleArg, &sizesHandle,
-                          handleArg, &bufferHandle))
+    if (!PyArg_ParseTuple(args, "O&s*O&O&:EncryptedData", handleArg, &contextHandle, &plain, handleArg,
+                          &sizesHandle, handleArg, &bufferHandle))
         return nullptr;
     const auto* text = static_cast<const unsigned char*>(plain.buf);
     const size_t length = size_t(plain.len);
@@ -156,7 +156,8 @@ W32_FUNCTION(w32ssl, EncryptSchannelData) {
     auto sizes = lookup<StreamSizesRecord>(sizesHandle, HandleKind::StreamSizes);
     auto buffer = lookup<CryptoBuffer>(bufferHandle, HandleKind::CryptoBuffer);
     if (!buffer || !sizes || !context) return recordError("EncryptSchannelData", SEC_E_INVALID_HANDLE);
-    if (length > size_t(buffer->capacity) - 2048) return raiseIOError("w32ssl EncryptSchannelData input too big");
+    if (length > size_t(buffer->capacity) - 2048)
+        return raiseIOError("w32ssl EncryptSchannelData input too big");
     if (!table) return recordError("EncryptSchannelData", SEC_E_SECPKG_NOT_FOUND);
 
     const SecPkgContext_StreamSizes& z = sizes->sizes;
@@ -165,7 +166,8 @@ W32_FUNCTION(w32ssl, EncryptSchannelData) {
     for (size_t done = 0; done < length;) {
         const size_t chunk = std::min<size_t>(length - done, z.cbMaximumMessage);
         const size_t at = buffer->length;
-        if (at + z.cbHeader + z.cbTrailer + chunk + 1024 >= buffer->capacity) return recordError("EncryptSchannelData", -3);
+        if (at + z.cbHeader + z.cbTrailer + chunk + 1024 >= buffer->capacity)
+            return recordError("EncryptSchannelData", -3);
         std::memcpy(area + at + z.cbHeader, text + done, chunk);
         SecBuffer parts[4] = {
             {z.cbHeader, SECBUFFER_STREAM_HEADER, area + at},
@@ -221,7 +223,8 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
         queue.erase(0, n);
     };
     if (queue.empty()) {
-        if (incoming >= size_t(buffer->capacity) - buffer->length) return recordError("DecryptSchannelData", -3);
+        if (incoming >= size_t(buffer->capacity) - buffer->length)
+            return recordError("DecryptSchannelData", -3);
         std::memcpy(area + buffer->length, received.buf, incoming);
         buffer->length += std::uint32_t(incoming);
     } else {
@@ -242,7 +245,8 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
     std::string head;   // plaintext copied out before a refill
     std::string spill;  // plaintext of records beyond the piece table
     auto flush = [&] {
-        for (size_t i = 0; i < count; ++i) head.append(reinterpret_cast<const char*>(pieces[i].data), pieces[i].size);
+        for (size_t i = 0; i < count; ++i)
+            head.append(reinterpret_cast<const char*>(pieces[i].data), pieces[i].size);
         head += spill;
         spill.clear();
         count = 0;
@@ -264,7 +268,8 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
     for (;;) {
         // A record whose plaintext might not fit the output area waits, whole,
         // for the next call rather than being decrypted and lost.
-        if (total && buffer->length - at >= 5 && total + (size_t(area[at + 3]) << 8 | area[at + 4]) >= kOutputArea)
+        if (total && buffer->length - at >= 5 &&
+            total + (size_t(area[at + 3]) << 8 | area[at + 4]) >= kOutputArea)
             break;
         SecBuffer parts[4] = {
             {ULONG(buffer->length - at), SECBUFFER_DATA, area + at},

@@ -126,7 +126,8 @@ void CertFreeCertificateChain(PCCERT_CHAIN_CONTEXT chain) {
 }
 
 BOOL CertVerifyCertificateChainPolicy(LPCSTR policy, PCCERT_CHAIN_CONTEXT chain,
-                                      const CERT_CHAIN_POLICY_PARA* parameters, CERT_CHAIN_POLICY_STATUS* status) {
+                                      const CERT_CHAIN_POLICY_PARA* parameters,
+                                      CERT_CHAIN_POLICY_STATUS* status) {
     if (policy != CERT_CHAIN_POLICY_SSL || !chain || !status) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -134,18 +135,19 @@ BOOL CertVerifyCertificateChainPolicy(LPCSTR policy, PCCERT_CHAIN_CONTEXT chain,
     status->dwError = DWORD(policyError(chain->verifyError));
     status->lChainIndex = status->dwError ? 0 : -1;
     status->lElementIndex = status->dwError ? 0 : -1;
-    const auto* ssl = parameters ? static_cast<const SSL_EXTRA_CERT_CHAIN_POLICY_PARA*>(parameters->pvExtraPolicyPara)
-                                 : nullptr;
+    const auto* ssl =
+        parameters ? static_cast<const SSL_EXTRA_CERT_CHAIN_POLICY_PARA*>(parameters->pvExtraPolicyPara)
+                   : nullptr;
     if (!status->dwError && ssl && ssl->dwAuthType == AUTHTYPE_SERVER) {
         std::string name;
         for (const char16_t* p = ssl->pwszServerName; p && *p; ++p) {
             const char32_t c = *p;  // host names are ASCII (IDNs travel as A-labels)
             name.push_back(c < 0x80 ? char(c) : '\x7f');
         }
-        const bool matches = !name.empty() &&
-                             (isIpLiteral(name) ? X509_check_ip_asc(chain->leaf->x509, name.c_str(), 0) == 1
-                                                : X509_check_host(chain->leaf->x509, name.data(), name.size(), 0,
-                                                                  nullptr) == 1);
+        const bool matches =
+            !name.empty() && (isIpLiteral(name) ? X509_check_ip_asc(chain->leaf->x509, name.c_str(), 0) == 1
+                                                : X509_check_host(chain->leaf->x509, name.data(), name.size(),
+                                                                  0, nullptr) == 1);
         if (!matches) {
             status->dwError = DWORD(CERT_E_CN_NO_MATCH);
             status->lChainIndex = status->lElementIndex = 0;

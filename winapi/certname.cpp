@@ -21,11 +21,20 @@ struct Keyword {
 };
 // The X.500 keywords Windows prints; any other attribute is "OID.<dotted>".
 constexpr Keyword kKeywords[] = {
-    {NID_commonName, "CN"},          {NID_localityName, "L"},       {NID_organizationName, "O"},
-    {NID_organizationalUnitName, "OU"}, {NID_pkcs9_emailAddress, "E"}, {NID_countryName, "C"},
-    {NID_stateOrProvinceName, "S"},  {NID_streetAddress, "STREET"}, {NID_title, "T"},
-    {NID_givenName, "G"},            {NID_initials, "I"},           {NID_surname, "SN"},
-    {NID_domainComponent, "DC"},     {NID_serialNumber, "SERIALNUMBER"},
+    {NID_commonName, "CN"},
+    {NID_localityName, "L"},
+    {NID_organizationName, "O"},
+    {NID_organizationalUnitName, "OU"},
+    {NID_pkcs9_emailAddress, "E"},
+    {NID_countryName, "C"},
+    {NID_stateOrProvinceName, "S"},
+    {NID_streetAddress, "STREET"},
+    {NID_title, "T"},
+    {NID_givenName, "G"},
+    {NID_initials, "I"},
+    {NID_surname, "SN"},
+    {NID_domainComponent, "DC"},
+    {NID_serialNumber, "SERIALNUMBER"},
 };
 
 std::string attributeName(const ASN1_OBJECT* object, DWORD strType) {
@@ -89,7 +98,8 @@ DWORD CertNameToStrA(DWORD, const CERT_NAME_BLOB* name, DWORD strType, char* tex
             const int set = X509_NAME_ENTRY_set(entry);
             if (i > 0) out += set == previousSet ? " + " : ", ";
             previousSet = set;
-            if (form != CERT_SIMPLE_NAME_STR) out += attributeName(X509_NAME_ENTRY_get_object(entry), form) + "=";
+            if (form != CERT_SIMPLE_NAME_STR)
+                out += attributeName(X509_NAME_ENTRY_get_object(entry), form) + "=";
             out += attributeValue(X509_NAME_ENTRY_get_data(entry));
         }
         X509_NAME_free(decoded);

@@ -274,8 +274,8 @@ BOOL CertCloseStore(HCERTSTORE store, DWORD) {
     return TRUE;
 }
 
-PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE store, DWORD, DWORD, DWORD findType, const void* findParameter,
-                                          PCCERT_CONTEXT previous) {
+PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE store, DWORD, DWORD, DWORD findType,
+                                          const void* findParameter, PCCERT_CONTEXT previous) {
     PCCERT_CONTEXT found = nullptr;
     if (!store || findType != CERT_FIND_SUBJECT_STR_A || !findParameter) {
         SetLastError(store ? DWORD(ERROR_NOT_SUPPORTED) : DWORD(ERROR_INVALID_HANDLE));

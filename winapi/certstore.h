@@ -107,8 +107,8 @@ struct CERT_CONTEXT {
 
     // The layer's own part.
     X509* x509 = nullptr;
-    EVP_PKEY* privateKey = nullptr;   // null when the store file held no usable key
-    std::vector<X509*> chain;         // certificates sent after this one
+    EVP_PKEY* privateKey = nullptr;  // null when the store file held no usable key
+    std::vector<X509*> chain;        // certificates sent after this one
     std::atomic<int> references{1};
     std::shared_ptr<CertStore> storeRef;  // keeps hCertStore alive
     std::string subjectDer, publicKeyBits, algorithmOid;
@@ -118,8 +118,7 @@ using PCCERT_CONTEXT = const CERT_CONTEXT*;
 
 /// A certificate context of an OpenSSL certificate (its reference is taken),
 /// with an optional key and chain (references taken too).
-PCCERT_CONTEXT CreateCertificateContextFromX509(X509* x509, EVP_PKEY* key,
-                                                const std::vector<X509*>& chain);
+PCCERT_CONTEXT CreateCertificateContextFromX509(X509* x509, EVP_PKEY* key, const std::vector<X509*>& chain);
 
 // Store providers and flags.
 inline const LPCSTR CERT_STORE_PROV_SYSTEM_W = reinterpret_cast<LPCSTR>(10);
@@ -129,16 +128,16 @@ constexpr DWORD CERT_SYSTEM_STORE_LOCAL_MACHINE = 0x00020000;
 /// Opens the current user's system store of this name ("MY").
 HCERTSTORE CertOpenSystemStoreA(HCRYPTPROV_LEGACY provider, const char* storeName);
 /// Opens a store; only the system-store provider with a UTF-16 name is known.
-HCERTSTORE CertOpenStore(LPCSTR storeProvider, DWORD encodingType, HCRYPTPROV_LEGACY provider,
-                         DWORD flags, const void* parameter);
+HCERTSTORE CertOpenStore(LPCSTR storeProvider, DWORD encodingType, HCRYPTPROV_LEGACY provider, DWORD flags,
+                         const void* parameter);
 BOOL CertCloseStore(HCERTSTORE store, DWORD flags);
 
-constexpr DWORD CERT_FIND_SUBJECT_STR_A = 0x00070004;  // CERT_COMPARE_NAME_STR_A << 16 | CERT_INFO_SUBJECT_FLAG
+constexpr DWORD CERT_FIND_SUBJECT_STR_A =
+    0x00070004;  // CERT_COMPARE_NAME_STR_A << 16 | CERT_INFO_SUBJECT_FLAG
 /// The next certificate after `previous` (which it releases) that matches;
 /// CERT_FIND_SUBJECT_STR_A: a case-insensitive substring of a subject attribute value.
 PCCERT_CONTEXT CertFindCertificateInStore(HCERTSTORE store, DWORD encodingType, DWORD findFlags,
-                                          DWORD findType, const void* findParameter,
-                                          PCCERT_CONTEXT previous);
+                                          DWORD findType, const void* findParameter, PCCERT_CONTEXT previous);
 PCCERT_CONTEXT CertDuplicateCertificateContext(PCCERT_CONTEXT context);
 /// Releases one reference; always TRUE, as Windows' does.
 BOOL CertFreeCertificateContext(PCCERT_CONTEXT context);

@@ -28,7 +28,9 @@ struct WipingAllocator {
         ::operator delete(p);
     }
     template <class U>
-    bool operator==(const WipingAllocator<U>&) const { return true; }
+    bool operator==(const WipingAllocator<U>&) const {
+        return true;
+    }
 };
 using SecureBytes = std::vector<BYTE, WipingAllocator<BYTE>>;
 
@@ -64,7 +66,7 @@ struct Container {
 struct Provider {
     const ProviderInfo* info = nullptr;
     std::shared_ptr<Container> container;  // null for CRYPT_VERIFYCONTEXT
-    std::mutex mutex;                       // enumeration position
+    std::mutex mutex;                      // enumeration position
     std::size_t enumPosition = 0;
 };
 

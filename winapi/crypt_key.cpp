@@ -61,15 +61,15 @@ struct CipherShape {
 };
 bool cipherShape(ALG_ID alg, CipherShape* shape) {
     switch (alg) {
-    case CALG_DES: *shape = {8, 8, 64}; return true;
-    case CALG_3DES_112: *shape = {16, 8, 128}; return true;
-    case CALG_3DES: *shape = {24, 8, 192}; return true;
-    case CALG_AES_128: *shape = {16, 16, 128}; return true;
-    case CALG_AES_192: *shape = {24, 16, 192}; return true;
-    case CALG_AES_256: *shape = {32, 16, 256}; return true;
-    case CALG_RC2: *shape = {0, 8, 0}; return true;
-    case CALG_RC4: *shape = {0, 1, 0}; return true;
-    default: return false;
+        case CALG_DES: *shape = {8, 8, 64}; return true;
+        case CALG_3DES_112: *shape = {16, 8, 128}; return true;
+        case CALG_3DES: *shape = {24, 8, 192}; return true;
+        case CALG_AES_128: *shape = {16, 16, 128}; return true;
+        case CALG_AES_192: *shape = {24, 16, 192}; return true;
+        case CALG_AES_256: *shape = {32, 16, 256}; return true;
+        case CALG_RC2: *shape = {0, 8, 0}; return true;
+        case CALG_RC4: *shape = {0, 1, 0}; return true;
+        default: return false;
     }
 }
 
@@ -130,16 +130,26 @@ struct Key {
             DWORD mode;
             const char* name;
         } names[] = {
-            {CALG_DES, CRYPT_MODE_CBC, "DES-CBC"},          {CALG_DES, CRYPT_MODE_ECB, "DES-ECB"},
-            {CALG_DES, CRYPT_MODE_CFB, "DES-CFB8"},         {CALG_3DES, CRYPT_MODE_CBC, "DES-EDE3-CBC"},
-            {CALG_3DES, CRYPT_MODE_ECB, "DES-EDE3-ECB"},    {CALG_3DES, CRYPT_MODE_CFB, "DES-EDE3-CFB8"},
-            {CALG_3DES_112, CRYPT_MODE_CBC, "DES-EDE3-CBC"}, {CALG_3DES_112, CRYPT_MODE_ECB, "DES-EDE3-ECB"},
-            {CALG_3DES_112, CRYPT_MODE_CFB, "DES-EDE3-CFB8"}, {CALG_RC2, CRYPT_MODE_CBC, "RC2-CBC"},
-            {CALG_RC2, CRYPT_MODE_ECB, "RC2-ECB"},          {CALG_AES_128, CRYPT_MODE_CBC, "AES-128-CBC"},
-            {CALG_AES_128, CRYPT_MODE_ECB, "AES-128-ECB"},  {CALG_AES_128, CRYPT_MODE_CFB, "AES-128-CFB8"},
-            {CALG_AES_192, CRYPT_MODE_CBC, "AES-192-CBC"},  {CALG_AES_192, CRYPT_MODE_ECB, "AES-192-ECB"},
-            {CALG_AES_192, CRYPT_MODE_CFB, "AES-192-CFB8"}, {CALG_AES_256, CRYPT_MODE_CBC, "AES-256-CBC"},
-            {CALG_AES_256, CRYPT_MODE_ECB, "AES-256-ECB"},  {CALG_AES_256, CRYPT_MODE_CFB, "AES-256-CFB8"},
+            {CALG_DES, CRYPT_MODE_CBC, "DES-CBC"},
+            {CALG_DES, CRYPT_MODE_ECB, "DES-ECB"},
+            {CALG_DES, CRYPT_MODE_CFB, "DES-CFB8"},
+            {CALG_3DES, CRYPT_MODE_CBC, "DES-EDE3-CBC"},
+            {CALG_3DES, CRYPT_MODE_ECB, "DES-EDE3-ECB"},
+            {CALG_3DES, CRYPT_MODE_CFB, "DES-EDE3-CFB8"},
+            {CALG_3DES_112, CRYPT_MODE_CBC, "DES-EDE3-CBC"},
+            {CALG_3DES_112, CRYPT_MODE_ECB, "DES-EDE3-ECB"},
+            {CALG_3DES_112, CRYPT_MODE_CFB, "DES-EDE3-CFB8"},
+            {CALG_RC2, CRYPT_MODE_CBC, "RC2-CBC"},
+            {CALG_RC2, CRYPT_MODE_ECB, "RC2-ECB"},
+            {CALG_AES_128, CRYPT_MODE_CBC, "AES-128-CBC"},
+            {CALG_AES_128, CRYPT_MODE_ECB, "AES-128-ECB"},
+            {CALG_AES_128, CRYPT_MODE_CFB, "AES-128-CFB8"},
+            {CALG_AES_192, CRYPT_MODE_CBC, "AES-192-CBC"},
+            {CALG_AES_192, CRYPT_MODE_ECB, "AES-192-ECB"},
+            {CALG_AES_192, CRYPT_MODE_CFB, "AES-192-CFB8"},
+            {CALG_AES_256, CRYPT_MODE_CBC, "AES-256-CBC"},
+            {CALG_AES_256, CRYPT_MODE_ECB, "AES-256-ECB"},
+            {CALG_AES_256, CRYPT_MODE_CFB, "AES-256-CFB8"},
             {CALG_RC4, 0, "RC4"},
         };
         static EVP_CIPHER* fetched[std::size(names)] = {};
@@ -173,7 +183,8 @@ struct Key {
             int n = 0;
             if (alg == CALG_RC2 || alg == CALG_RC4)
                 params[n++] = OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_KEYLEN, &keyLen);
-            if (alg == CALG_RC2) params[n++] = OSSL_PARAM_construct_uint(OSSL_CIPHER_PARAM_RC2_KEYBITS, &rc2Bits);
+            if (alg == CALG_RC2)
+                params[n++] = OSSL_PARAM_construct_uint(OSSL_CIPHER_PARAM_RC2_KEYBITS, &rc2Bits);
             if (EVP_CipherInit_ex2(ctx, c, nullptr, nullptr, encrypt, params) != 1 ||
                 EVP_CipherInit_ex2(ctx, nullptr, k.data(), ivp, encrypt, nullptr) != 1) {
                 ctxDirection = -1;
@@ -219,7 +230,9 @@ struct Key {
 
 namespace {
 
-std::shared_ptr<Key> findKey(HCRYPTKEY h) { return HandleTable::instance().get<Key>(h, HandleKind::CryptKey); }
+std::shared_ptr<Key> findKey(HCRYPTKEY h) {
+    return HandleTable::instance().get<Key>(h, HandleKind::CryptKey);
+}
 
 BOOL giveKey(std::shared_ptr<Key> key, HCRYPTKEY* phKey) {
     const Handle h = HandleTable::instance().add(HandleKind::CryptKey, std::move(key));
@@ -243,8 +256,8 @@ bool validMaterialBits(const AlgInfo& alg, const CipherShape& shape, DWORD bitsW
 }
 
 /// A session key from its material (not yet entered in the table).
-std::shared_ptr<Key> sessionKey(const std::shared_ptr<Provider>& provider, ALG_ID alg, const CipherShape& shape,
-                                SecureBytes material, DWORD flags) {
+std::shared_ptr<Key> sessionKey(const std::shared_ptr<Provider>& provider, ALG_ID alg,
+                                const CipherShape& shape, SecureBytes material, DWORD flags) {
     auto key = std::make_shared<Key>();
     key->provider = provider;
     key->alg = alg;
@@ -267,7 +280,8 @@ std::shared_ptr<Key> rsaKey(const std::shared_ptr<Provider>& provider, ALG_ID al
     *error = NTE_BAD_DATA;
     Bn modulus = fromLittleEndian(n, nb);
     Bn e(BN_new());
-    if (!modulus || !e || BN_is_zero(modulus.get()) || !BN_is_odd(modulus.get()) || pubexp == 0) return nullptr;
+    if (!modulus || !e || BN_is_zero(modulus.get()) || !BN_is_odd(modulus.get()) || pubexp == 0)
+        return nullptr;
     BN_set_word(e.get(), pubexp);
     Bn parts[6];
     if (priv) {
@@ -278,7 +292,8 @@ std::shared_ptr<Key> rsaKey(const std::shared_ptr<Provider>& provider, ALG_ID al
         // The primes must make the modulus, else every later operation gives garbage.
         BN_CTX* bnctx = BN_CTX_new();
         Bn product(BN_new());
-        const bool consistent = bnctx && product && BN_mul(product.get(), parts[0].get(), parts[1].get(), bnctx) &&
+        const bool consistent = bnctx && product &&
+                                BN_mul(product.get(), parts[0].get(), parts[1].get(), bnctx) &&
                                 BN_cmp(product.get(), modulus.get()) == 0;
         BN_CTX_free(bnctx);
         if (!consistent) return nullptr;
@@ -319,7 +334,9 @@ DWORD privateBlobSize(DWORD bits) { return 20 + bits / 8 + 7 * (bits / 16); }
 void putDword(BYTE* p, DWORD v) {
     for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
 }
-DWORD getDword(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+DWORD getDword(const BYTE* p) {
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
 
 /// Writes the PUBLICKEYBLOB or PRIVATEKEYBLOB of an RSA key into out (sized by the caller).
 bool writeRsaBlob(const Key& key, bool privateBlob, BYTE* out) {
@@ -351,10 +368,12 @@ bool writeRsaBlob(const Key& key, bool privateBlob, BYTE* out) {
 }
 
 /// Generates an RSA key pair of the given size.
-std::shared_ptr<Key> generateRsa(const std::shared_ptr<Provider>& provider, ALG_ID alg, DWORD bits, DWORD flags) {
+std::shared_ptr<Key> generateRsa(const std::shared_ptr<Provider>& provider, ALG_ID alg, DWORD bits,
+                                 DWORD flags) {
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(libraryContext(), "RSA", nullptr);
     EVP_PKEY* pkey = nullptr;
-    const bool ok = ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, int(bits)) == 1 &&
+    const bool ok = ctx && EVP_PKEY_keygen_init(ctx) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, int(bits)) == 1 &&
                     EVP_PKEY_generate(ctx, &pkey) == 1;
     EVP_PKEY_CTX_free(ctx);
     if (!ok) return nullptr;
@@ -412,8 +431,8 @@ void reverseCopy(const BYTE* in, std::size_t n, BYTE* out) {
 
 }  // namespace
 
-std::shared_ptr<Key> importPrivateBlobForContainer(const std::shared_ptr<Provider>& provider, const SecureBytes& blob,
-                                                   DWORD* error) {
+std::shared_ptr<Key> importPrivateBlobForContainer(const std::shared_ptr<Provider>& provider,
+                                                   const SecureBytes& blob, DWORD* error) {
     if (blob.size() < 20) return nullptr;
     const DWORD bits = getDword(blob.data() + 12);
     if (blob.size() < privateBlobSize(bits)) return nullptr;
@@ -446,7 +465,8 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     CipherShape shape;
     if (!cipherShape(Algid, &shape)) return fail(NTE_BAD_ALGID);
     if (!bits) bits = info->defaultLen;
-    if (shape.materialBytes ? bits != info->defaultLen : (bits < info->minLen || bits > info->maxLen || bits % 8))
+    if (shape.materialBytes ? bits != info->defaultLen
+                            : (bits < info->minLen || bits > info->maxLen || bits % 8))
         return fail(NTE_BAD_FLAGS);
     SecureBytes material(shape.materialBytes ? shape.materialBytes : bits / 8);
     if (RAND_bytes_ex(libraryContext(), material.data(), material.size(), 0) != 1) return fail(NTE_FAIL);
@@ -486,44 +506,43 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
     DWORD error = NTE_BAD_DATA;
 
     switch (pbData[0]) {
-    case PUBLICKEYBLOB:
-    case PRIVATEKEYBLOB: {
-        const bool priv = pbData[0] == PRIVATEKEYBLOB;
-        if (!isRsa(alg) || !info) return fail(NTE_BAD_ALGID);
-        if (hPubKey) return fail(NTE_BAD_KEY);  // encrypted private key blobs are not offered
-        if (dwDataLen < 20 || getDword(pbData + 8) != (priv ? RSA2_MAGIC : RSA1_MAGIC)) return fail(NTE_BAD_DATA);
-        const DWORD bits = getDword(pbData + 12);
-        // A private blob's prime fields are bits/16 bytes: only multiples of 16 fit them.
-        if (bits == 0 || bits % (priv ? 16 : 8) || bits > 16384) return fail(NTE_BAD_LEN);
-        if (dwDataLen < (priv ? privateBlobSize(bits) : 20 + bits / 8)) return fail(NTE_BAD_DATA);
-        auto key = rsaKey(provider, alg, bits, getDword(pbData + 16), pbData + 20,
-                          priv ? pbData + 20 + bits / 8 : nullptr, dwFlags, &error);
-        if (!key) return fail(error);
-        if (priv && !persist(*key)) return FALSE;
-        return giveKey(std::move(key), phKey);
-    }
-    case SIMPLEBLOB: {
-        CipherShape shape;
-        if (!info || !cipherShape(alg, &shape)) return fail(NTE_BAD_ALGID);
-        auto exchange = findKey(hPubKey);
-        if (!exchange || !exchange->pkey) return fail(NTE_BAD_KEY);
-        if (!exchange->hasPrivate) return fail(NTE_NO_KEY);
-        if (dwDataLen < 12 || getDword(pbData + 8) != exchange->alg) return fail(NTE_BAD_ALGID);
-        std::lock_guard lock(exchange->mutex);
-        const std::size_t k = exchange->bits / 8;
-        if (dwDataLen < 12 + k) return fail(NTE_BAD_DATA);
-        SecureBytes in(k), block(k);
-        reverseCopy(pbData + 12, k, in.data());
-        if (!exchange->rsaRaw(true, in.data(), block.data())) return fail(NTE_BAD_DATA);
-        const std::size_t at = unpad(block.data(), k, 0);
-        if (!at) return fail(NTE_BAD_DATA);
-        SecureBytes material(block.begin() + std::ptrdiff_t(at), block.end());
-        if (!validMaterialBits(*info, shape, DWORD(material.size() * 8)))
-            return fail(NTE_BAD_DATA);
-        return giveKey(sessionKey(provider, alg, shape, std::move(material), dwFlags), phKey);
-    }
-    default:
-        return fail(NTE_BAD_TYPE);
+        case PUBLICKEYBLOB:
+        case PRIVATEKEYBLOB: {
+            const bool priv = pbData[0] == PRIVATEKEYBLOB;
+            if (!isRsa(alg) || !info) return fail(NTE_BAD_ALGID);
+            if (hPubKey) return fail(NTE_BAD_KEY);  // encrypted private key blobs are not offered
+            if (dwDataLen < 20 || getDword(pbData + 8) != (priv ? RSA2_MAGIC : RSA1_MAGIC))
+                return fail(NTE_BAD_DATA);
+            const DWORD bits = getDword(pbData + 12);
+            // A private blob's prime fields are bits/16 bytes: only multiples of 16 fit them.
+            if (bits == 0 || bits % (priv ? 16 : 8) || bits > 16384) return fail(NTE_BAD_LEN);
+            if (dwDataLen < (priv ? privateBlobSize(bits) : 20 + bits / 8)) return fail(NTE_BAD_DATA);
+            auto key = rsaKey(provider, alg, bits, getDword(pbData + 16), pbData + 20,
+                              priv ? pbData + 20 + bits / 8 : nullptr, dwFlags, &error);
+            if (!key) return fail(error);
+            if (priv && !persist(*key)) return FALSE;
+            return giveKey(std::move(key), phKey);
+        }
+        case SIMPLEBLOB: {
+            CipherShape shape;
+            if (!info || !cipherShape(alg, &shape)) return fail(NTE_BAD_ALGID);
+            auto exchange = findKey(hPubKey);
+            if (!exchange || !exchange->pkey) return fail(NTE_BAD_KEY);
+            if (!exchange->hasPrivate) return fail(NTE_NO_KEY);
+            if (dwDataLen < 12 || getDword(pbData + 8) != exchange->alg) return fail(NTE_BAD_ALGID);
+            std::lock_guard lock(exchange->mutex);
+            const std::size_t k = exchange->bits / 8;
+            if (dwDataLen < 12 + k) return fail(NTE_BAD_DATA);
+            SecureBytes in(k), block(k);
+            reverseCopy(pbData + 12, k, in.data());
+            if (!exchange->rsaRaw(true, in.data(), block.data())) return fail(NTE_BAD_DATA);
+            const std::size_t at = unpad(block.data(), k, 0);
+            if (!at) return fail(NTE_BAD_DATA);
+            SecureBytes material(block.begin() + std::ptrdiff_t(at), block.end());
+            if (!validMaterialBits(*info, shape, DWORD(material.size() * 8))) return fail(NTE_BAD_DATA);
+            return giveKey(sessionKey(provider, alg, shape, std::move(material), dwFlags), phKey);
+        }
+        default: return fail(NTE_BAD_TYPE);
     }
 }
 
@@ -548,43 +567,42 @@ BOOL CryptExportKey(HCRYPTKEY hKey, HCRYPTKEY hExpKey, DWORD dwBlobType, DWORD d
         return 1;
     };
     switch (dwBlobType) {
-    case PUBLICKEYBLOB:
-    case PRIVATEKEYBLOB: {
-        const bool priv = dwBlobType == PRIVATEKEYBLOB;
-        if (!key->pkey) return fail(NTE_BAD_KEY);
-        if (hExpKey) return fail(NTE_BAD_KEY);
-        if (priv && !key->hasPrivate) return fail(NTE_BAD_KEY);
-        if (priv && !(key->permissions & CRYPT_EXPORT)) return fail(NTE_BAD_KEY_STATE);
-        const int r = sized(priv ? privateBlobSize(key->bits) : 20 + key->bits / 8);
-        if (r <= 0) return r == 0 ? succeed() : FALSE;
-        if (!writeRsaBlob(*key, priv, pbData)) return fail(NTE_FAIL);
-        return succeed();
-    }
-    case SIMPLEBLOB: {
-        if (key->pkey) return fail(NTE_BAD_KEY);
-        if (!(key->permissions & CRYPT_EXPORT)) return fail(NTE_BAD_KEY_STATE);
-        auto exchange = findKey(hExpKey);
-        if (!exchange || !exchange->pkey) return fail(NTE_BAD_KEY);
-        const std::size_t k = exchange->bits / 8;
-        if (key->material.size() + 11 > k) return fail(NTE_BAD_LEN);
-        const int r = sized(DWORD(12 + k));
-        if (r <= 0) return r == 0 ? succeed() : FALSE;
-        SecureBytes block(k), out(k);
-        std::unique_lock exchangeLock(exchange->mutex, std::defer_lock);
-        if (exchange != key) exchangeLock.lock();
-        if (!pad(block.data(), k, key->material.data(), key->material.size()) ||
-            !exchange->rsaRaw(false, block.data(), out.data()))
-            return fail(NTE_FAIL);
-        pbData[0] = SIMPLEBLOB;
-        pbData[1] = CUR_BLOB_VERSION;
-        pbData[2] = pbData[3] = 0;
-        putDword(pbData + 4, key->alg);
-        putDword(pbData + 8, exchange->alg);
-        reverseCopy(out.data(), k, pbData + 12);
-        return succeed();
-    }
-    default:
-        return fail(NTE_BAD_TYPE);
+        case PUBLICKEYBLOB:
+        case PRIVATEKEYBLOB: {
+            const bool priv = dwBlobType == PRIVATEKEYBLOB;
+            if (!key->pkey) return fail(NTE_BAD_KEY);
+            if (hExpKey) return fail(NTE_BAD_KEY);
+            if (priv && !key->hasPrivate) return fail(NTE_BAD_KEY);
+            if (priv && !(key->permissions & CRYPT_EXPORT)) return fail(NTE_BAD_KEY_STATE);
+            const int r = sized(priv ? privateBlobSize(key->bits) : 20 + key->bits / 8);
+            if (r <= 0) return r == 0 ? succeed() : FALSE;
+            if (!writeRsaBlob(*key, priv, pbData)) return fail(NTE_FAIL);
+            return succeed();
+        }
+        case SIMPLEBLOB: {
+            if (key->pkey) return fail(NTE_BAD_KEY);
+            if (!(key->permissions & CRYPT_EXPORT)) return fail(NTE_BAD_KEY_STATE);
+            auto exchange = findKey(hExpKey);
+            if (!exchange || !exchange->pkey) return fail(NTE_BAD_KEY);
+            const std::size_t k = exchange->bits / 8;
+            if (key->material.size() + 11 > k) return fail(NTE_BAD_LEN);
+            const int r = sized(DWORD(12 + k));
+            if (r <= 0) return r == 0 ? succeed() : FALSE;
+            SecureBytes block(k), out(k);
+            std::unique_lock exchangeLock(exchange->mutex, std::defer_lock);
+            if (exchange != key) exchangeLock.lock();
+            if (!pad(block.data(), k, key->material.data(), key->material.size()) ||
+                !exchange->rsaRaw(false, block.data(), out.data()))
+                return fail(NTE_FAIL);
+            pbData[0] = SIMPLEBLOB;
+            pbData[1] = CUR_BLOB_VERSION;
+            pbData[2] = pbData[3] = 0;
+            putDword(pbData + 4, key->alg);
+            putDword(pbData + 8, exchange->alg);
+            reverseCopy(out.data(), k, pbData + 12);
+            return succeed();
+        }
+        default: return fail(NTE_BAD_TYPE);
     }
 }
 
@@ -611,17 +629,18 @@ BOOL CryptGetKeyParam(HCRYPTKEY hKey, DWORD dwParam, BYTE* pbData, DWORD* pdwDat
     auto dword = [&](DWORD v) { return give(&v, 4); };
     const bool block = !key->pkey && key->shape.blockBytes > 1;
     switch (dwParam) {
-    case KP_ALGID: return dword(key->alg);
-    case KP_KEYLEN: return dword(key->keyLenBits());
-    case KP_BLOCKLEN: return dword(key->blockBytes() * 8);
-    case KP_PERMISSIONS: return dword(key->permissions);
-    case KP_MODE: return block ? dword(key->mode) : fail(NTE_BAD_TYPE);
-    case KP_MODE_BITS: return block ? dword(8) : fail(NTE_BAD_TYPE);
-    case KP_PADDING: return block ? dword(PKCS5_PADDING) : fail(NTE_BAD_TYPE);
-    case KP_IV: return block ? give(key->iv, key->shape.blockBytes) : fail(NTE_BAD_TYPE);
-    case KP_SALT: return key->pkey ? fail(NTE_BAD_TYPE) : give(key->salt.data(), DWORD(key->salt.size()));
-    case KP_EFFECTIVE_KEYLEN: return key->alg == CALG_RC2 ? dword(key->effectiveBits) : fail(NTE_BAD_TYPE);
-    default: return fail(NTE_BAD_TYPE);
+        case KP_ALGID: return dword(key->alg);
+        case KP_KEYLEN: return dword(key->keyLenBits());
+        case KP_BLOCKLEN: return dword(key->blockBytes() * 8);
+        case KP_PERMISSIONS: return dword(key->permissions);
+        case KP_MODE: return block ? dword(key->mode) : fail(NTE_BAD_TYPE);
+        case KP_MODE_BITS: return block ? dword(8) : fail(NTE_BAD_TYPE);
+        case KP_PADDING: return block ? dword(PKCS5_PADDING) : fail(NTE_BAD_TYPE);
+        case KP_IV: return block ? give(key->iv, key->shape.blockBytes) : fail(NTE_BAD_TYPE);
+        case KP_SALT: return key->pkey ? fail(NTE_BAD_TYPE) : give(key->salt.data(), DWORD(key->salt.size()));
+        case KP_EFFECTIVE_KEYLEN:
+            return key->alg == CALG_RC2 ? dword(key->effectiveBits) : fail(NTE_BAD_TYPE);
+        default: return fail(NTE_BAD_TYPE);
     }
 }
 
@@ -634,36 +653,34 @@ BOOL CryptSetKeyParam(HCRYPTKEY hKey, DWORD dwParam, const BYTE* pbData, DWORD d
     if (key->pkey) return fail(NTE_BAD_TYPE);
     const DWORD value = dwParam == KP_IV ? 0 : getDword(pbData);
     switch (dwParam) {
-    case KP_IV:
-        if (key->shape.blockBytes > 1) std::memcpy(key->iv, pbData, key->shape.blockBytes);
-        key->running = false;
-        return succeed();
-    case KP_MODE:
-        if (key->shape.blockBytes <= 1) return fail(NTE_BAD_TYPE);
-        if (value != CRYPT_MODE_CBC && value != CRYPT_MODE_ECB && value != CRYPT_MODE_CFB) return fail(NTE_BAD_DATA);
-        if (value == CRYPT_MODE_CFB && key->alg == CALG_RC2) return fail(NTE_BAD_DATA);
-        key->mode = value;
-        key->running = false;
-        key->ctxDirection = -1;
-        return succeed();
-    case KP_PADDING:
-        return value == PKCS5_PADDING ? succeed() : fail(NTE_BAD_DATA);
-    case KP_MODE_BITS:
-        return value == 8 ? succeed() : fail(NTE_BAD_DATA);
-    case KP_EFFECTIVE_KEYLEN:
-        if (key->alg != CALG_RC2) return fail(NTE_BAD_TYPE);
-        if (value < 1 || value > 1024) return fail(NTE_BAD_DATA);
-        key->effectiveBits = value;
-        key->running = false;
-        key->ctxDirection = -1;
-        return succeed();
-    default:
-        return fail(NTE_BAD_TYPE);
+        case KP_IV:
+            if (key->shape.blockBytes > 1) std::memcpy(key->iv, pbData, key->shape.blockBytes);
+            key->running = false;
+            return succeed();
+        case KP_MODE:
+            if (key->shape.blockBytes <= 1) return fail(NTE_BAD_TYPE);
+            if (value != CRYPT_MODE_CBC && value != CRYPT_MODE_ECB && value != CRYPT_MODE_CFB)
+                return fail(NTE_BAD_DATA);
+            if (value == CRYPT_MODE_CFB && key->alg == CALG_RC2) return fail(NTE_BAD_DATA);
+            key->mode = value;
+            key->running = false;
+            key->ctxDirection = -1;
+            return succeed();
+        case KP_PADDING: return value == PKCS5_PADDING ? succeed() : fail(NTE_BAD_DATA);
+        case KP_MODE_BITS: return value == 8 ? succeed() : fail(NTE_BAD_DATA);
+        case KP_EFFECTIVE_KEYLEN:
+            if (key->alg != CALG_RC2) return fail(NTE_BAD_TYPE);
+            if (value < 1 || value > 1024) return fail(NTE_BAD_DATA);
+            key->effectiveBits = value;
+            key->running = false;
+            key->ctxDirection = -1;
+            return succeed();
+        default: return fail(NTE_BAD_TYPE);
     }
 }
 
-BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen,
-                  DWORD dwBufLen) {
+BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
+                  DWORD* pdwDataLen, DWORD dwBufLen) {
     auto key = findKey(hKey);
     if (!key) return fail(NTE_BAD_KEY);
     if (hHash) return fail(NTE_BAD_HASH);
@@ -714,7 +731,8 @@ BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, B
     return succeed();
 }
 
-BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen) {
+BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
+                  DWORD* pdwDataLen) {
     auto key = findKey(hKey);
     if (!key) return fail(NTE_BAD_KEY);
     if (hHash) return fail(NTE_BAD_HASH);

@@ -63,20 +63,19 @@ constexpr DWORD kCipherProtocols = CRYPT_FLAG_PCT1 | CRYPT_FLAG_SSL2 | CRYPT_FLA
 constexpr DWORD kHashProtocols = CRYPT_FLAG_PCT1 | CRYPT_FLAG_SSL2 | CRYPT_FLAG_SSL3 | CRYPT_FLAG_TLS1;
 constexpr DWORD kSignProtocols = kCipherProtocols | CRYPT_FLAG_SIGNING;
 
-#define HASHES(SHA2)                                                                                   \
-    SHA2 {CALG_SHA1, 160, 160, 160, kHashProtocols, "SHA-1", "Secure Hash Algorithm (SHA-1)"},         \
-        {CALG_MD2, 128, 128, 128, 0, "MD2", "Message Digest 2 (MD2)"},                                 \
-        {CALG_MD4, 128, 128, 128, 0, "MD4", "Message Digest 4 (MD4)"},                                 \
-        {CALG_MD5, 128, 128, 128, kHashProtocols, "MD5", "Message Digest 5 (MD5)"},                    \
-        {CALG_SSL3_SHAMD5, 288, 288, 288, 0, "SSL3 SHAMD5", "SSL3 SHAMD5"},                            \
+#define HASHES(SHA2)                                                                          \
+    SHA2{CALG_SHA1, 160, 160, 160, kHashProtocols, "SHA-1", "Secure Hash Algorithm (SHA-1)"}, \
+        {CALG_MD2, 128, 128, 128, 0, "MD2", "Message Digest 2 (MD2)"},                        \
+        {CALG_MD4, 128, 128, 128, 0, "MD4", "Message Digest 4 (MD4)"},                        \
+        {CALG_MD5, 128, 128, 128, kHashProtocols, "MD5", "Message Digest 5 (MD5)"},           \
+        {CALG_SSL3_SHAMD5, 288, 288, 288, 0, "SSL3 SHAMD5", "SSL3 SHAMD5"},                   \
         {CALG_MAC, 0, 0, 0, 0, "MAC", "Message Authentication Code"},
 
 const AlgInfo kBaseAlgs[] = {
     {CALG_RC2, 40, 40, 56, kCipherProtocols, "RC2", "RSA Data Security's RC2 block cipher"},
     {CALG_RC4, 40, 40, 56, kCipherProtocols, "RC4", "RSA Data Security's RC4 stream cipher"},
     {CALG_DES, 56, 56, 56, kCipherProtocols, "DES", "Data Encryption Standard (DES)"},
-    HASHES()
-    {CALG_RSA_SIGN, 512, 384, 16384, kSignProtocols, "RSA_SIGN", "RSA Signature"},
+    HASHES(){CALG_RSA_SIGN, 512, 384, 16384, kSignProtocols, "RSA_SIGN", "RSA Signature"},
     {CALG_RSA_KEYX, 512, 384, 1024, kSignProtocols, "RSA_KEYX", "RSA Key Exchange"},
     {CALG_HMAC, 0, 0, 0, 0, "HMAC", "Hugo's MAC (HMAC)"},
 };
@@ -87,15 +86,14 @@ const AlgInfo kEnhancedAlgs[] = {
     {CALG_DES, 56, 56, 56, kCipherProtocols, "DES", "Data Encryption Standard (DES)"},
     {CALG_3DES_112, 112, 112, 112, kCipherProtocols, "3DES TWO KEY", "Two Key Triple DES"},
     {CALG_3DES, 168, 168, 168, kCipherProtocols, "3DES", "Three Key Triple DES"},
-    HASHES()
-    {CALG_RSA_SIGN, 1024, 384, 16384, kSignProtocols, "RSA_SIGN", "RSA Signature"},
+    HASHES(){CALG_RSA_SIGN, 1024, 384, 16384, kSignProtocols, "RSA_SIGN", "RSA Signature"},
     {CALG_RSA_KEYX, 1024, 384, 16384, kSignProtocols, "RSA_KEYX", "RSA Key Exchange"},
     {CALG_HMAC, 0, 0, 0, 0, "HMAC", "Hugo's MAC (HMAC)"},
 };
 
-#define SHA2_HASHES                                                                        \
-    {CALG_SHA_256, 256, 256, 256, 0, "SHA-256", "Secure Hash Algorithm (SHA-256)"},        \
-        {CALG_SHA_384, 384, 384, 384, 0, "SHA-384", "Secure Hash Algorithm (SHA-384)"},    \
+#define SHA2_HASHES                                                                     \
+    {CALG_SHA_256, 256, 256, 256, 0, "SHA-256", "Secure Hash Algorithm (SHA-256)"},     \
+        {CALG_SHA_384, 384, 384, 384, 0, "SHA-384", "Secure Hash Algorithm (SHA-384)"}, \
         {CALG_SHA_512, 512, 512, 512, 0, "SHA-512", "Secure Hash Algorithm (SHA-512)"},
 
 const AlgInfo kAesAlgs[] = {
@@ -104,8 +102,7 @@ const AlgInfo kAesAlgs[] = {
     {CALG_DES, 56, 56, 56, kCipherProtocols, "DES", "Data Encryption Standard (DES)"},
     {CALG_3DES_112, 112, 112, 112, kCipherProtocols, "3DES TWO KEY", "Two Key Triple DES"},
     {CALG_3DES, 168, 168, 168, kCipherProtocols, "3DES", "Three Key Triple DES"},
-    HASHES(SHA2_HASHES)
-    {CALG_RSA_SIGN, 1024, 384, 16384, kSignProtocols, "RSA_SIGN", "RSA Signature"},
+    HASHES(SHA2_HASHES){CALG_RSA_SIGN, 1024, 384, 16384, kSignProtocols, "RSA_SIGN", "RSA Signature"},
     {CALG_RSA_KEYX, 1024, 384, 16384, kSignProtocols, "RSA_KEYX", "RSA Key Exchange"},
     {CALG_HMAC, 0, 0, 0, 0, "HMAC", "Hugo's MAC (HMAC)"},
     {CALG_AES_128, 128, 128, 128, CRYPT_FLAG_TLS1, "AES 128", "Advanced Encryption Standard (AES-128)"},
@@ -129,7 +126,8 @@ const ProviderInfo kProviders[] = {
 
 bool sameName(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
     return *a == *b;
 }
 
@@ -154,7 +152,8 @@ std::string dataDir(bool machine) {
         const char* dir = std::getenv("QTHOST_MACHINE_DATA_DIR");
         return dir && *dir ? dir : "/var/lib/qthost";
     }
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/qthost";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/qthost";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : "/tmp") + "/.local/share/qthost";
 }
@@ -259,7 +258,8 @@ bool loadContainer(Container& c) {
     DATA_BLOB in{DWORD(sealed.size()), sealed.data()};
     DATA_BLOB ent{DWORD(entropy.size()), reinterpret_cast<BYTE*>(const_cast<char*>(entropy.data()))};
     DATA_BLOB plain{};
-    if (!CryptUnprotectData(&in, nullptr, &ent, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain)) return false;
+    if (!CryptUnprotectData(&in, nullptr, &ent, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &plain))
+        return false;
     const BYTE* p = plain.pbData;
     const BYTE* end = p + plain.cbData;
     const bool ok = takeField(p, end, c.exchange) && takeField(p, end, c.signature) && p == end;
@@ -310,11 +310,12 @@ bool persistKeyPair(Provider& provider, ALG_ID alg, const SecureBytes& privateBl
 
 using namespace crypt;
 
-BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const char* szProvider, DWORD dwProvType,
-                          DWORD dwFlags) {
+BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const char* szProvider,
+                          DWORD dwProvType, DWORD dwFlags) {
     if (!phProv) return fail(ERROR_INVALID_PARAMETER);
     *phProv = 0;
-    constexpr DWORD known = CRYPT_VERIFYCONTEXT | CRYPT_NEWKEYSET | CRYPT_DELETEKEYSET | CRYPT_MACHINE_KEYSET | CRYPT_SILENT;
+    constexpr DWORD known =
+        CRYPT_VERIFYCONTEXT | CRYPT_NEWKEYSET | CRYPT_DELETEKEYSET | CRYPT_MACHINE_KEYSET | CRYPT_SILENT;
     if (dwFlags & ~known) return fail(NTE_BAD_FLAGS);
     DWORD error = 0;
     const ProviderInfo* info = lookupProvider(szProvider, dwProvType, &error);
@@ -324,7 +325,8 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     provider->info = info;
     const bool verify = (dwFlags & CRYPT_VERIFYCONTEXT) == CRYPT_VERIFYCONTEXT;
     if (verify) {
-        if ((szContainer && *szContainer) || (dwFlags & (CRYPT_NEWKEYSET | CRYPT_DELETEKEYSET))) return fail(NTE_BAD_FLAGS);
+        if ((szContainer && *szContainer) || (dwFlags & (CRYPT_NEWKEYSET | CRYPT_DELETEKEYSET)))
+            return fail(NTE_BAD_FLAGS);
     } else {
         const std::string name = szContainer && *szContainer ? szContainer : defaultContainerName();
         if (name.size() > 260) return fail(NTE_BAD_KEYSET_PARAM);
@@ -333,7 +335,8 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
         container->path = containerPath(name, container->machine);
         if ((dwFlags & CRYPT_NEWKEYSET) && (dwFlags & CRYPT_DELETEKEYSET)) return fail(NTE_BAD_FLAGS);
         if (dwFlags & CRYPT_DELETEKEYSET) {
-            if (unlink(container->path.c_str()) != 0) return fail(errno == ENOENT ? NTE_BAD_KEYSET : NTE_PERM);
+            if (unlink(container->path.c_str()) != 0)
+                return fail(errno == ENOENT ? NTE_BAD_KEYSET : NTE_PERM);
             SetLastError(ERROR_SUCCESS);
             return TRUE;  // the handle stays 0, as on Windows
         }
@@ -378,51 +381,49 @@ BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData, DWORD* pdw
         return TRUE;
     };
     switch (dwParam) {
-    case PP_ENUMALGS:
-    case PP_ENUMALGS_EX: {
-        if (dwFlags & ~CRYPT_FIRST) return fail(NTE_BAD_FLAGS);
-        std::lock_guard lock(provider->mutex);
-        std::size_t& position = provider->enumPosition;
-        if (dwFlags & CRYPT_FIRST) position = 0;
-        if (position >= provider->info->count) return fail(ERROR_NO_MORE_ITEMS);
-        const AlgInfo& alg = provider->info->algs[position];
-        if (dwParam == PP_ENUMALGS_EX) {
-            PROV_ENUMALGS_EX record{};
-            record.aiAlgid = alg.id;
-            record.dwDefaultLen = alg.defaultLen;
-            record.dwMinLen = alg.minLen;
-            record.dwMaxLen = alg.maxLen;
-            record.dwProtocols = alg.protocols;
-            record.dwNameLen = DWORD(std::strlen(alg.name) + 1);
-            std::memcpy(record.szName, alg.name, record.dwNameLen);
-            record.dwLongNameLen = DWORD(std::strlen(alg.longName) + 1);
-            std::memcpy(record.szLongName, alg.longName, record.dwLongNameLen);
-            if (!give(&record, sizeof record)) return FALSE;
-        } else {
+        case PP_ENUMALGS:
+        case PP_ENUMALGS_EX: {
+            if (dwFlags & ~CRYPT_FIRST) return fail(NTE_BAD_FLAGS);
+            std::lock_guard lock(provider->mutex);
+            std::size_t& position = provider->enumPosition;
+            if (dwFlags & CRYPT_FIRST) position = 0;
+            if (position >= provider->info->count) return fail(ERROR_NO_MORE_ITEMS);
+            const AlgInfo& alg = provider->info->algs[position];
+            if (dwParam == PP_ENUMALGS_EX) {
+                PROV_ENUMALGS_EX record{};
+                record.aiAlgid = alg.id;
+                record.dwDefaultLen = alg.defaultLen;
+                record.dwMinLen = alg.minLen;
+                record.dwMaxLen = alg.maxLen;
+                record.dwProtocols = alg.protocols;
+                record.dwNameLen = DWORD(std::strlen(alg.name) + 1);
+                std::memcpy(record.szName, alg.name, record.dwNameLen);
+                record.dwLongNameLen = DWORD(std::strlen(alg.longName) + 1);
+                std::memcpy(record.szLongName, alg.longName, record.dwLongNameLen);
+                if (!give(&record, sizeof record)) return FALSE;
+            } else {
 #pragma pack(push, 1)
-            struct {
-                ALG_ID aiAlgid;
-                DWORD dwBitLen, dwNameLen;
-                char szName[20];
-            } record{};
+                struct {
+                    ALG_ID aiAlgid;
+                    DWORD dwBitLen, dwNameLen;
+                    char szName[20];
+                } record{};
 #pragma pack(pop)
-            record.aiAlgid = alg.id;
-            record.dwBitLen = alg.defaultLen;
-            record.dwNameLen = DWORD(std::strlen(alg.name) + 1);
-            std::memcpy(record.szName, alg.name, record.dwNameLen);
-            if (!give(&record, sizeof record)) return FALSE;
+                record.aiAlgid = alg.id;
+                record.dwBitLen = alg.defaultLen;
+                record.dwNameLen = DWORD(std::strlen(alg.name) + 1);
+                std::memcpy(record.szName, alg.name, record.dwNameLen);
+                if (!give(&record, sizeof record)) return FALSE;
+            }
+            if (pbData) ++position;
+            return TRUE;
         }
-        if (pbData) ++position;
-        return TRUE;
-    }
-    case PP_NAME:
-        return give(provider->info->name, DWORD(std::strlen(provider->info->name) + 1));
-    case PP_PROVTYPE: {
-        const DWORD type = provider->info->type;
-        return give(&type, sizeof type);
-    }
-    default:
-        return fail(NTE_BAD_TYPE);
+        case PP_NAME: return give(provider->info->name, DWORD(std::strlen(provider->info->name) + 1));
+        case PP_PROVTYPE: {
+            const DWORD type = provider->info->type;
+            return give(&type, sizeof type);
+        }
+        default: return fail(NTE_BAD_TYPE);
     }
 }
 

@@ -56,7 +56,8 @@ constexpr std::size_t kTag = 16;
 constexpr std::size_t kMasterKeyLen = 32;
 
 std::string userDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/qthost";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/qthost";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : "/tmp") + "/.local/share/qthost";
 }
@@ -155,7 +156,9 @@ bool blobKey(bool machine, const BYTE* salt, BYTE out[32]) {
 void putDword(BYTE* p, DWORD v) {
     for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
 }
-DWORD getDword(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+DWORD getDword(const BYTE* p) {
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
 
 /// AES-256-GCM over data with the blob's associated data; out gets len bytes, tag 16.
 bool gcm(bool encrypt, const BYTE key[32], const BYTE* nonce, const BYTE* aad, std::size_t aadLen,
@@ -166,11 +169,12 @@ bool gcm(bool encrypt, const BYTE key[32], const BYTE* nonce, const BYTE* aad, s
     BYTE lengthBytes[8] = {};
     const DWORD entropyLen = entropy && entropy->pbData ? entropy->cbData : 0;
     putDword(lengthBytes, entropyLen);
-    bool ok = cipher && ctx && EVP_CipherInit_ex2(ctx, cipher, key, nonce, encrypt ? 1 : 0, nullptr) == 1 &&
-              EVP_CipherUpdate(ctx, nullptr, &n, aad, int(aadLen)) == 1 &&
-              EVP_CipherUpdate(ctx, nullptr, &n, lengthBytes, sizeof lengthBytes) == 1 &&
-              (entropyLen == 0 || EVP_CipherUpdate(ctx, nullptr, &n, entropy->pbData, int(entropyLen)) == 1) &&
-              (len == 0 || EVP_CipherUpdate(ctx, out, &n, in, int(len)) == 1);
+    bool ok =
+        cipher && ctx && EVP_CipherInit_ex2(ctx, cipher, key, nonce, encrypt ? 1 : 0, nullptr) == 1 &&
+        EVP_CipherUpdate(ctx, nullptr, &n, aad, int(aadLen)) == 1 &&
+        EVP_CipherUpdate(ctx, nullptr, &n, lengthBytes, sizeof lengthBytes) == 1 &&
+        (entropyLen == 0 || EVP_CipherUpdate(ctx, nullptr, &n, entropy->pbData, int(entropyLen)) == 1) &&
+        (len == 0 || EVP_CipherUpdate(ctx, out, &n, in, int(len)) == 1);
     if (ok && !encrypt) ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, kTag, tag) == 1;
     ok = ok && EVP_CipherFinal_ex(ctx, out + len, &n) == 1;
     if (ok && encrypt) ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, kTag, tag) == 1;
@@ -205,9 +209,10 @@ void* LocalFree(void* memory) {
     return nullptr;
 }
 
-BOOL CryptProtectData(const DATA_BLOB* in, const char16_t* description, const DATA_BLOB* entropy, void*, void*,
-                      DWORD flags, DATA_BLOB* out) {
-    if (!in || !out || (in->cbData && !in->pbData) || (flags & ~(CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE))) {
+BOOL CryptProtectData(const DATA_BLOB* in, const char16_t* description, const DATA_BLOB* entropy, void*,
+                      void*, DWORD flags, DATA_BLOB* out) {
+    if (!in || !out || (in->cbData && !in->pbData) ||
+        (flags & ~(CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -260,8 +265,8 @@ BOOL CryptUnprotectData(const DATA_BLOB* in, char16_t** description, const DATA_
     }
     const BYTE* blob = in->pbData;
     const std::size_t size = in->cbData;
-    if (size < kHeader + kTag || std::memcmp(blob, kMagic, 4) != 0 || blob[4] != 1 || blob[5] > 1 || blob[6] ||
-        blob[7]) {
+    if (size < kHeader + kTag || std::memcmp(blob, kMagic, 4) != 0 || blob[4] != 1 || blob[5] > 1 ||
+        blob[6] || blob[7]) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
@@ -303,7 +308,8 @@ BOOL CryptUnprotectData(const DATA_BLOB* in, char16_t** description, const DATA_
 
 void* LoadCryptoLibraryA(const char* name) {
     std::string lower;
-    for (const char* p = name ? name : ""; *p; ++p) lower += char(std::tolower(static_cast<unsigned char>(*p)));
+    for (const char* p = name ? name : ""; *p; ++p)
+        lower += char(std::tolower(static_cast<unsigned char>(*p)));
     if (lower != "crypt32" && lower != "crypt32.dll") {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

@@ -17,8 +17,9 @@ constexpr DWORD CRYPTPROTECT_LOCAL_MACHINE = 0x4;
 /// Seals data for the calling user on this machine (or for the machine with
 /// CRYPTPROTECT_LOCAL_MACHINE), bound to the entropy. pDataOut->pbData is
 /// released with LocalFree.
-BOOL CryptProtectData(const DATA_BLOB* pDataIn, const char16_t* szDataDescr, const DATA_BLOB* pOptionalEntropy,
-                      void* pvReserved, void* pPromptStruct, DWORD dwFlags, DATA_BLOB* pDataOut);
+BOOL CryptProtectData(const DATA_BLOB* pDataIn, const char16_t* szDataDescr,
+                      const DATA_BLOB* pOptionalEntropy, void* pvReserved, void* pPromptStruct, DWORD dwFlags,
+                      DATA_BLOB* pDataOut);
 /// Opens a sealed blob; fails with ERROR_INVALID_DATA (13) for a changed blob,
 /// wrong entropy or another master key. *ppszDataDescr, if asked for, is
 /// released with LocalFree.

@@ -18,11 +18,11 @@ DWORD errnoToWin32(int error) {
         case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
         case ENAMETOOLONG: return 206;  // ERROR_FILENAME_EXCED_RANGE
         case EEXIST: return ERROR_ALREADY_EXISTS;
-        case ENOSPC: return 112;        // ERROR_DISK_FULL
-        case EPIPE: return 109;         // ERROR_BROKEN_PIPE
+        case ENOSPC: return 112;  // ERROR_DISK_FULL
+        case EPIPE: return 109;   // ERROR_BROKEN_PIPE
         case EINVAL: return ERROR_INVALID_PARAMETER;
-        case ENOEXEC: return 193;       // ERROR_BAD_EXE_FORMAT
-        default: return 31;             // ERROR_GEN_FAILURE
+        case ENOEXEC: return 193;  // ERROR_BAD_EXE_FORMAT
+        default: return 31;        // ERROR_GEN_FAILURE
     }
 }
 

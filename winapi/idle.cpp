@@ -132,7 +132,9 @@ void stopMonitorIfIdle(std::unique_lock<std::mutex>& lock) {
     close(fds[1]);
 }
 
-std::shared_ptr<Event> findEvent(HANDLE h) { return HandleTable::instance().get<Event>(h, HandleKind::Event); }
+std::shared_ptr<Event> findEvent(HANDLE h) {
+    return HandleTable::instance().get<Event>(h, HandleKind::Event);
+}
 
 }  // namespace
 

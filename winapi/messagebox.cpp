@@ -24,7 +24,8 @@ struct ButtonSpec {
 std::vector<ButtonSpec> buttonsOf(UINT set) {
     switch (set) {
         case MB_OK: return {{"OK", IDOK, QMessageBox::AcceptRole}};
-        case MB_OKCANCEL: return {{"OK", IDOK, QMessageBox::AcceptRole}, {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
+        case MB_OKCANCEL:
+            return {{"OK", IDOK, QMessageBox::AcceptRole}, {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
         case MB_ABORTRETRYIGNORE:
             return {{"&Abort", IDABORT, QMessageBox::RejectRole},
                     {"&Retry", IDRETRY, QMessageBox::AcceptRole},
@@ -35,7 +36,8 @@ std::vector<ButtonSpec> buttonsOf(UINT set) {
                     {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
         case MB_YESNO: return {{"&Yes", IDYES, QMessageBox::YesRole}, {"&No", IDNO, QMessageBox::NoRole}};
         case MB_RETRYCANCEL:
-            return {{"&Retry", IDRETRY, QMessageBox::AcceptRole}, {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
+            return {{"&Retry", IDRETRY, QMessageBox::AcceptRole},
+                    {"Cancel", IDCANCEL, QMessageBox::RejectRole}};
         case MB_CANCELTRYCONTINUE:
             return {{"Cancel", IDCANCEL, QMessageBox::RejectRole},
                     {"&Try Again", IDTRYAGAIN, QMessageBox::AcceptRole},
@@ -101,7 +103,8 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
         if (QThread::currentThread() == app->thread())
             result = runBox(owner, t, c, type);
         else
-            QMetaObject::invokeMethod(app, [&] { result = runBox(owner, t, c, type); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [&] { result = runBox(owner, t, c, type); }, Qt::BlockingQueuedConnection);
     } else if (QCoreApplication::instance() || !HaveDisplay()) {
         SetLastError(ERROR_NOT_SUPPORTED);  // no widgets without a display or beside a non-GUI application
         return 0;

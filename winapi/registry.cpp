@@ -34,8 +34,8 @@ using store::predefinedRoot;
 using store::storeDirectory;
 using store::storeFile;
 constexpr std::uintptr_t kOpenKeyTag = std::uintptr_t(1) << 40;
-constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC |
-                                WRITE_OWNER;
+constexpr REGSAM kWriteRights =
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
@@ -173,7 +173,9 @@ bool makeDirectories(const std::string& dir) {
     return true;
 }
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 sqlite3_int64 insertKeyRow(Store& s, sqlite3_int64 parent, std::string_view name);
 bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, const void* data,
@@ -213,9 +215,10 @@ bool prepareStatements(Store& s) {
            s.deleteKey.prepare(db, "DELETE FROM keys WHERE id=?1") &&
            s.deleteKeyValues.prepare(db, "DELETE FROM vals WHERE key=?1") &&
            s.getValue.prepare(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=?2") &&
-           s.setValue.prepare(db,
-                              "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                              " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data") &&
+           s.setValue.prepare(
+               db,
+               "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+               " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data") &&
            s.deleteValue.prepare(db, "DELETE FROM vals WHERE key=?1 AND fold=?2") &&
            s.enumKey.prepare(db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2") &&
            s.begin.prepare(db, "BEGIN IMMEDIATE") && s.commit.prepare(db, "COMMIT") &&
@@ -268,7 +271,8 @@ Opening tryOpenStore(int root, Store& s) {
         return ok;
     };
     if (writable) {
-        run("PRAGMA journal_mode=WAL") && run("PRAGMA synchronous=FULL") && run("BEGIN IMMEDIATE") && run(kSchema);
+        run("PRAGMA journal_mode=WAL") && run("PRAGMA synchronous=FULL") && run("BEGIN IMMEDIATE") &&
+            run(kSchema);
         if (ok) {
             ok = prepareStatements(s);
             if (!ok) failure = sqlite3_extended_errcode(s.db);
@@ -290,9 +294,9 @@ Opening tryOpenStore(int root, Store& s) {
         if (!ok) failure = sqlite3_extended_errcode(s.db);
     }
     if (!ok) {
-        for (Statement* st : {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey,
-                              &s.deleteKeyValues, &s.getValue, &s.setValue, &s.deleteValue, &s.enumKey, &s.begin,
-                              &s.commit, &s.rollback})
+        for (Statement* st :
+             {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey, &s.deleteKeyValues,
+              &s.getValue, &s.setValue, &s.deleteValue, &s.enumKey, &s.begin, &s.commit, &s.rollback})
             st->finalize();  // a later attempt prepares them anew
         sqlite3_close(s.db);
         s.db = nullptr;
@@ -508,8 +512,10 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
     if (type) *type = DWORD(sqlite3_column_int64(st, 0));
     DWORD error = ERROR_SUCCESS;
     if (data) {
-        if (*size < n) error = ERROR_MORE_DATA;
-        else if (n) std::memcpy(data, bytes, n);
+        if (*size < n)
+            error = ERROR_MORE_DATA;
+        else if (n)
+            std::memcpy(data, bytes, n);
     }
     if (size) *size = n;
     sqlite3_reset(st);

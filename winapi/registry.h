@@ -95,8 +95,7 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, const char* k
 /// Copies the value's raw data; ERROR_MORE_DATA (with *size the length needed)
 /// when it does not fit. No terminator is added. A null or empty name is the
 /// key's default value.
-LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                      DWORD* size);
+LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LONG RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size);
 LONG RegDeleteValueA(HKEY key, const char* valueName);

@@ -28,8 +28,8 @@ std::string storeDirectory(int root) {
 }
 
 std::string storeFile(int root) {
-    static const char* const names[kRootCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT",
-                                                  "HKEY_CURRENT_CONFIG"};
+    static const char* const names[kRootCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER",
+                                                  "HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG"};
     return storeDirectory(root) + "/" + names[root] + ".sqlite";
 }
 

@@ -116,7 +116,8 @@ bool cipherLists(const ALG_ID* algorithms, DWORD count, std::string& tls12, std:
     tls12 += base;
     tls13.clear();
     if ((!anyBulk || aes128) && (!anyHash || sha256)) tls13 += "TLS_AES_128_GCM_SHA256";
-    if ((!anyBulk || aes256) && (!anyHash || sha384)) tls13 += std::string(tls13.empty() ? "" : ":") + "TLS_AES_256_GCM_SHA384";
+    if ((!anyBulk || aes256) && (!anyHash || sha384))
+        tls13 += std::string(tls13.empty() ? "" : ":") + "TLS_AES_256_GCM_SHA384";
     return true;
 }
 
@@ -131,9 +132,11 @@ int clientCertificateCallback(SSL* ssl, X509**, EVP_PKEY**) {
     return 0;
 }
 
-void messageCallback(int writing, int, int contentType, const void* data, size_t length, SSL*, void* argument) {
+void messageCallback(int writing, int, int contentType, const void* data, size_t length, SSL*,
+                     void* argument) {
     auto* context = static_cast<Context*>(argument);
-    if (writing || contentType != SSL3_RT_HANDSHAKE || length == 0 || context->state != Context::State::Established)
+    if (writing || contentType != SSL3_RT_HANDSHAKE || length == 0 ||
+        context->state != Context::State::Established)
         return;
     const unsigned type = static_cast<const unsigned char*>(data)[0];
     if (type == 0 /* HelloRequest */ || type == 1 /* ClientHello */) context->renegotiationSeen = true;
@@ -154,7 +157,8 @@ void reportInput(SecBufferDesc* input, ULONG type, size_t count) {
     if (!input || input->cBuffers < 2 || !input->pBuffers) return;
     SecBuffer& b = input->pBuffers[1];
     if (count == 0) {
-        if (b.BufferType == SECBUFFER_EXTRA || b.BufferType == SECBUFFER_MISSING) b.BufferType = SECBUFFER_EMPTY;
+        if (b.BufferType == SECBUFFER_EXTRA || b.BufferType == SECBUFFER_MISSING)
+            b.BufferType = SECBUFFER_EMPTY;
         return;
     }
     b.BufferType = type;
@@ -206,9 +210,11 @@ ULONG returnFlags(bool server, ULONG request) {
 }
 
 /// One handshake (or shutdown) step of either side.
-SECURITY_STATUS step(Context& c, SecBufferDesc* input, ULONG request, SecBufferDesc* output, ULONG* attributes) {
+SECURITY_STATUS step(Context& c, SecBufferDesc* input, ULONG request, SecBufferDesc* output,
+                     ULONG* attributes) {
     const bool allocate = !c.server && (request & ISC_REQ_ALLOCATE_MEMORY);
-    const bool extendedError = c.server ? (request & ASC_REQ_EXTENDED_ERROR) : (request & ISC_REQ_EXTENDED_ERROR);
+    const bool extendedError =
+        c.server ? (request & ASC_REQ_EXTENDED_ERROR) : (request & ISC_REQ_EXTENDED_ERROR);
     ULONG flags = returnFlags(c.server, request);
     if (attributes) *attributes = flags;
     std::string out;
@@ -434,8 +440,8 @@ SECURITY_STATUS statusFromOpenSsl(Context& c, bool handshake) {
 namespace win {
 using namespace schannel;
 
-SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* package, ULONG use, void*, void* authData, void*,
-                                          void*, PCredHandle handle, TimeStamp* expiry) {
+SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* package, ULONG use, void*, void* authData,
+                                          void*, void*, PCredHandle handle, TimeStamp* expiry) {
     if (!package || (strcasecmp(package, UNISP_NAME_A) != 0 && strcasecmp(package, "Schannel") != 0))
         return SEC_E_SECPKG_NOT_FOUND;
     const auto* cred = static_cast<const SCHANNEL_CRED*>(authData);
@@ -444,8 +450,8 @@ SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* package, ULON
         return SEC_E_UNKNOWN_CREDENTIALS;
     const ProtocolRange range = protocolRange(cred->grbitEnabledProtocols);
     std::string tls12, tls13;
-    if (!range.min || !cipherLists(cred->palgSupportedAlgs, cred->palgSupportedAlgs ? cred->cSupportedAlgs : 0, tls12,
-                                   tls13))
+    if (!range.min || !cipherLists(cred->palgSupportedAlgs,
+                                   cred->palgSupportedAlgs ? cred->cSupportedAlgs : 0, tls12, tls13))
         return SEC_E_ALGORITHM_MISMATCH;
 
     auto c = std::make_shared<Credential>();
@@ -461,12 +467,15 @@ SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* package, ULON
     SSL_CTX_set_max_proto_version(c->ctx, range.max);
     // TLS 1.0 and 1.1 (SHA-1 signatures) only exist at security level 0 here.
     if (range.min < TLS1_2_VERSION) SSL_CTX_set_security_level(c->ctx, 0);
-    SSL_CTX_set_options(c->ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_DONT_INSERT_EMPTY_FRAGMENTS | SSL_OP_NO_COMPRESSION);
+    SSL_CTX_set_options(c->ctx,
+                        SSL_OP_NO_RENEGOTIATION | SSL_OP_DONT_INSERT_EMPTY_FRAGMENTS | SSL_OP_NO_COMPRESSION);
     if (range.min < TLS1_2_VERSION) tls12 += ":@SECLEVEL=0";
     bool ok = SSL_CTX_set_cipher_list(c->ctx, tls12.c_str()) == 1 || range.max == TLS1_3_VERSION;
     if (range.max == TLS1_3_VERSION) {
-        if (tls13.empty() && range.min == TLS1_3_VERSION) ok = false;
-        else if (SSL_CTX_set_ciphersuites(c->ctx, tls13.c_str()) != 1) ok = false;
+        if (tls13.empty() && range.min == TLS1_3_VERSION)
+            ok = false;
+        else if (SSL_CTX_set_ciphersuites(c->ctx, tls13.c_str()) != 1)
+            ok = false;
     }
     ERR_clear_error();
     if (!ok) return SEC_E_ALGORITHM_MISMATCH;
@@ -513,7 +522,8 @@ SECURITY_STATUS InitializeSecurityContextA(PCredHandle credential, PCtxtHandle c
         if (!c) return SEC_E_INSUFFICIENT_MEMORY;
     }
     const SECURITY_STATUS status = step(*c, input, request, output, attributes);
-    if (!context && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK || status == SEC_I_INCOMPLETE_CREDENTIALS))
+    if (!context &&
+        (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK || status == SEC_I_INCOMPLETE_CREDENTIALS))
         *newHandle = addContext(c);
     else if (context && newHandle && newHandle != context)
         *newHandle = *context;

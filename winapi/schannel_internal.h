@@ -30,11 +30,11 @@ struct Context {
     bool server = false;
     State state = State::Handshake;
     SECURITY_STATUS failure = SEC_E_OK;
-    bool started = false;             // the first handshake call has run
-    bool shutdownRequested = false;   // SCHANNEL_SHUTDOWN applied
-    bool certificateAsked = false;    // SEC_I_INCOMPLETE_CREDENTIALS given once
-    size_t repeatedInput = 0;         // bytes the caller will present again (consumed already)
-    bool renegotiationSeen = false;   // set by the message callback
+    bool started = false;              // the first handshake call has run
+    bool shutdownRequested = false;    // SCHANNEL_SHUTDOWN applied
+    bool certificateAsked = false;     // SEC_I_INCOMPLETE_CREDENTIALS given once
+    size_t repeatedInput = 0;          // bytes the caller will present again (consumed already)
+    bool renegotiationSeen = false;    // set by the message callback
     ULONG recordShape[3] = {0, 0, 0};  // header, trailer, block size, once the suite is known
     ~Context();
 };

@@ -36,7 +36,9 @@ RecordShape recordShape(const SSL* ssl) {
     const EVP_CIPHER* cipher = EVP_get_cipherbynid(SSL_CIPHER_get_cipher_nid(suite));
     const int version = SSL_version(ssl);
     const int nid = SSL_CIPHER_get_cipher_nid(suite);
-    const bool ccm8 = nid == NID_aes_128_ccm || nid == NID_aes_256_ccm ? std::strstr(SSL_CIPHER_get_name(suite), "CCM8") != nullptr : false;
+    const bool ccm8 = nid == NID_aes_128_ccm || nid == NID_aes_256_ccm
+                          ? std::strstr(SSL_CIPHER_get_name(suite), "CCM8") != nullptr
+                          : false;
     const ULONG tag = ccm8 ? 8 : 16;
     if (version == TLS1_3_VERSION) {
         shape.trailer = tag + 1;  // the tag and the inner content type
@@ -112,7 +114,8 @@ struct Alg {
     DWORD strength;
 };
 
-void cipherInfo(const SSL_CIPHER* suite, ALG_ID* cipher, DWORD* cipherStrength, ALG_ID* hash, DWORD* hashStrength) {
+void cipherInfo(const SSL_CIPHER* suite, ALG_ID* cipher, DWORD* cipherStrength, ALG_ID* hash,
+                DWORD* hashStrength) {
     static constexpr Alg ciphers[] = {
         {NID_aes_128_gcm, CALG_AES_128, 128}, {NID_aes_256_gcm, CALG_AES_256, 256},
         {NID_aes_128_cbc, CALG_AES_128, 128}, {NID_aes_256_cbc, CALG_AES_256, 256},
@@ -120,7 +123,9 @@ void cipherInfo(const SSL_CIPHER* suite, ALG_ID* cipher, DWORD* cipherStrength, 
         {NID_des_ede3_cbc, CALG_3DES, 168},   {NID_rc4, CALG_RC4, 128},
     };
     static constexpr Alg hashes[] = {
-        {NID_sha1, CALG_SHA1, 160}, {NID_sha256, CALG_SHA_256, 256}, {NID_sha384, CALG_SHA_384, 384},
+        {NID_sha1, CALG_SHA1, 160},
+        {NID_sha256, CALG_SHA_256, 256},
+        {NID_sha384, CALG_SHA_384, 384},
         {NID_md5, CALG_MD5, 128},
     };
     const int cipherNid = SSL_CIPHER_get_cipher_nid(suite);
@@ -157,9 +162,7 @@ PCCERT_CONTEXT remoteCertificate(const SSL* ssl, bool server) {
     return CreateCertificateContextFromX509(leaf, nullptr, chain);
 }
 
-bool usable(const Context& c) {
-    return c.state == Context::State::Established;
-}
+bool usable(const Context& c) { return c.state == Context::State::Established; }
 
 SECURITY_STATUS stickyStatus(const Context& c) {
     switch (c.state) {
@@ -192,7 +195,8 @@ SECURITY_STATUS QueryContextAttributesA(PCtxtHandle handle, ULONG attribute, voi
             *info = {};
             info->dwProtocol = protocolBit(SSL_version(c->ssl), c->server);
             if (const SSL_CIPHER* suite = SSL_get_current_cipher(c->ssl)) {
-                cipherInfo(suite, &info->aiCipher, &info->dwCipherStrength, &info->aiHash, &info->dwHashStrength);
+                cipherInfo(suite, &info->aiCipher, &info->dwCipherStrength, &info->aiHash,
+                           &info->dwHashStrength);
                 switch (SSL_CIPHER_get_kx_nid(suite)) {
                     case NID_kx_rsa: info->aiExch = CALG_RSA_KEYX; break;
                     case NID_kx_dhe: info->aiExch = CALG_DH_EPHEM; break;
@@ -232,7 +236,8 @@ SECURITY_STATUS EncryptMessage(PCtxtHandle handle, ULONG, SecBufferDesc* message
     SecBuffer* header = bufferOfType(message, SECBUFFER_STREAM_HEADER);
     SecBuffer* data = bufferOfType(message, SECBUFFER_DATA);
     SecBuffer* trailer = bufferOfType(message, SECBUFFER_STREAM_TRAILER);
-    if (!header || !data || !trailer || !header->pvBuffer || !trailer->pvBuffer || (!data->pvBuffer && data->cbBuffer))
+    if (!header || !data || !trailer || !header->pvBuffer || !trailer->pvBuffer ||
+        (!data->pvBuffer && data->cbBuffer))
         return SEC_E_INVALID_TOKEN;
     const RecordShape shape = shapeOf(*c);
     if (data->cbBuffer > 16384 || header->cbBuffer < shape.header || trailer->cbBuffer < shape.trailer)
@@ -243,9 +248,10 @@ SECURITY_STATUS EncryptMessage(PCtxtHandle handle, ULONG, SecBufferDesc* message
     }
     // OpenSSL has encrypted the whole chunk into its own buffer before it writes
     // the record, so the ciphertext may land over the plaintext.
-    RecordSink sink{{static_cast<unsigned char*>(header->pvBuffer), static_cast<unsigned char*>(data->pvBuffer),
-                     static_cast<unsigned char*>(trailer->pvBuffer)},
-                    {shape.header, data->cbBuffer, trailer->cbBuffer}};
+    RecordSink sink{
+        {static_cast<unsigned char*>(header->pvBuffer), static_cast<unsigned char*>(data->pvBuffer),
+         static_cast<unsigned char*>(trailer->pvBuffer)},
+        {shape.header, data->cbBuffer, trailer->cbBuffer}};
     BIO* out = BIO_new(sinkMethod());
     if (!out) return SEC_E_INSUFFICIENT_MEMORY;
     BIO_set_data(out, &sink);
@@ -254,7 +260,8 @@ SECURITY_STATUS EncryptMessage(PCtxtHandle handle, ULONG, SecBufferDesc* message
     const int n = SSL_write(c->ssl, data->pvBuffer, int(data->cbBuffer));
     SSL_set0_wbio(c->ssl, c->outgoing);  // frees the sink
     // Exactly one record: header, the data's ciphertext in place, trailer.
-    if (n != int(data->cbBuffer) || sink.overflow || sink.used[0] != shape.header || sink.used[1] != data->cbBuffer) {
+    if (n != int(data->cbBuffer) || sink.overflow || sink.used[0] != shape.header ||
+        sink.used[1] != data->cbBuffer) {
         ERR_clear_error();
         c->state = Context::State::Failed;
         c->failure = SEC_E_ENCRYPT_FAILURE;
@@ -309,7 +316,7 @@ SECURITY_STATUS DecryptMessage(PCtxtHandle handle, SecBufferDesc* message, ULONG
     unsigned char scratch[1];
     const int n = body ? SSL_read(c->ssl, bytes + 5, int(body)) : SSL_read(c->ssl, scratch, 1);
     const int why = n > 0 ? SSL_ERROR_NONE : SSL_get_error(c->ssl, n);  // reads the view's retry state
-    SSL_set0_rbio(c->ssl, c->incoming);  // frees the view
+    SSL_set0_rbio(c->ssl, c->incoming);                                 // frees the view
     SECURITY_STATUS status = SEC_E_OK;
     size_t plain = 0;
     if (n > 0) {
@@ -372,8 +379,10 @@ int libraryToken;  // the one "module" the loader hands out
 bool isSecurityLibraryName(const char* name) {
     if (!name) return false;
     std::string base = name;
-    if (const size_t slash = base.find_last_of("\\/"); slash != std::string::npos) base = base.substr(slash + 1);
-    if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".dll") == 0) base.resize(base.size() - 4);
+    if (const size_t slash = base.find_last_of("\\/"); slash != std::string::npos)
+        base = base.substr(slash + 1);
+    if (base.size() > 4 && strcasecmp(base.c_str() + base.size() - 4, ".dll") == 0)
+        base.resize(base.size() - 4);
     return strcasecmp(base.c_str(), "secur32") == 0 || strcasecmp(base.c_str(), "security") == 0;
 }
 

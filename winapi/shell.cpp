@@ -107,7 +107,8 @@ std::vector<std::string> CommandLineToArgv(const std::string& line) {
     return out;
 }
 
-int ShellExecuteA(int, const char* verb, const char* file, const char* parameters, const char* directory, int) {
+int ShellExecuteA(int, const char* verb, const char* file, const char* parameters, const char* directory,
+                  int) {
     const std::string v = verb ? verb : "";
     if (!v.empty() && strcasecmp(v.c_str(), "open") != 0 && strcasecmp(v.c_str(), "explore") != 0) {
         SetLastError(1155);  // ERROR_NO_ASSOCIATION
@@ -126,7 +127,9 @@ int ShellExecuteA(int, const char* verb, const char* file, const char* parameter
     pid_t pid = 0;
     if (!isUrl(target)) {
         std::string program = target;
-        if (target.find('/') == std::string::npos && !(directory && *directory && access((std::string(directory) + "/" + target).c_str(), F_OK) == 0)) {
+        if (target.find('/') == std::string::npos &&
+            !(directory && *directory &&
+              access((std::string(directory) + "/" + target).c_str(), F_OK) == 0)) {
             program = findOnPath(target);
             if (program.empty()) {
                 SetLastError(ERROR_FILE_NOT_FOUND);

@@ -24,7 +24,8 @@ std::string userConfigDirectory() { return fromEnvironment("XDG_CONFIG_HOME", "/
 std::string userDataDirectory() { return fromEnvironment("XDG_DATA_HOME", "/.local/share"); }
 
 std::string startupFolder() {
-    if (const char* dir = std::getenv("QTHOST_REGISTRY_DIR"); dir && *dir) return std::string(dir) + "/Startup";
+    if (const char* dir = std::getenv("QTHOST_REGISTRY_DIR"); dir && *dir)
+        return std::string(dir) + "/Startup";
     return userDataDirectory() + "/qthost/Start Menu/Programs/Startup";
 }
 

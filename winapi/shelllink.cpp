@@ -135,9 +135,9 @@ HRESULT ShellLink::Save(const std::string& path, BOOL) const {
     w.u64(known ? fileTime(st.st_atim) : 0);
     w.u64(known ? fileTime(st.st_mtim) : 0);
     w.u32(known ? std::uint32_t(st.st_size) : 0);
-    w.u32(0);              // icon index
-    w.u32(SW_SHOWNORMAL);  // show command
-    w.u16(0);              // hot key
+    w.u32(0);                      // icon index
+    w.u32(SW_SHOWNORMAL);          // show command
+    w.u16(0);                      // hot key
     w.u16(0), w.u32(0), w.u32(0);  // reserved
 
     if (flags & HasLinkInfo) {

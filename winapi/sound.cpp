@@ -27,7 +27,8 @@ struct Sound {
 };
 
 std::uint32_t le32(const char* p) {
-    return std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8 | std::uint8_t(p[2]) << 16 | std::uint32_t(std::uint8_t(p[3])) << 24;
+    return std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8 | std::uint8_t(p[2]) << 16 |
+           std::uint32_t(std::uint8_t(p[3])) << 24;
 }
 std::uint16_t le16(const char* p) { return std::uint16_t(std::uint8_t(p[0]) | std::uint8_t(p[1]) << 8); }
 
@@ -82,7 +83,8 @@ Sound tone(double frequency, unsigned ms) {
     const std::size_t frames = std::size_t(s.rate) * ms / 1000;
     s.data.resize(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto v = std::int16_t(std::lround(12000.0 * std::sin(2 * M_PI * frequency * double(i) / s.rate)));
+        const auto v =
+            std::int16_t(std::lround(12000.0 * std::sin(2 * M_PI * frequency * double(i) / s.rate)));
         s.data[2 * i] = char(v & 0xff);
         s.data[2 * i + 1] = char((v >> 8) & 0xff);
     }
@@ -92,7 +94,8 @@ Sound tone(double frequency, unsigned ms) {
 void quiet(const char*, int, const char*, int, const char*, ...) {}
 
 snd_pcm_t* openDevice(const Sound& s) {
-    static const bool silenced = (snd_lib_error_set_handler(quiet), true);  // failures are the result, not noise
+    static const bool silenced =
+        (snd_lib_error_set_handler(quiet), true);  // failures are the result, not noise
     (void)silenced;
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
@@ -160,8 +163,10 @@ BOOL start(Sound sound, DWORD flags) {
     player.thread = std::thread([pcm, sound = std::move(sound), stop, running, loop] {
         while (play(pcm, sound, *stop) && loop && !*stop) {
         }
-        if (*stop) snd_pcm_drop(pcm);
-        else snd_pcm_drain(pcm);
+        if (*stop)
+            snd_pcm_drop(pcm);
+        else
+            snd_pcm_drain(pcm);
         snd_pcm_close(pcm);
         *running = false;
     });
@@ -170,8 +175,9 @@ BOOL start(Sound sound, DWORD flags) {
 }
 
 bool isSystemAlias(const char* name) {
-    static const char* const aliases[] = {"SystemDefault", "SystemAsterisk", "SystemExclamation", "SystemHand",
-                                          "SystemQuestion", "SystemStart", "SystemExit", ".Default"};
+    static const char* const aliases[] = {"SystemDefault", "SystemAsterisk", "SystemExclamation",
+                                          "SystemHand",    "SystemQuestion", "SystemStart",
+                                          "SystemExit",    ".Default"};
     for (const char* a : aliases)
         if (strcasecmp(a, name) == 0) return true;
     return false;
@@ -191,8 +197,9 @@ BOOL PlaySoundA(const char* sound, DWORD, DWORD flags) {
     if ((flags & SND_RESOURCE) == SND_RESOURCE || (flags & SND_MEMORY)) {
         // Sounds in resources need a PE image; sounds in memory would be read
         // from a caller's buffer after the call returned.
-        SetLastError((flags & SND_MEMORY) && (flags & SND_RESOURCE) != SND_RESOURCE ? ERROR_NOT_SUPPORTED
-                                                                                   : ERROR_RESOURCE_TYPE_NOT_FOUND);
+        SetLastError((flags & SND_MEMORY) && (flags & SND_RESOURCE) != SND_RESOURCE
+                         ? ERROR_NOT_SUPPORTED
+                         : ERROR_RESOURCE_TYPE_NOT_FOUND);
         return FALSE;
     }
     Sound s;

@@ -180,10 +180,11 @@ SECURITY_STATUS AcquireCredentialsHandleA(const char* principal, const char* pac
                                           void* logonId, void* authData, void* getKeyFunction,
                                           void* getKeyArgument, PCredHandle credential, TimeStamp* expiry);
 SECURITY_STATUS FreeCredentialsHandle(PCredHandle credential);
-SECURITY_STATUS InitializeSecurityContextA(PCredHandle credential, PCtxtHandle context, const char* targetName,
-                                           ULONG contextRequest, ULONG reserved1, ULONG targetDataRep,
-                                           SecBufferDesc* input, ULONG reserved2, PCtxtHandle newContext,
-                                           SecBufferDesc* output, ULONG* contextAttributes, TimeStamp* expiry);
+SECURITY_STATUS InitializeSecurityContextA(PCredHandle credential, PCtxtHandle context,
+                                           const char* targetName, ULONG contextRequest, ULONG reserved1,
+                                           ULONG targetDataRep, SecBufferDesc* input, ULONG reserved2,
+                                           PCtxtHandle newContext, SecBufferDesc* output,
+                                           ULONG* contextAttributes, TimeStamp* expiry);
 SECURITY_STATUS AcceptSecurityContext(PCredHandle credential, PCtxtHandle context, SecBufferDesc* input,
                                       ULONG contextRequest, ULONG targetDataRep, PCtxtHandle newContext,
                                       SecBufferDesc* output, ULONG* contextAttributes, TimeStamp* expiry);

@@ -19,7 +19,8 @@ namespace {
 std::string machineValue(const char* name) {
     HKEY key;
     if (!RegStoreExists(HKEY_LOCAL_MACHINE) ||
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ, &key))
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
+                      &key))
         return {};
     char data[256] = {};
     DWORD type = 0, size = sizeof data - 1;

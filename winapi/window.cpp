@@ -80,8 +80,8 @@ bool hasProperty(Window w, const char* name) {
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, w, atom(name), 0, 0, False, AnyPropertyType, &actual, &format,
-                                          &count, &after, &data) == Success &&
+    const bool found = XGetWindowProperty(display, w, atom(name), 0, 0, False, AnyPropertyType, &actual,
+                                          &format, &count, &after, &data) == Success &&
                        actual != None;
     if (data) XFree(data);
     return found;
@@ -149,7 +149,8 @@ void clientMessage(Window w, const char* type, long a0, long a1 = 0, long a2 = 0
     e.xclient.data.l[1] = a1;
     e.xclient.data.l[2] = a2;
     e.xclient.data.l[3] = a3;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
 }
 
 void setState(Window w, bool add, const char* state) {
@@ -227,7 +228,12 @@ HWND GetDesktopWindow() {
 }
 
 HWND GetForegroundWindow() {
-    return withDisplay([] { SetLastError(ERROR_SUCCESS); return HWND(activeWindow()); }, HWND(0));
+    return withDisplay(
+        [] {
+            SetLastError(ERROR_SUCCESS);
+            return HWND(activeWindow());
+        },
+        HWND(0));
 }
 
 HWND GetActiveWindow() {
@@ -387,8 +393,10 @@ BOOL FlashWindow(HWND window, BOOL invert) {
             XWMHints* hints = XGetWMHints(display, window);
             XWMHints fresh{};
             XWMHints* h = hints ? hints : &fresh;
-            if (invert) h->flags |= XUrgencyHint;
-            else h->flags &= ~XUrgencyHint;
+            if (invert)
+                h->flags |= XUrgencyHint;
+            else
+                h->flags &= ~XUrgencyHint;
             XSetWMHints(display, window, h);
             if (hints) XFree(hints);
             setState(window, invert != 0, "_NET_WM_STATE_DEMANDS_ATTENTION");
@@ -445,14 +453,16 @@ int GetDeviceCaps(HDC dc, int index) {
                 case HORZSIZE: return DisplayWidthMM(display, screen);
                 case VERTSIZE: return DisplayHeightMM(display, screen);
                 case PLANES: return 1;
-                case NUMCOLORS: return DefaultDepth(display, screen) > 8 ? -1 : 1 << DefaultDepth(display, screen);
+                case NUMCOLORS:
+                    return DefaultDepth(display, screen) > 8 ? -1 : 1 << DefaultDepth(display, screen);
                 case LOGPIXELSX:
                 case LOGPIXELSY: return 96;  // the desktop's logical resolution, as Windows reports it
                 case BITSPIXEL: {
                     int n = 0, bpp = DefaultDepth(display, screen);
                     XPixmapFormatValues* formats = XListPixmapFormats(display, &n);
                     for (int i = 0; i < n; ++i)
-                        if (formats[i].depth == DefaultDepth(display, screen)) bpp = formats[i].bits_per_pixel;
+                        if (formats[i].depth == DefaultDepth(display, screen))
+                            bpp = formats[i].bits_per_pixel;
                     if (formats) XFree(formats);
                     return bpp;
                 }

@@ -35,8 +35,10 @@ int qt3Option(const char* arg, const char* next) {
 }  // namespace
 
 Qt6Arguments::Qt6Arguments(int& argc, char** argv) {
-  if (argc > 0 && argv && argv[0]) strings.emplace_back(argv[0]);
-  else strings.emplace_back("qthost");
+  if (argc > 0 && argv && argv[0])
+    strings.emplace_back(argv[0]);
+  else
+    strings.emplace_back("qthost");
   int kept = argc > 0 ? 1 : 0;
   for (int i = 1; i < argc; ++i) {
     const int taken = qt3Option(argv[i], i + 1 < argc ? argv[i + 1] : nullptr);
@@ -101,8 +103,7 @@ QApplication::QApplication(detail::Qt6Arguments* args)
   // Qt 3 ends the program when its main widget closes, not with the last window.
   setQuitOnLastWindowClosed(false);
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
-    connect(dispatcher, &QAbstractEventDispatcher::awake, this, &QApplication::guiThreadAwake,
-            Qt::DirectConnection);
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, &QApplication::guiThreadAwake, Qt::DirectConnection);
 }
 
 QApplication::~QApplication() {
@@ -124,12 +125,16 @@ void QApplication::setMainWidget(::QWidget* widget) {
   mainWidget_ = widget;
   if (widget) {
     widget->installEventFilter(this);
-    mainWidgetGone_ = connect(widget, &QObject::destroyed, this, [] { quit(); }, Qt::DirectConnection);
+    mainWidgetGone_ = connect(
+        widget, &QObject::destroyed, this, [] { quit(); }, Qt::DirectConnection);
     // done(), accept() and reject() hide a dialog without a close event.
     if (auto* dialog = qobject_cast<::QDialog*>(widget))
-      mainDialogDone_ = connect(dialog, &::QDialog::finished, this, [this, dialog] {
-        if (dialog == mainWidget_) quit();
-      }, Qt::DirectConnection);
+      mainDialogDone_ = connect(
+          dialog, &::QDialog::finished, this,
+          [this, dialog] {
+            if (dialog == mainWidget_) quit();
+          },
+          Qt::DirectConnection);
   }
 }
 
@@ -233,13 +238,13 @@ void QApplication::setReverseLayout(bool reverse) {
 bool QApplication::reverseLayout() { return ::QApplication::layoutDirection() == Qt::RightToLeft; }
 
 void QApplication::setOverrideCursor(const QCursor& cursor, bool replace) {
-  if (replace && ::QApplication::overrideCursor()) ::QApplication::changeOverrideCursor(cursor);
-  else ::QApplication::setOverrideCursor(cursor);
+  if (replace && ::QApplication::overrideCursor())
+    ::QApplication::changeOverrideCursor(cursor);
+  else
+    ::QApplication::setOverrideCursor(cursor);
 }
 
-void QApplication::setFont(const QFont& font, bool, const char* className) {
-  ::QApplication::setFont(font, className);
-}
+void QApplication::setFont(const QFont& font, bool, const char* className) { ::QApplication::setFont(font, className); }
 
 void QApplication::setPalette(const QPalette& palette, bool, const char* className) {
   ::QApplication::setPalette(palette, className);

@@ -10,8 +10,23 @@ class QColorGroup {
  public:
   /// Qt 3's roles; their values equal Qt 6's palette roles 0..15.
   enum ColorRole {
-    Foreground, Button, Light, Midlight, Dark, Mid, Text, BrightText, ButtonText, Base,
-    Background, Shadow, Highlight, HighlightedText, Link, LinkVisited, NColorRoles
+    Foreground,
+    Button,
+    Light,
+    Midlight,
+    Dark,
+    Mid,
+    Text,
+    BrightText,
+    ButtonText,
+    Base,
+    Background,
+    Shadow,
+    Highlight,
+    HighlightedText,
+    Link,
+    LinkVisited,
+    NColorRoles
   };
 
   /// All roles black, as Qt 3's default colour group.

@@ -13,7 +13,8 @@ class QCString : public ::QByteArray {
   QCString() = default;
   /// The bytes of `s` up to its first NUL, at most `n` of them.
   QCString(const char* s, qsizetype n) : ::QByteArray(s, s ? qsizetype(strnlen(s, size_t(n))) : 0) {}
-  explicit QCString(const ::QByteArray& b) : ::QByteArray(b.constData(), b.isNull() ? 0 : qsizetype(std::strlen(b.constData()))) {
+  explicit QCString(const ::QByteArray& b)
+      : ::QByteArray(b.constData(), b.isNull() ? 0 : qsizetype(std::strlen(b.constData()))) {
     if (b.isNull()) *this = QCString();
   }
 };

@@ -45,7 +45,9 @@ bool QDragObject::drag(DragMode mode) {
     d->setHotSpot(hotspot_);
   }
   const Qt::DropActions actions = actionsOf(mode);
-  const Qt::DropAction preferred = mode == DragMove ? Qt::MoveAction : mode == DragLink ? Qt::LinkAction : Qt::CopyAction;
+  const Qt::DropAction preferred = mode == DragMove   ? Qt::MoveAction
+                                   : mode == DragLink ? Qt::LinkAction
+                                                      : Qt::CopyAction;
   QPointer<QDrag> guard(d);
   const Qt::DropAction done = d->exec(actions, preferred);
   if (guard) lastTarget = qobject_cast<QWidget*>(guard->target());

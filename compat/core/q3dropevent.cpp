@@ -42,9 +42,7 @@ DropEvent::DropEvent(const ::QDropEvent& o)
   m_data = view_.get();
 }
 
-DropEvent::~DropEvent() {
-  m_data = nullptr;
-}
+DropEvent::~DropEvent() { m_data = nullptr; }
 
 QByteArray DropEvent::format(int i) const {
   const QStringList f = held_->formats();

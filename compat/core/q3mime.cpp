@@ -74,9 +74,7 @@ QVariant MimeSourceData::retrieveData(const QString& mimeType, QMetaType type) c
   return data;
 }
 
-MimeDataSource::MimeDataSource(const QMimeData* data) : data_(data) {
-  setParent(const_cast<QMimeData*>(data));
-}
+MimeDataSource::MimeDataSource(const QMimeData* data) : data_(data) { setParent(const_cast<QMimeData*>(data)); }
 
 QByteArray MimeDataSource::format(int i) const {
   const QStringList f = data_->formats();

@@ -30,7 +30,7 @@ const QPixmap& QMovie::framePixmap() const {
 
 void QMovie::step(int frames) {
   ::QMovie& m = d_->movie;
-  if (!m.isValid()) return;   // Qt 6 "steps" a movie without data for ever
+  if (!m.isValid()) return;  // Qt 6 "steps" a movie without data for ever
   if (m.state() == ::QMovie::NotRunning) m.start();
   m.setPaused(true);
   // A movie that loops for ever comes back to the same frame every

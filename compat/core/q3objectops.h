@@ -44,8 +44,8 @@ template <class B>
 class ObjectBase : public B, public ObjectOps {
  public:
   template <class... A>
-    requires(!(std::is_base_of_v<ObjectOps, std::remove_cvref_t<A>> || ...))
-  explicit ObjectBase(A&&... args) : B(std::forward<A>(args)...), ObjectOps(this) {}
+  requires(!(std::is_base_of_v<ObjectOps, std::remove_cvref_t<A>> || ...)) explicit ObjectBase(A&&... args)
+      : B(std::forward<A>(args)...), ObjectOps(this) {}
 };
 
 }  // namespace q3

@@ -69,8 +69,6 @@ void QPaintDeviceMetrics::deviceGoing(const QPaintDevice* device) {
 
 bool QPaintDeviceMetrics::isValid() const { return device_ && (!isWidget_ || widget_); }
 
-int QPaintDeviceMetrics::metric(QPaintDevice::PaintDeviceMetric m) const {
-  return isValid() ? ask(device_, m) : 0;
-}
+int QPaintDeviceMetrics::metric(QPaintDevice::PaintDeviceMetric m) const { return isValid() ? ask(device_, m) : 0; }
 
 }  // namespace q3

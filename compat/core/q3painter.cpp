@@ -163,8 +163,10 @@ void QPainter::drawRect(int x, int y, int w, int h) {
   if (x > 0) w = int(std::min<long long>(w, (long long)INT_MAX - x));
   if (y > 0) h = int(std::min<long long>(h, (long long)INT_MAX - y));
   if (w <= 0 || h <= 0) return;
-  if (::QPainter::pen().style() == Qt::NoPen) ::QPainter::drawRect(x, y, w, h);
-  else ::QPainter::drawRect(x, y, w - 1, h - 1);
+  if (::QPainter::pen().style() == Qt::NoPen)
+    ::QPainter::drawRect(x, y, w, h);
+  else
+    ::QPainter::drawRect(x, y, w - 1, h - 1);
 }
 
 void QPainter::drawPixmap(int x, int y, const QPixmap& pm, int sx, int sy, int sw, int sh) {

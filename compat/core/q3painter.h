@@ -78,8 +78,7 @@ class QPainter : public ::QPainter {
   using ::QPainter::drawText;
   /// Qt 3 alignment and text flags; `len` -1 draws all; `brect`, when given,
   /// receives the bounding rectangle of the drawn text.
-  void drawText(int x, int y, int w, int h, int flags, const QString& text, int len = -1,
-                QRect* brect = nullptr);
+  void drawText(int x, int y, int w, int h, int flags, const QString& text, int len = -1, QRect* brect = nullptr);
   void drawText(const QRect& r, int flags, const QString& text, int len = -1, QRect* brect = nullptr);
 
   using ::QPainter::drawPixmap;

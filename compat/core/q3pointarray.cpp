@@ -19,9 +19,7 @@ bool QPointArray::setPoint(int index, int x, int y) {
   return true;
 }
 
-QPoint QPointArray::point(int index) const {
-  return index >= 0 && index < size() ? d_->point(index) : QPoint();
-}
+QPoint QPointArray::point(int index) const { return index >= 0 && index < size() ? d_->point(index) : QPoint(); }
 
 namespace {
 /// The number of points of [index, index + count) that lie in the array.

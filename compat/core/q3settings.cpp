@@ -125,12 +125,12 @@ bool QSettings::write(const QString& key, const std::string& text) {
   HKEY k;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, target->c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) {
     DWORD disposition;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, target->c_str(), 0, "", REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                        nullptr, &k, &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, target->c_str(), 0, "", REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &k,
+                        &disposition) != ERROR_SUCCESS)
       return false;
   }
-  const LONG rc = RegSetValueExA(k, e->name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                                 DWORD(text.size()));
+  const LONG rc =
+      RegSetValueExA(k, e->name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()), DWORD(text.size()));
   RegCloseKey(k);
   return rc == ERROR_SUCCESS;
 }
@@ -159,8 +159,7 @@ QString QSettings::readEntry(const QString& key, const QString& def, bool* ok) c
       if (v->data.size() != 8) return def;
       text = QString::number(littleEndian<std::int64_t>(v->data));
       break;
-    default:
-      return def;  // binary data is no text
+    default: return def;  // binary data is no text
   }
   if (ok) *ok = true;
   return text;
@@ -190,8 +189,7 @@ int QSettings::readNumEntry(const QString& key, int def, bool* ok) const {
         n = int(wide);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (!good) return def;
   if (ok) *ok = true;

@@ -29,8 +29,7 @@ class QSimpleRichText {
   /// Chooses a width that gives the text a pleasant shape.
   void adjustSize();
   /// Draws at (x, y), clipped; a null painter draws nothing.
-  void draw(::QPainter* p, int x, int y, const QRect& clip, const QColorGroup& cg,
-            const QBrush* paper = nullptr) const;
+  void draw(::QPainter* p, int x, int y, const QRect& clip, const QColorGroup& cg, const QBrush* paper = nullptr) const;
 
  private:
   std::unique_ptr<QPaintDevice> metrics_;  // the layout's device, when one was given; outlives doc_

@@ -6,7 +6,7 @@
 namespace q3 {
 
 namespace {
-thread_local int lookups = 0;                             // translate() calls running on this thread
+thread_local int lookups = 0;                           // translate() calls running on this thread
 thread_local const ::QTranslator* answering = nullptr;  // the translator whose findMessage runs
 
 QByteArray bytes(const char* s) { return s ? QByteArray(s) : QByteArray(); }
@@ -23,8 +23,7 @@ QTranslator::~QTranslator() {
 }
 
 QTranslatorMessage QTranslator::findMessage(const char* context, const char* sourceText, const char* comment) const {
-  return QTranslatorMessage(context, sourceText, comment,
-                            ::QTranslator::translate(context, sourceText, comment, -1));
+  return QTranslatorMessage(context, sourceText, comment, ::QTranslator::translate(context, sourceText, comment, -1));
 }
 
 bool QTranslator::contains(const char* context, const char* sourceText, const char* comment) const {
@@ -36,8 +35,7 @@ bool QTranslator::load(const QString& fileName, const QString& directory, const 
   return ::QTranslator::load(fileName, directory, searchDelimiters, suffix);
 }
 
-QString QTranslator::translate(const char* context, const char* sourceText, const char* disambiguation,
-                               int n) const {
+QString QTranslator::translate(const char* context, const char* sourceText, const char* disambiguation, int n) const {
   if (answering == this) return ::QTranslator::translate(context, sourceText, disambiguation, n);
   const ::QTranslator* outer = answering;
   answering = this;

@@ -59,8 +59,8 @@ class QTranslator : public ObjectBase<::QTranslator> {
   virtual QTranslatorMessage findMessage(const char* context, const char* sourceText, const char* comment) const;
   /// Whether findMessage has a translation for the text (asked virtually, as Qt 3 did).
   bool contains(const char* context, const char* sourceText, const char* comment = nullptr) const;
-  bool load(const QString& fileName, const QString& directory = QString(),
-            const QString& searchDelimiters = QString(), const QString& suffix = QString());
+  bool load(const QString& fileName, const QString& directory = QString(), const QString& searchDelimiters = QString(),
+            const QString& suffix = QString());
 
   QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
                     int n = -1) const override;

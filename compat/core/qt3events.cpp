@@ -38,8 +38,6 @@ int keyState(const QKeyEvent* e) {
   return buttonStateFromQt6(QGuiApplication::mouseButtons(), e->QInputEvent::modifiers());
 }
 
-int keyStateAfter(const QKeyEvent* e) {
-  return buttonStateFromQt6(QGuiApplication::mouseButtons(), e->modifiers());
-}
+int keyStateAfter(const QKeyEvent* e) { return buttonStateFromQt6(QGuiApplication::mouseButtons(), e->modifiers()); }
 
 }  // namespace q3

@@ -19,8 +19,7 @@ QCheckListItem::QCheckListItem(QCheckListItem* parent, const QString& text, Type
   init(parent, type);
 }
 
-QCheckListItem::QCheckListItem(QListViewItem* parent, const QString& text, Type type)
-    : QListViewItem(parent, text) {
+QCheckListItem::QCheckListItem(QListViewItem* parent, const QString& text, Type type) : QListViewItem(parent, text) {
   init(parent, type);
 }
 
@@ -44,9 +43,7 @@ QCheckListItem::~QCheckListItem() {
   if (QCheckListItem* c = controller(); c && c->exclusive_ == this) c->exclusive_ = nullptr;
 }
 
-void QCheckListItem::init(QListViewItem*, Type type) {
-  type_ = typeOf(type);
-}
+void QCheckListItem::init(QListViewItem*, Type type) { type_ = typeOf(type); }
 
 QCheckListItem* QCheckListItem::controller() const {
   if (type_ != RadioButton) return nullptr;
@@ -85,13 +82,13 @@ void QCheckListItem::activate() {
   QPoint pos;
   // A press counts on the indicator only; Space (no position) anywhere.
   if (activatedPos(pos) && (pos.x() < 0 || pos.x() > indicatorSize() + 4)) return;
-  if (type_ == CheckBox) setOn(!on_);
-  else setOn(true);
+  if (type_ == CheckBox)
+    setOn(!on_);
+  else
+    setOn(true);
 }
 
-int QCheckListItem::indicatorSize() const {
-  return QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
-}
+int QCheckListItem::indicatorSize() const { return QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth); }
 
 void QCheckListItem::setup() {
   QListViewItem::setup();

@@ -74,8 +74,10 @@ void QHeader::removeLabel(int section) {
   order_.removeAll(section);
   for (int& o : order_)
     if (o > section) --o;
-  if (sortSection_ == section) sortSection_ = -1;
-  else if (sortSection_ > section) --sortSection_;
+  if (sortSection_ == section)
+    sortSection_ = -1;
+  else if (sortSection_ > section)
+    --sortSection_;
   update();
 }
 
@@ -223,8 +225,8 @@ void QHeader::adjustHeaderSize(int diff) {
 }
 
 QSize QHeader::sizeHint() const {
-  const int thick = std::max(fontMetrics().height() + 6,
-                             style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 6);
+  const int thick =
+      std::max(fontMetrics().height() + 6, style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 6);
   const int length = std::min(headerWidth(), 1 << 20);
   return orientation_ == 0 ? QSize(length, thick) : QSize(thick, length);
 }
@@ -251,8 +253,8 @@ void QHeader::paintSection(QPainter* p, int index, const QRect& fr) {
   if (drag_ == Drag::Press && dragSection_ == section) opt.state |= QStyle::State_Sunken;
   if (sortSection_ == section)
     opt.sortIndicator = sortAscending_ ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
-  opt.position = count() == 1 ? QStyleOptionHeader::OnlyOneSection
-                 : index == 0 ? QStyleOptionHeader::Beginning
+  opt.position = count() == 1           ? QStyleOptionHeader::OnlyOneSection
+                 : index == 0           ? QStyleOptionHeader::Beginning
                  : index == count() - 1 ? QStyleOptionHeader::End
                                         : QStyleOptionHeader::Middle;
   style()->drawControl(QStyle::CE_HeaderSection, &opt, p, this);
@@ -336,8 +338,10 @@ void QHeader::mouseMoveEvent(QMouseEvent* e) {
   const int pos = along(e);
   if (drag_ == Drag::None) {
     const int grip = handleAt(pos);
-    if (grip >= 0 && sections_[grip].resize) setCursor(QCursor(orientation_ == 0 ? Qt::SplitHCursor : Qt::SplitVCursor));
-    else unsetCursor();
+    if (grip >= 0 && sections_[grip].resize)
+      setCursor(QCursor(orientation_ == 0 ? Qt::SplitHCursor : Qt::SplitVCursor));
+    else
+      unsetCursor();
     return;
   }
   if (drag_ == Drag::Resize) {
@@ -368,8 +372,10 @@ void QHeader::mouseReleaseEvent(QMouseEvent* e) {
 void QHeader::mouseDoubleClickEvent(QMouseEvent* e) {
   // A second click on a section is a click like the first.
   const int grip = handleAt(along(e));
-  if (grip >= 0) emit sectionHandleDoubleClicked(grip);
-  else mousePressEvent(e);
+  if (grip >= 0)
+    emit sectionHandleDoubleClicked(grip);
+  else
+    mousePressEvent(e);
 }
 
 void QHeader::resizeEvent(QResizeEvent* e) {

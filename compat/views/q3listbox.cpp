@@ -28,9 +28,7 @@ QListBoxItem::DestroyHook destroyHook = nullptr;
 /// Qt 3's text margin left and right of an item's text.
 constexpr int TextMargin = 3;
 
-int textHeight(const QListBox* lb) {
-  return lb ? lb->fontMetrics().lineSpacing() + 2 : 0;
-}
+int textHeight(const QListBox* lb) { return lb ? lb->fontMetrics().lineSpacing() + 2 : 0; }
 
 bool matches(const QString& text, const QString& key, int compare) {
   // Qt 3's ComparisonFlags: CaseSensitive 1, BeginsWith 2, EndsWith 4, Contains 8, ExactMatch 16.
@@ -114,8 +112,7 @@ QListBoxPixmap::QListBoxPixmap(QListBox* listbox, const QPixmap& pixmap, const Q
 }
 
 int QListBoxPixmap::height(const QListBox* lb) const {
-  return text().isEmpty() ? pm_.height()
-                          : std::max(pm_.height(), textHeight(lb));
+  return text().isEmpty() ? pm_.height() : std::max(pm_.height(), textHeight(lb));
 }
 
 int QListBoxPixmap::width(const QListBox* lb) const {
@@ -274,9 +271,7 @@ void QListBox::clear() {
   for (QListBoxItem* i : items) delete i;
 }
 
-QListBoxItem* QListBox::item(int index) const {
-  return index >= 0 && index < count() ? items_[index] : nullptr;
-}
+QListBoxItem* QListBox::item(int index) const { return index >= 0 && index < count() ? items_[index] : nullptr; }
 
 int QListBox::index(const QListBoxItem* item) const { return item && item->lb_ == this ? item->index_ : -1; }
 
@@ -499,8 +494,10 @@ void QListBox::ensureCurrentVisible() {
   const int row = current_->index_;
   if (size_t(row + 1) >= tops_.size()) return;
   const int top = tops_[row], h = tops_[row + 1] - top;
-  if (top < contentsY()) setContentsPos(contentsX(), top);
-  else if (top + h > contentsY() + visibleHeight()) setContentsPos(contentsX(), top + h - visibleHeight());
+  if (top < contentsY())
+    setContentsPos(contentsX(), top);
+  else if (top + h > contentsY() + visibleHeight())
+    setContentsPos(contentsX(), top + h - visibleHeight());
 }
 
 void QListBox::clearSelection() {
@@ -607,9 +604,7 @@ void QListBox::viewportPaint(QPaintEvent* e) {
 bool QListBox::eventFilter(QObject* o, QEvent* e) {
   if (o == viewport()) {
     switch (e->type()) {
-      case QEvent::Paint:
-        viewportPaint(static_cast<QPaintEvent*>(e));
-        return true;
+      case QEvent::Paint: viewportPaint(static_cast<QPaintEvent*>(e)); return true;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -718,8 +713,10 @@ void QListBox::mouseMoveEvent(QMouseEvent* e) {
   QListBoxItem* i = itemAt(e->position().toPoint());
   if (i != hover_) {
     hover_ = i;
-    if (i) emit onItem(i);
-    else emit onViewport();
+    if (i)
+      emit onItem(i);
+    else
+      emit onViewport();
   }
   // A drag with the left button extends an extended selection.
   if ((i = alive(i, gen)) && mode_ == Extended && (e->buttons() & Qt::LeftButton) && anchor_ && i != current_) {
@@ -769,8 +766,10 @@ void QListBox::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_PageUp: moveCurrent(cur - page, mods); break;
     case Qt::Key_PageDown: moveCurrent(cur + page, mods); break;
     case Qt::Key_Space:
-      if (mode_ == Multi || mode_ == Extended) toggleCurrentItem();
-      else if (current_ && mode_ == Single) setSelected(current_, true);
+      if (mode_ == Multi || mode_ == Extended)
+        toggleCurrentItem();
+      else if (current_ && mode_ == Single)
+        setSelected(current_, true);
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -847,7 +846,8 @@ QSize QListBox::sizeHint() const {
   const int fw = frameWidth();
   int h = 0;
   for (int k = 0; k < std::min(count(), 10) && size_t(k + 1) < tops_.size(); ++k) h += tops_[k + 1] - tops_[k];
-  const int w = std::clamp(columnWidth_, 50, 500) + 2 * fw + (verticalScrollBar()->isVisible() ? verticalScrollBar()->sizeHint().width() : 0);
+  const int w = std::clamp(columnWidth_, 50, 500) + 2 * fw +
+                (verticalScrollBar()->isVisible() ? verticalScrollBar()->sizeHint().width() : 0);
   return QSize(w, std::max(h, 50) + 2 * fw);
 }
 

@@ -32,7 +32,8 @@ int qt3Button(Qt::MouseButton b) { return mouseButtonFromQt6(b); }
 }  // namespace
 
 QListView::QListView(::QWidget* parent, const char* name, unsigned flags)
-    : QScrollView(parent, name, flags), root_(new QListViewItem(QListViewItem::RootTag{}, this)),
+    : QScrollView(parent, name, flags),
+      root_(new QListViewItem(QListViewItem::RootTag{}, this)),
       header_(new QHeader(this, "list view header")) {
   viewport()->setFocusProxy(this);
   connect(header_, &QHeader::clicked, this, [this](int s) { headerClicked(s); });
@@ -124,9 +125,7 @@ void QListView::setTreeStepSize(int size) {
 
 void QListView::setMultiSelection(bool enable) { setSelectionMode(enable ? Multi : Single); }
 
-void QListView::setSelectionMode(int mode) {
-  selectionMode_ = mode >= Single && mode <= NoSelection ? mode : Single;
-}
+void QListView::setSelectionMode(int mode) { selectionMode_ = mode >= Single && mode <= NoSelection ? mode : Single; }
 
 void QListView::clearSelection() {
   bool changed = false;
@@ -138,7 +137,8 @@ void QListView::clearSelection() {
       changed = true;
     }
     // Depth first over the whole tree, open or not.
-    if (i->child_) i = i->child_;
+    if (i->child_)
+      i = i->child_;
     else {
       while (i && !i->sibling_ && i->parent_ != root_) i = i->parent_;
       i = i ? i->sibling_ : nullptr;
@@ -373,7 +373,8 @@ QListViewItem* QListView::selectedItem() const {
   if (selectionMode_ != Single) return nullptr;
   for (QListViewItem* i = root_->child_; i;) {
     if (i->isSelected()) return i;
-    if (i->child_) i = i->child_;
+    if (i->child_)
+      i = i->child_;
     else {
       while (i && !i->sibling_ && i->parent_ != root_) i = i->parent_;
       i = i ? i->sibling_ : nullptr;
@@ -486,8 +487,8 @@ void QListView::layoutNow() {
     qint64 y = 0;
     bool restart = false, pending = false;
     QVector<int> maxWidth(columns(), 0);
-    const bool anyMaximum = std::any_of(columns_.cbegin(), columns_.cend(),
-                                        [](const Column& c) { return c.widthMode == Maximum; });
+    const bool anyMaximum =
+        std::any_of(columns_.cbegin(), columns_.cend(), [](const Column& c) { return c.widthMode == Maximum; });
     const QFontMetrics fm = fontMetrics();
     // Only the items in the viewport are measured now (see measureSlice).
     const qint64 top = contentsY(), bottom = top + std::max(visibleHeight(), 0);
@@ -519,7 +520,8 @@ void QListView::layoutNow() {
         }
       }
       // Next shown item: a child of an open item, else the next sibling up the tree.
-      if (i->child_ && i->isOpen() && i->isVisible()) i = i->child_;
+      if (i->child_ && i->isOpen() && i->isVisible())
+        i = i->child_;
       else {
         while (i && !i->sibling_ && i->parent_ != root_) i = i->parent_;
         i = i ? i->sibling_ : nullptr;
@@ -566,8 +568,7 @@ bool QListView::measureRows(int from, int to) {
     if (!measure(i, fm) || removedSince(before)) return false;  // the rows went with the items
     if (i->widthStamp_ != widthStamp_ || i->widths_.size() < columns()) continue;
     for (int c = 0; c < columns(); ++c)
-      if (columns_[c].widthMode == Maximum)
-        widest[c] = std::max(widest[c], i->widths_[c] + (c == 0 ? indentOf(i) : 0));
+      if (columns_[c].widthMode == Maximum) widest[c] = std::max(widest[c], i->widths_[c] + (c == 0 ? indentOf(i) : 0));
     measured = true;
   }
   if (measured)
@@ -605,8 +606,10 @@ void QListView::measureSlice() {
     r = to;
   }
   widthRow_ = r;
-  if (r >= rows_.size()) widthsPending_ = false;
-  else widthTimer_.start();
+  if (r >= rows_.size())
+    widthsPending_ = false;
+  else
+    widthTimer_.start();
 }
 
 void QListView::remeasure() {
@@ -759,9 +762,7 @@ void QListView::selectRange(QListViewItem* from, QListViewItem* to) {
 void QListView::selectByInput(QListViewItem* item, Qt::KeyboardModifiers mods, bool byKey) {
   const unsigned long before = QListViewItem::removalCount();
   switch (selectionMode_) {
-    case Single:
-      setSelected(item, true);
-      break;
+    case Single: setSelected(item, true); break;
     case Multi:
       if (!byKey) setSelected(item, !item->isSelected());
       break;
@@ -778,8 +779,7 @@ void QListView::selectByInput(QListViewItem* item, Qt::KeyboardModifiers mods, b
         anchor_ = item;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -879,8 +879,10 @@ void QListView::contentsMouseMoveEvent(QMouseEvent* e) {
   QListViewItem* item = r >= 0 ? rows_[r].item : nullptr;
   if (item != highlighted_) {
     highlighted_ = item;
-    if (item) emit onItem(item);
-    else emit onViewport();
+    if (item)
+      emit onItem(item);
+    else
+      emit onViewport();
   }
 }
 
@@ -956,8 +958,10 @@ void QListView::dragOver(::QDragMoveEvent* e, bool entering) {
   }
   const bool take = dropOnto(item, e, before);
   if (!self) return;
-  if (take || acceptDrops()) e->accept();
-  else e->ignore();
+  if (take || acceptDrops())
+    e->accept();
+  else
+    e->ignore();
 }
 
 void QListView::contentsDragEnterEvent(QDragEnterEvent* e) { dragOver(e, true); }
@@ -1017,13 +1021,17 @@ void QListView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_PageDown: moveCurrent(rows_[std::min<int>(r + page, rows_.size() - 1)].item, mods); break;
     case Qt::Key_Plus:
     case Qt::Key_Right:
-      if (!item->isOpen() && (item->isExpandable() || item->childCount())) setOpen(item, true);
-      else if (e->key() == Qt::Key_Right && item->isOpen() && item->firstChild()) moveCurrent(item->firstChild(), mods);
+      if (!item->isOpen() && (item->isExpandable() || item->childCount()))
+        setOpen(item, true);
+      else if (e->key() == Qt::Key_Right && item->isOpen() && item->firstChild())
+        moveCurrent(item->firstChild(), mods);
       break;
     case Qt::Key_Minus:
     case Qt::Key_Left:
-      if (item->isOpen()) setOpen(item, false);
-      else if (e->key() == Qt::Key_Left && item->parent()) moveCurrent(item->parent(), mods);
+      if (item->isOpen())
+        setOpen(item, false);
+      else if (e->key() == Qt::Key_Left && item->parent())
+        moveCurrent(item->parent(), mods);
       break;
     case Qt::Key_Space:
       if (current_ != item) setCurrentItem(item);
@@ -1037,12 +1045,8 @@ void QListView::keyPressEvent(QKeyEvent* e) {
       emit spacePressed(item);
       break;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      emit returnPressed(item);
-      break;
-    default:
-      e->ignore();
-      return;
+    case Qt::Key_Enter: emit returnPressed(item); break;
+    default: e->ignore(); return;
   }
 }
 
@@ -1113,8 +1117,10 @@ void QListView::endRename(bool accept) {
   renaming_ = item;
   const int column = renameColumn_;
   const unsigned long before = QListViewItem::removalCount();
-  if (accept) item->okRename(column);
-  else item->cancelRename(column);
+  if (accept)
+    item->okRename(column);
+  else
+    item->cancelRename(column);
   renaming_ = nullptr;
   if (editor_) editor_->deleteLater();
   editor_ = nullptr;

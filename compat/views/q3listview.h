@@ -254,7 +254,7 @@ class QListView : public QScrollView {
   bool widthsPending_ = false;  // shown items not yet measured
   bool measuring_ = false;      // in measureRows: a width() asking for widths gets what there is
   unsigned widthStamp_ = 1;
-  int widthRow_ = 0;            // where the next slice starts
+  int widthRow_ = 0;  // where the next slice starts
   QTimer updateTimer_;
   QTimer widthTimer_;
   QListViewItem* current_ = nullptr;

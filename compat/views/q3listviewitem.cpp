@@ -320,8 +320,10 @@ void QListViewItem::setOpen(bool open) {
   open_ = open;
   if (QListView* lv = listView()) {
     lv->triggerUpdate();
-    if (open) emit lv->expanded(this);
-    else emit lv->collapsed(this);
+    if (open)
+      emit lv->expanded(this);
+    else
+      emit lv->collapsed(this);
   }
 }
 
@@ -383,8 +385,10 @@ bool QListViewItem::acceptDrop(const QMimeSource*) const { return false; }
 
 void QListViewItem::setRenameEnabled(int column, bool enable) {
   if (column < 0 || column >= 32) return;
-  if (enable) renameColumns_ |= 1u << column;
-  else renameColumns_ &= ~(1u << column);
+  if (enable)
+    renameColumns_ |= 1u << column;
+  else
+    renameColumns_ &= ~(1u << column);
 }
 
 bool QListViewItem::renameEnabled(int column) const {

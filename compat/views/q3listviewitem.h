@@ -48,9 +48,9 @@ class QListViewItem {
   QListViewItem(QListView* parent, const QString& l1, const QString& l2 = QString(), const QString& l3 = QString(),
                 const QString& l4 = QString(), const QString& l5 = QString(), const QString& l6 = QString(),
                 const QString& l7 = QString(), const QString& l8 = QString());
-  QListViewItem(QListViewItem* parent, const QString& l1, const QString& l2 = QString(),
-                const QString& l3 = QString(), const QString& l4 = QString(), const QString& l5 = QString(),
-                const QString& l6 = QString(), const QString& l7 = QString(), const QString& l8 = QString());
+  QListViewItem(QListViewItem* parent, const QString& l1, const QString& l2 = QString(), const QString& l3 = QString(),
+                const QString& l4 = QString(), const QString& l5 = QString(), const QString& l6 = QString(),
+                const QString& l7 = QString(), const QString& l8 = QString());
   QListViewItem(const QListViewItem&) = delete;
   QListViewItem& operator=(const QListViewItem&) = delete;
   virtual ~QListViewItem();

@@ -183,10 +183,14 @@ void QScrollView::ensureVisible(int x, int y, int xmargin, int ymargin) {
   qint64 cx = contentsX(), cy = contentsY();
   xmargin = int(std::min<qint64>(std::max(xmargin, 0), vw / 2));
   ymargin = int(std::min<qint64>(std::max(ymargin, 0), vh / 2));
-  if (x < cx + xmargin) cx = qint64(x) - xmargin;
-  else if (x >= cx + vw - xmargin) cx = qint64(x) + xmargin - vw + 1;
-  if (y < cy + ymargin) cy = qint64(y) - ymargin;
-  else if (y >= cy + vh - ymargin) cy = qint64(y) + ymargin - vh + 1;
+  if (x < cx + xmargin)
+    cx = qint64(x) - xmargin;
+  else if (x >= cx + vw - xmargin)
+    cx = qint64(x) + xmargin - vw + 1;
+  if (y < cy + ymargin)
+    cy = qint64(y) - ymargin;
+  else if (y >= cy + vh - ymargin)
+    cy = qint64(y) + ymargin - vh + 1;
   setContentsPos(int(std::clamp<qint64>(cx, 0, INT_MAX)), int(std::clamp<qint64>(cy, 0, INT_MAX)));
 }
 
@@ -289,8 +293,7 @@ void QScrollView::contextMenuEvent(QContextMenuEvent* e) {
     return;
   }
   const QPoint vp(visibleWidth() / 2, visibleHeight() / 2);
-  QContextMenuEvent ce(QContextMenuEvent::Keyboard, viewportToContents(vp), viewport_->mapToGlobal(vp),
-                       e->modifiers());
+  QContextMenuEvent ce(QContextMenuEvent::Keyboard, viewportToContents(vp), viewport_->mapToGlobal(vp), e->modifiers());
   ce.accept();
   contentsContextMenuEvent(&ce);
   e->setAccepted(ce.isAccepted());
@@ -328,19 +331,14 @@ bool QScrollView::eventFilter(QObject* o, QEvent* e) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::DragLeave:
-    case QEvent::Drop:
-      viewportDragEvent(e);
-      return true;
+    case QEvent::Drop: viewportDragEvent(e); return true;
     case QEvent::ContextMenu: {
       auto* ce = static_cast<QContextMenuEvent*>(e);
       viewportContextMenuEvent(ce);
       return ce->isAccepted();
     }
-    case QEvent::Wheel:
-      viewportWheelEvent(static_cast<QWheelEvent*>(e));
-      return true;
-    default:
-      return false;
+    case QEvent::Wheel: viewportWheelEvent(static_cast<QWheelEvent*>(e)); return true;
+    default: return false;
   }
 }
 
@@ -356,8 +354,7 @@ void QScrollView::viewportPaintEvent(QPaintEvent* e) {
 
 void QScrollView::viewportMouseEvent(QMouseEvent* e) {
   const QPointF pos = e->position() + QPointF(contentsX(), contentsY());
-  QMouseEvent ce(e->type(), pos, e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
-                 e->modifiers());
+  QMouseEvent ce(e->type(), pos, e->scenePosition(), e->globalPosition(), e->button(), e->buttons(), e->modifiers());
   ce.accept();
   switch (e->type()) {
     case QEvent::MouseButtonPress: contentsMousePressEvent(&ce); break;
@@ -390,14 +387,18 @@ void QScrollView::viewportDragEvent(QEvent* e) {
         ce.setAccepted(de->isAccepted());
         contentsDragMoveEvent(&ce);
         de->setDropAction(ce.dropAction());
-        if (ce.isAccepted()) de->acceptProposedAction();
-        else de->ignore();
+        if (ce.isAccepted())
+          de->acceptProposedAction();
+        else
+          de->ignore();
       }
       if (dragAutoScroll_) {
-        const QRect inner = viewport_->rect().adjusted(AutoScrollMargin, AutoScrollMargin, -AutoScrollMargin,
-                                                       -AutoScrollMargin);
-        if (!inner.contains(de->position().toPoint())) autoScrollTimer_.start();
-        else autoScrollTimer_.stop();
+        const QRect inner =
+            viewport_->rect().adjusted(AutoScrollMargin, AutoScrollMargin, -AutoScrollMargin, -AutoScrollMargin);
+        if (!inner.contains(de->position().toPoint()))
+          autoScrollTimer_.start();
+        else
+          autoScrollTimer_.stop();
       }
       break;
     }
@@ -416,20 +417,25 @@ void QScrollView::viewportDragEvent(QEvent* e) {
       de->setAccepted(ce.isAccepted());
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 void QScrollView::autoScroll() {
   const QPoint p = viewport_->mapFromGlobal(QCursor::pos());
   int dx = 0, dy = 0;
-  if (p.x() < AutoScrollMargin) dx = -LineStep;
-  else if (p.x() > visibleWidth() - AutoScrollMargin) dx = LineStep;
-  if (p.y() < AutoScrollMargin) dy = -LineStep;
-  else if (p.y() > visibleHeight() - AutoScrollMargin) dy = LineStep;
-  if (dx || dy) scrollBy(dx, dy);
-  else autoScrollTimer_.stop();
+  if (p.x() < AutoScrollMargin)
+    dx = -LineStep;
+  else if (p.x() > visibleWidth() - AutoScrollMargin)
+    dx = LineStep;
+  if (p.y() < AutoScrollMargin)
+    dy = -LineStep;
+  else if (p.y() > visibleHeight() - AutoScrollMargin)
+    dy = LineStep;
+  if (dx || dy)
+    scrollBy(dx, dy);
+  else
+    autoScrollTimer_.stop();
 }
 
 void QScrollView::viewportContextMenuEvent(QContextMenuEvent* e) {

@@ -13,8 +13,7 @@ namespace {
 
 bool isHtmlName(const QString& path) {
   const QString p = path.toLower();
-  return p.endsWith(QLatin1String(".html")) || p.endsWith(QLatin1String(".htm")) ||
-         p.endsWith(QLatin1String(".qml"));
+  return p.endsWith(QLatin1String(".html")) || p.endsWith(QLatin1String(".htm")) || p.endsWith(QLatin1String(".qml"));
 }
 
 QString decode(const QByteArray& bytes, bool html) {
@@ -62,8 +61,10 @@ void QTextBrowser::setSource(const QString& name) {
     }
   }
   mark_ = mark;
-  if (!mark_.isEmpty()) scrollToAnchor(mark_);
-  else QScrollView::setContentsPos(0, 0);
+  if (!mark_.isEmpty())
+    scrollToAnchor(mark_);
+  else
+    QScrollView::setContentsPos(0, 0);
   if (!self) return;
   const QString shown = source();
   if (home_.isEmpty()) home_ = shown;
@@ -97,7 +98,7 @@ void QTextBrowser::backward() {
   const QStringList keep = forwardStack_;
   QPointer<QTextBrowser> self(this);
   setSource(to);
-  if (!self) return;  // a Python setSource may end the browser
+  if (!self) return;     // a Python setSource may end the browser
   forwardStack_ = keep;  // going back keeps the way forward
   emit forwardAvailable(!forwardStack_.isEmpty());
 }
@@ -121,9 +122,18 @@ void QTextBrowser::keyPressEvent(QKeyEvent* e) {
   if (!e) return;
   if (e->modifiers() & Qt::AltModifier) {
     switch (e->key()) {
-      case Qt::Key_Left: backward(); e->accept(); return;
-      case Qt::Key_Right: forward(); e->accept(); return;
-      case Qt::Key_Up: home(); e->accept(); return;
+      case Qt::Key_Left:
+        backward();
+        e->accept();
+        return;
+      case Qt::Key_Right:
+        forward();
+        e->accept();
+        return;
+      case Qt::Key_Up:
+        home();
+        e->accept();
+        return;
       default: break;
     }
   }

@@ -54,8 +54,8 @@ class QTextBrowser : public QTextEdit {
   void hoverLink(const QString& href) override;
 
  private:
-  QString main_;    // the document shown, absolute
-  QString mark_;    // its anchor
+  QString main_;  // the document shown, absolute
+  QString mark_;  // its anchor
   QString home_;
   QStringList stack_;
   QStringList forwardStack_;

@@ -166,8 +166,8 @@ void QTextEdit::drawContents(QPainter* p, int cx, int cy, int cw, int ch) {
   QAbstractTextDocumentLayout::PaintContext ctx;
   ctx.clip = clip;
   ctx.palette = ::QWidget::palette();
-  ctx.palette.setColor(QPalette::Text, ::QWidget::palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                                                   QPalette::Text));
+  ctx.palette.setColor(QPalette::Text,
+                       ::QWidget::palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
   if (cursorOn_ && !readOnly_) ctx.cursorPosition = cursor_.position();
   if (dropCursor_) ctx.cursorPosition = dropPos_;
   for (auto it = extra_.cbegin(); it != extra_.cend(); ++it) {
@@ -271,8 +271,10 @@ bool QTextEdit::richFor(const QString& text) const {
 }
 
 void QTextEdit::insertText(QTextCursor& c, const QString& text, bool asRich) {
-  if (asRich) c.insertHtml(text);
-  else c.insertText(text);
+  if (asRich)
+    c.insertHtml(text);
+  else
+    c.insertText(text);
 }
 
 void QTextEdit::setText(const QString& text, const QString& context) {
@@ -306,9 +308,7 @@ int QTextEdit::paragraphLength(int para) const {
   return b.isValid() ? b.length() - 1 : -1;
 }
 
-void QTextEdit::setTextFormat(int format) {
-  format_ = format == PlainText || format == RichText ? format : AutoText;
-}
+void QTextEdit::setTextFormat(int format) { format_ = format == PlainText || format == RichText ? format : AutoText; }
 
 void QTextEdit::append(const QString& text) {
   QTextCursor c(doc_);
@@ -327,12 +327,14 @@ void QTextEdit::append(const QString& text) {
 void QTextEdit::insert(const QString& text, bool indent, bool checkNewLine, bool removeSelected) {
   Q_UNUSED(indent);
   Q_UNUSED(checkNewLine);
-  if (removeSelected && cursor_.hasSelection()) cursor_.removeSelectedText();
-  else if (cursor_.hasSelection()) cursor_.clearSelection();
+  if (removeSelected && cursor_.hasSelection())
+    cursor_.removeSelectedText();
+  else if (cursor_.hasSelection())
+    cursor_.clearSelection();
   if (overwrite_ && !text.contains(QLatin1Char('\n')) && !cursor_.atBlockEnd()) {
     cursor_.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor,
-                         std::min<int>(int(text.size()), cursor_.block().position() + cursor_.block().length() - 1 -
-                                                             cursor_.position()));
+                         std::min<int>(int(text.size()),
+                                       cursor_.block().position() + cursor_.block().length() - 1 - cursor_.position()));
   }
   cursor_.insertText(text);
   if (notify()) ensureCursorVisible();
@@ -391,12 +393,16 @@ void QTextEdit::doKeyboardAction(int action) {
   if (readOnly_) return;
   switch (action) {
     case ActionBackspace:
-      if (cursor_.hasSelection()) cursor_.removeSelectedText();
-      else cursor_.deletePreviousChar();
+      if (cursor_.hasSelection())
+        cursor_.removeSelectedText();
+      else
+        cursor_.deletePreviousChar();
       break;
     case ActionDelete:
-      if (cursor_.hasSelection()) cursor_.removeSelectedText();
-      else cursor_.deleteChar();
+      if (cursor_.hasSelection())
+        cursor_.removeSelectedText();
+      else
+        cursor_.deleteChar();
       break;
     case ActionReturn:
       if (cursor_.hasSelection()) cursor_.removeSelectedText();
@@ -404,14 +410,14 @@ void QTextEdit::doKeyboardAction(int action) {
       break;
     case ActionKill:
       cursor_.clearSelection();
-      if (cursor_.atBlockEnd()) cursor_.deleteChar();
+      if (cursor_.atBlockEnd())
+        cursor_.deleteChar();
       else {
         cursor_.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         cursor_.removeSelectedText();
       }
       break;
-    default:
-      return;
+    default: return;
   }
   if (notify()) ensureCursorVisible();
 }
@@ -439,8 +445,7 @@ void QTextEdit::moveCursor(int action, bool select) {
       QScrollView::scrollBy(0, dy);
       break;
     }
-    default:
-      return;
+    default: return;
   }
   cursorOn_ = true;
   if (notify()) ensureCursorVisible();
@@ -495,8 +500,10 @@ void QTextEdit::setSelectionAttributes(int selNum, const QColor& back, bool inve
 }
 
 void QTextEdit::selectAll(bool select) {
-  if (select) cursor_.select(QTextCursor::Document);
-  else cursor_.clearSelection();
+  if (select)
+    cursor_.select(QTextCursor::Document);
+  else
+    cursor_.clearSelection();
   if (select) setSelectionClipboard();
   notify();
 }
@@ -512,8 +519,10 @@ bool QTextEdit::find(const QString& expr, bool cs, bool wo, bool forward, int* p
   if (wo) flags |= QTextDocument::FindWholeWords;
   if (!forward) flags |= QTextDocument::FindBackward;
   QTextCursor from(doc_);
-  if (para && index) from.setPosition(position(*para, *index));
-  else from.setPosition(forward ? cursor_.selectionEnd() : cursor_.selectionStart());
+  if (para && index)
+    from.setPosition(position(*para, *index));
+  else
+    from.setPosition(forward ? cursor_.selectionEnd() : cursor_.selectionStart());
   if (expr.isEmpty()) return false;
   const QTextCursor found = doc_->find(expr, from, flags);
   cursor_.clearSelection();
@@ -598,8 +607,10 @@ void QTextEdit::setOverwriteMode(bool on) { overwrite_ = on; }
 void QTextEdit::setReadOnly(bool on) {
   readOnly_ = on;
   viewport()->setCursor(on ? Qt::ArrowCursor : Qt::IBeamCursor);
-  if (on) blinkTimer_.stop();
-  else if (hasFocus()) blinkTimer_.start();
+  if (on)
+    blinkTimer_.stop();
+  else if (hasFocus())
+    blinkTimer_.start();
   cursorOn_ = !on && hasFocus();
   viewport()->update();
 }
@@ -622,7 +633,7 @@ int QTextEdit::pointSize() const { return font().pointSize(); }
 QColor QTextEdit::color() const {
   const QTextCharFormat f = currentFormat();
   return f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
-                                                       : ::QWidget::palette().color(QPalette::Text);
+                                                     : ::QWidget::palette().color(QPalette::Text);
 }
 
 QFont QTextEdit::font() const { return currentFormat().font().resolve(doc_->defaultFont()); }
@@ -800,8 +811,10 @@ void QTextEdit::scrollKey(QKeyEvent* e) {
     case Qt::Key_Home: QScrollView::setContentsPos(0, 0); break;
     case Qt::Key_End: QScrollView::setContentsPos(0, contentsHeight()); break;
     default:
-      if (e->matches(QKeySequence::Copy)) copy();
-      else e->ignore();
+      if (e->matches(QKeySequence::Copy))
+        copy();
+      else
+        e->ignore();
       return;
   }
   e->accept();
@@ -836,13 +849,18 @@ void QTextEdit::keyPressEvent(QKeyEvent* e) {
     }
     case Qt::Key_Backspace: doKeyboardAction(ActionBackspace); return;
     case Qt::Key_Delete:
-      if (shift) cut();
-      else doKeyboardAction(ActionDelete);
+      if (shift)
+        cut();
+      else
+        doKeyboardAction(ActionDelete);
       return;
     case Qt::Key_Insert:
-      if (shift) paste();
-      else if (ctrl) copy();
-      else setOverwriteMode(!overwrite_);
+      if (shift)
+        paste();
+      else if (ctrl)
+        copy();
+      else
+        setOverwriteMode(!overwrite_);
       return;
     default: break;
   }
@@ -896,7 +914,8 @@ void QTextEdit::contentsMousePressEvent(QMouseEvent* e) {
     mousePressed_ = true;
     const int hit = doc_->documentLayout()->hitTest(pos, Qt::FuzzyHit);
     if (hit >= 0) {
-      cursor_.setPosition(hit, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+      cursor_.setPosition(hit,
+                          (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     }
     cursorOn_ = !readOnly_;
     notify();
@@ -956,8 +975,10 @@ void QTextEdit::contentsMouseDoubleClickEvent(QMouseEvent* e) {
 
 void QTextEdit::contentsDragEnterEvent(QDragEnterEvent* e) {
   if (!e) return;
-  if (!readOnly_ && e->mimeData() && e->mimeData()->hasText()) e->acceptProposedAction();
-  else e->ignore();
+  if (!readOnly_ && e->mimeData() && e->mimeData()->hasText())
+    e->acceptProposedAction();
+  else
+    e->ignore();
 }
 
 void QTextEdit::contentsDragMoveEvent(QDragMoveEvent* e) {
@@ -1014,13 +1035,20 @@ void QTextEdit::contentsContextMenuEvent(QContextMenuEvent* e) {
   clearA->setEnabled(!readOnly_ && length() > 0);
   QAction* chosen = menu.exec(e->globalPos());
   if (!self || !chosen) return;
-  if (chosen == undoA) undo();
-  else if (chosen == redoA) redo();
-  else if (chosen == cutA) cut();
-  else if (chosen == copyA) copy();
-  else if (chosen == pasteA) paste();
-  else if (chosen == clearA) clear();
-  else if (chosen == allA) selectAll(true);
+  if (chosen == undoA)
+    undo();
+  else if (chosen == redoA)
+    redo();
+  else if (chosen == cutA)
+    cut();
+  else if (chosen == copyA)
+    copy();
+  else if (chosen == pasteA)
+    paste();
+  else if (chosen == clearA)
+    clear();
+  else if (chosen == allA)
+    selectAll(true);
 }
 
 }  // namespace q3

@@ -46,8 +46,18 @@ class QTextEdit : public QScrollView {
  public:
   enum KeyboardAction { ActionBackspace = 0, ActionDelete = 1, ActionReturn = 2, ActionKill = 3 };
   enum CursorAction {
-    MoveBackward = 0, MoveForward = 1, MoveWordBackward = 2, MoveWordForward = 3, MoveUp = 4, MoveDown = 5,
-    MoveLineStart = 6, MoveLineEnd = 7, MoveHome = 8, MoveEnd = 9, MovePgUp = 10, MovePgDown = 11
+    MoveBackward = 0,
+    MoveForward = 1,
+    MoveWordBackward = 2,
+    MoveWordForward = 3,
+    MoveUp = 4,
+    MoveDown = 5,
+    MoveLineStart = 6,
+    MoveLineEnd = 7,
+    MoveHome = 8,
+    MoveEnd = 9,
+    MovePgUp = 10,
+    MovePgDown = 11
   };
   enum VerticalAlignment { AlignNormal = 0, AlignSuperScript = 1, AlignSubScript = 2 };
   enum WordWrap { NoWrap = 0, WidgetWidth = 1, FixedPixelWidth = 2, FixedColumnWidth = 3 };
@@ -148,8 +158,8 @@ class QTextEdit : public QScrollView {
   void setEnabled(bool enable) override;
   void setPalette(const QPalette& palette) override;
   Q_SLOT void setFont(const QFont& font) override;
-  using WidgetOps::setPalette;
   using WidgetOps::setFont;
+  using WidgetOps::setPalette;
   QSize sizeHint() const override;
   bool eventFilter(QObject* o, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -219,8 +229,8 @@ class QTextEdit : public QScrollView {
 
   TextDocument* doc_;
   QTextCursor cursor_;
-  QMap<int, QTextCursor> extra_;                  // selections 1, 2, ...
-  QMap<int, QPair<QColor, bool>> attributes_;     // their colour and invert flag
+  QMap<int, QTextCursor> extra_;               // selections 1, 2, ...
+  QMap<int, QPair<QColor, bool>> attributes_;  // their colour and invert flag
   QBrush paper_;
   QTimer blinkTimer_;
   QTimer layoutTimer_;
@@ -229,7 +239,7 @@ class QTextEdit : public QScrollView {
   int wrapPolicy_ = AtWordBoundary;
   int wrapColumnOrWidth_ = 80;
   int undoDepth_ = 100;
-  bool rich_ = false;          // the document holds rich text
+  bool rich_ = false;  // the document holds rich text
   bool readOnly_ = false;
   bool overwrite_ = false;
   bool linkUnderline_ = true;

@@ -60,8 +60,10 @@ void QAction::update() {
   });
   for (const MenuEntry& e : items_) {
     QMenuData* md = menuData(e.menu.data());
-    if (iconSet_.isNull()) md->changeItem(e.id, menuText());
-    else md->changeItem(e.id, iconSet_, menuText());
+    if (iconSet_.isNull())
+      md->changeItem(e.id, menuText());
+    else
+      md->changeItem(e.id, iconSet_, menuText());
     md->setItemEnabled(e.id, ::QAction::isEnabled());
     md->setItemChecked(e.id, isCheckable() && isChecked());
     md->setAccel(shortcut(), e.id);

@@ -11,8 +11,7 @@ namespace q3 {
 
 QButtonGroup::QButtonGroup(::QWidget* parent, const char* name) : QGroupBox(parent, name) { init(); }
 
-QButtonGroup::QButtonGroup(const QString& title, ::QWidget* parent, const char* name)
-    : QGroupBox(title, parent, name) {
+QButtonGroup::QButtonGroup(const QString& title, ::QWidget* parent, const char* name) : QGroupBox(title, parent, name) {
   init();
 }
 
@@ -21,8 +20,7 @@ QButtonGroup::QButtonGroup(int strips, int orientation, ::QWidget* parent, const
   init();
 }
 
-QButtonGroup::QButtonGroup(int strips, int orientation, const QString& title, ::QWidget* parent,
-                           const char* name)
+QButtonGroup::QButtonGroup(int strips, int orientation, const QString& title, ::QWidget* parent, const char* name)
     : QGroupBox(strips, orientation, title, parent, name) {
   init();
 }

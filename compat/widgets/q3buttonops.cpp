@@ -48,8 +48,10 @@ void ButtonOps::applyState(int state) {
   if (state == state_) return;
   state_ = state;
   syncing_ = true;
-  if (auto* box = qobject_cast<::QCheckBox*>(button_)) box->setCheckState(Qt::CheckState(state));
-  else button_->setChecked(state != Off);
+  if (auto* box = qobject_cast<::QCheckBox*>(button_))
+    box->setCheckState(Qt::CheckState(state));
+  else
+    button_->setChecked(state != Off);
   syncing_ = false;
   button_->update();
   emitStateChanged(state);
@@ -57,8 +59,10 @@ void ButtonOps::applyState(int state) {
 
 void ButtonOps::readBackState() {
   int now;
-  if (auto* box = qobject_cast<::QCheckBox*>(button_)) now = box->checkState();
-  else now = button_->isChecked() ? On : Off;
+  if (auto* box = qobject_cast<::QCheckBox*>(button_))
+    now = box->checkState();
+  else
+    now = button_->isChecked() ? On : Off;
   if (now == state_) return;
   state_ = now;
   emitStateChanged(now);
@@ -73,8 +77,10 @@ int ButtonOps::nextState() const {
 }
 
 void ButtonOps::toggle() {
-  if (toggleType_ == Tristate) setState((state_ + 1) % 3);
-  else setOn(!isOn());
+  if (toggleType_ == Tristate)
+    setState((state_ + 1) % 3);
+  else
+    setOn(!isOn());
 }
 
 void ButtonOps::setToggleType(int type) {
@@ -93,8 +99,10 @@ void ButtonOps::setDown(bool down) { button_->setDown(down); }
 void ButtonOps::setAccel(const QKeySequence& key) { button_->setShortcut(key); }
 
 void ButtonOps::setPixmap(const QPixmap& pixmap) {
-  if (pixmap.isNull()) pixmap_.reset();
-  else pixmap_ = pixmap;
+  if (pixmap.isNull())
+    pixmap_.reset();
+  else
+    pixmap_ = pixmap;
   button_->updateGeometry();
   button_->update();
 }

@@ -84,8 +84,26 @@ class ButtonOps {
 
   /// The Qt event handlers a caller outside the class may ask for.
   enum class Handler {
-    MousePress, MouseRelease, MouseDoubleClick, MouseMove, KeyPress, KeyRelease, Paint, Move, Resize,
-    Close, ContextMenu, DragEnter, DragMove, DragLeave, Drop, Enter, Leave, Show, Hide, FocusOut,
+    MousePress,
+    MouseRelease,
+    MouseDoubleClick,
+    MouseMove,
+    KeyPress,
+    KeyRelease,
+    Paint,
+    Move,
+    Resize,
+    Close,
+    ContextMenu,
+    DragEnter,
+    DragMove,
+    DragLeave,
+    Drop,
+    Enter,
+    Leave,
+    Show,
+    Hide,
+    FocusOut,
   };
   /// Runs the button class's own handler for `e` (the event of the kind
   /// `h` names), never an override of a class derived from it: Qt 3's
@@ -123,20 +141,19 @@ template <class B>
 class ButtonBase : public WidgetBase<B>, public ButtonOps {
  public:
   template <class... A>
-    requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...))
-  ButtonBase(int toggleType, A&&... args)
+  requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...)) ButtonBase(int toggleType, A&&... args)
       : WidgetBase<B>(std::forward<A>(args)...), ButtonOps(this, toggleType) {}
 
-  using ButtonOps::setAutoRepeat;
-  using ButtonOps::setDown;
-  using ButtonOps::setText;
-  using ButtonOps::text;
   using ButtonOps::autoRepeat;
   using ButtonOps::isDown;
+  using ButtonOps::setAutoRepeat;
+  using ButtonOps::setDown;
   using ButtonOps::setOn;
-  using ButtonOps::toggle;
+  using ButtonOps::setText;
   using ButtonOps::setToggleButton;
   using ButtonOps::state;
+  using ButtonOps::text;
+  using ButtonOps::toggle;
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -305,8 +305,8 @@ void QComboBox::popup() {
     h += std::max(item->height(lb), 1);
   if (!lb || !shown) return;
   const int frame = 2 * lb->FrameOps::frameWidth();
-  const int w = std::max(width(), lb->contentsWidth() + frame +
-                                      (count() > shown ? lb->verticalScrollBar()->sizeHint().width() : 0));
+  const int w = std::max(
+      width(), lb->contentsWidth() + frame + (count() > shown ? lb->verticalScrollBar()->sizeHint().width() : 0));
   h += frame;
   lb->setVScrollBarMode(count() > shown ? QScrollView::Auto : QScrollView::AlwaysOff);
   if (!lb) return;
@@ -384,9 +384,7 @@ void QComboBox::returnPressed() {
         emit activated(current_);
         emit activated(s);
         return;
-      case NoInsertion:
-        emit activated(s);
-        return;
+      case NoInsertion: emit activated(s); return;
       case AtTop: c = 0; break;
       case AtBottom: c = count(); break;
       case BeforeCurrent: c = current_; break;
@@ -466,8 +464,7 @@ bool QComboBox::eventFilter(QObject* watched, QEvent* e) {
       case QEvent::Hide:
         if (watched == lb) poppedUp_ = false;
         break;
-      default:
-        break;
+      default: break;
     }
   } else if (ed_ && watched == ed_.data() && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);

@@ -66,9 +66,9 @@ void FrameOps::updateFrameGeometry() {
   // something else; a margin it cannot hold would differ on every resize
   // and re-enter the resize handling without end.
   const auto margin = [](long long m) { return int(std::clamp(m, 0LL, 32767LL)); };
-  frame_->setContentsMargins(margin((long long)inner.left() - outer.left()), margin((long long)inner.top() - outer.top()),
-                             margin((long long)outer.right() - inner.right()),
-                             margin((long long)outer.bottom() - inner.bottom()));
+  frame_->setContentsMargins(
+      margin((long long)inner.left() - outer.left()), margin((long long)inner.top() - outer.top()),
+      margin((long long)outer.right() - inner.right()), margin((long long)outer.bottom() - inner.bottom()));
   frame_->update();
 }
 
@@ -95,10 +95,13 @@ void FrameOps::setMargin(int m) {
 void FrameOps::setFrameRect(const QRect& r) {
   // Qt's width() and height() are ints: the far edges are kept where the
   // extents fit.
-  auto fit = [](int nearEdge, int farEdge) { return int(std::min<long long>(farEdge, nearEdge + (long long)INT_MAX - 1)); };
+  auto fit = [](int nearEdge, int farEdge) {
+    return int(std::min<long long>(farEdge, nearEdge + (long long)INT_MAX - 1));
+  };
   ownFrameRect_ = r.isValid();
-  frameRect_ = ownFrameRect_ ? QRect(QPoint(r.left(), r.top()), QPoint(fit(r.left(), r.right()), fit(r.top(), r.bottom())))
-                             : QRect();
+  frameRect_ = ownFrameRect_
+                   ? QRect(QPoint(r.left(), r.top()), QPoint(fit(r.left(), r.right()), fit(r.top(), r.bottom())))
+                   : QRect();
   updateFrameGeometry();
 }
 
@@ -146,24 +149,32 @@ void FrameOps::drawFrame(QPainter* p) {
     opt.rect = r;
     opt.lineWidth = lw;
     opt.midLineWidth = mlw;
-    if (sunken) opt.state |= QStyle::State_Sunken;
-    else if (!plain) opt.state |= QStyle::State_Raised;
+    if (sunken)
+      opt.state |= QStyle::State_Sunken;
+    else if (!plain)
+      opt.state |= QStyle::State_Raised;
     style->drawPrimitive(pe, &opt, p, frame_);
   };
 
   switch (frameShape()) {
     case NoFrame: break;
     case Box:
-      if (plain) qDrawPlainRect(p, r, fg, lw);
-      else qDrawShadeRect(p, r, pal, sunken, lw, mlw);
+      if (plain)
+        qDrawPlainRect(p, r, fg, lw);
+      else
+        qDrawShadeRect(p, r, pal, sunken, lw, mlw);
       break;
     case Panel:
-      if (plain) qDrawPlainRect(p, r, fg, lw);
-      else qDrawShadePanel(p, r, pal, sunken, lw);
+      if (plain)
+        qDrawPlainRect(p, r, fg, lw);
+      else
+        qDrawShadePanel(p, r, pal, sunken, lw);
       break;
     case WinPanel:
-      if (plain) qDrawPlainRect(p, r, fg, 2);
-      else qDrawWinPanel(p, r, pal, sunken);
+      if (plain)
+        qDrawPlainRect(p, r, fg, 2);
+      else
+        qDrawWinPanel(p, r, pal, sunken);
       break;
     case HLine:
     case VLine: {
@@ -188,8 +199,10 @@ void FrameOps::drawFrame(QPainter* p) {
       break;
     }
     case StyledPanel:
-      if (plain) qDrawPlainRect(p, r, fg, lw);
-      else styled(QStyle::PE_Frame);
+      if (plain)
+        qDrawPlainRect(p, r, fg, lw);
+      else
+        styled(QStyle::PE_Frame);
       break;
     case PopupPanel: styled(QStyle::PE_FrameMenu); break;
     case MenuBarPanel: styled(QStyle::PE_PanelMenuBar); break;

@@ -34,9 +34,23 @@ class FrameOps {
   /// Qt 3's shapes and shadows, one enumeration so that "Box | Sunken" is
   /// one style value.
   enum Style {
-    NoFrame = 0, Box = 1, Panel = 2, WinPanel = 3, HLine = 4, VLine = 5, StyledPanel = 6,
-    PopupPanel = 7, MenuBarPanel = 8, ToolBarPanel = 9, LineEditPanel = 10, TabWidgetPanel = 11,
-    MShape = 0x000f, Plain = 0x0010, Raised = 0x0020, Sunken = 0x0030, MShadow = 0x00f0
+    NoFrame = 0,
+    Box = 1,
+    Panel = 2,
+    WinPanel = 3,
+    HLine = 4,
+    VLine = 5,
+    StyledPanel = 6,
+    PopupPanel = 7,
+    MenuBarPanel = 8,
+    ToolBarPanel = 9,
+    LineEditPanel = 10,
+    TabWidgetPanel = 11,
+    MShape = 0x000f,
+    Plain = 0x0010,
+    Raised = 0x0020,
+    Sunken = 0x0030,
+    MShadow = 0x00f0
   };
 
   explicit FrameOps(::QWidget* self) : frame_(self) {}
@@ -100,8 +114,8 @@ template <class B>
 class FrameBase : public WidgetBase<B>, public FrameOps {
  public:
   template <class... A>
-    requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...))
-  explicit FrameBase(A&&... args) : WidgetBase<B>(std::forward<A>(args)...), FrameOps(this) {
+  requires(!(std::is_base_of_v<WidgetOps, std::remove_cvref_t<A>> || ...)) explicit FrameBase(A&&... args)
+      : WidgetBase<B>(std::forward<A>(args)...), FrameOps(this) {
     if constexpr (std::is_base_of_v<::QFrame, B>)
       if (B::frameStyle() != ::QFrame::NoFrame) B::setFrameStyle(::QFrame::NoFrame);
   }
@@ -110,24 +124,24 @@ class FrameBase : public WidgetBase<B>, public FrameOps {
   using enum FrameOps::Style;
 
   // Qt 6's QFrame has a non-virtual drawFrame of its own.
+  using FrameOps::contentsRect;
   using FrameOps::drawContents;
   using FrameOps::drawFrame;
-  using FrameOps::contentsRect;
   using FrameOps::frameRect;
   using FrameOps::frameShadow;
   using FrameOps::frameShape;
   using FrameOps::frameStyle;
   using FrameOps::frameWidth;
   using FrameOps::lineWidth;
+  using FrameOps::margin;
   using FrameOps::midLineWidth;
   using FrameOps::setFrameRect;
   using FrameOps::setFrameShadow;
   using FrameOps::setFrameShape;
   using FrameOps::setFrameStyle;
   using FrameOps::setLineWidth;
-  using FrameOps::setMidLineWidth;
-  using FrameOps::margin;
   using FrameOps::setMargin;
+  using FrameOps::setMidLineWidth;
 
  protected:
   void paintEvent(QPaintEvent*) override {

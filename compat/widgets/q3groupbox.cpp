@@ -14,8 +14,7 @@ namespace q3 {
 
 QGroupBox::QGroupBox(::QWidget* parent, const char* name) : FrameBase<::QGroupBox>(parent) { init(name); }
 
-QGroupBox::QGroupBox(const QString& title, ::QWidget* parent, const char* name)
-    : FrameBase<::QGroupBox>(parent) {
+QGroupBox::QGroupBox(const QString& title, ::QWidget* parent, const char* name) : FrameBase<::QGroupBox>(parent) {
   init(name);
   setTitle(title);
 }
@@ -117,9 +116,8 @@ void QGroupBox::addSpace(int size) {
   if (!grid_) return;
   const int strip = cells_ / strips_, cell = cells_ % strips_;
   if (size > 0) {
-    auto* spacer = orientation_ == qt3::Horizontal
-                       ? new QSpacerItem(0, size, QSizePolicy::Fixed, QSizePolicy::Fixed)
-                       : new QSpacerItem(size, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* spacer = orientation_ == qt3::Horizontal ? new QSpacerItem(0, size, QSizePolicy::Fixed, QSizePolicy::Fixed)
+                                                   : new QSpacerItem(size, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (orientation_ == qt3::Horizontal)
       grid_->addItem(spacer, strip, cell);
     else

@@ -38,8 +38,7 @@ class QGroupBox : public FrameBase<::QGroupBox> {
   explicit QGroupBox(::QWidget* parent = nullptr, const char* name = nullptr);
   QGroupBox(const QString& title, ::QWidget* parent = nullptr, const char* name = nullptr);
   QGroupBox(int strips, int orientation, ::QWidget* parent = nullptr, const char* name = nullptr);
-  QGroupBox(int strips, int orientation, const QString& title, ::QWidget* parent = nullptr,
-            const char* name = nullptr);
+  QGroupBox(int strips, int orientation, const QString& title, ::QWidget* parent = nullptr, const char* name = nullptr);
 
   // Qt 3 virtual functions.
   virtual void setAlignment(int alignment);

@@ -10,12 +10,9 @@
 
 namespace q3 {
 
-QLabel::QLabel(::QWidget* parent, const char* name, unsigned flags) : FrameBase<::QLabel>(parent) {
-  init(name, flags);
-}
+QLabel::QLabel(::QWidget* parent, const char* name, unsigned flags) : FrameBase<::QLabel>(parent) { init(name, flags); }
 
-QLabel::QLabel(const QString& text, ::QWidget* parent, const char* name, unsigned flags)
-    : FrameBase<::QLabel>(parent) {
+QLabel::QLabel(const QString& text, ::QWidget* parent, const char* name, unsigned flags) : FrameBase<::QLabel>(parent) {
   init(name, flags);
   QLabel::setText(text);
 }
@@ -141,8 +138,10 @@ void QLabel::drawContents(QPainter* p) {
     doc.setTextWidth(cr.width());
     const int h = qRound(doc.size().height());
     int y = cr.top();
-    if (alignment_ & qt3::AlignBottom) y = cr.bottom() + 1 - h;
-    else if (alignment_ & qt3::AlignVCenter) y = cr.top() + (cr.height() - h) / 2;
+    if (alignment_ & qt3::AlignBottom)
+      y = cr.bottom() + 1 - h;
+    else if (alignment_ & qt3::AlignVCenter)
+      y = cr.top() + (cr.height() - h) / 2;
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette = palette();
     ctx.palette.setColor(QPalette::Text, palette().color(foregroundRole()));

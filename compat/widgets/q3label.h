@@ -28,8 +28,7 @@ class QLabel : public FrameBase<::QLabel> {
  public:
   explicit QLabel(::QWidget* parent, const char* name = nullptr, unsigned flags = 0);
   QLabel(const QString& text, ::QWidget* parent, const char* name = nullptr, unsigned flags = 0);
-  QLabel(::QWidget* buddy, const QString& text, ::QWidget* parent, const char* name = nullptr,
-         unsigned flags = 0);
+  QLabel(::QWidget* buddy, const QString& text, ::QWidget* parent, const char* name = nullptr, unsigned flags = 0);
 
   QString text() const { return ::QLabel::text(); }
   /// The label's own pixmap, or null when it shows none.

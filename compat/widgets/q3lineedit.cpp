@@ -14,8 +14,7 @@ namespace q3 {
 
 QLineEdit::QLineEdit(::QWidget* parent, const char* name) : FrameBase<::QLineEdit>(parent) { init(name); }
 
-QLineEdit::QLineEdit(const QString& text, ::QWidget* parent, const char* name)
-    : FrameBase<::QLineEdit>(text, parent) {
+QLineEdit::QLineEdit(const QString& text, ::QWidget* parent, const char* name) : FrameBase<::QLineEdit>(text, parent) {
   init(name);
 }
 
@@ -45,8 +44,9 @@ void QLineEdit::setReadOnly(bool on) { ::QLineEdit::setReadOnly(on); }
 
 void QLineEdit::setEchoMode(int mode) {
   // The three modes have the same values in Qt 6; Qt 6's fourth is Qt 3's Normal.
-  ::QLineEdit::setEchoMode(mode == NoEcho ? ::QLineEdit::NoEcho
-                           : mode == Password ? ::QLineEdit::Password : ::QLineEdit::Normal);
+  ::QLineEdit::setEchoMode(mode == NoEcho     ? ::QLineEdit::NoEcho
+                           : mode == Password ? ::QLineEdit::Password
+                                              : ::QLineEdit::Normal);
 }
 
 void QLineEdit::setMaxLength(int length) { ::QLineEdit::setMaxLength(length); }

@@ -4,8 +4,7 @@
 
 namespace q3 {
 
-QProgressBar::QProgressBar(::QWidget* parent, const char* name, unsigned flags)
-    : FrameBase<::QProgressBar>(parent) {
+QProgressBar::QProgressBar(::QWidget* parent, const char* name, unsigned flags) : FrameBase<::QProgressBar>(parent) {
   init(name, flags, 100);
 }
 

@@ -10,8 +10,7 @@
 
 namespace q3 {
 
-QPushButton::QPushButton(::QWidget* parent, const char* name)
-    : ButtonBase<::QPushButton>(SingleShot, parent) {
+QPushButton::QPushButton(::QWidget* parent, const char* name) : ButtonBase<::QPushButton>(SingleShot, parent) {
   initQt3(name, 0);
 }
 

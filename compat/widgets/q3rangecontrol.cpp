@@ -19,8 +19,12 @@ QRangeControl::QRangeControl() : QRangeControl(0, 99, 1, 10, 0) {}
 
 QRangeControl::QRangeControl(int minValue, int maxValue, int lineStep, int pageStep, int value)
     // A minimum above the maximum gives the empty range at the minimum, as setRange does.
-    : min_(minValue), max_(maxValue < minValue ? minValue : maxValue), line_(magnitude(lineStep)),
-      page_(magnitude(pageStep)), val_(0), prev_(beforeFirst(minValue)) {
+    : min_(minValue),
+      max_(maxValue < minValue ? minValue : maxValue),
+      line_(magnitude(lineStep)),
+      page_(magnitude(pageStep)),
+      val_(0),
+      prev_(beforeFirst(minValue)) {
   val_ = bound(value);
 }
 

@@ -11,9 +11,7 @@ namespace {
 constexpr long long kMaxTicks = 1000;
 }  // namespace
 
-QSlider::QSlider(::QWidget* parent, const char* name) : WidgetBase<::QSlider>(parent) {
-  init(name, qt3::Vertical);
-}
+QSlider::QSlider(::QWidget* parent, const char* name) : WidgetBase<::QSlider>(parent) { init(name, qt3::Vertical); }
 
 QSlider::QSlider(int orientation, ::QWidget* parent, const char* name) : WidgetBase<::QSlider>(parent) {
   init(name, orientation);

@@ -145,28 +145,36 @@ void QSpinBox::setValue(int value) {
 
 void QSpinBox::stepUp() {
   if (edited_) interpretText();
-  if (::QSpinBox::wrapping() && static_cast<long long>(value()) + lineStep() > maxValue()) setValue(minValue());
-  else addLine();
+  if (::QSpinBox::wrapping() && static_cast<long long>(value()) + lineStep() > maxValue())
+    setValue(minValue());
+  else
+    addLine();
 }
 
 void QSpinBox::stepDown() {
   if (edited_) interpretText();
-  if (::QSpinBox::wrapping() && static_cast<long long>(value()) - lineStep() < minValue()) setValue(maxValue());
-  else subtractLine();
+  if (::QSpinBox::wrapping() && static_cast<long long>(value()) - lineStep() < minValue())
+    setValue(maxValue());
+  else
+    subtractLine();
 }
 
 void QSpinBox::selectAll() {
   if (!editor_) return;
   const int overhead = int(prefix().size() + suffix().size());
-  if (!overhead || currentValueText() == specialValueText()) editor_->::QLineEdit::selectAll();
-  else editor_->::QLineEdit::setSelection(int(prefix().size()), int(editor_->text().size()) - overhead);
+  if (!overhead || currentValueText() == specialValueText())
+    editor_->::QLineEdit::selectAll();
+  else
+    editor_->::QLineEdit::setSelection(int(prefix().size()), int(editor_->text().size()) - overhead);
 }
 
 void QSpinBox::interpretText() {
   bool ok = true;
   int v = 0;
-  if (!specialValueText().isEmpty() && text().trimmed() == specialValueText().trimmed()) v = minValue();
-  else v = mapTextToValue(&ok);
+  if (!specialValueText().isEmpty() && text().trimmed() == specialValueText().trimmed())
+    v = minValue();
+  else
+    v = mapTextToValue(&ok);
   if (ok) setValue(v);
   updateDisplay();
 }

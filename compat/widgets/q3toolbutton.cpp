@@ -16,8 +16,8 @@ QToolButton::QToolButton(::QWidget* parent, const char* name) : ButtonBase<::QTo
   ::QWidget::setFocusPolicy(Qt::NoFocus);  // Qt 3's tool buttons never take the focus
 }
 
-QToolButton::QToolButton(const QIconSet& icon, const QString& textLabel, const QString& groupText,
-                         ::QObject* receiver, const char* member, ::QWidget* toolBar, const char* name)
+QToolButton::QToolButton(const QIconSet& icon, const QString& textLabel, const QString& groupText, ::QObject* receiver,
+                         const char* member, ::QWidget* toolBar, const char* name)
     : ButtonBase<::QToolButton>(SingleShot, toolBar) {
   initQt3(name, 0);
   ::QWidget::setFocusPolicy(Qt::NoFocus);

@@ -77,9 +77,7 @@ bool HelpManager::eventFilter(::QObject* watched, QEvent* e) {
 /// Keeps a what's-this button down while the mode lasts (an application-wide filter).
 class ModeWatch : public ::QObject {
  public:
-  explicit ModeWatch(QToolButton* button) : ::QObject(button), button_(button) {
-    qApp->installEventFilter(this);
-  }
+  explicit ModeWatch(QToolButton* button) : ::QObject(button), button_(button) { qApp->installEventFilter(this); }
 
  protected:
   bool eventFilter(::QObject* watched, QEvent* e) override {

@@ -86,7 +86,8 @@ void QWidgetStack::show() {
 QSize QWidgetStack::sizeHint() const {
   QSize s(0, 0);
   for (const Page& p : pages_)
-    if (p.widget && p.widget->parent() == this) s = s.expandedTo(p.widget->sizeHint()).expandedTo(p.widget->minimumSize());
+    if (p.widget && p.widget->parent() == this)
+      s = s.expandedTo(p.widget->sizeHint()).expandedTo(p.widget->minimumSize());
   const int fw = 2 * frameWidth();
   return s + QSize(fw, fw);
 }

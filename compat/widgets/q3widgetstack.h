@@ -59,7 +59,7 @@ class QWidgetStack : public FrameBase<::QFrame> {
 
   std::vector<Page> pages_;
   QPointer<::QWidget> top_;
-  long long nextId_ = 0;      // for -1
+  long long nextId_ = 0;         // for -1
   long long nextNegative_ = -2;  // for other negative ids
 };
 

@@ -3,8 +3,7 @@
 
 namespace q3 {
 
-QDialog::QDialog(::QWidget* parent, const char* name, bool modal, unsigned flags)
-    : DialogBase<::QDialog>(parent) {
+QDialog::QDialog(::QWidget* parent, const char* name, bool modal, unsigned flags) : DialogBase<::QDialog>(parent) {
   initDialog(name, modal, flags);
 }
 

@@ -10,8 +10,7 @@ class QDialog : public DialogBase<::QDialog> {
   Q_OBJECT
 
  public:
-  explicit QDialog(::QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
-                   unsigned flags = 0);
+  explicit QDialog(::QWidget* parent = nullptr, const char* name = nullptr, bool modal = false, unsigned flags = 0);
 
  public slots:
   void showExtension(bool showIt) { DialogOps::showExtension(showIt); }

@@ -61,8 +61,8 @@ template <class B>
 class DialogBase : public WidgetBase<B>, public DialogOps {
  public:
   template <class... A>
-    requires(!(std::is_base_of_v<DialogOps, std::remove_cvref_t<A>> || ...))
-  explicit DialogBase(A&&... args) : WidgetBase<B>(std::forward<A>(args)...), DialogOps(this) {}
+  requires(!(std::is_base_of_v<DialogOps, std::remove_cvref_t<A>> || ...)) explicit DialogBase(A&&... args)
+      : WidgetBase<B>(std::forward<A>(args)...), DialogOps(this) {}
 
   QSize sizeHint() const override { return withExtension(B::sizeHint(), false); }
   QSize minimumSizeHint() const override { return withExtension(B::minimumSizeHint(), true); }

@@ -3,8 +3,7 @@
 
 namespace q3 {
 
-QDockWindow::QDockWindow(int place, ::QWidget* parent, const char* name, unsigned flags)
-    : FrameBase<::QFrame>(parent) {
+QDockWindow::QDockWindow(int place, ::QWidget* parent, const char* name, unsigned flags) : FrameBase<::QFrame>(parent) {
   (void)place;
   initQt3(name, flags);
   layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);

@@ -24,8 +24,7 @@ class QDockWindow : public FrameBase<::QFrame> {
  public:
   enum Place { InDock = 0, OutsideDock = 1 };
 
-  explicit QDockWindow(int place = InDock, ::QWidget* parent = nullptr, const char* name = nullptr,
-                       unsigned flags = 0);
+  explicit QDockWindow(int place = InDock, ::QWidget* parent = nullptr, const char* name = nullptr, unsigned flags = 0);
 
   virtual void setVerticallyStretchable(bool b);
   virtual void setHorizontallyStretchable(bool b);

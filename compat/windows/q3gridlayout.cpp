@@ -6,8 +6,10 @@ int gridRows(const ::QGridLayout* g) { return g->rowCount(); }
 int gridCols(const ::QGridLayout* g) { return g->columnCount(); }
 
 void gridAddItem(::QGridLayout* g, ::QLayoutItem* item) {
-  if (auto* own = dynamic_cast<QGridLayout*>(g)) own->qt6AddItem(item);
-  else static_cast<::QLayout*>(g)->addItem(item);
+  if (auto* own = dynamic_cast<QGridLayout*>(g))
+    own->qt6AddItem(item);
+  else
+    static_cast<::QLayout*>(g)->addItem(item);
 }
 
 // Qt 6 grows a grid to the cells its stretch settings name; a row or

@@ -16,8 +16,10 @@ int layoutMargin(const ::QLayout* layout) { return layout->contentsMargins().lef
 
 void initLayout(::QLayout* layout, int margin, int spacing, bool onWidget) {
   layout->setContentsMargins(margin, margin, margin, margin);
-  if (spacing >= 0) layout->setSpacing(spacing);
-  else if (onWidget) layout->setSpacing(margin);
+  if (spacing >= 0)
+    layout->setSpacing(spacing);
+  else if (onWidget)
+    layout->setSpacing(margin);
 }
 
 namespace {

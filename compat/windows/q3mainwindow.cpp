@@ -188,9 +188,7 @@ QMainWindow::Docked* QMainWindow::find(QDockWindow* dw) {
   return nullptr;
 }
 
-const QMainWindow::Docked* QMainWindow::find(QDockWindow* dw) const {
-  return const_cast<QMainWindow*>(this)->find(dw);
-}
+const QMainWindow::Docked* QMainWindow::find(QDockWindow* dw) const { return const_cast<QMainWindow*>(this)->find(dw); }
 
 void QMainWindow::addDockWindow(QDockWindow* dw, const QString& label, int dock, bool newLine) {
   if (!dw) return;

@@ -39,8 +39,15 @@ class QMainWindow : public WidgetBase<::QMainWindow> {
 
  public:
   /// Qt 3's Dock values.
-  enum Dock { DockUnmanaged = 0, DockTornOff = 1, DockTop = 2, DockBottom = 3, DockRight = 4, DockLeft = 5,
-              DockMinimized = 6 };
+  enum Dock {
+    DockUnmanaged = 0,
+    DockTornOff = 1,
+    DockTop = 2,
+    DockBottom = 3,
+    DockRight = 4,
+    DockLeft = 5,
+    DockMinimized = 6
+  };
 
   explicit QMainWindow(::QWidget* parent = nullptr, const char* name = nullptr, unsigned flags = 1);
 

@@ -103,8 +103,7 @@ int QMenuData::insertAny(const QString* text, const QIconSet* icon, const QPixma
   item->action_->setData(item->id_);
   QMenuItem* raw = item.get();
   place(raw, index);
-  items_.insert(index < 0 || index >= int(items_.size()) ? items_.end() : items_.begin() + index,
-                std::move(item));
+  items_.insert(index < 0 || index >= int(items_.size()) ? items_.end() : items_.begin() + index, std::move(item));
   raw->sync();
   connectAction(raw);
   return raw->id_;
@@ -127,8 +126,7 @@ int QMenuData::insertSeparator(int index) {
   item->action_->setData(item->id_);
   QMenuItem* raw = item.get();
   place(raw, index);
-  items_.insert(index < 0 || index >= int(items_.size()) ? items_.end() : items_.begin() + index,
-                std::move(item));
+  items_.insert(index < 0 || index >= int(items_.size()) ? items_.end() : items_.begin() + index, std::move(item));
   return raw->id_;
 }
 
@@ -315,9 +313,7 @@ int QMenuData::indexOf(int id) const {
   return -1;
 }
 
-int QMenuData::idAt(int index) const {
-  return index >= 0 && index < int(items_.size()) ? items_[index]->id_ : -1;
-}
+int QMenuData::idAt(int index) const { return index >= 0 && index < int(items_.size()) ? items_[index]->id_ : -1; }
 
 QMenuItem* QMenuData::itemAt(int index) const {
   return index >= 0 && index < int(items_.size()) ? items_[index].get() : nullptr;

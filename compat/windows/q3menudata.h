@@ -119,13 +119,13 @@ class QMenuData {
 
   /// Qt 3's insertItem forms come down to this one: any of text, icon set,
   /// pixmap, sub-menu or widget (null: absent). Returns the item's id.
-  int insertAny(const QString* text, const QIconSet* icon, const QPixmap* pixmap, ::QMenu* popup,
-                ::QWidget* widget, int id = -1, int index = -1);
+  int insertAny(const QString* text, const QIconSet* icon, const QPixmap* pixmap, ::QMenu* popup, ::QWidget* widget,
+                int id = -1, int index = -1);
   int insertItem(const QString& text, int id = -1, int index = -1) {
     return insertAny(&text, nullptr, nullptr, nullptr, nullptr, id, index);
   }
-  int insertItem(const QString& text, const ::QObject* receiver, const char* member,
-                 const ::QKeySequence& accel = {}, int id = -1, int index = -1);
+  int insertItem(const QString& text, const ::QObject* receiver, const char* member, const ::QKeySequence& accel = {},
+                 int id = -1, int index = -1);
   int insertItem(const QString& text, ::QMenu* popup, int id = -1, int index = -1) {
     return insertAny(&text, nullptr, nullptr, popup, nullptr, id, index);
   }

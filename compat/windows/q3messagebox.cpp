@@ -26,8 +26,8 @@ QString defaultText(int code) {
 
 }  // namespace
 
-QMessageBox::QMessageBox(const QString& caption, const QString& text, int icon, int button0, int button1,
-                         int button2, ::QWidget* parent, const char* name, bool modal, unsigned flags)
+QMessageBox::QMessageBox(const QString& caption, const QString& text, int icon, int button0, int button1, int button2,
+                         ::QWidget* parent, const char* name, bool modal, unsigned flags)
     : DialogBase<::QDialog>(parent), icon_(new QLabel(this)), text_(new QLabel(this)) {
   initDialog(name, modal, flags);
   setWindowTitle(caption);

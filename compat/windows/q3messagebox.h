@@ -27,8 +27,17 @@ class QMessageBox : public DialogBase<::QDialog> {
  public:
   enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3 };
   enum {
-    Ok = 1, Cancel = 2, Yes = 3, No = 4, Abort = 5, Retry = 6, Ignore = 7,
-    ButtonMask = 0x07, Default = 0x100, Escape = 0x200, FlagMask = 0x300
+    Ok = 1,
+    Cancel = 2,
+    Yes = 3,
+    No = 4,
+    Abort = 5,
+    Retry = 6,
+    Ignore = 7,
+    ButtonMask = 0x07,
+    Default = 0x100,
+    Escape = 0x200,
+    FlagMask = 0x300
   };
 
   QMessageBox(const QString& caption, const QString& text, int icon, int button0, int button1, int button2,

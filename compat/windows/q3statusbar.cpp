@@ -10,9 +10,7 @@
 
 namespace q3 {
 
-QStatusBar::QStatusBar(::QWidget* parent, const char* name) : WidgetBase<::QStatusBar>(parent) {
-  initQt3(name, 0);
-}
+QStatusBar::QStatusBar(::QWidget* parent, const char* name) : WidgetBase<::QStatusBar>(parent) { initQt3(name, 0); }
 
 void QStatusBar::addWidget(::QWidget* widget, int stretch, bool permanent) {
   // Qt's layouts add stretch factors up in an int: keep them within reach.
@@ -39,7 +37,8 @@ void QStatusBar::showEvent(QShowEvent* e) {
 
 void QStatusBar::relayout(std::function<void()> change) {
   if (layingOut_ > 0) {
-    QMetaObject::invokeMethod(this, [this, change = std::move(change)] { relayout(change); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, change = std::move(change)] { relayout(change); }, Qt::QueuedConnection);
     return;
   }
   QPointer<QStatusBar> self(this);  // a handler reached from the change may delete the bar

@@ -30,8 +30,10 @@ QString shownText(const QString& label) {
   QString out;
   out.reserve(label.size());
   for (int i = 0; i < label.size(); ++i) {
-    if (label[i] == u'&' && i + 1 < label.size()) ++i;
-    else if (label[i] == u'&') continue;
+    if (label[i] == u'&' && i + 1 < label.size())
+      ++i;
+    else if (label[i] == u'&')
+      continue;
     out += label[i];
   }
   return out;
@@ -42,8 +44,12 @@ QString shownText(const QString& label) {
 // --- QTab ----------------------------------------------------------------------
 
 QTab::QTab(const QTab& other)
-    : label_(other.label_), rect_(other.rect_), enabled_(other.enabled_), id_(other.id_),
-      iconSet_(other.iconSet_), bar_(other.bar_) {}
+    : label_(other.label_),
+      rect_(other.rect_),
+      enabled_(other.enabled_),
+      id_(other.id_),
+      iconSet_(other.iconSet_),
+      bar_(other.bar_) {}
 
 QTab& QTab::operator=(const QTab& other) {
   if (this == &other) return *this;
@@ -222,9 +228,7 @@ QTab* QTabBar::tab(int id) const {
   return nullptr;
 }
 
-QTab* QTabBar::tabAt(int index) const {
-  return index >= 0 && index < tabs_.size() ? tabs_[index].tab : nullptr;
-}
+QTab* QTabBar::tabAt(int index) const { return index >= 0 && index < tabs_.size() ? tabs_[index].tab : nullptr; }
 
 int QTabBar::indexOf(int id) const {
   for (int i = 0; i < tabs_.size(); ++i)
@@ -260,14 +264,21 @@ void QTabBar::initTabOption(::QStyleOptionTab* opt, const QTab* t, int position)
   if (t == current_) opt->state |= QStyle::State_Selected;
   opt->state &= ~QStyle::State_HasFocus;
   const int n = count();
-  if (n == 1) opt->position = ::QStyleOptionTab::OnlyOneTab;
-  else if (position == 0) opt->position = ::QStyleOptionTab::Beginning;
-  else if (position == n - 1) opt->position = ::QStyleOptionTab::End;
-  else opt->position = ::QStyleOptionTab::Middle;
+  if (n == 1)
+    opt->position = ::QStyleOptionTab::OnlyOneTab;
+  else if (position == 0)
+    opt->position = ::QStyleOptionTab::Beginning;
+  else if (position == n - 1)
+    opt->position = ::QStyleOptionTab::End;
+  else
+    opt->position = ::QStyleOptionTab::Middle;
   const int cur = find(current_);
-  if (cur >= 0 && cur == position - 1) opt->selectedPosition = ::QStyleOptionTab::PreviousIsSelected;
-  else if (cur >= 0 && cur == position + 1) opt->selectedPosition = ::QStyleOptionTab::NextIsSelected;
-  else opt->selectedPosition = ::QStyleOptionTab::NotAdjacent;
+  if (cur >= 0 && cur == position - 1)
+    opt->selectedPosition = ::QStyleOptionTab::PreviousIsSelected;
+  else if (cur >= 0 && cur == position + 1)
+    opt->selectedPosition = ::QStyleOptionTab::NextIsSelected;
+  else
+    opt->selectedPosition = ::QStyleOptionTab::NotAdjacent;
 }
 
 void QTabBar::layoutTabs() {
@@ -304,9 +315,7 @@ void QTabBar::setToolTip(int index, const QString& tip) {
 
 void QTabBar::removeToolTip(int index) { setToolTip(index, QString()); }
 
-QString QTabBar::toolTip(int index) const {
-  return index >= 0 && index < tabs_.size() ? tabs_[index].tip : QString();
-}
+QString QTabBar::toolTip(int index) const { return index >= 0 && index < tabs_.size() ? tabs_[index].tip : QString(); }
 
 void QTabBar::setCurrentTab(int id) {
   // Qt 3's int form hands the tab to the virtual tab form.
@@ -349,8 +358,10 @@ void QTabBar::paint(QPainter* p, QTab* t, bool selected) const {
   if (!p || !t || !p->isActive()) return;
   ::QStyleOptionTab opt;
   initTabOption(&opt, t, std::max(find(t), 0));
-  if (selected) opt.state |= QStyle::State_Selected;
-  else opt.state &= ~QStyle::State_Selected;
+  if (selected)
+    opt.state |= QStyle::State_Selected;
+  else
+    opt.state &= ~QStyle::State_Selected;
   style()->drawControl(QStyle::CE_TabBarTabShape, &opt, p, this);
   // The label's box, centred in the tab.
   const QSize s = labelSize(t);
@@ -372,8 +383,7 @@ void QTabBar::paintLabel(QPainter* p, const QRect& br, QTab* t, bool hasFocus) c
   }
   QPalette pal = palette();
   if (!enabled) pal.setCurrentColorGroup(QPalette::Disabled);
-  style()->drawItemText(p, r, Qt::AlignCenter | Qt::TextShowMnemonic, pal, enabled, t->text(),
-                        QPalette::WindowText);
+  style()->drawItemText(p, r, Qt::AlignCenter | Qt::TextShowMnemonic, pal, enabled, t->text(), QPalette::WindowText);
   if (hasFocus) {
     QStyleOptionFocusRect f;
     f.initFrom(this);
@@ -416,8 +426,10 @@ void QTabBar::mouseReleaseEvent(QMouseEvent* e) { e->ignore(); }
 void QTabBar::keyPressEvent(QKeyEvent* e) {
   const int at = find(current_);
   int step = 0;
-  if (e->key() == Qt::Key_Left) step = -1;
-  else if (e->key() == Qt::Key_Right) step = 1;
+  if (e->key() == Qt::Key_Left)
+    step = -1;
+  else if (e->key() == Qt::Key_Right)
+    step = 1;
   if (isRightToLeft()) step = -step;
   if (!step || at < 0) {
     e->ignore();

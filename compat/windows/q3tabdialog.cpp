@@ -46,9 +46,7 @@ void QTabDialog::addTab(::QWidget* page, const QIconSet& icon, const QString& la
 
 void QTabDialog::addTab(::QWidget* page, QTab* tab) { tabs_->addTab(page, tab); }
 
-void QTabDialog::insertTab(::QWidget* page, const QString& label, int index) {
-  tabs_->insertTab(page, label, index);
-}
+void QTabDialog::insertTab(::QWidget* page, const QString& label, int index) { tabs_->insertTab(page, label, index); }
 
 void QTabDialog::insertTab(::QWidget* page, const QIconSet& icon, const QString& label, int index) {
   tabs_->insertTab(page, icon, label, index);
@@ -119,9 +117,11 @@ void QTabDialog::setButton(Kind kind, const QString& text) {
 
 void QTabDialog::arrangeButtons() {
   while (QLayoutItem* item = row_->takeAt(0)) delete item;
-  for (Kind k : {Help, Default}) if (::QPushButton* b = slot(k)) row_->addWidget(b);
+  for (Kind k : {Help, Default})
+    if (::QPushButton* b = slot(k)) row_->addWidget(b);
   row_->addStretch(1);
-  for (Kind k : {Ok, Apply, Cancel}) if (::QPushButton* b = slot(k)) row_->addWidget(b);
+  for (Kind k : {Ok, Apply, Cancel})
+    if (::QPushButton* b = slot(k)) row_->addWidget(b);
 }
 
 void QTabDialog::setOkButton(const QString& text) { setButton(Ok, text); }

@@ -31,8 +31,7 @@ class QTabDialog : public DialogBase<::QDialog> {
   Q_OBJECT
 
  public:
-  explicit QTabDialog(::QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
-                      unsigned flags = 0);
+  explicit QTabDialog(::QWidget* parent = nullptr, const char* name = nullptr, bool modal = false, unsigned flags = 0);
   ~QTabDialog() override;
 
   void show() override;

@@ -88,9 +88,7 @@ void QTabWidget::setTabBar(QTabBar* bar) {
 
 void QTabWidget::addTab(::QWidget* page, const QString& label) { insertTab(page, label); }
 
-void QTabWidget::addTab(::QWidget* page, const QIconSet& icon, const QString& label) {
-  insertTab(page, icon, label);
-}
+void QTabWidget::addTab(::QWidget* page, const QIconSet& icon, const QString& label) { insertTab(page, icon, label); }
 
 void QTabWidget::addTab(::QWidget* page, QTab* tab) { insertTab(page, tab); }
 

@@ -20,8 +20,8 @@ QToolBar::QToolBar(const QString& label, QMainWindow* mainWindow, int dock, bool
   setWindowTitle(label);
 }
 
-QToolBar::QToolBar(const QString& label, QMainWindow* mainWindow, ::QWidget* parent, bool newLine,
-                   const char* name, unsigned flags)
+QToolBar::QToolBar(const QString& label, QMainWindow* mainWindow, ::QWidget* parent, bool newLine, const char* name,
+                   unsigned flags)
     : QDockWindow(InDock, parent, name, flags),
       mainWindow_(mainWindow),
       label_(label),

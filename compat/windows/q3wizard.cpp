@@ -25,8 +25,7 @@ void clearRow(::QLayout* row) {
 
 }  // namespace
 
-QWizard::QWizard(::QWidget* parent, const char* name, bool modal, unsigned flags)
-    : DialogBase<::QDialog>(parent) {
+QWizard::QWizard(::QWidget* parent, const char* name, bool modal, unsigned flags) : DialogBase<::QDialog>(parent) {
   initDialog(name, modal, flags);
   auto* title = new QLabel(this);
   auto* stack = new QStackedWidget(this);
@@ -92,8 +91,10 @@ QWizard::~QWizard() {
 }
 
 void QWizard::show() {
-  if (current_) showPage(current_);
-  else showPage(page(0));
+  if (current_)
+    showPage(current_);
+  else
+    showPage(page(0));
   WidgetOps::show();
 }
 

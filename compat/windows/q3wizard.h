@@ -42,8 +42,7 @@ class QWizard : public DialogBase<::QDialog> {
   // Plain Qt widgets, spelt as Qt 3 spelt them in slot signatures.
   using QWidget = ::QWidget;
 
-  explicit QWizard(::QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
-                   unsigned flags = 0);
+  explicit QWizard(::QWidget* parent = nullptr, const char* name = nullptr, bool modal = false, unsigned flags = 0);
   ~QWizard() override;
 
   void show() override;

@@ -35,12 +35,11 @@ struct Globals {
   // What the cursor wrappers point through: null until the cursors exist,
   // so that using one before the application is a RuntimeError.
   QCursor* cursorRefs[16] = {};
-  QColor colors[19] = {
-      QColor(Qt::darkYellow), QColor(Qt::darkMagenta), QColor(Qt::darkCyan), QColor(Qt::darkBlue),
-      QColor(Qt::darkGreen), QColor(Qt::darkRed), QColor(Qt::yellow), QColor(Qt::magenta),
-      QColor(Qt::cyan), QColor(Qt::blue), QColor(Qt::green), QColor(Qt::red),
-      QColor(Qt::lightGray), QColor(Qt::gray), QColor(Qt::darkGray), QColor(Qt::white),
-      QColor(Qt::black), QColor(Qt::color1), QColor(Qt::color0)};
+  QColor colors[19] = {QColor(Qt::darkYellow), QColor(Qt::darkMagenta), QColor(Qt::darkCyan), QColor(Qt::darkBlue),
+                       QColor(Qt::darkGreen),  QColor(Qt::darkRed),     QColor(Qt::yellow),   QColor(Qt::magenta),
+                       QColor(Qt::cyan),       QColor(Qt::blue),        QColor(Qt::green),    QColor(Qt::red),
+                       QColor(Qt::lightGray),  QColor(Qt::gray),        QColor(Qt::darkGray), QColor(Qt::white),
+                       QColor(Qt::black),      QColor(Qt::color1),      QColor(Qt::color0)};
 };
 
 Globals* globals() {
@@ -49,34 +48,45 @@ Globals* globals() {
 }
 
 const Qt::CursorShape cursorShapes[16] = {
-    Qt::WhatsThisCursor, Qt::ForbiddenCursor, Qt::PointingHandCursor, Qt::SplitHCursor, Qt::SplitVCursor,
-    Qt::BlankCursor, Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
-    Qt::SizeVerCursor, Qt::IBeamCursor, Qt::WaitCursor, Qt::CrossCursor, Qt::UpArrowCursor, Qt::ArrowCursor};
+    Qt::WhatsThisCursor, Qt::ForbiddenCursor, Qt::PointingHandCursor, Qt::SplitHCursor,
+    Qt::SplitVCursor,    Qt::BlankCursor,     Qt::SizeAllCursor,      Qt::SizeFDiagCursor,
+    Qt::SizeBDiagCursor, Qt::SizeHorCursor,   Qt::SizeVerCursor,      Qt::IBeamCursor,
+    Qt::WaitCursor,      Qt::CrossCursor,     Qt::UpArrowCursor,      Qt::ArrowCursor};
 
-const char* const cursorNames[16] = {
-    "whatsThisCursor", "forbiddenCursor", "pointingHandCursor", "splitHCursor", "splitVCursor", "blankCursor",
-    "sizeAllCursor", "sizeFDiagCursor", "sizeBDiagCursor", "sizeHorCursor", "sizeVerCursor", "ibeamCursor",
-    "waitCursor", "crossCursor", "upArrowCursor", "arrowCursor"};
+const char* const cursorNames[16] = {"whatsThisCursor", "forbiddenCursor", "pointingHandCursor", "splitHCursor",
+                                     "splitVCursor",    "blankCursor",     "sizeAllCursor",      "sizeFDiagCursor",
+                                     "sizeBDiagCursor", "sizeHorCursor",   "sizeVerCursor",      "ibeamCursor",
+                                     "waitCursor",      "crossCursor",     "upArrowCursor",      "arrowCursor"};
 const char* const colorNames[19] = {
-    "darkYellow", "darkMagenta", "darkCyan", "darkBlue", "darkGreen", "darkRed", "yellow", "magenta", "cyan",
-    "blue", "green", "red", "lightGray", "gray", "darkGray", "white", "black", "color1", "color0"};
+    "darkYellow", "darkMagenta", "darkCyan",  "darkBlue", "darkGreen", "darkRed", "yellow", "magenta", "cyan",  "blue",
+    "green",      "red",         "lightGray", "gray",     "darkGray",  "white",   "black",  "color1",  "color0"};
 const char* const charNames[5] = {"nbsp", "byteOrderSwapped", "byteOrderMark", "replacement", "null"};
 
 PyObject* addInstances() {
   Globals* g = globals();
-  sipInstanceDef moduleTable[] = {
-      {"qApp", &sipQtcApp, &sipClass_QApplication, sipSimpleWrapper | sipIndirectPointer}, {}};
+  sipInstanceDef moduleTable[] = {{"qApp", &sipQtcApp, &sipClass_QApplication, sipSimpleWrapper | sipIndirectPointer},
+                                  {}};
   sipInstanceDef stringTable[] = {{"null", &g->null, &sipClass_QString, sipSimpleWrapper}, {}};
   sipInstanceDef charTable[6] = {};
   for (int i = 0; i < 5; ++i) charTable[i] = {charNames[i], &g->chars[i], &sipClass_QChar, sipSimpleWrapper};
   sipInstanceDef qtTable[16 + 19 + 1] = {};
-  for (int i = 0; i < 16; ++i) qtTable[i] = {cursorNames[i], &g->cursorRefs[i], &sipClass_QCursor, sipSimpleWrapper | sipIndirectPointer};
+  for (int i = 0; i < 16; ++i)
+    qtTable[i] = {cursorNames[i], &g->cursorRefs[i], &sipClass_QCursor, sipSimpleWrapper | sipIndirectPointer};
   for (int i = 0; i < 19; ++i) qtTable[16 + i] = {colorNames[i], &g->colors[i], &sipClass_QColor, sipSimpleWrapper};
 
   PyObject* r = sipAddInstances(moduleRecord.dict, moduleTable);
-  if (r) { Py_DECREF(r); r = sipAddInstances(reinterpret_cast<PyObject*>(sipClass_QString), stringTable); }
-  if (r) { Py_DECREF(r); r = sipAddInstances(reinterpret_cast<PyObject*>(sipClass_QChar), charTable); }
-  if (r) { Py_DECREF(r); r = sipAddInstances(reinterpret_cast<PyObject*>(sipClass_Qt), qtTable); }
+  if (r) {
+    Py_DECREF(r);
+    r = sipAddInstances(reinterpret_cast<PyObject*>(sipClass_QString), stringTable);
+  }
+  if (r) {
+    Py_DECREF(r);
+    r = sipAddInstances(reinterpret_cast<PyObject*>(sipClass_QChar), charTable);
+  }
+  if (r) {
+    Py_DECREF(r);
+    r = sipAddInstances(reinterpret_cast<PyObject*>(sipClass_Qt), qtTable);
+  }
   return r;
 }
 
@@ -145,8 +155,7 @@ PyMethodDef functions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "libqtc", nullptr, -1, functions,
-                         nullptr, nullptr, nullptr, nullptr};
+PyModuleDef moduleDef = {PyModuleDef_HEAD_INIT, "libqtc", nullptr, -1, functions, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -29,7 +29,10 @@ const char* const proxySlotTable[] = {
 };
 
 PyObject* obj(void* p, PyTypeObject* cls) { return sipMapCppToSelfTemp(p, cls); }
-template <class T> PyObject* copy(void* p, PyTypeObject* cls) { return sipWrapNew(new T(*static_cast<T*>(p)), cls); }
+template <class T>
+PyObject* copy(void* p, PyTypeObject* cls) {
+  return sipWrapNew(new T(*static_cast<T*>(p)), cls);
+}
 int num(void* p) { return *static_cast<int*>(p); }
 
 }  // namespace
@@ -44,15 +47,19 @@ void sipProxyqt::proxySlot(QAction* a0) {
 }
 void sipProxyqt::proxySlot(int a0, QListBoxItem* a1, const QPoint& a2) {
   void* a[] = {&a0, a1, const_cast<QPoint*>(&a2)};
-  deliver([](void* const* a) {
-    return Py_BuildValue("(iNN)", num(a[0]), obj(a[1], sipClass_QListBoxItem), copy<QPoint>(a[2], sipClass_QPoint));
-  }, a);
+  deliver(
+      [](void* const* a) {
+        return Py_BuildValue("(iNN)", num(a[0]), obj(a[1], sipClass_QListBoxItem), copy<QPoint>(a[2], sipClass_QPoint));
+      },
+      a);
 }
 void sipProxyqt::proxySlot(QListBoxItem* a0, const QPoint& a1) {
   void* a[] = {a0, const_cast<QPoint*>(&a1)};
-  deliver([](void* const* a) {
-    return Py_BuildValue("(NN)", obj(a[0], sipClass_QListBoxItem), copy<QPoint>(a[1], sipClass_QPoint));
-  }, a);
+  deliver(
+      [](void* const* a) {
+        return Py_BuildValue("(NN)", obj(a[0], sipClass_QListBoxItem), copy<QPoint>(a[1], sipClass_QPoint));
+      },
+      a);
 }
 void sipProxyqt::proxySlot(QListBoxItem* a0) {
   void* a[] = {a0};
@@ -64,22 +71,30 @@ void sipProxyqt::proxySlot(QListViewItem* a0, int a1) {
 }
 void sipProxyqt::proxySlot(QListViewItem* a0, int a1, const QString& a2) {
   void* a[] = {a0, &a1, const_cast<QString*>(&a2)};
-  deliver([](void* const* a) {
-    return Py_BuildValue("(NiN)", obj(a[0], sipClass_QListViewItem), num(a[1]), copy<QString>(a[2], sipClass_QString));
-  }, a);
+  deliver(
+      [](void* const* a) {
+        return Py_BuildValue("(NiN)", obj(a[0], sipClass_QListViewItem), num(a[1]),
+                             copy<QString>(a[2], sipClass_QString));
+      },
+      a);
 }
 void sipProxyqt::proxySlot(int a0, QListViewItem* a1, const QPoint& a2, int a3) {
   void* a[] = {&a0, a1, const_cast<QPoint*>(&a2), &a3};
-  deliver([](void* const* a) {
-    return Py_BuildValue("(iNNi)", num(a[0]), obj(a[1], sipClass_QListViewItem), copy<QPoint>(a[2], sipClass_QPoint),
-                         num(a[3]));
-  }, a);
+  deliver(
+      [](void* const* a) {
+        return Py_BuildValue("(iNNi)", num(a[0]), obj(a[1], sipClass_QListViewItem),
+                             copy<QPoint>(a[2], sipClass_QPoint), num(a[3]));
+      },
+      a);
 }
 void sipProxyqt::proxySlot(QListViewItem* a0, const QPoint& a1, int a2) {
   void* a[] = {a0, const_cast<QPoint*>(&a1), &a2};
-  deliver([](void* const* a) {
-    return Py_BuildValue("(NNi)", obj(a[0], sipClass_QListViewItem), copy<QPoint>(a[1], sipClass_QPoint), num(a[2]));
-  }, a);
+  deliver(
+      [](void* const* a) {
+        return Py_BuildValue("(NNi)", obj(a[0], sipClass_QListViewItem), copy<QPoint>(a[1], sipClass_QPoint),
+                             num(a[2]));
+      },
+      a);
 }
 void sipProxyqt::proxySlot(QListViewItem* a0) {
   void* a[] = {a0};

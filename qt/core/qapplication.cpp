@@ -38,11 +38,11 @@ char** makeArgvFromList(PyObject* list, int n) {
   for (int i = 0; i < n; ++i) {
     PyObject* item = PyList_GET_ITEM(list, i);
     PyObject* bytes = PyUnicode_Check(item) ? PyUnicode_EncodeFSDefault(item)
-                      : PyBytes_Check(item) ? Py_NewRef(item) : nullptr;
+                      : PyBytes_Check(item) ? Py_NewRef(item)
+                                            : nullptr;
     if (!bytes) {
       if (!PyErr_Occurred())
-        PyErr_Format(PyExc_TypeError, "argument %d of QApplication() must be a str, not %s", i,
-                     Py_TYPE(item)->tp_name);
+        PyErr_Format(PyExc_TypeError, "argument %d of QApplication() must be a str, not %s", i, Py_TYPE(item)->tp_name);
       return nullptr;  // the block is left: Qt never saw it
     }
     block[i] = block[n + 1 + i] = strdup(PyBytes_AS_STRING(bytes));
@@ -97,11 +97,9 @@ std::string missingDisplay(char** argv, int n) {
   auto close = x11 ? reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay")) : nullptr;
   if (!open || !close) return {};
   void* d = nullptr;
-  Py_BEGIN_ALLOW_THREADS
-  d = open(display);
+  Py_BEGIN_ALLOW_THREADS d = open(display);
   if (d) close(d);
-  Py_END_ALLOW_THREADS
-  if (d) return {};
+  Py_END_ALLOW_THREADS if (d) return {};
   return std::string("cannot connect to the X display \"") + display + "\"";
 }
 

@@ -27,8 +27,7 @@ inline QClipboard* clipboard() {
 }
 
 inline q3::QDesktopWidget* desktop() {
-  if (!QCoreApplication::instance())
-    throw sipError{PyExc_RuntimeError, "QApplication.desktop() needs a QApplication"};
+  if (!QCoreApplication::instance()) throw sipError{PyExc_RuntimeError, "QApplication.desktop() needs a QApplication"};
   q3::QDesktopWidget* d = q3::QDesktopWidget::instance();
   if (!d) throw sipError{PyExc_RuntimeError, "QApplication.desktop() is first asked on the GUI thread"};
   return d;

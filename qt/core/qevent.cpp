@@ -51,7 +51,9 @@ int fromQt6(int qt6Type) {
 }
 
 template <class E>
-bool is(void* p) { return dynamic_cast<E*>(static_cast<QEvent*>(p)) != nullptr; }
+bool is(void* p) {
+  return dynamic_cast<E*>(static_cast<QEvent*>(p)) != nullptr;
+}
 
 // Qt 3's focus reason was process-wide: the reason of the last focus change
 // (or the one the application set), with one previous value to go back to.
@@ -93,17 +95,31 @@ namespace {
 // child event), so a plain or custom event made from Python never carries it.
 bool plainType(int qt6Type) {
   switch (qt6Type) {
-    case QEvent::None: case QEvent::Leave: case QEvent::Create: case QEvent::Destroy: case QEvent::Quit:
-    case QEvent::ParentChange: case QEvent::WindowActivate: case QEvent::WindowDeactivate:
-    case QEvent::ShowToParent: case QEvent::HideToParent: case QEvent::WindowTitleChange:
-    case QEvent::WindowIconChange: case QEvent::FontChange: case QEvent::ApplicationFontChange:
-    case QEvent::ApplicationPaletteChange: case QEvent::PaletteChange: case QEvent::Clipboard:
-    case QEvent::Speech: case QEvent::DeferredDelete: case QEvent::DragResponse:
-    case QEvent::LayoutRequest: case QEvent::ShowWindowRequest: case QEvent::ActivateControl:
-    case QEvent::DeactivateControl:
-      return true;
-    default:
-      return qt6Type >= kFirstFreeQt6Type;
+    case QEvent::None:
+    case QEvent::Leave:
+    case QEvent::Create:
+    case QEvent::Destroy:
+    case QEvent::Quit:
+    case QEvent::ParentChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange:
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::PaletteChange:
+    case QEvent::Clipboard:
+    case QEvent::Speech:
+    case QEvent::DeferredDelete:
+    case QEvent::DragResponse:
+    case QEvent::LayoutRequest:
+    case QEvent::ShowWindowRequest:
+    case QEvent::ActivateControl:
+    case QEvent::DeactivateControl: return true;
+    default: return qt6Type >= kFirstFreeQt6Type;
   }
 }
 
@@ -204,7 +220,8 @@ KeyEvent::KeyEvent(QEvent::Type t, int key, int ascii, int state, const QString&
       state_(state) {}
 
 QEvent* newKeyEvent(long type, int key, int ascii, int state, const QString* text, bool autorep, short count) {
-  return new KeyEvent(checkedType(type, {QEvent::KeyPress, QEvent::KeyRelease, QEvent::ShortcutOverride}), key, ascii, state, text ? *text : QString(), autorep, count);
+  return new KeyEvent(checkedType(type, {QEvent::KeyPress, QEvent::KeyRelease, QEvent::ShortcutOverride}), key, ascii,
+                      state, text ? *text : QString(), autorep, count);
 }
 
 int keyAscii(const QKeyEvent* e) {
@@ -225,13 +242,15 @@ int keyStateAfter(const QKeyEvent* e) {
 }
 
 QEvent* newMouseEvent(long type, const QPoint& pos, const QPoint* global, int button, int state) {
-  const QEvent::Type t = checkedType(type, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                            QEvent::MouseButtonDblClick, QEvent::MouseMove});
+  const QEvent::Type t = checkedType(
+      type, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseMove});
   const Qt::MouseButton b = q3::mouseButtonToQt6(button);
   // Qt 3 gives the state before the event, Qt 6 the buttons after it.
   Qt::MouseButtons after = q3::mouseButtonsToQt6(state);
-  if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) after |= b;
-  else if (t == QEvent::MouseButtonRelease) after &= ~b;
+  if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick)
+    after |= b;
+  else if (t == QEvent::MouseButtonRelease)
+    after &= ~b;
   const QPoint g = global ? *global : (qGuiApp ? QCursor::pos() : pos);
   return new QMouseEvent(t, QPointF(pos), QPointF(g), b, after, q3::modifiersToQt6(state));
 }
@@ -322,7 +341,8 @@ QByteArray dropEncodedData(const QDropEvent* e, const char* format) {
 
 QByteArray dropData(const QDropEvent* e, const char* format) {
   // Qt 3's data() asks encodedData through the virtual table.
-  if (auto* d = dynamic_cast<const q3::DropEvent*>(e)) return static_cast<const q3::QMimeSource*>(d)->encodedData(format);
+  if (auto* d = dynamic_cast<const q3::DropEvent*>(e))
+    return static_cast<const q3::QMimeSource*>(d)->encodedData(format);
   return dropEncodedData(e, format);
 }
 
@@ -357,22 +377,71 @@ PyTypeObject* sipQEventSubClassConvertor(void* p) {
   PyTypeObject* cls = nullptr;
   bool fits = true;
   switch (t) {
-    case Timer: cls = sipClass_QTimerEvent; fits = is<QTimerEvent>(p); break;
-    case MouseButtonPress: case MouseButtonRelease: case MouseButtonDblClick: case MouseMove:
-      cls = sipClass_QMouseEvent; fits = is<QMouseEvent>(p); break;
-    case KeyPress: case KeyRelease: cls = sipClass_QKeyEvent; fits = is<QKeyEvent>(p); break;
-    case FocusIn: case FocusOut: cls = sipClass_QFocusEvent; fits = is<QFocusEvent>(p); break;
-    case Paint: cls = sipClass_QPaintEvent; fits = is<QPaintEvent>(p); break;
-    case Move: cls = sipClass_QMoveEvent; fits = is<QMoveEvent>(p); break;
-    case Resize: cls = sipClass_QResizeEvent; fits = is<QResizeEvent>(p); break;
-    case Show: cls = sipClass_QShowEvent; fits = is<QShowEvent>(p); break;
-    case Hide: cls = sipClass_QHideEvent; fits = is<QHideEvent>(p); break;
-    case Close: cls = sipClass_QCloseEvent; fits = is<QCloseEvent>(p); break;
-    case DragEnter: cls = sipClass_QDragEnterEvent; fits = is<QDragEnterEvent>(p); break;
-    case DragMove: cls = sipClass_QDragMoveEvent; fits = is<QDragMoveEvent>(p); break;
-    case DragLeave: cls = sipClass_QDragLeaveEvent; fits = is<QDragLeaveEvent>(p); break;
-    case Drop: cls = sipClass_QDropEvent; fits = is<QDropEvent>(p); break;
-    case ContextMenu: cls = sipClass_QContextMenuEvent; fits = is<QContextMenuEvent>(p); break;
+    case Timer:
+      cls = sipClass_QTimerEvent;
+      fits = is<QTimerEvent>(p);
+      break;
+    case MouseButtonPress:
+    case MouseButtonRelease:
+    case MouseButtonDblClick:
+    case MouseMove:
+      cls = sipClass_QMouseEvent;
+      fits = is<QMouseEvent>(p);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      cls = sipClass_QKeyEvent;
+      fits = is<QKeyEvent>(p);
+      break;
+    case FocusIn:
+    case FocusOut:
+      cls = sipClass_QFocusEvent;
+      fits = is<QFocusEvent>(p);
+      break;
+    case Paint:
+      cls = sipClass_QPaintEvent;
+      fits = is<QPaintEvent>(p);
+      break;
+    case Move:
+      cls = sipClass_QMoveEvent;
+      fits = is<QMoveEvent>(p);
+      break;
+    case Resize:
+      cls = sipClass_QResizeEvent;
+      fits = is<QResizeEvent>(p);
+      break;
+    case Show:
+      cls = sipClass_QShowEvent;
+      fits = is<QShowEvent>(p);
+      break;
+    case Hide:
+      cls = sipClass_QHideEvent;
+      fits = is<QHideEvent>(p);
+      break;
+    case Close:
+      cls = sipClass_QCloseEvent;
+      fits = is<QCloseEvent>(p);
+      break;
+    case DragEnter:
+      cls = sipClass_QDragEnterEvent;
+      fits = is<QDragEnterEvent>(p);
+      break;
+    case DragMove:
+      cls = sipClass_QDragMoveEvent;
+      fits = is<QDragMoveEvent>(p);
+      break;
+    case DragLeave:
+      cls = sipClass_QDragLeaveEvent;
+      fits = is<QDragLeaveEvent>(p);
+      break;
+    case Drop:
+      cls = sipClass_QDropEvent;
+      fits = is<QDropEvent>(p);
+      break;
+    case ContextMenu:
+      cls = sipClass_QContextMenuEvent;
+      fits = is<QContextMenuEvent>(p);
+      break;
     default: cls = t >= User ? sipClass_QCustomEvent : sipClass_QEvent; break;
   }
   return fits ? cls : sipClass_QEvent;

@@ -75,7 +75,7 @@ class CustomEvent : public q3::QCustomEvent {
 QEvent* newEvent(long type);
 q3::QCustomEvent* newCustomEvent(long type, PyObject* data);
 QEvent* copyCustomEvent(const QEvent* e);
-PyObject* customData(QEvent* e);        // borrowed; null when none
+PyObject* customData(QEvent* e);  // borrowed; null when none
 void setCustomData(QEvent* e, PyObject* data);
 
 QEvent* newCloseEvent();

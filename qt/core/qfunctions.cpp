@@ -81,10 +81,10 @@ void scrollEffect(QWidget* w, int orient, int time) {
   if (time == 0 || !(orient & 15)) return;
   // The widget grows from its edge opposite the direction it rolls out in.
   QRect start = full;
-  if (orient & 1) start.setHeight(1);                       // down: from the top
-  if (orient & 2) start.setTop(full.bottom());              // up: from the bottom
-  if (orient & 4) start.setWidth(1);                        // right: from the left
-  if (orient & 8) start.setLeft(full.right());              // left: from the right
+  if (orient & 1) start.setHeight(1);           // down: from the top
+  if (orient & 2) start.setTop(full.bottom());  // up: from the bottom
+  if (orient & 4) start.setWidth(1);            // right: from the left
+  if (orient & 8) start.setLeft(full.right());  // left: from the right
   auto* a = new QPropertyAnimation(w, "geometry", w);
   a->setDuration(time < 0 ? kDefaultEffectTime : time);
   a->setStartValue(start);

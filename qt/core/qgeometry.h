@@ -42,11 +42,14 @@ inline void setPoint(q3::QPointArray& a, int index, int x, int y) {
 // The size types a Qt 3 policy may hold; anything else has no meaning in Qt 6.
 inline QSizePolicy::Policy sizeType(long t) {
   switch (t) {
-    case q3::qt3::Fixed: case q3::qt3::Minimum: case q3::qt3::Ignored: case q3::qt3::MinimumExpanding:
-    case q3::qt3::Maximum: case q3::qt3::Preferred: case q3::qt3::Expanding:
-      return q3::sizeTypeToQt6(int(t));
-    default:
-      throw sipError{PyExc_ValueError, "unknown size type"};
+    case q3::qt3::Fixed:
+    case q3::qt3::Minimum:
+    case q3::qt3::Ignored:
+    case q3::qt3::MinimumExpanding:
+    case q3::qt3::Maximum:
+    case q3::qt3::Preferred:
+    case q3::qt3::Expanding: return q3::sizeTypeToQt6(int(t));
+    default: throw sipError{PyExc_ValueError, "unknown size type"};
   }
 }
 

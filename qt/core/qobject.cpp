@@ -20,8 +20,10 @@ void connectionMessages(QtMsgType type, const QMessageLogContext& context, const
   QString text = message;
   if (context.category && std::strcmp(context.category, "qt.core.qobject.connect") == 0)
     text.remove(QStringLiteral("q3::"));
-  if (nextHandler) nextHandler(type, context, text);
-  else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  if (nextHandler)
+    nextHandler(type, context, text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
 }  // namespace

@@ -19,15 +19,18 @@ namespace qtc {
 void installConnectionMessages();
 
 /// Gives a new object its Qt 3 name, virtually (as Qt 3's constructors did not).
-template <class T> T* named(T* o, const char* name) {
+template <class T>
+T* named(T* o, const char* name) {
   if (name) o->setObjectName(QString::fromUtf8(name));
   return o;
 }
 
 /// Qt 3's setName, without reaching a Python override.
 inline void setName(QObject* o, const char* name) {
-  if (q3::ObjectOps* ops = q3::objectOps(o)) ops->q3::ObjectOps::setName(name);
-  else o->setObjectName(QString::fromUtf8(name ? name : ""));
+  if (q3::ObjectOps* ops = q3::objectOps(o))
+    ops->q3::ObjectOps::setName(name);
+  else
+    o->setObjectName(QString::fromUtf8(name ? name : ""));
 }
 
 }  // namespace qtc

@@ -112,7 +112,8 @@ class XpmLines {
       }
       PyObject* item = PyList_GET_ITEM(list, i);
       PyObject* b = PyUnicode_Check(item) ? PyUnicode_AsEncodedString(item, "utf-8", "surrogateescape")
-                    : PyBytes_Check(item) ? Py_NewRef(item) : nullptr;
+                    : PyBytes_Check(item) ? Py_NewRef(item)
+                                          : nullptr;
       if (!b) {
         if (!PyErr_Occurred())
           PyErr_Format(PyExc_TypeError, "expected string or Unicode object, %.200s found", Py_TYPE(item)->tp_name);

@@ -20,8 +20,7 @@ namespace qtc {
 // Qt 6 ends the process when a pixmap (or a font database, for rich text) is
 // needed before the application; Qt 3 programs that do so get an exception
 // instead.
-inline void needApplication(
-    const char* message = "QPaintDevice: Must construct a QApplication before a QPaintDevice") {
+inline void needApplication(const char* message = "QPaintDevice: Must construct a QApplication before a QPaintDevice") {
   if (!QGuiApplication::instance()) throw sipError{PyExc_RuntimeError, message};
 }
 
@@ -46,9 +45,18 @@ inline Qt::PenStyle penStyle(long style) {
 
 // The painter's current font, pen and brush, handed to Python in place:
 // the painter then detaches their wrappers as it goes.
-inline const QFont& heldFont(const q3::QPainter* p) { p->shareState(); return p->font(); }
-inline const QPen& heldPen(const q3::QPainter* p) { p->shareState(); return p->pen(); }
-inline const QBrush& heldBrush(const q3::QPainter* p) { p->shareState(); return p->brush(); }
+inline const QFont& heldFont(const q3::QPainter* p) {
+  p->shareState();
+  return p->font();
+}
+inline const QPen& heldPen(const q3::QPainter* p) {
+  p->shareState();
+  return p->pen();
+}
+inline const QBrush& heldBrush(const q3::QPainter* p) {
+  p->shareState();
+  return p->brush();
+}
 
 inline bool loadFromData(QPixmap& pm, const char* data, Py_ssize_t len, const char* format, int mode) {
   if (!data || len <= 0 || len > INT32_MAX) return false;

@@ -74,7 +74,8 @@ int textWidth(const QFontMetrics& m, const QString& s, int n) {
 }
 
 q3::QIconSet::Size iconSize(long size) {
-  if (size < q3::QIconSet::Automatic || size > q3::QIconSet::Large) throw sipError{PyExc_ValueError, "unknown icon size"};
+  if (size < q3::QIconSet::Automatic || size > q3::QIconSet::Large)
+    throw sipError{PyExc_ValueError, "unknown icon size"};
   return q3::QIconSet::Size(size);
 }
 
@@ -323,8 +324,8 @@ PyObject* sipQPalette_brush(PyObject* self, PyObject* const* args, Py_ssize_t na
     if (!groupOk(group)) return refuse("unknown colour group");
     if (!roleOk(role)) return refuse("unknown colour role");
     const QPalette::ColorGroup g = q3::paletteGroupToQt6(int(group));
-    return makeView(new QBrush(p->brush(g, QPalette::ColorRole(role))), sipClass_QBrush,
-                    receiverOf(self, args, nargs), PaletteBrushView, g, int(role));
+    return makeView(new QBrush(p->brush(g, QPalette::ColorRole(role))), sipClass_QBrush, receiverOf(self, args, nargs),
+                    PaletteBrushView, g, int(role));
   }
   return sipNoMethod(&rec, "QPalette", "brush");
 }

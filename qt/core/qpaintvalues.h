@@ -131,8 +131,9 @@ PyObject* sipQBrush_setColor(PyObject* self, PyObject* const* args, Py_ssize_t n
 PyObject* sipQtcColorGroupRole(PyObject* self, PyObject* const* args, Py_ssize_t nargs, int role, const char* name);
 template <int Role>
 PyObject* sipQColorGroup_role(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
-  static constexpr const char* names[] = {
-      "foreground", "button", "light", "midlight", "dark", "mid", "text", "brightText", "buttonText",
-      "base", "background", "shadow", "highlight", "highlightedText", "link", "linkVisited"};
+  static constexpr const char* names[] = {"foreground", "button", "light",      "midlight",        "dark",
+                                          "mid",        "text",   "brightText", "buttonText",      "base",
+                                          "background", "shadow", "highlight",  "highlightedText", "link",
+                                          "linkVisited"};
   return sipQtcColorGroupRole(self, args, nargs, Role, names[Role]);
 }

@@ -23,12 +23,8 @@ int sipConvertToQString(PyObject* obj, QString** out, int* iserr) {
       case PyUnicode_1BYTE_KIND:
         s = new (std::nothrow) QString(QString::fromLatin1(static_cast<const char*>(data), n));
         break;
-      case PyUnicode_2BYTE_KIND:
-        s = new (std::nothrow) QString(reinterpret_cast<const QChar*>(data), n);
-        break;
-      default:
-        s = new (std::nothrow) QString(QString::fromUcs4(static_cast<const char32_t*>(data), n));
-        break;
+      case PyUnicode_2BYTE_KIND: s = new (std::nothrow) QString(reinterpret_cast<const QChar*>(data), n); break;
+      default: s = new (std::nothrow) QString(QString::fromUcs4(static_cast<const char32_t*>(data), n)); break;
     }
     // An empty str is an empty string, never a null one.
     if (s && s->isNull()) *s = QString(QLatin1String(""));

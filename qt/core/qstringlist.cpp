@@ -79,9 +79,7 @@ PyObject* sipQStringList_contains(PyObject*, PyObject* const* args, Py_ssize_t n
   const int made = sipConvertToQString(args[1], &s, &err);
   if (err) return nullptr;
   bool found = false;
-  Py_BEGIN_ALLOW_THREADS
-  found = s && l->contains(*s);
-  Py_END_ALLOW_THREADS
-  if (made) delete s;
+  Py_BEGIN_ALLOW_THREADS found = s && l->contains(*s);
+  Py_END_ALLOW_THREADS if (made) delete s;
   return PyBool_FromLong(found);
 }

@@ -26,8 +26,10 @@ class PythonShot : public QObject {
       {
         sipCallbackScope scope;
         PyObject* r = PyObject_CallNoArgs(callable_);
-        if (r) Py_DECREF(r);
-        else sipReportCallbackError();
+        if (r)
+          Py_DECREF(r);
+        else
+          sipReportCallbackError();
         Py_CLEAR(callable_);
       }
       PyGILState_Release(gs);

@@ -56,8 +56,10 @@ void hideAllIcons() {
 /// The shell's mouse message for a mouse event of the tray window, 0 for none.
 int messageFor(const QEvent* e) {
   const auto* m = static_cast<const QMouseEvent*>(e);
-  const int column = m->button() == Qt::LeftButton ? 0 : m->button() == Qt::RightButton ? 1
-                     : m->button() == Qt::MiddleButton ? 2 : -1;
+  const int column = m->button() == Qt::LeftButton     ? 0
+                     : m->button() == Qt::RightButton  ? 1
+                     : m->button() == Qt::MiddleButton ? 2
+                                                       : -1;
   switch (e->type()) {
     case QEvent::MouseMove: return TrayIcon::MouseMove;
     case QEvent::MouseButtonPress: return column < 0 ? 0 : TrayIcon::LeftDown + 3 * column;
@@ -107,9 +109,8 @@ void TrayIcon::show() {
   (void)cleanup;
   tray_ = std::make_unique<QSystemTrayIcon>(QIcon(shellPixmap(icon_)));
   tray_->setToolTip(shellTip(toolTip_));
-  connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-    activated(int(r));
-  });
+  connect(tray_.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason r) { activated(int(r)); });
   new ShellWatch(tray_.get(), [this] { watchShellWindow(); });
   tray_->show();
   shownIcons().push_back(this);
@@ -153,8 +154,7 @@ void TrayIcon::watchShellWindow(int tries) {
     }
   }
   if (atPlace != 1 && free != 1) {
-    if (free > 1 && tries > 0)
-      QTimer::singleShot(100, tray_.get(), [this, tries] { watchShellWindow(tries - 1); });
+    if (free > 1 && tries > 0) QTimer::singleShot(100, tray_.get(), [this, tries] { watchShellWindow(tries - 1); });
     return;
   }
   window_ = found;
@@ -191,7 +191,8 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* e) {
 void TrayIcon::post(int message) {
   // Messages still pending when the icon is hidden go with its window.
   QMetaObject::invokeMethod(
-      this, [this, message, shown = QPointer<QSystemTrayIcon>(tray_.get())] {
+      this,
+      [this, message, shown = QPointer<QSystemTrayIcon>(tray_.get())] {
         if (shown && shown == tray_.get()) shellMessage(message);
       },
       Qt::QueuedConnection);
@@ -217,8 +218,8 @@ bool TrayIcon::shellMessage(int message) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
   const QPoint global = QCursor::pos();
   const QPoint local = window_ ? window_->mapFromGlobal(global) : global;
-  const Qt::MouseButtons after = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
-                                     ? Qt::MouseButtons(button) : Qt::NoButton;
+  const Qt::MouseButtons after =
+      type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ? Qt::MouseButtons(button) : Qt::NoButton;
   QMouseEvent event(type, QPointF(local), QPointF(global), button, after, Qt::NoModifier);
   return QCoreApplication::sendEvent(this, &event);
 }
@@ -250,13 +251,17 @@ void TrayIcon::mouseReleaseEvent(QMouseEvent* e) {
     QPointer<QMenu> menu = popup_;
     auto activate = [&menu] {
       if (!menu) return;
-      if (q3::WidgetOps* ops = q3::widgetOps(menu)) ops->setActiveWindow();
-      else menu->activateWindow();
+      if (q3::WidgetOps* ops = q3::widgetOps(menu))
+        ops->setActiveWindow();
+      else
+        menu->activateWindow();
     };
     activate();
     if (!menu) return;
-    if (auto* pm = dynamic_cast<q3::QPopupMenu*>(menu.data())) pm->popup(global, -1);
-    else menu->popup(global);
+    if (auto* pm = dynamic_cast<q3::QPopupMenu*>(menu.data()))
+      pm->popup(global, -1);
+    else
+      menu->popup(global);
     activate();
   }
 }

@@ -50,6 +50,7 @@ namespace qtc {
 class FrameAccess {
  public:
   virtual void qtcResizeEvent(QResizeEvent* e) = 0;
+
  protected:
   ~FrameAccess() = default;
 };

@@ -32,6 +32,7 @@ class LineEditAccess {
   virtual void qtcLineEditDragLeaveEvent(QDragLeaveEvent* e) = 0;
   virtual void qtcLineEditDropEvent(QDropEvent* e) = 0;
   virtual ::QMenu* qtcLineEditCreatePopupMenu() = 0;
+
  protected:
   ~LineEditAccess() = default;
 };

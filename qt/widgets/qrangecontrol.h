@@ -27,6 +27,7 @@ class RangeWidgetAccess {
   virtual void qtcRangeMouseMoveEvent(QMouseEvent* e) = 0;
   virtual void qtcRangeResizeEvent(QResizeEvent* e) = 0;
   virtual void qtcRangePaintEvent(QPaintEvent* e) = 0;
+
  protected:
   ~RangeWidgetAccess() = default;
 };

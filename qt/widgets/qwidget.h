@@ -131,7 +131,9 @@ WidgetAccess& widgetAccess(::QWidget* w);
 /// A new copy of `*p`, or null: results that Qt 3 handed out as the widget's
 /// own objects are copies, since Qt replaces or frees those when they change.
 template <class T>
-inline T* copyOf(const T* p) { return p ? new T(*p) : nullptr; }
+inline T* copyOf(const T* p) {
+  return p ? new T(*p) : nullptr;
+}
 /// A new copy of a pixmap, or null for a null pixmap.
 inline QPixmap* copyOf(const QPixmap& pm) { return pm.isNull() ? nullptr : new QPixmap(pm); }
 
@@ -147,7 +149,7 @@ inline bool close(::QWidget* w, bool alsoDelete) {
 
 /// The colour group of the state the widget is in (disabled, active or inactive window).
 inline q3::QColorGroup colorGroup(const ::QWidget* w) {
-  const QPalette::ColorGroup g = !w->isEnabled()      ? QPalette::Disabled
+  const QPalette::ColorGroup g = !w->isEnabled()       ? QPalette::Disabled
                                  : w->isActiveWindow() ? QPalette::Active
                                                        : QPalette::Inactive;
   return q3::QColorGroup(w->palette(), g);

@@ -14,8 +14,7 @@
 PyObject* sipQDialog_exec_loop(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   sipParseRec rec;
   void* p = nullptr;
-  if (!sipParseSelf(&rec, self, args, nargs, sipClass_QDialog, &p))
-    return sipNoMethod(&rec, "QDialog", "exec_loop");
+  if (!sipParseSelf(&rec, self, args, nargs, sipClass_QDialog, &p)) return sipNoMethod(&rec, "QDialog", "exec_loop");
   auto* dialog = static_cast<::QDialog*>(p);
   sipCallHook("__qtcPreEventLoopHook__");
   int result = 0;

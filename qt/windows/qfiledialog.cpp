@@ -20,9 +20,9 @@ PyObject* getFiles(qtc::FileMode mode, const char* fname, PyObject* const* args,
   PyObject* selected = nullptr;
   long resolve = 1;
   const auto conv = reinterpret_cast<sipConvertFunc>(sipConvertToQString);
-  if (!sipParseArgs(&rec, nullptr, args, nargs, "|M1M1J0sM1Ol", conv, &startWith, sipDeleteAs<QString>, conv,
-                    &filter, sipDeleteAs<QString>, sipClass_QWidget, &parent, &name, conv, &caption,
-                    sipDeleteAs<QString>, &selected, &resolve))
+  if (!sipParseArgs(&rec, nullptr, args, nargs, "|M1M1J0sM1Ol", conv, &startWith, sipDeleteAs<QString>, conv, &filter,
+                    sipDeleteAs<QString>, sipClass_QWidget, &parent, &name, conv, &caption, sipDeleteAs<QString>,
+                    &selected, &resolve))
     return sipNoMethod(&rec, "QFileDialog", fname);
   if (!QCoreApplication::instance()) {
     PyErr_Format(PyExc_RuntimeError, "QFileDialog.%s() needs a QApplication", fname);

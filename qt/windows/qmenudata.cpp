@@ -87,13 +87,11 @@ bool connectItem(QObject* menu, q3::QMenuData* md, int id, PyObject* rx, const c
   proxy->transmitter = menu ? menu : signal;
   const int slotIndex = proxySlotIndex(proxy, chosen);
   bool ok = false;
-  Py_BEGIN_ALLOW_THREADS
-  ok = connectByIndex(signal, proxy, chosen, slotIndex);
+  Py_BEGIN_ALLOW_THREADS ok = connectByIndex(signal, proxy, chosen, slotIndex);
   if (ok)
-    QObject::connect(signal, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); },
-                     Qt::DirectConnection);
-  Py_END_ALLOW_THREADS
-  if (!ok) delete proxy;
+    QObject::connect(
+        signal, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);
+  Py_END_ALLOW_THREADS if (!ok) delete proxy;
   return true;
 }
 
@@ -141,42 +139,38 @@ PyObject* sipQMenuData_insertItem(PyObject* self, PyObject* const* args, Py_ssiz
     text = nullptr, icon = nullptr, pixmap = nullptr, popup = nullptr, widget = nullptr, accel = nullptr;
     rx = nullptr, member = nullptr, id = -1, index = -1;
   };
-#define QTC_TRY(fmt, ...) \
-  if (reset(), sipParseArgs(&rec, self, args, nargs, fmt, mdClass, &p, __VA_ARGS__))
+#define QTC_TRY(fmt, ...) if (reset(), sipParseArgs(&rec, self, args, nargs, fmt, mdClass, &p, __VA_ARGS__))
   QTC_TRY("mM1q|M1ii", toQString, &text, del, &rx, &member, toKeys, &accel, delKeys, &id, &index)
-    return insert(rx, member);
+  return insert(rx, member);
   QTC_TRY("mM1F|M1ii", toQString, &text, del, &rx, toKeys, &accel, delKeys, &id, &index)
-    return insert(rx, nullptr);
-  QTC_TRY("mJ1M1q|M1ii", sipClass_QIconSet, &icon, toQString, &text, del, &rx, &member, toKeys, &accel, delKeys,
-          &id, &index)
-    return insert(rx, member);
-  QTC_TRY("mJ1M1F|M1ii", sipClass_QIconSet, &icon, toQString, &text, del, &rx, toKeys, &accel, delKeys, &id,
+  return insert(rx, nullptr);
+  QTC_TRY("mJ1M1q|M1ii", sipClass_QIconSet, &icon, toQString, &text, del, &rx, &member, toKeys, &accel, delKeys, &id,
           &index)
-    return insert(rx, nullptr);
+  return insert(rx, member);
+  QTC_TRY("mJ1M1F|M1ii", sipClass_QIconSet, &icon, toQString, &text, del, &rx, toKeys, &accel, delKeys, &id, &index)
+  return insert(rx, nullptr);
   QTC_TRY("mJ1q|M1ii", sipClass_QPixmap, &pixmap, &rx, &member, toKeys, &accel, delKeys, &id, &index)
-    return insert(rx, member);
+  return insert(rx, member);
   QTC_TRY("mJ1F|M1ii", sipClass_QPixmap, &pixmap, &rx, toKeys, &accel, delKeys, &id, &index)
-    return insert(rx, nullptr);
-  QTC_TRY("mJ1J1q|M1ii", sipClass_QIconSet, &icon, sipClass_QPixmap, &pixmap, &rx, &member, toKeys, &accel,
-          delKeys, &id, &index)
-    return insert(rx, member);
-  QTC_TRY("mJ1J1F|M1ii", sipClass_QIconSet, &icon, sipClass_QPixmap, &pixmap, &rx, toKeys, &accel, delKeys, &id,
-          &index)
-    return insert(rx, nullptr);
+  return insert(rx, nullptr);
+  QTC_TRY("mJ1J1q|M1ii", sipClass_QIconSet, &icon, sipClass_QPixmap, &pixmap, &rx, &member, toKeys, &accel, delKeys,
+          &id, &index)
+  return insert(rx, member);
+  QTC_TRY("mJ1J1F|M1ii", sipClass_QIconSet, &icon, sipClass_QPixmap, &pixmap, &rx, toKeys, &accel, delKeys, &id, &index)
+  return insert(rx, nullptr);
   QTC_TRY("mM1|ii", toQString, &text, del, &id, &index) return insert(nullptr, nullptr);
   QTC_TRY("mJ1M1|ii", sipClass_QIconSet, &icon, toQString, &text, del, &id, &index) return insert(nullptr, nullptr);
   QTC_TRY("mM1J0|ii", toQString, &text, del, sipClass_QPopupMenu, &popup, &id, &index)
-    return insert(nullptr, nullptr);
+  return insert(nullptr, nullptr);
   QTC_TRY("mJ1M1J0|ii", sipClass_QIconSet, &icon, toQString, &text, del, sipClass_QPopupMenu, &popup, &id, &index)
-    return insert(nullptr, nullptr);
+  return insert(nullptr, nullptr);
   QTC_TRY("mJ1|ii", sipClass_QPixmap, &pixmap, &id, &index) return insert(nullptr, nullptr);
   QTC_TRY("mJ1J1|ii", sipClass_QIconSet, &icon, sipClass_QPixmap, &pixmap, &id, &index)
-    return insert(nullptr, nullptr);
+  return insert(nullptr, nullptr);
   QTC_TRY("mJ1J0|ii", sipClass_QPixmap, &pixmap, sipClass_QPopupMenu, &popup, &id, &index)
-    return insert(nullptr, nullptr);
-  QTC_TRY("mJ1J1J0|ii", sipClass_QIconSet, &icon, sipClass_QPixmap, &pixmap, sipClass_QPopupMenu, &popup, &id,
-          &index)
-    return insert(nullptr, nullptr);
+  return insert(nullptr, nullptr);
+  QTC_TRY("mJ1J1J0|ii", sipClass_QIconSet, &icon, sipClass_QPixmap, &pixmap, sipClass_QPopupMenu, &popup, &id, &index)
+  return insert(nullptr, nullptr);
   // The menu owns a widget item, as Qt 3's did: it goes with the item.
   QTC_TRY("mJ2|ii", sipClass_QWidget, &widget, &id, &index) return insert(nullptr, nullptr);
 #undef QTC_TRY

@@ -31,43 +31,68 @@ void checkBothWays(const std::vector<Row>& rows, To to, From from) {
 
 TEST(Qt3Constants, KeyCodes) {
   std::vector<Row> rows = {
-      {"Escape", 0x1000, Qt::Key_Escape},       {"Tab", 0x1001, Qt::Key_Tab},
-      {"Backtab", 0x1002, Qt::Key_Backtab},     {"Backspace", 0x1003, Qt::Key_Backspace},
-      {"Return", 0x1004, Qt::Key_Return},       {"Enter", 0x1005, Qt::Key_Enter},
-      {"Insert", 0x1006, Qt::Key_Insert},       {"Delete", 0x1007, Qt::Key_Delete},
-      {"Pause", 0x1008, Qt::Key_Pause},         {"Print", 0x1009, Qt::Key_Print},
-      {"SysReq", 0x100a, Qt::Key_SysReq},       {"Home", 0x1010, Qt::Key_Home},
-      {"End", 0x1011, Qt::Key_End},             {"Left", 0x1012, Qt::Key_Left},
-      {"Up", 0x1013, Qt::Key_Up},               {"Right", 0x1014, Qt::Key_Right},
-      {"Down", 0x1015, Qt::Key_Down},           {"Prior", 0x1016, Qt::Key_PageUp},
-      {"Next", 0x1017, Qt::Key_PageDown},       {"Shift", 0x1020, Qt::Key_Shift},
-      {"Control", 0x1021, Qt::Key_Control},     {"Meta", 0x1022, Qt::Key_Meta},
-      {"Alt", 0x1023, Qt::Key_Alt},             {"CapsLock", 0x1024, Qt::Key_CapsLock},
-      {"NumLock", 0x1025, Qt::Key_NumLock},     {"ScrollLock", 0x1026, Qt::Key_ScrollLock},
-      {"Super_L", 0x1053, Qt::Key_Super_L},     {"Super_R", 0x1054, Qt::Key_Super_R},
-      {"Menu", 0x1055, Qt::Key_Menu},           {"Hyper_L", 0x1056, Qt::Key_Hyper_L},
-      {"Hyper_R", 0x1057, Qt::Key_Hyper_R},     {"Help", 0x1058, Qt::Key_Help},
-      {"Direction_L", 0x1059, Qt::Key_Direction_L}, {"Direction_R", 0x1060, Qt::Key_Direction_R},
-      {"unknown", 0xffff, Qt::Key_unknown},     {"Space", 0x20, Qt::Key_Space},
-      {"A", 0x41, Qt::Key_A},                   {"0", 0x30, Qt::Key_0},
-      {"AsciiTilde", 0x7e, Qt::Key_AsciiTilde}, {"nobreakspace", 0xa0, Qt::Key_nobreakspace},
-      {"Agrave", 0xc0, Qt::Key_Agrave},         {"multiply", 0xd7, Qt::Key_multiply},
-      {"ssharp", 0xdf, Qt::Key_ssharp},         {"division", 0xf7, Qt::Key_division},
+      {"Escape", 0x1000, Qt::Key_Escape},
+      {"Tab", 0x1001, Qt::Key_Tab},
+      {"Backtab", 0x1002, Qt::Key_Backtab},
+      {"Backspace", 0x1003, Qt::Key_Backspace},
+      {"Return", 0x1004, Qt::Key_Return},
+      {"Enter", 0x1005, Qt::Key_Enter},
+      {"Insert", 0x1006, Qt::Key_Insert},
+      {"Delete", 0x1007, Qt::Key_Delete},
+      {"Pause", 0x1008, Qt::Key_Pause},
+      {"Print", 0x1009, Qt::Key_Print},
+      {"SysReq", 0x100a, Qt::Key_SysReq},
+      {"Home", 0x1010, Qt::Key_Home},
+      {"End", 0x1011, Qt::Key_End},
+      {"Left", 0x1012, Qt::Key_Left},
+      {"Up", 0x1013, Qt::Key_Up},
+      {"Right", 0x1014, Qt::Key_Right},
+      {"Down", 0x1015, Qt::Key_Down},
+      {"Prior", 0x1016, Qt::Key_PageUp},
+      {"Next", 0x1017, Qt::Key_PageDown},
+      {"Shift", 0x1020, Qt::Key_Shift},
+      {"Control", 0x1021, Qt::Key_Control},
+      {"Meta", 0x1022, Qt::Key_Meta},
+      {"Alt", 0x1023, Qt::Key_Alt},
+      {"CapsLock", 0x1024, Qt::Key_CapsLock},
+      {"NumLock", 0x1025, Qt::Key_NumLock},
+      {"ScrollLock", 0x1026, Qt::Key_ScrollLock},
+      {"Super_L", 0x1053, Qt::Key_Super_L},
+      {"Super_R", 0x1054, Qt::Key_Super_R},
+      {"Menu", 0x1055, Qt::Key_Menu},
+      {"Hyper_L", 0x1056, Qt::Key_Hyper_L},
+      {"Hyper_R", 0x1057, Qt::Key_Hyper_R},
+      {"Help", 0x1058, Qt::Key_Help},
+      {"Direction_L", 0x1059, Qt::Key_Direction_L},
+      {"Direction_R", 0x1060, Qt::Key_Direction_R},
+      {"unknown", 0xffff, Qt::Key_unknown},
+      {"Space", 0x20, Qt::Key_Space},
+      {"A", 0x41, Qt::Key_A},
+      {"0", 0x30, Qt::Key_0},
+      {"AsciiTilde", 0x7e, Qt::Key_AsciiTilde},
+      {"nobreakspace", 0xa0, Qt::Key_nobreakspace},
+      {"Agrave", 0xc0, Qt::Key_Agrave},
+      {"multiply", 0xd7, Qt::Key_multiply},
+      {"ssharp", 0xdf, Qt::Key_ssharp},
+      {"division", 0xf7, Qt::Key_division},
       {"ydiaeresis", 0xff, Qt::Key_ydiaeresis},
   };
-  for (int f = 0; f < 35; ++f)
-    rows.push_back({"F-key", 0x1030 + f, Qt::Key_F1 + f});
+  for (int f = 0; f < 35; ++f) rows.push_back({"F-key", 0x1030 + f, Qt::Key_F1 + f});
   checkBothWays(rows, keyToQt6, keyFromQt6);
 
   // One way: Qt 3's lower-case Latin-1 keys and keys only one side has.
-  const Row oneWay[] = {{"agrave", 0xe0, Qt::Key_Agrave}, {"thorn", 0xfe, Qt::Key_THORN},
-                        {"gap 0x100b", 0x100b, Qt::Key_unknown}, {"gap 0x1200", 0x1200, Qt::Key_unknown}};
+  const Row oneWay[] = {{"agrave", 0xe0, Qt::Key_Agrave},
+                        {"thorn", 0xfe, Qt::Key_THORN},
+                        {"gap 0x100b", 0x100b, Qt::Key_unknown},
+                        {"gap 0x1200", 0x1200, Qt::Key_unknown}};
   for (const Row& r : oneWay) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(keyToQt6(r.qt3), r.qt6);
   }
-  const Row fromOnly[] = {{"Clear", 0xffff, Qt::Key_Clear}, {"AltGr", 0xffff, Qt::Key_AltGr},
-                          {"Cyrillic letter", 0xffff, 0x0416}, {"Back", 0xffff, Qt::Key_Back}};
+  const Row fromOnly[] = {{"Clear", 0xffff, Qt::Key_Clear},
+                          {"AltGr", 0xffff, Qt::Key_AltGr},
+                          {"Cyrillic letter", 0xffff, 0x0416},
+                          {"Back", 0xffff, Qt::Key_Back}};
   for (const Row& r : fromOnly) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(keyFromQt6(r.qt6), r.qt3);
@@ -80,8 +105,7 @@ TEST(Qt3Constants, Accelerators) {
           {"CTRL+Q", 0x00400000 | 'Q', int(Qt::CTRL) | Qt::Key_Q},
           {"SHIFT+F1", 0x00200000 | 0x1030, int(Qt::SHIFT) | Qt::Key_F1},
           {"ALT+Left", 0x00800000 | 0x1012, int(Qt::ALT) | Qt::Key_Left},
-          {"CTRL+SHIFT+ALT+Escape", 0x00e00000 | 0x1000,
-           int(Qt::CTRL | Qt::SHIFT | Qt::ALT) | Qt::Key_Escape},
+          {"CTRL+SHIFT+ALT+Escape", 0x00e00000 | 0x1000, int(Qt::CTRL | Qt::SHIFT | Qt::ALT) | Qt::Key_Escape},
           {"plain key", 'X', Qt::Key_X},
           {"modifier only", 0x00400000, int(Qt::CTRL)},
       },
@@ -121,10 +145,12 @@ TEST(Qt3Constants, ButtonState) {
   // Qt 6-only buttons and Meta would collide with Qt 3 modifier bits: dropped.
   EXPECT_EQ(buttonStateFromQt6(Qt::ExtraButton6 | Qt::BackButton, Qt::MetaModifier), 0);
 
-  checkBothWays({{"no", 0, Qt::NoButton}, {"left", 1, Qt::LeftButton}, {"right", 2, Qt::RightButton},
-                 {"mid", 4, Qt::MiddleButton}},
-                [](int b) { return int(mouseButtonToQt6(b)); },
-                [](int b) { return mouseButtonFromQt6(Qt::MouseButton(b)); });
+  checkBothWays(
+      {{"no", 0, Qt::NoButton},
+       {"left", 1, Qt::LeftButton},
+       {"right", 2, Qt::RightButton},
+       {"mid", 4, Qt::MiddleButton}},
+      [](int b) { return int(mouseButtonToQt6(b)); }, [](int b) { return mouseButtonFromQt6(Qt::MouseButton(b)); });
 }
 
 TEST(Qt3Constants, EventTypes) {
@@ -187,25 +213,25 @@ TEST(Qt3Constants, EventTypes) {
       eventTypeToQt6, eventTypeFromQt6);
   EXPECT_EQ(eventTypeToQt6(37), QEvent::PaletteChange);  // ParentPaletteChange, one way
   // Qt 3 types without a Qt 6 event; Qt 6 types (some reusing Qt 3 numbers) Qt 3 never had.
-  for (int qt3 : {22, 23, 28, 29, 30, 32, 41, 100, 999})
-    EXPECT_EQ(eventTypeToQt6(qt3), NotDelivered) << qt3;
-  for (int qt6 : {int(QEvent::ThreadChange), int(QEvent::FocusAboutToChange),
-                  int(QEvent::ApplicationWindowIconChange), int(QEvent::ApplicationLayoutDirectionChange),
-                  int(QEvent::Polish), int(QEvent::ChildPolished), int(QEvent::ActivationChange),
-                  int(QEvent::WindowStateChange), int(QEvent::ToolTip), int(QEvent::HoverEnter),
-                  int(QEvent::MetaCall), int(QEvent::UpdateRequest)})
+  for (int qt3 : {22, 23, 28, 29, 30, 32, 41, 100, 999}) EXPECT_EQ(eventTypeToQt6(qt3), NotDelivered) << qt3;
+  for (int qt6 : {int(QEvent::ThreadChange), int(QEvent::FocusAboutToChange), int(QEvent::ApplicationWindowIconChange),
+                  int(QEvent::ApplicationLayoutDirectionChange), int(QEvent::Polish), int(QEvent::ChildPolished),
+                  int(QEvent::ActivationChange), int(QEvent::WindowStateChange), int(QEvent::ToolTip),
+                  int(QEvent::HoverEnter), int(QEvent::MetaCall), int(QEvent::UpdateRequest)})
     EXPECT_EQ(eventTypeFromQt6(qt6), NotDelivered) << qt6;
 }
 
 TEST(Qt3Constants, FocusPolicyAndOrientation) {
-  checkBothWays({{"NoFocus", 0, Qt::NoFocus}, {"TabFocus", 1, Qt::TabFocus},
-                 {"ClickFocus", 2, Qt::ClickFocus}, {"StrongFocus", 3, Qt::StrongFocus},
-                 {"WheelFocus", 7, Qt::WheelFocus}},
-                [](int v) { return int(focusPolicyToQt6(v)); },
-                [](int v) { return focusPolicyFromQt6(Qt::FocusPolicy(v)); });
-  checkBothWays({{"Horizontal", 0, Qt::Horizontal}, {"Vertical", 1, Qt::Vertical}},
-                [](int v) { return int(orientationToQt6(v)); },
-                [](int v) { return orientationFromQt6(Qt::Orientation(v)); });
+  checkBothWays(
+      {{"NoFocus", 0, Qt::NoFocus},
+       {"TabFocus", 1, Qt::TabFocus},
+       {"ClickFocus", 2, Qt::ClickFocus},
+       {"StrongFocus", 3, Qt::StrongFocus},
+       {"WheelFocus", 7, Qt::WheelFocus}},
+      [](int v) { return int(focusPolicyToQt6(v)); }, [](int v) { return focusPolicyFromQt6(Qt::FocusPolicy(v)); });
+  checkBothWays(
+      {{"Horizontal", 0, Qt::Horizontal}, {"Vertical", 1, Qt::Vertical}},
+      [](int v) { return int(orientationToQt6(v)); }, [](int v) { return orientationFromQt6(Qt::Orientation(v)); });
 }
 
 TEST(Qt3Constants, AlignmentAndTextFlags) {
@@ -245,14 +271,21 @@ TEST(Qt3Constants, FrameShapesAndShadows) {
 TEST(Qt3Constants, BackgroundModes) {
   checkBothWays(
       {
-          {"PaletteForeground", 3, QPalette::WindowText}, {"PaletteButton", 4, QPalette::Button},
-          {"PaletteLight", 5, QPalette::Light},           {"PaletteMidlight", 6, QPalette::Midlight},
-          {"PaletteDark", 7, QPalette::Dark},             {"PaletteMid", 8, QPalette::Mid},
-          {"PaletteText", 9, QPalette::Text},             {"PaletteBrightText", 10, QPalette::BrightText},
-          {"PaletteBase", 11, QPalette::Base},            {"PaletteBackground", 12, QPalette::Window},
-          {"PaletteShadow", 13, QPalette::Shadow},        {"PaletteHighlight", 14, QPalette::Highlight},
+          {"PaletteForeground", 3, QPalette::WindowText},
+          {"PaletteButton", 4, QPalette::Button},
+          {"PaletteLight", 5, QPalette::Light},
+          {"PaletteMidlight", 6, QPalette::Midlight},
+          {"PaletteDark", 7, QPalette::Dark},
+          {"PaletteMid", 8, QPalette::Mid},
+          {"PaletteText", 9, QPalette::Text},
+          {"PaletteBrightText", 10, QPalette::BrightText},
+          {"PaletteBase", 11, QPalette::Base},
+          {"PaletteBackground", 12, QPalette::Window},
+          {"PaletteShadow", 13, QPalette::Shadow},
+          {"PaletteHighlight", 14, QPalette::Highlight},
           {"PaletteHighlightedText", 15, QPalette::HighlightedText},
-          {"PaletteButtonText", 16, QPalette::ButtonText}, {"PaletteLink", 17, QPalette::Link},
+          {"PaletteButtonText", 16, QPalette::ButtonText},
+          {"PaletteLink", 17, QPalette::Link},
           {"PaletteLinkVisited", 18, QPalette::LinkVisited},
       },
       [](int m) { return int(backgroundModeToRole(m)); },
@@ -341,21 +374,28 @@ TEST(Qt3Constants, CursorShapes) {
   std::vector<Row> rows;
   for (int s = 0; s <= 15; ++s) rows.push_back({"shape", s, s});
   rows.push_back({"Bitmap", 24, Qt::BitmapCursor});
-  checkBothWays(rows, [](int v) { return int(cursorShapeToQt6(v)); },
-                [](int v) { return cursorShapeFromQt6(Qt::CursorShape(v)); });
+  checkBothWays(
+      rows, [](int v) { return int(cursorShapeToQt6(v)); },
+      [](int v) { return cursorShapeFromQt6(Qt::CursorShape(v)); });
   EXPECT_EQ(cursorShapeFromQt6(Qt::BusyCursor), qt3::WaitCursor);
   EXPECT_EQ(cursorShapeFromQt6(Qt::DragCopyCursor), qt3::ArrowCursor);
   EXPECT_EQ(cursorShapeToQt6(16), Qt::ArrowCursor);  // not a Qt 3 shape
 }
 
 TEST(Qt3Constants, ArrowsWeightsAndPaletteGroups) {
-  checkBothWays({{"Up", 0, Qt::UpArrow}, {"Down", 1, Qt::DownArrow}, {"Left", 2, Qt::LeftArrow},
-                 {"Right", 3, Qt::RightArrow}},
-                [](int v) { return int(arrowTypeToQt6(v)); },
-                [](int v) { return arrowTypeFromQt6(Qt::ArrowType(v)); });
-  checkBothWays({{"0", 0, 100}, {"12", 12, 200}, {"Light", 25, QFont::Light}, {"Normal", 50, QFont::Normal},
-                 {"57", 57, QFont::Medium}, {"DemiBold", 63, QFont::DemiBold}, {"Bold", 75, QFont::Bold},
-                 {"81", 81, QFont::ExtraBold}, {"Black", 87, QFont::Black}, {"99", 99, 1000}},
+  checkBothWays(
+      {{"Up", 0, Qt::UpArrow}, {"Down", 1, Qt::DownArrow}, {"Left", 2, Qt::LeftArrow}, {"Right", 3, Qt::RightArrow}},
+      [](int v) { return int(arrowTypeToQt6(v)); }, [](int v) { return arrowTypeFromQt6(Qt::ArrowType(v)); });
+  checkBothWays({{"0", 0, 100},
+                 {"12", 12, 200},
+                 {"Light", 25, QFont::Light},
+                 {"Normal", 50, QFont::Normal},
+                 {"57", 57, QFont::Medium},
+                 {"DemiBold", 63, QFont::DemiBold},
+                 {"Bold", 75, QFont::Bold},
+                 {"81", 81, QFont::ExtraBold},
+                 {"Black", 87, QFont::Black},
+                 {"99", 99, 1000}},
                 fontWeightToQt6, fontWeightFromQt6);
   // Between the named weights: still bold when Qt 3 said bold (above Normal).
   EXPECT_GT(fontWeightToQt6(51), int(QFont::Normal));
@@ -364,10 +404,10 @@ TEST(Qt3Constants, ArrowsWeightsAndPaletteGroups) {
   EXPECT_EQ(styleHintFromQt6(QFont::Monospace), int(QFont::TypeWriter));
   EXPECT_EQ(styleHintFromQt6(QFont::Cursive), int(QFont::AnyStyle));
   EXPECT_EQ(styleHintFromQt6(QFont::Fantasy), int(QFont::AnyStyle));
-  checkBothWays({{"Disabled", 0, QPalette::Disabled}, {"Active", 1, QPalette::Active},
-                 {"Inactive", 2, QPalette::Inactive}},
-                [](int v) { return int(paletteGroupToQt6(v)); },
-                [](int v) { return paletteGroupFromQt6(QPalette::ColorGroup(v)); });
+  checkBothWays(
+      {{"Disabled", 0, QPalette::Disabled}, {"Active", 1, QPalette::Active}, {"Inactive", 2, QPalette::Inactive}},
+      [](int v) { return int(paletteGroupToQt6(v)); },
+      [](int v) { return paletteGroupFromQt6(QPalette::ColorGroup(v)); });
 }
 
 TEST(Qt3Constants, RasterOps) {
@@ -388,8 +428,7 @@ TEST(Qt3Constants, RasterOps) {
        {"OrNot", 13, QPainter::RasterOp_SourceOrNotDestination},
        {"Nand", 14, QPainter::RasterOp_NotSourceOrNotDestination},
        {"Nor", 15, QPainter::RasterOp_NotSourceAndNotDestination}},
-      [](int v) { return int(rasterOpToQt6(v)); },
-      [](int v) { return rasterOpFromQt6(QPainter::CompositionMode(v)); });
+      [](int v) { return int(rasterOpToQt6(v)); }, [](int v) { return rasterOpFromQt6(QPainter::CompositionMode(v)); });
   EXPECT_EQ(rasterOpToQt6(16), QPainter::CompositionMode_SourceOver);  // not a Qt 3 operation
 }
 
@@ -407,10 +446,9 @@ TEST(Qt3Events, MouseStateBeforeAndAfter) {
       {"right press with left held", QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton,
        Qt::NoModifier, 2, 1, 3},
       {"left release", QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, 1, 1, 0},
-      {"double click mid, shift", QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton,
-       Qt::ShiftModifier, 4, 0x100, 0x104},
-      {"move with right, ctrl", QEvent::MouseMove, Qt::NoButton, Qt::RightButton, Qt::ControlModifier, 0,
-       0x202, 0x202},
+      {"double click mid, shift", QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton, Qt::ShiftModifier, 4,
+       0x100, 0x104},
+      {"move with right, ctrl", QEvent::MouseMove, Qt::NoButton, Qt::RightButton, Qt::ControlModifier, 0, 0x202, 0x202},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -452,17 +490,20 @@ TEST(Qt3Events, KeyCodesTextAndState) {
 }
 
 TEST(Qt3Constants, FocusReasonsAndDropActions) {
-  checkBothWays({{"Mouse", 0, Qt::MouseFocusReason}, {"Tab", 1, Qt::TabFocusReason},
-                 {"Backtab", 2, Qt::BacktabFocusReason}, {"ActiveWindow", 3, Qt::ActiveWindowFocusReason},
-                 {"Popup", 4, Qt::PopupFocusReason}, {"Shortcut", 5, Qt::ShortcutFocusReason},
-                 {"Other", 6, Qt::OtherFocusReason}},
-                [](int v) { return int(focusReasonToQt6(v)); },
-                [](int v) { return focusReasonFromQt6(Qt::FocusReason(v)); });
+  checkBothWays(
+      {{"Mouse", 0, Qt::MouseFocusReason},
+       {"Tab", 1, Qt::TabFocusReason},
+       {"Backtab", 2, Qt::BacktabFocusReason},
+       {"ActiveWindow", 3, Qt::ActiveWindowFocusReason},
+       {"Popup", 4, Qt::PopupFocusReason},
+       {"Shortcut", 5, Qt::ShortcutFocusReason},
+       {"Other", 6, Qt::OtherFocusReason}},
+      [](int v) { return int(focusReasonToQt6(v)); }, [](int v) { return focusReasonFromQt6(Qt::FocusReason(v)); });
   EXPECT_EQ(focusReasonFromQt6(Qt::MenuBarFocusReason), 6);
   EXPECT_EQ(focusReasonFromQt6(Qt::NoFocusReason), 6);
-  checkBothWays({{"Copy", 0, Qt::CopyAction}, {"Link", 1, Qt::LinkAction}, {"Move", 2, Qt::MoveAction}},
-                [](int v) { return int(dropActionToQt6(v)); },
-                [](int v) { return dropActionFromQt6(Qt::DropAction(v)); });
+  checkBothWays(
+      {{"Copy", 0, Qt::CopyAction}, {"Link", 1, Qt::LinkAction}, {"Move", 2, Qt::MoveAction}},
+      [](int v) { return int(dropActionToQt6(v)); }, [](int v) { return dropActionFromQt6(Qt::DropAction(v)); });
   EXPECT_EQ(dropActionToQt6(3), Qt::CopyAction);    // Private
   EXPECT_EQ(dropActionToQt6(100), Qt::CopyAction);  // UserAction
   EXPECT_EQ(dropActionFromQt6(Qt::TargetMoveAction), 2);
@@ -470,12 +511,15 @@ TEST(Qt3Constants, FocusReasonsAndDropActions) {
 }
 
 TEST(Qt3Constants, SizeTypes) {
-  checkBothWays({{"Fixed", 0, QSizePolicy::Fixed}, {"Minimum", 1, QSizePolicy::Minimum},
-                 {"Ignored", 2, QSizePolicy::Ignored}, {"MinimumExpanding", 3, QSizePolicy::MinimumExpanding},
-                 {"Maximum", 4, QSizePolicy::Maximum}, {"Preferred", 5, QSizePolicy::Preferred},
-                 {"Expanding", 7, QSizePolicy::Expanding}},
-                [](int v) { return int(sizeTypeToQt6(v)); },
-                [](int v) { return sizeTypeFromQt6(QSizePolicy::Policy(v)); });
+  checkBothWays(
+      {{"Fixed", 0, QSizePolicy::Fixed},
+       {"Minimum", 1, QSizePolicy::Minimum},
+       {"Ignored", 2, QSizePolicy::Ignored},
+       {"MinimumExpanding", 3, QSizePolicy::MinimumExpanding},
+       {"Maximum", 4, QSizePolicy::Maximum},
+       {"Preferred", 5, QSizePolicy::Preferred},
+       {"Expanding", 7, QSizePolicy::Expanding}},
+      [](int v) { return int(sizeTypeToQt6(v)); }, [](int v) { return sizeTypeFromQt6(QSizePolicy::Policy(v)); });
 }
 
 }  // namespace

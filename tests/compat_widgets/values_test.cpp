@@ -88,8 +88,11 @@ TEST(PointArray, DrawPolygonClampsItsRange) {
     int count;
     bool drawn;
   };
-  const Row rows[] = {{"all", 0, -1, true},      {"clamped", 2, 10, true}, {"negative start", -1, 3, false},
-                      {"one point", 3, 1, false}, {"past the end", 4, 2, false}};
+  const Row rows[] = {{"all", 0, -1, true},
+                      {"clamped", 2, 10, true},
+                      {"negative start", -1, 3, false},
+                      {"one point", 3, 1, false},
+                      {"past the end", 4, 2, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     QImage img(20, 20, QImage::Format_RGB32);

@@ -86,8 +86,8 @@ TEST(Frame, EachShapeAndShadowPaints) {
     const char* name;
     int style;
   };
-  const int shapes[] = {q3::QFrame::Box, q3::QFrame::Panel, q3::QFrame::WinPanel, q3::QFrame::StyledPanel,
-                        q3::QFrame::HLine, q3::QFrame::VLine};
+  const int shapes[] = {q3::QFrame::Box,         q3::QFrame::Panel, q3::QFrame::WinPanel,
+                        q3::QFrame::StyledPanel, q3::QFrame::HLine, q3::QFrame::VLine};
   const int shadows[] = {q3::QFrame::Plain, q3::QFrame::Raised, q3::QFrame::Sunken};
   QImage sheet(6 * 64, 3 * 44, QImage::Format_RGB32);
   sheet.fill(Qt::gray);
@@ -569,11 +569,15 @@ TEST(Painter, RectanglesCoverTheirQt3Extent) {
       QImage img(10, 10, QImage::Format_RGB32);
       img.fill(Qt::white);
       q3::QPainter p(&img);
-      if (pen) p.setPen(Qt::black);
-      else p.setPen(Qt::NoPen);
+      if (pen)
+        p.setPen(Qt::black);
+      else
+        p.setPen(Qt::NoPen);
       p.setBrush(pen ? QBrush() : QBrush(Qt::black));
-      if (asRect) p.drawRect(QRect(2, 2, 5, 5));
-      else p.drawRect(2, 2, 5, 5);
+      if (asRect)
+        p.drawRect(QRect(2, 2, 5, 5));
+      else
+        p.drawRect(2, 2, 5, 5);
       p.end();
       EXPECT_EQ(at(img, 2, 2), kText);
       EXPECT_EQ(at(img, 6, 6), kText) << "the last pixel of the rectangle";
@@ -591,14 +595,22 @@ TEST(Painter, RasterOperationsFollowQt3Formulas) {
     QRgb expected;
   };
   const Row rows[] = {
-      {"Copy", q3::qt3::CopyROP, src},          {"Or", q3::qt3::OrROP, src | dst},
-      {"Xor", q3::qt3::XorROP, src ^ dst},      {"NotAnd", q3::qt3::NotAndROP, ~src & dst},
-      {"NotCopy", q3::qt3::NotCopyROP, ~src},   {"NotOr", q3::qt3::NotOrROP, ~src | dst},
-      {"NotXor", q3::qt3::NotXorROP, ~(src ^ dst)}, {"And", q3::qt3::AndROP, src & dst},
-      {"Not", q3::qt3::NotROP, ~dst},           {"Clear", q3::qt3::ClearROP, 0},
-      {"Set", q3::qt3::SetROP, 0xffffff},       {"Nop", q3::qt3::NopROP, dst},
-      {"AndNot", q3::qt3::AndNotROP, src & ~dst}, {"OrNot", q3::qt3::OrNotROP, src | ~dst},
-      {"Nand", q3::qt3::NandROP, ~(src & dst)}, {"Nor", q3::qt3::NorROP, ~(src | dst)},
+      {"Copy", q3::qt3::CopyROP, src},
+      {"Or", q3::qt3::OrROP, src | dst},
+      {"Xor", q3::qt3::XorROP, src ^ dst},
+      {"NotAnd", q3::qt3::NotAndROP, ~src & dst},
+      {"NotCopy", q3::qt3::NotCopyROP, ~src},
+      {"NotOr", q3::qt3::NotOrROP, ~src | dst},
+      {"NotXor", q3::qt3::NotXorROP, ~(src ^ dst)},
+      {"And", q3::qt3::AndROP, src & dst},
+      {"Not", q3::qt3::NotROP, ~dst},
+      {"Clear", q3::qt3::ClearROP, 0},
+      {"Set", q3::qt3::SetROP, 0xffffff},
+      {"Nop", q3::qt3::NopROP, dst},
+      {"AndNot", q3::qt3::AndNotROP, src & ~dst},
+      {"OrNot", q3::qt3::OrNotROP, src | ~dst},
+      {"Nand", q3::qt3::NandROP, ~(src & dst)},
+      {"Nor", q3::qt3::NorROP, ~(src | dst)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -797,8 +809,10 @@ class CloseWidget : public q3::QWidget {
   }
   void closeEvent(QCloseEvent* e) override {
     ++closeEvents;
-    if (refuse) e->ignore();
-    else e->accept();
+    if (refuse)
+      e->ignore();
+    else
+      e->accept();
   }
   std::vector<bool> calls;
   bool callBase = true, refuse = false;

@@ -44,11 +44,10 @@ class Handlers : public ::testing::Test {
     static char* argv[] = {arg0, nullptr};
     new QApplication(argc, argv);
     ns = qthost_test::startPython();
-    ASSERT_EQ(qthost_test::runIn(ns, QTHOST_TEST_QT_PRELUDE
-                                 "import io\n"
-                                 "holder = QObject()\n"
-                                 "answer = None\n"
-                                 "def method(self, *args): return answer\n"),
+    ASSERT_EQ(qthost_test::runIn(ns, QTHOST_TEST_QT_PRELUDE "import io\n"
+                                                            "holder = QObject()\n"
+                                                            "answer = None\n"
+                                                            "def method(self, *args): return answer\n"),
               "");
   }
 };
@@ -56,16 +55,12 @@ class Handlers : public ::testing::Test {
 TEST_F(Handlers, RefusedResultsGiveQtTheConversionsErrorValue) {
   struct Row {
     const char* answer;
-    long expected;   // for an int result; a bool result gets its truth
+    long expected;  // for an int result; a bool result gets its truth
     bool reported;
   };
   const Row rows[] = {
-      {"'yes'", -1, true},
-      {"None", -1, true},
-      {"object()", -1, true},
-      {"0", 0, false},
-      {"5", 5, false},
-      {"True", 1, false},
+      {"'yes'", -1, true}, {"None", -1, true}, {"object()", -1, true},
+      {"0", 0, false},     {"5", 5, false},    {"True", 1, false},
   };
   sipThisType* w = sipGetWrapper(PyDict_GetItemString(ns, "holder"));
   ASSERT_NE(w, nullptr);
@@ -76,10 +71,8 @@ TEST_F(Handlers, RefusedResultsGiveQtTheConversionsErrorValue) {
       const std::string where = std::string(h.cls) + "." + h.func + " -> " + row.answer;
       ASSERT_EQ(qthost_test::runIn(ns, std::string("answer = ") + row.answer + "\nsys.stderr = io.StringIO()\n"), "");
       long result = 0;
-      Py_BEGIN_ALLOW_THREADS
-      result = h.call(&entry, w, PyGILState_Ensure());
-      Py_END_ALLOW_THREADS
-      EXPECT_EQ(PyErr_Occurred(), nullptr) << where;
+      Py_BEGIN_ALLOW_THREADS result = h.call(&entry, w, PyGILState_Ensure());
+      Py_END_ALLOW_THREADS EXPECT_EQ(PyErr_Occurred(), nullptr) << where;
       PyObject* err = PyObject_CallMethod(PySys_GetObject("stderr"), "getvalue", nullptr);
       const std::string printed = err ? PyUnicode_AsUTF8(err) : "";
       Py_XDECREF(err);

@@ -21,7 +21,6 @@
 
 #include <string>
 
-
 namespace {
 
 PyObject* ns = nullptr;
@@ -32,7 +31,9 @@ using qthost_test::pendingError;
 std::string run(const std::string& code) { return qthost_test::runIn(ns, code); }
 
 /// Binds `name` to the wrapper Python gets for a native object of class `cls`.
-void expose(const char* name, void* native, PyTypeObject* cls) { ASSERT_EQ(qthost_test::expose(ns, name, native, cls), ""); }
+void expose(const char* name, void* native, PyTypeObject* cls) {
+  ASSERT_EQ(qthost_test::expose(ns, name, native, cls), "");
+}
 
 class QtMade : public ::testing::Test {
  protected:

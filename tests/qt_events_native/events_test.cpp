@@ -24,7 +24,6 @@
 #include <memory>
 #include <string>
 
-
 namespace {
 
 PyObject* ns = nullptr;
@@ -80,7 +79,9 @@ TEST_F(Events, TypeSelectsTheClass) {
   const QPointF p(1, 2);
   const Row rows[] = {
       {"timer", [] { return new QTimerEvent(3); }, "QTimerEvent", 1},
-      {"mouse press", [p] { return new QMouseEvent(QEvent::MouseButtonPress, p, p, Qt::LeftButton, Qt::LeftButton, {}); }, "QMouseEvent", 2},
+      {"mouse press",
+       [p] { return new QMouseEvent(QEvent::MouseButtonPress, p, p, Qt::LeftButton, Qt::LeftButton, {}); },
+       "QMouseEvent", 2},
       {"mouse move", [p] { return new QMouseEvent(QEvent::MouseMove, p, p, Qt::NoButton, {}, {}); }, "QMouseEvent", 5},
       {"key release", [] { return new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, {}); }, "QKeyEvent", 7},
       {"focus out", [] { return new QFocusEvent(QEvent::FocusOut); }, "QFocusEvent", 9},
@@ -91,12 +92,19 @@ TEST_F(Events, TypeSelectsTheClass) {
       {"show", [] { return new QShowEvent(); }, "QShowEvent", 17},
       {"hide", [] { return new QHideEvent(); }, "QHideEvent", 18},
       {"close", [] { return new QCloseEvent(); }, "QCloseEvent", 19},
-      {"wheel", [p] { return new QWheelEvent(p, p, {}, {0, 120}, {}, {}, Qt::NoScrollPhase, false); }, "QEvent", 31},
-      {"shortcut override is Qt 3's accel override", [] { return new QKeyEvent(QEvent::ShortcutOverride, Qt::Key_A, {}); }, "QEvent", 51},
+      {"wheel",
+       [p] {
+         return new QWheelEvent(p, p, {}, {0, 120}, {}, {}, Qt::NoScrollPhase, false);
+       },
+       "QEvent", 31},
+      {"shortcut override is Qt 3's accel override",
+       [] { return new QKeyEvent(QEvent::ShortcutOverride, Qt::Key_A, {}); }, "QEvent", 51},
       {"drag leave", [] { return new QDragLeaveEvent(); }, "QDragLeaveEvent", 62},
-      {"child added is Qt 3's child inserted", [] { return new QChildEvent(QEvent::ChildAdded, nullptr); }, "QEvent", 70},
+      {"child added is Qt 3's child inserted", [] { return new QChildEvent(QEvent::ChildAdded, nullptr); }, "QEvent",
+       70},
       {"layout request is Qt 3's layout hint", [] { return new QEvent(QEvent::LayoutRequest); }, "QEvent", 72},
-      {"context menu", [] { return new QContextMenuEvent(QContextMenuEvent::Mouse, QPoint(1, 2)); }, "QContextMenuEvent", 82},
+      {"context menu", [] { return new QContextMenuEvent(QContextMenuEvent::Mouse, QPoint(1, 2)); },
+       "QContextMenuEvent", 82},
       {"type 999", [] { return new QEvent(QEvent::Type(999)); }, "QEvent", 999},
       {"user", [] { return new QEvent(QEvent::User); }, "QCustomEvent", 1000},
       {"max user", [] { return new QEvent(QEvent::MaxUser); }, "QCustomEvent", 65535},
@@ -133,11 +141,13 @@ TEST_F(Events, MouseButtonsAndState) {
     long qt3Button, state, stateAfter;
   };
   const Row rows[] = {
-      {"press left with shift", QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier, 1, 0x100, 0x101},
+      {"press left with shift", QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier, 1, 0x100,
+       0x101},
       {"release left", QEvent::MouseButtonRelease, Qt::LeftButton, {}, {}, 1, 1, 0},
       {"move with two buttons and ctrl", QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton,
        Qt::ControlModifier, 0, 0x203, 0x203},
-      {"double click mid", QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton, Qt::AltModifier, 4, 0x400, 0x404},
+      {"double click mid", QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton, Qt::AltModifier, 4, 0x400,
+       0x404},
       {"press back", QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, {}, 0, 0, 0},
       {"extra button 6 sets no shift bit", QEvent::MouseMove, Qt::NoButton, Qt::ExtraButton6, {}, 0, 0, 0},
   };
@@ -259,8 +269,9 @@ TEST_F(Events, ToolkitDropEvent) {
     EXPECT_EQ(className(w), "QDragMoveEvent");
     EXPECT_EQ(callInt(w, "action"), 2);
     PyDict_SetItemString(ns, "drop", w);
-    PyObject* r = PyRun_String("(drop.format(), drop.format(1), drop.provides('text/plain'), drop.provides('image/png'))",
-                               Py_eval_input, ns, ns);
+    PyObject* r =
+        PyRun_String("(drop.format(), drop.format(1), drop.provides('text/plain'), drop.provides('image/png'))",
+                     Py_eval_input, ns, ns);
     ASSERT_NE(r, nullptr) << pendingError();
     PyObject* text = PyObject_Repr(r);
     EXPECT_STREQ(PyUnicode_AsUTF8(text), "('text/plain', None, True, False)");
@@ -283,14 +294,16 @@ TEST_F(Events, DropEventsMadeFromPython) {
       "m = QDragMoveEvent(QPoint(1, 2)); a = m.answerRect()\n"
       "state += [m.type(), a.x(), a.y(), a.width(), a.height()]\n"
       "m.accept(QRect(0, 0, 4, 4)); state += [m.isAccepted(), m.answerRect().width()]\n"
-      "m.ignore(); state += [m.isAccepted(), QDragEnterEvent(QPoint(1, 2)).type(), QDropEvent(QPoint(0, 0), 61).type()]\n",
+      "m.ignore(); state += [m.isAccepted(), QDragEnterEvent(QPoint(1, 2)).type(), QDropEvent(QPoint(0, 0), "
+      "61).type()]\n",
       Py_file_input, ns, ns);
   ASSERT_NE(r, nullptr) << pendingError();
   Py_DECREF(r);
   PyObject* state = PyRun_String("repr(state)", Py_eval_input, ns, ns);
   ASSERT_NE(state, nullptr) << pendingError();
-  EXPECT_STREQ(PyUnicode_AsUTF8(state),
-               "[63, 0, False, False, None, False, 5, 6, 1, True, True, 6, None, 61, 1, 2, 1, 1, True, 4, False, 60, 61]");
+  EXPECT_STREQ(
+      PyUnicode_AsUTF8(state),
+      "[63, 0, False, False, None, False, 5, 6, 1, True, True, 6, None, 61, 1, 2, 1, 1, True, 4, False, 60, 61]");
   Py_DECREF(state);
 }
 
@@ -309,10 +322,8 @@ TEST_F(Events, PostedEventDeletedByQtDetachesItsPythonObject) {
       sipConvertToCpp(handed, reinterpret_cast<PyTypeObject*>(PyDict_GetItemString(ns, "QEvent")), &err));
   ASSERT_FALSE(err);
   sipTransfer(handed, true);  // as posting does: the toolkit deletes it after delivery
-  Py_BEGIN_ALLOW_THREADS
-  delete e;
-  Py_END_ALLOW_THREADS
-  r = PyRun_String("handed.type()", Py_eval_input, ns, ns);
+  Py_BEGIN_ALLOW_THREADS delete e;
+  Py_END_ALLOW_THREADS r = PyRun_String("handed.type()", Py_eval_input, ns, ns);
   EXPECT_EQ(r, nullptr);
   EXPECT_EQ(pendingError(), "RuntimeError: Underlying C/C++ object has been deleted");
   Py_XDECREF(r);

@@ -19,7 +19,6 @@
 #include "compat/widgets/q3label.h"
 #include "sipclasses.h"
 
-
 namespace {
 
 PyObject* ns = nullptr;
@@ -38,7 +37,9 @@ bool run(const char* code) {
 }
 
 /// Binds `name` to the wrapper Python gets for a native object of class `cls`.
-void bind(const char* name, void* native, PyTypeObject* cls) { ASSERT_EQ(qthost_test::expose(ns, name, native, cls), ""); }
+void bind(const char* name, void* native, PyTypeObject* cls) {
+  ASSERT_EQ(qthost_test::expose(ns, name, native, cls), "");
+}
 
 /// The native widget of a Python object of the test namespace.
 QWidget* widgetOf(const char* name) {
@@ -52,9 +53,11 @@ class FrameNative : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ns = qthost_test::startPython();
-    run("import io, sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n"
+    run("import io, sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR
+        "')\nfrom qt import *\n"
         "app = QApplication(['frame_native'])\n"
-        "PROTECTED = ('RuntimeError', 'No access to protected functions or signals for object not created from Python')\n"
+        "PROTECTED = ('RuntimeError', 'No access to protected functions or signals for object not created from "
+        "Python')\n"
         "def error(call):\n"
         "    try:\n"
         "        call()\n"
@@ -68,39 +71,40 @@ TEST_F(FrameNative, PlainQtFramesAndLabels) {
   frame->setFrameStyle(::QFrame::Panel | ::QFrame::Raised);
   frame->setLineWidth(2);
   auto label = std::make_unique<::QLabel>("plain");
-  auto edit = std::make_unique<::QLineEdit>();   // a frame in Qt 3, none in Qt 6
+  auto edit = std::make_unique<::QLineEdit>();  // a frame in Qt 3, none in Qt 6
   bind("f", static_cast<QWidget*>(frame.get()), sipClass_QFrame);
   bind("l", label.get(), sipClass_QLabel);
   bind("e", static_cast<QWidget*>(edit.get()), sipClass_QFrame);
 
-  ASSERT_TRUE(run(
-      "assert (f.frameStyle(), f.frameShape(), f.frameShadow()) == (QFrame.Panel | QFrame.Raised, QFrame.Panel, QFrame.Raised)\n"
-      "assert (f.lineWidth(), f.frameWidth(), f.margin()) == (2, 2, 0)\n"
-      "f.setFrameShape(QFrame.Box)\n"
-      "f.setMidLineWidth(1)\n"
-      "assert f.frameStyle() == QFrame.Box | QFrame.Raised\n"
-      "f.setFrameStyle(QFrame.PopupPanel | QFrame.Sunken)\n"
-      "assert (e.frameStyle(), e.frameWidth(), e.lineWidth()) == (QFrame.NoFrame, 0, 0)\n"
-      "e.setFrameShape(QFrame.Box)\n"
-      "e.setLineWidth(3)\n"
-      "assert e.frameStyle() == QFrame.NoFrame\n"
-      "assert str(l.text()) == 'plain' and l.pixmap() is None and l.movie() is None\n"
-      "l.setText('changed')\n"
-      "l.setAlignment(Qt.AlignRight | Qt.WordBreak)\n"
-      "pm = QPixmap(3, 2)\n"
-      "l.setPixmap(pm)\n"
-      "assert (l.pixmap().width(), l.pixmap().height()) == (3, 2)\n"
-      "l.setBuddy(f)\n"
-      "l.setMargin(4)\n"
-      "assert l.margin() == 4\n"
-      "p = QPainter(pm)\n"
-      "ev = QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1), 1, 0)\n"
-      "pe = QPaintEvent(QRect(0, 0, 2, 2))\n"
-      "for call in (lambda: QFrame.drawContents(f, p), lambda: f.drawFrame(p), lambda: f.paintEvent(pe),\n"
-      "             lambda: l.drawContents(p), lambda: l.mousePressEvent(ev), lambda: l.resizeEvent(None),\n"
-      "             lambda: QFrame.paintEvent(l, pe), lambda: l.clearWState(1), lambda: e.focusNextPrevChild(1)):\n"
-      "    assert error(call) == PROTECTED, error(call)\n"
-      "p.end()\n"));
+  ASSERT_TRUE(
+      run("assert (f.frameStyle(), f.frameShape(), f.frameShadow()) == (QFrame.Panel | QFrame.Raised, QFrame.Panel, "
+          "QFrame.Raised)\n"
+          "assert (f.lineWidth(), f.frameWidth(), f.margin()) == (2, 2, 0)\n"
+          "f.setFrameShape(QFrame.Box)\n"
+          "f.setMidLineWidth(1)\n"
+          "assert f.frameStyle() == QFrame.Box | QFrame.Raised\n"
+          "f.setFrameStyle(QFrame.PopupPanel | QFrame.Sunken)\n"
+          "assert (e.frameStyle(), e.frameWidth(), e.lineWidth()) == (QFrame.NoFrame, 0, 0)\n"
+          "e.setFrameShape(QFrame.Box)\n"
+          "e.setLineWidth(3)\n"
+          "assert e.frameStyle() == QFrame.NoFrame\n"
+          "assert str(l.text()) == 'plain' and l.pixmap() is None and l.movie() is None\n"
+          "l.setText('changed')\n"
+          "l.setAlignment(Qt.AlignRight | Qt.WordBreak)\n"
+          "pm = QPixmap(3, 2)\n"
+          "l.setPixmap(pm)\n"
+          "assert (l.pixmap().width(), l.pixmap().height()) == (3, 2)\n"
+          "l.setBuddy(f)\n"
+          "l.setMargin(4)\n"
+          "assert l.margin() == 4\n"
+          "p = QPainter(pm)\n"
+          "ev = QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1), 1, 0)\n"
+          "pe = QPaintEvent(QRect(0, 0, 2, 2))\n"
+          "for call in (lambda: QFrame.drawContents(f, p), lambda: f.drawFrame(p), lambda: f.paintEvent(pe),\n"
+          "             lambda: l.drawContents(p), lambda: l.mousePressEvent(ev), lambda: l.resizeEvent(None),\n"
+          "             lambda: QFrame.paintEvent(l, pe), lambda: l.clearWState(1), lambda: e.focusNextPrevChild(1)):\n"
+          "    assert error(call) == PROTECTED, error(call)\n"
+          "p.end()\n"));
   EXPECT_EQ(frame->frameStyle(), ::QFrame::StyledPanel | ::QFrame::Sunken);  // Qt 6 has no pop-up panel
   EXPECT_EQ(frame->midLineWidth(), 1);
   EXPECT_EQ(label->text(), QString());  // the pixmap replaced the text
@@ -112,14 +116,14 @@ TEST_F(FrameNative, PlainQtFramesAndLabels) {
 }
 
 TEST_F(FrameNative, QtLayoutAsksPythonSizeHints) {
-  ASSERT_TRUE(run(
-      "class F(QFrame):\n"
-      "    def sizeHint(self):\n"
-      "        return QSize(77, 33)\n"
-      "class L(QLabel):\n"
-      "    def sizeHint(self):\n"
-      "        return QSize(55, 21)\n"
-      "sized = [F(), L('text', None)]\n"));
+  ASSERT_TRUE(
+      run("class F(QFrame):\n"
+          "    def sizeHint(self):\n"
+          "        return QSize(77, 33)\n"
+          "class L(QLabel):\n"
+          "    def sizeHint(self):\n"
+          "        return QSize(55, 21)\n"
+          "sized = [F(), L('text', None)]\n"));
   QWidget box;
   auto* layout = new QHBoxLayout(&box);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -138,30 +142,30 @@ TEST_F(FrameNative, QtLayoutAsksPythonSizeHints) {
 }
 
 TEST_F(FrameNative, QtCallsOfTheVirtualSettersReachPython) {
-  ASSERT_TRUE(run(
-      "class F(QFrame):\n"
-      "    seen = []\n"
-      "    def setFrameRect(self, r): self.seen.append(('setFrameRect', r.rect()))\n"
-      "    def setMargin(self, m): self.seen.append(('setMargin', m))\n"
-      "    def setLineWidth(self, w): self.seen.append(('setLineWidth', w))\n"
-      "    def setMidLineWidth(self, w): self.seen.append(('setMidLineWidth', w))\n"
-      "    def setFrameStyle(self, s): self.seen.append(('setFrameStyle', s))\n"
-      "class L(QLabel):\n"
-      "    seen = []\n"
-      "    def setText(self, t):\n"
-      "        self.seen.append(('setText', str(t)))\n"
-      "        QLabel.setText(self, t)\n"
-      "    def setNum(self, n): self.seen.append(('setNum', n))\n"
-      "    def setPixmap(self, pm): self.seen.append(('setPixmap', type(pm).__name__, pm.width()))\n"
-      "    def setMovie(self, m): self.seen.append(('setMovie', type(m).__name__))\n"
-      "    def setBuddy(self, b): self.seen.append(('setBuddy', b))\n"
-      "    def setAlignment(self, a):\n"
-      "        self.seen.append(('setAlignment', a))\n"
-      "        return 1\n"
-      "f = F()\n"
-      "l = L(None)\n"
-      "buddy = QWidget()\n"
-      "err = io.StringIO()\n"));
+  ASSERT_TRUE(
+      run("class F(QFrame):\n"
+          "    seen = []\n"
+          "    def setFrameRect(self, r): self.seen.append(('setFrameRect', r.rect()))\n"
+          "    def setMargin(self, m): self.seen.append(('setMargin', m))\n"
+          "    def setLineWidth(self, w): self.seen.append(('setLineWidth', w))\n"
+          "    def setMidLineWidth(self, w): self.seen.append(('setMidLineWidth', w))\n"
+          "    def setFrameStyle(self, s): self.seen.append(('setFrameStyle', s))\n"
+          "class L(QLabel):\n"
+          "    seen = []\n"
+          "    def setText(self, t):\n"
+          "        self.seen.append(('setText', str(t)))\n"
+          "        QLabel.setText(self, t)\n"
+          "    def setNum(self, n): self.seen.append(('setNum', n))\n"
+          "    def setPixmap(self, pm): self.seen.append(('setPixmap', type(pm).__name__, pm.width()))\n"
+          "    def setMovie(self, m): self.seen.append(('setMovie', type(m).__name__))\n"
+          "    def setBuddy(self, b): self.seen.append(('setBuddy', b))\n"
+          "    def setAlignment(self, a):\n"
+          "        self.seen.append(('setAlignment', a))\n"
+          "        return 1\n"
+          "f = F()\n"
+          "l = L(None)\n"
+          "buddy = QWidget()\n"
+          "err = io.StringIO()\n"));
   q3::FrameOps* ops = q3::frameOps(widgetOf("f"));
   ASSERT_NE(ops, nullptr);
   ops->setFrameRect(QRect(1, 2, 3, 4));
@@ -183,7 +187,7 @@ TEST_F(FrameNative, QtCallsOfTheVirtualSettersReachPython) {
   EXPECT_TRUE(QMetaObject::invokeMethod(label, "setNum", Q_ARG(int, 42)));
   EXPECT_TRUE(QMetaObject::invokeMethod(label, "setAlignment", Q_ARG(int, 0x0002)));
   PyRun_SimpleString("sys.stderr = saved\n");
-  EXPECT_EQ(label->alignment(), alignment);   // the override returned a value: Qt's code did not run
+  EXPECT_EQ(label->alignment(), alignment);  // the override returned a value: Qt's code did not run
   EXPECT_EQ(label->text(), "42");
   label->setPixmap(QPixmap(3, 2));
   label->setMovie(q3::QMovie());
@@ -191,13 +195,13 @@ TEST_F(FrameNative, QtCallsOfTheVirtualSettersReachPython) {
   label->setBuddy(nullptr);
   auto plain = std::make_unique<QWidget>();
   label->setBuddy(plain.get());
-  EXPECT_TRUE(run(
-      "assert L.seen[:3] == [('setText', 'from a signal'), ('setText', '42'), ('setAlignment', 2)], L.seen\n"
-      "assert 'TypeError: Invalid result type from QLabel.setAlignment()' in err.getvalue(), err.getvalue()\n"
-      "assert L.seen[3:6] == [('setPixmap', 'QPixmap', 3), ('setMovie', 'QMovie'), ('setBuddy', buddy)], L.seen\n"
-      "assert L.seen[6] == ('setBuddy', None)\n"
-      "assert type(L.seen[7][1]).__name__ == 'QWidget'\n"
-      "del f, l, buddy, L.seen[:], F.seen[:]\n"));
+  EXPECT_TRUE(
+      run("assert L.seen[:3] == [('setText', 'from a signal'), ('setText', '42'), ('setAlignment', 2)], L.seen\n"
+          "assert 'TypeError: Invalid result type from QLabel.setAlignment()' in err.getvalue(), err.getvalue()\n"
+          "assert L.seen[3:6] == [('setPixmap', 'QPixmap', 3), ('setMovie', 'QMovie'), ('setBuddy', buddy)], L.seen\n"
+          "assert L.seen[6] == ('setBuddy', None)\n"
+          "assert type(L.seen[7][1]).__name__ == 'QWidget'\n"
+          "del f, l, buddy, L.seen[:], F.seen[:]\n"));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 #include <string>
 
-
 namespace {
 
 PyObject* ns = nullptr;
@@ -72,8 +71,9 @@ TEST_F(Painting, StateKeptFromAHandedOutPainterOutlivesIt) {
   delete painter;
   PyObject* r = eval("(width, width_after, dead(pen.width), dead(brush.color), dead(font.pointSize), dead(p.end))");
   ASSERT_NE(r, nullptr);
-  PyObject* want = Py_BuildValue("(iisss)", 4, 2, "Underlying C/C++ object has been deleted",
-                                 "Underlying C/C++ object has been deleted", "Underlying C/C++ object has been deleted");
+  PyObject* want =
+      Py_BuildValue("(iisss)", 4, 2, "Underlying C/C++ object has been deleted",
+                    "Underlying C/C++ object has been deleted", "Underlying C/C++ object has been deleted");
   PyObject* got = PyTuple_GetSlice(r, 0, 5);
   EXPECT_EQ(PyObject_RichCompareBool(got, want, Py_EQ), 1) << PyUnicode_AsUTF8(PyObject_Repr(r));
   Py_DECREF(want);
@@ -92,10 +92,7 @@ TEST_F(Painting, ForceConversionOfAPixmapResult) {
     const char* expr;
     int width;  // -1: null without error, -2: the TypeError
   } cases[] = {
-      {"a pixmap", "plain", 3},
-      {"a Python subclass", "mine", 5},
-      {"None", "None", -1},
-      {"another type", "QRect()", -2},
+      {"a pixmap", "plain", 3}, {"a Python subclass", "mine", 5}, {"None", "None", -1}, {"another type", "QRect()", -2},
       {"a number", "5", -2},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,6 @@
 
 #include <string>
 
-
 namespace {
 
 PyObject* ns = nullptr;
@@ -317,9 +316,10 @@ TEST_F(Values, PensBrushesFontsAndCursorsInQtSix) {
   EXPECT_EQ(PyLong_AsLong(PyDict_GetItemString(ns, "bold")), 75);
   PyObject* cursors = PyDict_GetItemString(ns, "cursors");
   const Qt::CursorShape shapes[] = {
-      Qt::ArrowCursor, Qt::UpArrowCursor, Qt::CrossCursor, Qt::WaitCursor, Qt::IBeamCursor, Qt::SizeVerCursor,
-      Qt::SizeHorCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor, Qt::SizeAllCursor, Qt::BlankCursor,
-      Qt::SplitVCursor, Qt::SplitHCursor, Qt::PointingHandCursor, Qt::ForbiddenCursor, Qt::WhatsThisCursor};
+      Qt::ArrowCursor,     Qt::UpArrowCursor,      Qt::CrossCursor,     Qt::WaitCursor,
+      Qt::IBeamCursor,     Qt::SizeVerCursor,      Qt::SizeHorCursor,   Qt::SizeBDiagCursor,
+      Qt::SizeFDiagCursor, Qt::SizeAllCursor,      Qt::BlankCursor,     Qt::SplitVCursor,
+      Qt::SplitHCursor,    Qt::PointingHandCursor, Qt::ForbiddenCursor, Qt::WhatsThisCursor};
   for (int i = 0; i < 16; ++i) {
     int err = 0;
     auto* c = static_cast<QCursor*>(sipConvertToCpp(PyList_GET_ITEM(cursors, i), sipClass_QCursor, &err));
@@ -364,9 +364,7 @@ class IconSets : public Values {
     Py_XDECREF(r);
     return s;
   }
-  static PyObject* calls(const char* name) {
-    return PyObject_GetAttrString(PyDict_GetItemString(ns, name), "calls");
-  }
+  static PyObject* calls(const char* name) { return PyObject_GetAttrString(PyDict_GetItemString(ns, name), "calls"); }
   static std::string repr(PyObject* o) {
     PyObject* s = PyObject_Repr(o);
     std::string out = s ? PyUnicode_AsUTF8(s) : "?";
@@ -385,8 +383,8 @@ TEST_F(IconSets, NativeCallsReachThePythonSetPixmap) {
   };
   const Row rows[] = {
       {"None: Qt's code is not run", "s = Recorder(pm)", false, ""},
-      {"another result is refused", "s = Recorder(pm, result=1)",
-       false, "TypeError: Invalid result type from QIconSet.setPixmap()"},
+      {"another result is refused", "s = Recorder(pm, result=1)", false,
+       "TypeError: Invalid result type from QIconSet.setPixmap()"},
       {"an exception is printed", "s = Recorder(pm, fail=True)", false, "KeyError: 'from the override'"},
       {"the base call runs Qt's code once", "s = Recorder(pm, base=True)", true, ""},
   };

@@ -20,7 +20,6 @@
 
 #include <string>
 
-
 namespace {
 
 PyObject* ns = nullptr;
@@ -31,7 +30,9 @@ using qthost_test::pendingError;
 std::string run(const std::string& code) { return qthost_test::runIn(ns, code); }
 
 /// Binds `name` to the wrapper Python gets for a native object of class `cls`.
-void expose(const char* name, void* native, PyTypeObject* cls) { ASSERT_EQ(qthost_test::expose(ns, name, native, cls), ""); }
+void expose(const char* name, void* native, PyTypeObject* cls) {
+  ASSERT_EQ(qthost_test::expose(ns, name, native, cls), "");
+}
 
 // The calls, as (method, arguments) pairs; the wrapper is `w`.
 constexpr const char* calls = R"(

@@ -101,8 +101,10 @@ TEST_F(TextEditNative, VirtualFindReadsTheOverridesResult) {
     EXPECT_EQ(para, r.para);
     EXPECT_EQ(index, r.index);
     const std::string printed = pyStr("caught()");
-    if (*r.printed) EXPECT_NE(printed.find(r.printed), std::string::npos) << printed;
-    else EXPECT_EQ(printed, "");
+    if (*r.printed)
+      EXPECT_NE(printed.find(r.printed), std::string::npos) << printed;
+    else
+      EXPECT_EQ(printed, "");
   }
   EXPECT_EQ(pyStr("base.seen"), "('abc', 0, 1, 1, 0, 1)");
   int para = 0;

@@ -65,10 +65,10 @@ TEST(TrayIconTest, TheShownIconFollowsTipAndIconChanges) {
   QSystemTrayIcon* shown = icon.shellIcon();
   ASSERT_NE(shown, nullptr);
   icon.show();
-  EXPECT_EQ(icon.shellIcon(), shown);     // shown once
+  EXPECT_EQ(icon.shellIcon(), shown);  // shown once
   EXPECT_EQ(shown->toolTip(), QString(63, QChar('x')));
   EXPECT_EQ(icon.toolTip(), QString(100, QChar('x')));
-  icon.setToolTip("");                     // an empty tip clears the shown one
+  icon.setToolTip("");  // an empty tip clears the shown one
   EXPECT_EQ(shown->toolTip(), "");
   QPixmap blue(8, 8);
   blue.fill(Qt::blue);
@@ -93,9 +93,9 @@ TEST(TrayIconTest, TheShellIconHasAOneBitMask) {
   img.setPixel(2, 0, qRgba(0, 0, 200, 60));
   const QImage m = TrayIcon::shellPixmap(QPixmap::fromImage(img)).toImage().convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(m.pixel(0, 0), qRgba(200, 0, 0, 255));
-  EXPECT_EQ(qAlpha(m.pixel(1, 0)), 255);              // mostly opaque: opaque, its colour kept
+  EXPECT_EQ(qAlpha(m.pixel(1, 0)), 255);  // mostly opaque: opaque, its colour kept
   EXPECT_NEAR(qGreen(m.pixel(1, 0)), 200, 2);
-  EXPECT_EQ(qAlpha(m.pixel(2, 0)), 0);                // mostly clear: clear
+  EXPECT_EQ(qAlpha(m.pixel(2, 0)), 0);  // mostly clear: clear
   EXPECT_FALSE(TrayIcon::shellPixmap(QPixmap()).isNull());
 }
 
@@ -129,12 +129,12 @@ TEST(TrayIconTest, ShellMessagesBecomeEventsAndSignals) {
     EXPECT_EQ(icon.seen[0].second, c.button) << c.message;
   }
   icon.seen.clear();
-  EXPECT_FALSE(icon.shellMessage(0x20A));   // a message that is no mouse message
+  EXPECT_FALSE(icon.shellMessage(0x20A));  // a message that is no mouse message
   EXPECT_FALSE(icon.shellMessage(-1));
   EXPECT_TRUE(icon.seen.empty());
-  ASSERT_EQ(clicked.size(), 1u);            // the left release
+  ASSERT_EQ(clicked.size(), 1u);  // the left release
   EXPECT_EQ(clicked[0], QCursor::pos());
-  EXPECT_EQ(doubled.size(), 1u);            // the left double click
+  EXPECT_EQ(doubled.size(), 1u);  // the left double click
   icon.blockSignals(true);
   icon.shellMessage(TrayIcon::LeftUp);
   EXPECT_EQ(clicked.size(), 1u);
@@ -149,7 +149,7 @@ TEST(TrayIconTest, ARightReleasePopsTheMenuUpUnlessItWent) {
   menu->hide();
   delete menu;
   EXPECT_EQ(icon.popup(), nullptr);
-  icon.shellMessage(TrayIcon::RightUp);      // nothing to pop up: nothing happens
+  icon.shellMessage(TrayIcon::RightUp);  // nothing to pop up: nothing happens
 }
 
 TEST(TrayIconTest, ActivationsStandForTheClicksOfAHostWithoutTrayWindows) {
@@ -165,12 +165,13 @@ TEST(TrayIconTest, ActivationsStandForTheClicksOfAHostWithoutTrayWindows) {
   ASSERT_NE(icon.shellIcon(), nullptr);
   emit icon.shellIcon()->activated(QSystemTrayIcon::Trigger);
   emit icon.shellIcon()->activated(QSystemTrayIcon::DoubleClick);
-  EXPECT_TRUE(icon.seen.empty());                    // delivered later, as the shell posts them
+  EXPECT_TRUE(icon.seen.empty());  // delivered later, as the shell posts them
   QCoreApplication::processEvents();
   using E = QEvent;
-  const std::vector<std::pair<QEvent::Type, Qt::MouseButton>> left = {
-      {E::MouseButtonPress, Qt::LeftButton}, {E::MouseButtonRelease, Qt::LeftButton},
-      {E::MouseButtonDblClick, Qt::LeftButton}, {E::MouseButtonRelease, Qt::LeftButton}};
+  const std::vector<std::pair<QEvent::Type, Qt::MouseButton>> left = {{E::MouseButtonPress, Qt::LeftButton},
+                                                                      {E::MouseButtonRelease, Qt::LeftButton},
+                                                                      {E::MouseButtonDblClick, Qt::LeftButton},
+                                                                      {E::MouseButtonRelease, Qt::LeftButton}};
   EXPECT_EQ(icon.seen, left);
   EXPECT_EQ(clicked.size(), 2u);
   EXPECT_EQ(doubled.size(), 1u);

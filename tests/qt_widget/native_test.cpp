@@ -23,7 +23,6 @@
 
 #include "compat/q3widgetops.h"
 
-
 namespace {
 
 PyObject* ns = nullptr;  // borrowed: __main__'s dict
@@ -152,14 +151,12 @@ sys.stderr = err = io.StringIO()
   q3::WidgetOps* ops = q3::widgetOps(widget);
   ASSERT_NE(ops, nullptr);
   const QPalette before = widget->palette();
-  Py_BEGIN_ALLOW_THREADS
-  ops->setIcon(QPixmap(8, 8));
+  Py_BEGIN_ALLOW_THREADS ops->setIcon(QPixmap(8, 8));
   ops->setCursor(QCursor(Qt::WaitCursor));
   ops->setFont(QFont("Sans", 13));
   ops->setPaletteBackgroundColor(QColor(9, 0, 0));
   ops->setPalette(QPalette(Qt::red));
-  Py_END_ALLOW_THREADS
-  EXPECT_EQ(run(R"py(
+  Py_END_ALLOW_THREADS EXPECT_EQ(run(R"py(
 sys.stderr = sys.__stderr__
 assert seen == [("setIcon", 8), ("setCursor", "QCursor"), ("setFont", 13), ("setPaletteBackgroundColor", 9),
                 ("setPalette", "QPalette")], seen
@@ -172,7 +169,7 @@ except RuntimeError as e:
 else:
     raise AssertionError("a handler's argument outlived the call")
 )py"),
-            "");
+                                 "");
   // The overrides skipped Qt 3's defaults: nothing changed.
   EXPECT_EQ(widget->palette(), before);
   EXPECT_NE(widget->font().pointSize(), 13);

@@ -45,18 +45,18 @@ class Abstract : public ::testing::Test {
     PyObject* f = PyCFunction_New(&ctor, nullptr);
     PyDict_SetItemString(ns, "ctor", f);
     Py_DECREF(f);
-    PyObject* r = run(
-        "import io, sys, libsip\n"
-        "class QValidator(libsip.wrapper):\n"
-        "    def __init__(self, *a): ctor(0, self, a)\n"
-        "class Missing(QValidator): pass\n"
-        "class Given(QValidator):\n"
-        "    def validate(self, v): return v * 2\n"
-        "class Raises(QValidator):\n"
-        "    def validate(self, v): raise ValueError('bad')\n"
-        "class WrongResult(QValidator):\n"
-        "    def validate(self, v): return 'x'\n",
-        Py_file_input);
+    PyObject* r =
+        run("import io, sys, libsip\n"
+            "class QValidator(libsip.wrapper):\n"
+            "    def __init__(self, *a): ctor(0, self, a)\n"
+            "class Missing(QValidator): pass\n"
+            "class Given(QValidator):\n"
+            "    def validate(self, v): return v * 2\n"
+            "class Raises(QValidator):\n"
+            "    def validate(self, v): raise ValueError('bad')\n"
+            "class WrongResult(QValidator):\n"
+            "    def validate(self, v): return 'x'\n",
+            Py_file_input);
     ASSERT_NE(r, nullptr);
     Py_DECREF(r);
     r = sipRuntimeRegisterClasses(&module);
@@ -66,7 +66,11 @@ class Abstract : public ::testing::Test {
 };
 
 TEST_F(Abstract, CallsFromQt) {
-  struct Row { const char* cls; int result; const char* printed; };
+  struct Row {
+    const char* cls;
+    int result;
+    const char* printed;
+  };
   const Row rows[] = {
       {"Missing", 0, "NameError: QValidator.validate() is abstract and must be overridden"},
       {"Given", 42, ""},
@@ -82,11 +86,9 @@ TEST_F(Abstract, CallsFromQt) {
     for (int call = 0; call < 2; ++call) {  // the second call finds the cached answer
       int result = -1;
       bool heldAfter = true;
-      Py_BEGIN_ALLOW_THREADS
-      result = probe->validate(21);
+      Py_BEGIN_ALLOW_THREADS result = probe->validate(21);
       heldAfter = PyGILState_Check();
-      Py_END_ALLOW_THREADS
-      EXPECT_EQ(result, row.result) << row.cls;
+      Py_END_ALLOW_THREADS EXPECT_EQ(result, row.result) << row.cls;
       EXPECT_FALSE(heldAfter) << row.cls;
       EXPECT_EQ(PyErr_Occurred(), nullptr) << row.cls;
     }

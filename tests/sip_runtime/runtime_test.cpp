@@ -123,11 +123,13 @@ class Runtime : public ::testing::Test {
   static void SetUpTestSuite() {
     PyImport_AppendInittab("libsip", PyInit_libsip);
     Py_InitializeEx(0);
-    defThing = {"Thing", newThing, &clsThing, {0, nullptr, 1, thingMethods, 2, thingEnums}, nullptr, -1,
-                &extraThing, [](void* p, int) { delete static_cast<Thing*>(p); }, nullptr, nullptr, nullptr};
+    defThing = {"Thing", newThing, &clsThing,   {0, nullptr, 1, thingMethods, 2, thingEnums},
+                nullptr, -1,       &extraThing, [](void* p, int) { delete static_cast<Thing*>(p); },
+                nullptr, nullptr,  nullptr};
     defOther = {"Other", newOther, &clsOther, {}, nullptr, -1, &extraOther, nullptr, nullptr, nullptr, nullptr};
-    defObj = {"Obj", newObj, &clsObj, {}, nullptr, -1, &extraObj,
-              [](void* p, int) { delete static_cast<QObject*>(p); }, nullptr, nullptr, nullptr};
+    defObj = {"Obj",   newObj,  &clsObj,   {},
+              nullptr, -1,      &extraObj, [](void* p, int) { delete static_cast<QObject*>(p); },
+              nullptr, nullptr, nullptr};
     PyObject* m = PyImport_AddModule("fake");
     ns = PyModule_GetDict(m);
     PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
@@ -181,31 +183,48 @@ std::string parseOne(const char* fmt, PyObject* tuple, PyObject* self = nullptr)
     *out = obj == Py_None ? nullptr : new Thing(static_cast<int>(PyLong_AsLong(obj)));
     return 1;
   };
-  if (letters == "i" || letters == "C") ok = sipParseArgs(&rec, self, a, n, fmt, &i);
-  else if (letters == "l") ok = sipParseArgs(&rec, self, a, n, fmt, &l);
-  else if (letters == "h") ok = sipParseArgs(&rec, self, a, n, fmt, &h);
-  else if (letters == "c") ok = sipParseArgs(&rec, self, a, n, fmt, &c);
-  else if (letters == "f") ok = sipParseArgs(&rec, self, a, n, fmt, &f);
-  else if (letters == "d") ok = sipParseArgs(&rec, self, a, n, fmt, &d);
-  else if (letters == "s" || letters == "G" || letters == "S") ok = sipParseArgs(&rec, self, a, n, fmt, &s);
-  else if (letters == "a") ok = sipParseArgs(&rec, self, a, n, fmt, &s, &len);
-  else if (letters == "v") ok = sipParseArgs(&rec, self, a, n, fmt, &v);
+  if (letters == "i" || letters == "C")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &i);
+  else if (letters == "l")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &l);
+  else if (letters == "h")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &h);
+  else if (letters == "c")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &c);
+  else if (letters == "f")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &f);
+  else if (letters == "d")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &d);
+  else if (letters == "s" || letters == "G" || letters == "S")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &s);
+  else if (letters == "a")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &s, &len);
+  else if (letters == "v")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &v);
   else if (letters == "O" || letters == "P2" || letters == "F" || letters == "R" || letters == "y" || letters == "Y")
     ok = sipParseArgs(&rec, self, a, n, fmt, &o);
-  else if (letters == "T") ok = sipParseArgs(&rec, self, a, n, fmt, &PyList_Type, &o);
+  else if (letters == "T")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &PyList_Type, &o);
   else if (letters[0] == 'J' || letters == "m" || letters == "p" || letters == "t")
     ok = sipParseArgs(&rec, self, a, n, fmt, clsThing, &v);
   else if (letters[0] == 'M')
     ok = sipParseArgs(&rec, self, a, n, fmt, static_cast<sipConvertFunc>(conv), &v, sipDeleteAs<Thing>);
-  else if (letters == "q" || letters == "Q") ok = sipParseArgs(&rec, self, a, n, fmt, &o, &member);
-  else ok = sipParseArgs(&rec, self, a, n, fmt);
+  else if (letters == "q" || letters == "Q")
+    ok = sipParseArgs(&rec, self, a, n, fmt, &o, &member);
+  else
+    ok = sipParseArgs(&rec, self, a, n, fmt);
   if (ok) return "ok";
   sipNoMethod(&rec, "T", "f");
   return pendingError();
 }
 
 TEST_F(Runtime, LettersAcceptAndRefuse) {
-  struct Row { const char* name; const char* fmt; const char* args; const char* expected; };
+  struct Row {
+    const char* name;
+    const char* fmt;
+    const char* args;
+    const char* expected;
+  };
   const Row rows[] = {
       {"int from float", "i", "(1.9,)", "ok"},
       {"int from bool", "i", "(True,)", "ok"},
@@ -229,7 +248,8 @@ TEST_F(Runtime, LettersAcceptAndRefuse) {
       {"callable", "F", "(len,)", "ok"},
       {"callable refuses int", "F", "(1,)", "TypeError: Argument 1 of T.f() has an invalid type"},
       {"exact list", "T", "([],)", "ok"},
-      {"list subclass refused", "T", "(type('L', (list,), {})(),)", "TypeError: Argument 1 of T.f() has an invalid type"},
+      {"list subclass refused", "T", "(type('L', (list,), {})(),)",
+       "TypeError: Argument 1 of T.f() has an invalid type"},
       {"instance", "J0", "(Thing(),)", "ok"},
       {"instance or None", "J0", "(None,)", "ok"},
       {"unrelated instance", "J0", "(Obj(),)", "TypeError: Argument 1 of T.f() has an invalid type"},
@@ -266,8 +286,8 @@ TEST_F(Runtime, EveryLetterSurvivesEveryWrongObject) {
       "[None, 'text', b'bytes', 1.5, 2**70, -2**70, Other.__new__(Other), Obj(), object(), [], (), len,"
       " '2sig()', float('nan')]");
   ASSERT_NE(wrong, nullptr);
-  const char* fmts[] = {"i", "l", "h", "C", "c", "f", "d", "s", "a", "v", "O", "P2", "F", "T", "J0", "J1",
-                        "J2", "J4", "M0", "M1", "R", "G", "S", "q", "y", "Y", "m", "p", "t"};
+  const char* fmts[] = {"i",  "l",  "h",  "C",  "c",  "f", "d", "s", "a", "v", "O", "P2", "F", "T", "J0",
+                        "J1", "J2", "J4", "M0", "M1", "R", "G", "S", "q", "y", "Y", "m",  "p", "t"};
   for (const char* fmt : fmts) {
     for (Py_ssize_t k = 0; k < PyList_GET_SIZE(wrong); ++k) {
       PyObject* args = PyTuple_Pack(1, PyList_GET_ITEM(wrong, k));
@@ -282,18 +302,28 @@ TEST_F(Runtime, EveryLetterSurvivesEveryWrongObject) {
 }
 
 TEST_F(Runtime, ErrorSelectionAcrossOverloads) {
-  struct Row { const char* name; std::vector<const char*> fmts; const char* args; const char* expected; };
+  struct Row {
+    const char* name;
+    std::vector<const char*> fmts;
+    const char* args;
+    const char* expected;
+  };
   const Row rows[] = {
       {"later parsed more", {"i", "iis"}, "(1, 2, 3)", "TypeError: Argument 3 of T.f() has an invalid type"},
       {"first at 1, later at 3", {"s", "iis"}, "(1, 2, 3)", "TypeError: Argument 3 of T.f() has an invalid type"},
       {"later got further", {"is", "iii"}, "(1, 2.5, 'x')", "TypeError: Argument 3 of T.f() has an invalid type"},
       {"tie keeps the first (wrong type)", {"is", "i"}, "(1, 2)", "TypeError: Argument 2 of T.f() has an invalid type"},
-      {"tie keeps the first (too many)", {"i", "is"}, "(1, 2)", "TypeError: Too many arguments to T.f(), 1 at most expected"},
+      {"tie keeps the first (too many)",
+       {"i", "is"},
+       "(1, 2)",
+       "TypeError: Too many arguments to T.f(), 1 at most expected"},
       {"tie, too many first", {"", "s"}, "(5,)", "TypeError: Too many arguments to T.f(), 0 at most expected"},
       {"too few after more arguments", {"iii", "is"}, "(1, 2)", "TypeError: Insufficient number of arguments to T.f()"},
       // None fits the reference's type check; its refusal ends the search,
       // so the str form after it is never tried.
-      {"None refused by a reference ends the search", {"i", "J1", "s"}, "(None,)",
+      {"None refused by a reference ends the search",
+       {"i", "J1", "s"},
+       "(None,)",
        "RuntimeError: Cannot pass None as argument 0 in this call"},
   };
   for (const Row& row : rows) {
@@ -307,13 +337,20 @@ TEST_F(Runtime, ErrorSelectionAcrossOverloads) {
       std::string fs = f;
       PyObject* const* a = &PyTuple_GET_ITEM(args, 0);
       Py_ssize_t n = PyTuple_GET_SIZE(args);
-      if (fs == "i") ok = sipParseArgs(&rec, nullptr, a, n, f, &i1);
-      else if (fs == "s") ok = sipParseArgs(&rec, nullptr, a, n, f, &s);
-      else if (fs == "is") ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &s);
-      else if (fs == "iis") ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &i2, &s);
-      else if (fs == "iii") ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &i2, &i3);
-      else if (fs == "J1") ok = sipParseArgs(&rec, nullptr, a, n, f, clsThing, &v);
-      else ok = sipParseArgs(&rec, nullptr, a, n, f);
+      if (fs == "i")
+        ok = sipParseArgs(&rec, nullptr, a, n, f, &i1);
+      else if (fs == "s")
+        ok = sipParseArgs(&rec, nullptr, a, n, f, &s);
+      else if (fs == "is")
+        ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &s);
+      else if (fs == "iis")
+        ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &i2, &s);
+      else if (fs == "iii")
+        ok = sipParseArgs(&rec, nullptr, a, n, f, &i1, &i2, &i3);
+      else if (fs == "J1")
+        ok = sipParseArgs(&rec, nullptr, a, n, f, clsThing, &v);
+      else
+        ok = sipParseArgs(&rec, nullptr, a, n, f);
       if (ok) break;
     }
     EXPECT_FALSE(ok) << row.name;
@@ -456,8 +493,7 @@ TEST_F(Runtime, CachedBoundMethodOutlivesItsInstance) {
 TEST_F(Runtime, PendingObjectIsPerThread) {
   duringPendingWrap = [](PyObject* self) {
     bool seen = false;
-    Py_BEGIN_ALLOW_THREADS
-    std::thread other([&] {
+    Py_BEGIN_ALLOW_THREADS std::thread other([&] {
       PyGILState_STATE g = PyGILState_Ensure();
       void* p;
       int f;
@@ -465,8 +501,7 @@ TEST_F(Runtime, PendingObjectIsPerThread) {
       PyGILState_Release(g);
     });
     other.join();
-    Py_END_ALLOW_THREADS
-    return seen;
+    Py_END_ALLOW_THREADS return seen;
   };
   // A Python subclass: its instantiation runs bytecode, during which another
   // thread must not see the pending object.
@@ -555,7 +590,9 @@ TEST_F(Runtime, EmissionKeepsTheLockUntilQtWaits) {
     heldInSlot = PyGILState_Check();
     QEventLoop loop;
     QTimer poll, limit;
-    QObject::connect(&poll, &QTimer::timeout, [&] { if (otherRan) loop.quit(); });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (otherRan) loop.quit();
+    });
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start(2);
     limit.start(5000);
@@ -572,13 +609,12 @@ TEST_F(Runtime, EmissionKeepsTheLockUntilQtWaits) {
   EXPECT_TRUE(heldInSlot) << "the receivers run with the lock";
   EXPECT_TRUE(otherRan) << "the lock was given up while Qt waited";
   EXPECT_TRUE(PyGILState_Check()) << "and taken back when the emission returned";
-  Py_BEGIN_ALLOW_THREADS
-  other.join();
+  Py_BEGIN_ALLOW_THREADS other.join();
   Py_END_ALLOW_THREADS
 
-  // Inside a call into Python the lock is that call's, even when Qt waits
-  // under it: the emission around it must not give it up.
-  bool heldAfterWait = false;
+      // Inside a call into Python the lock is that call's, even when Qt waits
+      // under it: the emission around it must not give it up.
+      bool heldAfterWait = false;
   QObject inner;
   QObject::connect(&inner, &QObject::objectNameChanged, [&] {
     sipCallbackScope callback;

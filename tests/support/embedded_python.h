@@ -15,8 +15,9 @@ extern "C" PyObject* PyInit_libqtc();
 /// Python for a test's namespace: the class module (from QTHOST_BINARY_DIR,
 /// which the test defines), PROTECTED, the protected-access error as
 /// error() reports it, and error(call), "Type: message" of what call() raises.
-#define QTHOST_TEST_QT_PRELUDE                                                                      \
-  "import sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR "')\nfrom qt import *\n"                    \
+#define QTHOST_TEST_QT_PRELUDE                                                                     \
+  "import sys\nsys.path.insert(0, '" QTHOST_BINARY_DIR                                             \
+  "')\nfrom qt import *\n"                                                                         \
   "PROTECTED = 'RuntimeError: No access to protected functions or signals for object not created " \
   "from Python'\n"                                                                                 \
   "def error(call):\n"                                                                             \
