@@ -149,7 +149,10 @@ class Application(unittest.TestCase):
                     d = QDialog(None)
                     def drop():
                         {let_go}
-                        QTimer.singleShot(20, finish)
+                        # Armed one pass later, so that a deleteLater the
+                        # let-go armed has come due first, however late the
+                        # timers fire on a loaded machine.
+                        QTimer.singleShot(0, lambda: QTimer.singleShot(20, finish))
                     def finish():
                         try:
                             QApplication(["p"])
