@@ -29,13 +29,16 @@ def pixels(widget):
     return qthost_test.pixmap_pixels(QPixmap.grabWidget(widget))
 
 
-def gif(colour, size):
+def gif(colour, size, hold=0):
     """A one-frame GIF of one colour: each pixel is coded after a clear code,
-    so every code keeps the minimum width (3 bits)."""
+    so every code keeps the minimum width (3 bits). With `hold` (in 1/100 s)
+    the frame carries that delay, so a movie playing it runs that long."""
     palette = [colour, (0, 0, 0), (255, 255, 255), (128, 128, 128)]
     out = bytearray(b"GIF89a" + size.to_bytes(2, "little") * 2 + bytes([0xF1, 0, 0]))
     for c in palette:
         out += bytes(c)
+    if hold:
+        out += b"\x21\xf9\x04\x00" + hold.to_bytes(2, "little") + b"\x00\x00"
     out += b"\x2c" + bytes(4) + size.to_bytes(2, "little") * 2 + b"\x00\x02"
     codes = [4, 0] * (size * size) + [5]
     bits = "".join(format(c, "03b")[::-1] for c in codes)
@@ -380,7 +383,7 @@ class Labels(unittest.TestCase):
     def test_movie_is_shown_and_shared(self):
         path = os.path.join(WORK, "blue.gif")
         with open(path, "wb") as f:
-            f.write(gif(BLUE, 6))
+            f.write(gif(BLUE, 6, hold=3000))   # still playing when it is paused below
         label = QLabel(None)
         label.resize(30, 30)
         label.setMovie(QMovie(path))   # the label keeps its own handle on the movie
