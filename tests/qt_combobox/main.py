@@ -3,13 +3,15 @@ clicks and keys, with Qt 3's signals in order; editable combo boxes inserting
 what was typed by each insertion policy; the Qt 3 virtual functions reached
 from the combo box's own handling; ownership of the line edit and list box
 it is given, copies of its pixmaps, and hostile calls."""
+import functools
 import gc
-import subprocess
 import time
 import unittest
 
 import qthost_test
-from qthost_test import error
+import qtgui
+from qthost_test import DELETED, error
+from qtgui import settle
 from qt import *
 
 
@@ -18,19 +20,11 @@ def SIGNAL(sig):
 
 
 app = QApplication(["qt_combobox"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 SIGNALS = ["activated(int)", "activated(const QString&)", "highlighted(int)", "highlighted(const QString&)",
            "textChanged(const QString&)"]
 
 
-def settle():
-    for _ in range(5):
-        app.processEvents()
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=10)
-    settle()
+xdo = functools.partial(qtgui.xdo, settle_n=5, timeout=10)
 
 
 def flush():

@@ -7,14 +7,10 @@ import unittest
 
 import qthost_test
 from qthost_test import error, stderr
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_dnd"])
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
 
 
 class Source(QWidget):

@@ -7,16 +7,12 @@ import unittest
 
 import qthost_test
 from qthost_test import error, pixmap_pixels
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_functions"])
 
 RED, GREEN, BLUE, WHITE, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
 
 
 def filled(w, h, rgb):

@@ -6,24 +6,11 @@ import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+from qthost_test import DELETED, error, stderr
+from qtgui import settle, shown
 from qt import *
 
 app = QApplication(["qt_groupbox"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
-
-
-def shown(w, width=240, height=160):
-    w.resize(width, height)
-    w.show()
-    qthost_test.wait_until(lambda: app.processEvents() or w.isVisible(), 10)
-    settle(20)
-    return w
 
 
 def click(w, x, y):
@@ -92,7 +79,7 @@ class GroupBox(unittest.TestCase):
         g = QGroupBox()
         a, b = QLabel("a", g), QLabel("b", g)
         g.setColumnLayout(1, Qt.Horizontal)
-        shown(g)
+        shown(g, 240, 160)
         self.assertLess(a.y(), b.y())
         self.assertEqual(a.x(), b.x())
         g.hide()

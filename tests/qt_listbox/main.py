@@ -1,13 +1,15 @@
 """List boxes inside qthost: entries chosen with real clicks and keys and the
 signals in Qt 3's order, Python entries painted and measured by the list
 box, the entries' ownership, and hostile calls."""
+import functools
 import gc
-import subprocess
 import time
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+import qtgui
+from qthost_test import DELETED, PROTECTED, error, stderr
+from qtgui import settle
 from qt import *
 
 
@@ -16,13 +18,6 @@ def SIGNAL(sig):
 
 
 app = QApplication(["qt_listbox"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 SHOWN = []
@@ -37,9 +32,7 @@ def show(w, width=200, height=200):
     settle()
 
 
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=10)
-    settle()
+xdo = functools.partial(qtgui.xdo, settle_n=5, timeout=10)
 
 
 def click(lb, index, *mods):

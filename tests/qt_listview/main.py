@@ -6,22 +6,17 @@ import time
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+from qthost_test import DELETED, error, stderr
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_listview"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 KEEP = []  # slots are held weakly: the tests' lambdas live here
 
 
 def connect(sender, signal, slot):
     KEEP.append(slot)
     return QObject.connect(sender, signal, slot)
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 def show(view, w=300, h=240):

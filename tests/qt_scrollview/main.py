@@ -6,16 +6,11 @@ import unittest
 
 import qthost_test
 from qthost_test import error, stderr
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_scrollview"])
 BIG = 100000
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 class Canvas(QScrollView):

@@ -10,14 +10,12 @@ import unittest
 import weakref
 
 import qthost_test
-from qthost_test import error, stderr
+from qthost_test import DELETED, PROTECTED, error, stderr
 import qtgui
 from qtgui import STRAY, Later, settle
 from qt import *
 
 app = QApplication(["qt_tabs"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
 KEEP = []  # slots are held weakly: the tests' callables live here
 
 

@@ -6,25 +6,11 @@ import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+from qthost_test import DELETED, error, stderr
+from qtgui import settle, shown
 from qt import *
 
 app = QApplication(["qt_toolbutton"])
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle(n=10):
-    for _ in range(n):
-        app.processEvents()
-
-
-def shown(w, width=200, height=60):
-    w.resize(width, height)
-    w.show()
-    qthost_test.wait_until(lambda: app.processEvents() or w.isVisible(), 10)
-    settle(20)
-    return w
 
 
 def click(w, x=10, y=10):
@@ -35,7 +21,7 @@ def click(w, x=10, y=10):
     subprocess.run(["xdotool", "mousemove", "--window", win, str(pos.x()), str(pos.y()), "click", "1"],
                    check=True, timeout=10)
     qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle()
+    settle(10)
 
 
 class Receiver(QObject):
@@ -110,7 +96,7 @@ class Behaviour(unittest.TestCase):
         def fire():
             calls.append(1)
         bar = QToolButton(QIconSet(QPixmap(16, 16)), "Run", "", fire, None)
-        shown(top)
+        shown(top, 200, 60)
         click(plain, 20, 15)
         self.assertEqual(rx.hits, 1)
         shown(bar, 60, 40)
@@ -133,7 +119,7 @@ class Behaviour(unittest.TestCase):
         t = Tool(top)
         t.setToggleButton(1)
         t.setGeometry(0, 0, 60, 30)
-        shown(top)
+        shown(top, 200, 60)
         click(t, 20, 15)
         self.assertTrue(t.isOn())
         # Qt's own call of setOn reaches the override; the public method does not.

@@ -8,14 +8,10 @@ import subprocess
 import unittest
 
 import qthost_test
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_view_layout"])
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 def window(make):

@@ -8,12 +8,11 @@ import unittest
 import weakref
 
 import qthost_test
-from qthost_test import error
+from qthost_test import DELETED, error
 from qtgui import STRAY, Later, settle
 from qt import *
 
 app = QApplication(["qt_wizard"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 
 
 def run_loop(ms=100):
