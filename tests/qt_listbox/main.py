@@ -25,11 +25,7 @@ SHOWN = []
 
 def show(w, width=200, height=200):
     SHOWN.append(w)
-    w.resize(width, height)
-    w.show()
-    settle()
-    qthost_test.wait_until(lambda: w.isVisible())
-    settle()
+    qtgui.shown(w, width, height, settle_n=10)
 
 
 xdo = functools.partial(qtgui.xdo, settle_n=5, timeout=10)

@@ -1,30 +1,19 @@
 """List views inside qthost: the item tree and its ownership, sorting through
 Python compare and key, and real input under Xvfb reaching the Qt 3 virtual
 functions (setOpen, setSorting, setOn, paintCell) and signals."""
+import functools
 import subprocess
 import time
 import unittest
 
 import qthost_test
+import qtgui
 from qthost_test import DELETED, error, stderr
-from qtgui import settle
+from qtgui import connect, settle
 from qt import *
 
 app = QApplication(["qt_listview"])
-KEEP = []  # slots are held weakly: the tests' lambdas live here
-
-
-def connect(sender, signal, slot):
-    KEEP.append(slot)
-    return QObject.connect(sender, signal, slot)
-
-
-def show(view, w=300, h=240):
-    view.resize(w, h)
-    view.show()
-    settle()
-    qthost_test.wait_until(lambda: view.isVisible())
-    settle()
+show = functools.partial(qtgui.shown, width=300, height=240, settle_n=10)
 
 
 def names(parent):

@@ -1,10 +1,12 @@
 """Scroll views inside qthost: a contents area far larger than Qt's widget
 size limit, drawn and clicked through the Qt 3 virtual functions with
 contents coordinates, the shared drawContents name, and hostile calls."""
+import functools
 import subprocess
 import unittest
 
 import qthost_test
+import qtgui
 from qthost_test import error, stderr
 from qtgui import settle
 from qt import *
@@ -36,12 +38,7 @@ def painted(view):
     qthost_test.wait_until(lambda: (settle(), view.asked)[1], timeout=5)
 
 
-def show(view, w=300, h=200):
-    view.resize(w, h)
-    view.show()
-    settle()
-    qthost_test.wait_until(lambda: view.isVisible())
-    settle()
+show = functools.partial(qtgui.shown, width=300, height=200, settle_n=10)
 
 
 class HugeContents(unittest.TestCase):

@@ -12,18 +12,10 @@ import weakref
 import qthost_test
 from qthost_test import DELETED, PROTECTED, error, stderr
 import qtgui
-from qtgui import STRAY, Later, settle
+from qtgui import STRAY, Later, connect, settle
 from qt import *
 
 app = QApplication(["qt_tabs"])
-KEEP = []  # slots are held weakly: the tests' callables live here
-
-
-def connect(sender, signal, slot):
-    KEEP.append(slot)
-    return QObject.connect(sender, signal, slot)
-
-
 def show(w, width=320, height=200):
     w.resize(width, height)
     w.show()

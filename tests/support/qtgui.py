@@ -34,6 +34,15 @@ def shown(w, width, height, settle_n=20):
     return w
 
 
+_connected = []  # connections hold Python slots weakly: these live for the run
+
+
+def connect(sender, signal, slot):
+    """QObject.connect, keeping `slot` alive as long as the tests run."""
+    _connected.append(slot)
+    return QObject.connect(sender, signal, slot)
+
+
 class Later(QObject):
     """Runs `fn` from the event loop after `ms`; a repeating one until `fn` returns true."""
 
