@@ -11,6 +11,7 @@ import time
 import unittest
 
 import qthost_test
+import userinput
 from qtgui import Later, settle
 from qt import *
 
@@ -25,18 +26,14 @@ app = QApplication(["demo"])
 def click(window, child):
     """A real click near the left end of `child` (on a radio button's or check
     box's indicator), anywhere inside `window`."""
-    win = str(int(window.winId()))
     at = window.mapFromGlobal(child.mapToGlobal(QPoint(10, child.height() // 2)))
-    x, y = at.x(), at.y()
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(x), str(y), "click", "1"], check=True, timeout=10)
+    userinput.click_window(window, at.x(), at.y())
     qthost_test.wait_until(lambda: settle(10) or False, 0.3)
 
 
 def keys(window, *names):
-    win = str(int(window.winId()))
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "key", "--delay", "80"] + list(names), check=True, timeout=20)
+    userinput.raise_window(window)
+    userinput.xdotool("key", "--delay", "80", *names)
     qthost_test.wait_until(lambda: settle(10) or False, 0.3)
 
 

@@ -2,23 +2,21 @@
 another widget of the window has the focus, reach Python callables, slots
 and Python signals, and can be disabled and disconnected."""
 import gc
-import subprocess
 import unittest
 
 import qthost_test
+import userinput
 from qthost_test import DELETED, error
-from qtgui import settle, shown
+from qtgui import after_input, settle, shown
 from qt import *
 
 app = QApplication(["qt_accel"])
 
 
 def press(window, keys):
-    win = int(window.winId())
-    subprocess.run(["xdotool", "windowactivate", "--sync", str(win)], timeout=10)
-    subprocess.run(["xdotool", "key", "--window", str(win), keys], check=True, timeout=10)
-    qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle(20)
+    userinput.raise_window(window)
+    userinput.xdotool("key", "--window", int(window.winId()), keys, timeout=10)
+    after_input()
 
 
 class Window:

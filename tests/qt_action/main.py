@@ -9,18 +9,13 @@ import unittest
 import qthost_test
 import userinput
 from qthost_test import DELETED, error, stderr
-from qtgui import settle, shown
+from qtgui import after_input, settle, shown
 from qt import *
 
 app = QApplication(["qt_action"])
 
 
 xdotool = functools.partial(userinput.xdotool, timeout=10)
-
-
-def after_input():
-    qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle(20)
 
 
 class Recorder:

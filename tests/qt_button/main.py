@@ -8,6 +8,7 @@ import subprocess
 import unittest
 
 import qthost_test
+import userinput
 from qthost_test import DELETED, error, stderr
 from qtgui import settle
 from qt import *
@@ -74,10 +75,7 @@ def save(shot, name):
         f.write(b"P6 %d %d 255\n" % (width, height) + data)
 
 
-def click(w, x=10, y=10):
-    win = str(int(w.winId()))
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(x), str(y), "click", "1"], check=True, timeout=10)
+click = userinput.click_window
 
 
 class ToggleStates(unittest.TestCase):

@@ -2,12 +2,12 @@
 children as they are made, button ids as Qt 3 numbered them, buttons joining
 a group by being made inside it, exclusivity under real clicks, and the
 ownership of what a group holds."""
-import subprocess
 import unittest
 
 import qthost_test
+import userinput
 from qthost_test import DELETED, error, stderr
-from qtgui import settle, shown
+from qtgui import after_input, shown
 from qt import *
 
 app = QApplication(["qt_groupbox"])
@@ -15,13 +15,8 @@ app = QApplication(["qt_groupbox"])
 
 def click(w, x, y):
     """A real click at (x, y) of `w`, a child of a window."""
-    top = w.topLevelWidget()
-    win = str(int(top.winId()))
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(w.x() + x), str(w.y() + y), "click", "1"],
-                   check=True, timeout=10)
-    qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle(10)
+    userinput.click_window(w.topLevelWidget(), w.x() + x, w.y() + y)
+    after_input(settle_n=10)
 
 
 class Recorder:

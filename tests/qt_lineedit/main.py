@@ -182,8 +182,7 @@ class Typing(unittest.TestCase):
 
     def type(self, text):
         xdo("type", "--delay", "20", text)
-        qthost_test.wait_until(lambda: app.processEvents() or False, 0.5)
-        settle(20)
+        qtgui.after_input(0.5)
 
     def test_typed_text_arrives_in_order(self):
         le = QLineEdit(None)

@@ -2,12 +2,12 @@
 connect clicked() to the receiver), real clicks reaching the receiver, text
 labels, toggling through the virtual setOn, the arrow form and ownership."""
 import gc
-import subprocess
 import unittest
 
 import qthost_test
+import userinput
 from qthost_test import DELETED, error, stderr
-from qtgui import settle, shown
+from qtgui import after_input, shown
 from qt import *
 
 app = QApplication(["qt_toolbutton"])
@@ -15,13 +15,9 @@ app = QApplication(["qt_toolbutton"])
 
 def click(w, x=10, y=10):
     top = w.topLevelWidget()
-    win = str(int(top.winId()))
     pos = QPoint(x, y) if w is top else QPoint(w.x() + x, w.y() + y)  # a direct child
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(pos.x()), str(pos.y()), "click", "1"],
-                   check=True, timeout=10)
-    qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle(10)
+    userinput.click_window(top, pos.x(), pos.y())
+    after_input(settle_n=10)
 
 
 class Receiver(QObject):

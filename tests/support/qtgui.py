@@ -78,6 +78,12 @@ def run_modal(dialog, act, watchdog_ms=8000, pause=0.0):
             h.timer.stop()
 
 
+def after_input(seconds=0.3, settle_n=20):
+    """Runs the events that real input causes: the event loop for `seconds`, then settles."""
+    qthost_test.wait_until(lambda: qApp.processEvents() or False, seconds)
+    settle(settle_n)
+
+
 def xdo(*args, settle_n=10, timeout=20):
     """One xdotool command, then the events it caused."""
     userinput.xdotool(*args, timeout=timeout)

@@ -36,6 +36,19 @@ def xdotool(*args, env=None, timeout=20):
     subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=timeout, env=env)
 
 
+def raise_window(window):
+    """Asks for the top-level `window` to be raised and activated, as a click
+    on its title would; waits until the window manager did, and leaves it to
+    the input that follows to fail if it did not."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(int(window.winId()))], timeout=10)
+
+
+def click_window(window, x, y, button=1):
+    """Raises `window` and clicks at (x, y) of it; the events it causes are the caller's to run."""
+    raise_window(window)
+    xdotool("mousemove", "--window", int(window.winId()), x, y, "click", button, timeout=10)
+
+
 def activate(window):
     """Raises `window` and gives it the keyboard focus, as a user's click on its title would."""
     win = int(window.winId())
