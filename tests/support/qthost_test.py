@@ -25,6 +25,21 @@ QTHOST = os.path.join(BINARY_DIR, "qthost")
 DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
 
+# What a process that crashed or broke memory writes to its output.
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "Fatal Python error")
+
+# A function for the source of a program run under test: expect(call) prints
+# the class name of the exception that call() raises, or "raised nothing".
+EXPECT = """
+def expect(call):
+    try:
+        call()
+    except Exception as e:
+        print("raised", type(e).__name__)
+    else:
+        print("raised nothing")
+"""
+
 
 def arm_watchdog(seconds=None):
     """Dumps every thread's traceback and exits 1 after `seconds` (default:
