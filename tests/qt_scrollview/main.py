@@ -8,7 +8,7 @@ import unittest
 import qthost_test
 import qtgui
 from qthost_test import error, stderr
-from qtgui import settle
+from qtgui import settle, wait_for
 from qt import *
 
 app = QApplication(["qt_scrollview"])
@@ -35,7 +35,7 @@ class Canvas(QScrollView):
 
 def painted(view):
     """Waits for the view's next contents painting."""
-    qthost_test.wait_until(lambda: (settle(), view.asked)[1], timeout=5)
+    wait_for(lambda: view.asked, 5)
 
 
 show = functools.partial(qtgui.shown, width=300, height=200, settle_n=10)
@@ -75,7 +75,7 @@ class HugeContents(unittest.TestCase):
         self.assertIs(vp, v.viewport())
         win = str(int(vp.winId()))
         subprocess.run(["xdotool", "mousemove", "--window", win, "20", "30", "click", "1"], check=True, timeout=10)
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), v.presses)[1], timeout=5))
+        self.assertTrue(wait_for(lambda: v.presses, 5))
         self.assertEqual(v.presses[0], (5020, 7030))
         p = v.contentsToViewport(QPoint(5020, 7030))
         self.assertEqual((p.x(), p.y()), (20, 30))
