@@ -1,5 +1,7 @@
-"""Event-loop helpers of the window tests. They import the binding, so only
-test folders that make a QApplication use them."""
+"""Event-loop helpers of the window tests: settling, waiting for a state,
+showing a window, modal loops driven by real input, and the events that
+input causes. They import the binding, so only test folders that make a
+QApplication use them."""
 import time
 
 import qthost_test
@@ -90,4 +92,4 @@ def xdo(*args, settle_n=10, timeout=20):
     settle(settle_n)
 
 
-pause = userinput.run_events
+pause = userinput.run_events  # the event loop for some seconds
