@@ -11,7 +11,8 @@ import time
 import unittest
 
 import qthost_test
-from qtgui import Later
+import userinput
+from qtgui import Later, settle
 from qt import *
 
 DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "demo", "main.py")
@@ -22,27 +23,18 @@ spec.loader.exec_module(demo)
 app = QApplication(["demo"])
 
 
-def settle():
-    for _ in range(10):
-        app.processEvents()
-
-
 def click(window, child):
     """A real click near the left end of `child` (on a radio button's or check
     box's indicator), anywhere inside `window`."""
-    win = str(int(window.winId()))
     at = window.mapFromGlobal(child.mapToGlobal(QPoint(10, child.height() // 2)))
-    x, y = at.x(), at.y()
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(x), str(y), "click", "1"], check=True, timeout=10)
-    qthost_test.wait_until(lambda: settle() or False, 0.3)
+    userinput.click_window(window, at.x(), at.y())
+    qthost_test.wait_until(lambda: settle(10) or False, 0.3)
 
 
 def keys(window, *names):
-    win = str(int(window.winId()))
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "key", "--delay", "80"] + list(names), check=True, timeout=20)
-    qthost_test.wait_until(lambda: settle() or False, 0.3)
+    userinput.raise_window(window)
+    userinput.xdotool("key", "--delay", "80", *names)
+    qthost_test.wait_until(lambda: settle(10) or False, 0.3)
 
 
 def colours(widget):
@@ -54,8 +46,8 @@ class Demo(unittest.TestCase):
     def setUpClass(cls):
         cls.window = demo.DemoWindow(["demo"])
         cls.window.show()
-        qthost_test.wait_until(lambda: settle() or cls.window.isVisible(), 5)
-        settle()
+        qthost_test.wait_until(lambda: settle(10) or cls.window.isVisible(), 5)
+        settle(10)
 
     def test_buttons_reach_python(self):
         hello = self.window.hello
@@ -87,11 +79,11 @@ class Demo(unittest.TestCase):
         # The size picked from the combo box's list with two clicks.
         click(w, form.size)
         lb = form.size.listBox()
-        self.assertTrue(qthost_test.wait_until(lambda: settle() or lb.isVisible(), 3))
+        self.assertTrue(qthost_test.wait_until(lambda: settle(10) or lb.isVisible(), 3))
         r = lb.itemRect(lb.item(2))
         subprocess.run(["xdotool", "mousemove", "--window", str(int(lb.viewport().winId())), "10",
                         str(r.y() + r.height() // 2), "click", "1"], check=True, timeout=10)
-        qthost_test.wait_until(lambda: settle() or not lb.isVisible(), 3)
+        qthost_test.wait_until(lambda: settle(10) or not lb.isVisible(), 3)
         self.assertEqual((messages[-1], str(form.size.currentText())), ("Size: Large", "Large"))
         # A new flavour typed is added; a known one is completed from two letters.
         click(w, form.flavour)
@@ -106,10 +98,10 @@ class Demo(unittest.TestCase):
         at = w.mapFromGlobal(form.fill.mapToGlobal(QPoint(form.fill.width() - 6, form.fill.height() // 2)))
         subprocess.run(["xdotool", "mousemove", "--window", str(int(w.winId())), str(at.x()), str(at.y()),
                         "click", "1"], check=True, timeout=10)
-        qthost_test.wait_until(lambda: settle() or form.fill.value() != 50, 3)
+        qthost_test.wait_until(lambda: settle(10) or form.fill.value() != 50, 3)
         self.assertEqual((messages[-1], form.progress.progress()), ("Fill: 60%", 60))
         w.setFocus()
-        settle()
+        settle(10)
 
     def test_menus_by_click_and_by_keys(self):
         w = self.window
@@ -120,12 +112,12 @@ class Demo(unittest.TestCase):
         # File opened by a click on the bar, "Say hello" chosen by keys.
         bar = w.menuBar()
         click(w, bar)
-        self.assertTrue(qthost_test.wait_until(lambda: settle() or w.fileMenu.isVisible(), 3))
+        self.assertTrue(qthost_test.wait_until(lambda: settle(10) or w.fileMenu.isVisible(), 3))
         keys(w, "Down", "Return")
         self.assertEqual(w.panel.hellos, before + 1)
         # Opened by its Alt accelerator, chosen by the item's mnemonic.
         keys(w, "alt+f")
-        self.assertTrue(qthost_test.wait_until(lambda: settle() or w.fileMenu.isVisible(), 3))
+        self.assertTrue(qthost_test.wait_until(lambda: settle(10) or w.fileMenu.isVisible(), 3))
         keys(w, "h")
         self.assertEqual(w.panel.hellos, before + 2)
         # The item's accelerator with the menu closed.
@@ -144,11 +136,11 @@ class Demo(unittest.TestCase):
             return True
         closer = Later(50, close_box, repeat=True)
         keys(w, "alt+h", "a")
-        qthost_test.wait_until(lambda: settle() or seen, 5)
+        qthost_test.wait_until(lambda: settle(10) or seen, 5)
         closer.timer.stop()
         self.assertEqual(messages[-1], "About qthost demo")
         self.assertEqual(seen, [demo.ABOUT])
-        qthost_test.wait_until(lambda: settle() or w.aboutBox is None, 3)
+        qthost_test.wait_until(lambda: settle(10) or w.aboutBox is None, 3)
         self.assertTrue(w.isVisible())
         click(w, w.radios["Green"])
         self.assertEqual(messages[-1], "Picked Green")
@@ -158,7 +150,7 @@ class Demo(unittest.TestCase):
     def test_tool_bar_button_says_hello(self):
         w = self.window
         before = w.panel.hellos
-        self.assertTrue(qthost_test.wait_until(lambda: settle() or w.tools.isVisible(), 3))
+        self.assertTrue(qthost_test.wait_until(lambda: settle(10) or w.tools.isVisible(), 3))
         click(w, w.toolHello)
         self.assertEqual(w.panel.hellos, before + 1)
 
@@ -186,15 +178,7 @@ class WithoutWindowManager(unittest.TestCase):
 
     def run_demo(self, sequence, still_running=False):
         # A display of its own, with no window manager to give the focus.
-        n = 150
-        while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            n += 1
-        env = dict(os.environ, DISPLAY=f":{n}")
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            qthost_test.wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0, 10)
-            env.pop("PYTHONOPTIMIZE", None)
+        with qthost_test.bare_display(800, 600) as env:
             demo_proc = subprocess.Popen([qthost_test.QTHOST], cwd=os.path.dirname(DEMO), env=env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, errors="replace")
             try:
@@ -212,9 +196,6 @@ class WithoutWindowManager(unittest.TestCase):
                     demo_proc.kill()
                 err = demo_proc.communicate()[1]
             self.assertEqual(rc, 0, err)
-        finally:
-            xvfb.kill()
-            xvfb.wait()
 
 
 def main(argv):

@@ -2,28 +2,21 @@
 another widget of the window has the focus, reach Python callables, slots
 and Python signals, and can be disabled and disconnected."""
 import gc
-import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error
+import userinput
+from qthost_test import DELETED, error
+from qtgui import after_input, settle, shown
 from qt import *
 
 app = QApplication(["qt_accel"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle(n=20):
-    for _ in range(n):
-        app.processEvents()
 
 
 def press(window, keys):
-    win = int(window.winId())
-    subprocess.run(["xdotool", "windowactivate", "--sync", str(win)], timeout=10)
-    subprocess.run(["xdotool", "key", "--window", str(win), keys], check=True, timeout=10)
-    qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle()
+    userinput.raise_window(window)
+    userinput.xdotool("key", "--window", int(window.winId()), keys, timeout=10)
+    after_input()
 
 
 class Window:
@@ -31,12 +24,9 @@ class Window:
         self.top = QWidget()
         self.edit = QLineEdit(self.top)
         self.edit.setGeometry(10, 10, 150, 30)
-        self.top.resize(200, 60)
-        self.top.show()
-        qthost_test.wait_until(lambda: app.processEvents() or self.top.isVisible(), 10)
-        settle()
+        shown(self.top, 200, 60)
         self.edit.setFocus()
-        settle()
+        settle(20)
 
 
 class Accel(unittest.TestCase):

@@ -2,39 +2,20 @@
 for pop-up menus and other widgets (a tool button child), the addedTo
 handlers, activation from a real click on that button and from the
 accelerator pressed while another widget has the focus, and ownership."""
+import functools
 import gc
-import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+import userinput
+from qthost_test import DELETED, error, stderr
+from qtgui import after_input, settle, shown
 from qt import *
 
 app = QApplication(["qt_action"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
 
 
-def settle(n=20):
-    for _ in range(n):
-        app.processEvents()
-
-
-def shown(w, width=240, height=120):
-    w.resize(width, height)
-    w.show()
-    qthost_test.wait_until(lambda: app.processEvents() or w.isVisible(), 10)
-    settle()
-    return w
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
-
-
-def after_input():
-    qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle()
+xdotool = functools.partial(userinput.xdotool, timeout=10)
 
 
 class Recorder:
@@ -127,7 +108,7 @@ class Containers(unittest.TestCase):
         act.setAccel(Qt.CTRL + Qt.Key_B)
         rec = Recorder(act, "activated()", "toggled(bool)")
         act.addTo(top)
-        shown(top)
+        shown(top, 240, 120)
         win = int(top.winId())
         xdotool("windowactivate", "--sync", win)
         # The tool button sits at the container's corner.
@@ -136,7 +117,7 @@ class Containers(unittest.TestCase):
         self.assertEqual(rec.log, [("toggled", 1), ("activated",)])
         self.assertTrue(act.isOn())
         edit.setFocus()
-        settle()
+        settle(20)
         xdotool("key", "--window", win, "ctrl+b")
         after_input()
         self.assertEqual(rec.log[2:], [("toggled", 0), ("activated",)])

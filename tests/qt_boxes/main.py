@@ -3,19 +3,11 @@ stretch factors honoured, and the box owning what it lays out."""
 import unittest
 
 import qthost_test
-from qthost_test import error
+from qthost_test import DELETED, error
+from qtgui import shown
 from qt import *
 
 app = QApplication(["qt_boxes"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def shown(w, width, height):
-    w.resize(width, height)
-    w.show()
-    qthost_test.wait_until(lambda: app.processEvents() or w.isVisible(), 10)
-    for _ in range(20):
-        app.processEvents()
 
 
 class Boxes(unittest.TestCase):

@@ -8,17 +8,12 @@ import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+import userinput
+from qthost_test import DELETED, error, stderr
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_button"])
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
 
 
 def shown(w, width=120, height=32):
@@ -55,9 +50,7 @@ class Recorder:
 
 def grab(w):
     """The widget's window as (width, height, RGB bytes), read from the X server."""
-    out = subprocess.run(["import", "-window", str(int(w.winId())), "-depth", "8", "ppm:-"],
-                         capture_output=True, check=True, timeout=30).stdout
-    return qthost_test.read_ppm(out)
+    return qthost_test.window_image(int(w.winId()))
 
 
 def region(shot, x0, y0, x1, y1):
@@ -82,10 +75,7 @@ def save(shot, name):
         f.write(b"P6 %d %d 255\n" % (width, height) + data)
 
 
-def click(w, x=10, y=10):
-    win = str(int(w.winId()))
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(x), str(y), "click", "1"], check=True, timeout=10)
+click = userinput.click_window
 
 
 class ToggleStates(unittest.TestCase):

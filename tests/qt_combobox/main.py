@@ -3,13 +3,15 @@ clicks and keys, with Qt 3's signals in order; editable combo boxes inserting
 what was typed by each insertion policy; the Qt 3 virtual functions reached
 from the combo box's own handling; ownership of the line edit and list box
 it is given, copies of its pixmaps, and hostile calls."""
+import functools
 import gc
-import subprocess
 import time
 import unittest
 
 import qthost_test
-from qthost_test import error
+import qtgui
+from qthost_test import DELETED, error
+from qtgui import settle, wait_for
 from qt import *
 
 
@@ -18,19 +20,11 @@ def SIGNAL(sig):
 
 
 app = QApplication(["qt_combobox"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 SIGNALS = ["activated(int)", "activated(const QString&)", "highlighted(int)", "highlighted(const QString&)",
            "textChanged(const QString&)"]
 
 
-def settle():
-    for _ in range(5):
-        app.processEvents()
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=10)
-    settle()
+xdo = functools.partial(qtgui.xdo, settle_n=5, timeout=10)
 
 
 def flush():
@@ -67,10 +61,10 @@ class Window:
             self.cb.insertItem(t)
         self.cb.setGeometry(10, 10, 200, self.cb.sizeHint().height())
         self.top.show()
-        qthost_test.wait_until(lambda: (settle(), self.top.isVisible())[1])
+        wait_for(lambda: self.top.isVisible(), 10)
         xdo("windowactivate", "--sync", self.win())
         self.top.setActiveWindow()
-        qthost_test.wait_until(lambda: (settle(), self.top.isActiveWindow())[1])
+        wait_for(lambda: self.top.isActiveWindow(), 10)
 
     def win(self):
         return str(int(self.top.winId()))
@@ -81,7 +75,7 @@ class Window:
 
     def click_item(self, index):
         lb = self.cb.listBox()
-        qthost_test.wait_until(lambda: (settle(), lb.isVisible())[1], timeout=3)
+        wait_for(lambda: lb.isVisible(), 3)
         r = lb.itemRect(lb.item(index))
         xdo("mousemove", "--window", str(int(lb.viewport().winId())), str(r.x() + 10),
             str(r.y() + r.height() // 2), "click", "1")
@@ -113,21 +107,21 @@ class RealInput(unittest.TestCase):
         rec = Recorder(w.cb)
         w.click_combo()
         lb = w.cb.listBox()
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), lb.isVisible())[1], timeout=3))
+        self.assertTrue(wait_for(lambda: lb.isVisible(), 3))
         self.assertEqual(lb.currentItem(), 0)
         self.assertGreaterEqual(lb.y(), w.cb.mapToGlobal(QPoint(0, w.cb.height())).y() - 1)
         w.click_item(3)
-        qthost_test.wait_until(lambda: (settle(), not lb.isVisible())[1], timeout=3)
+        wait_for(lambda: not lb.isVisible(), 3)
         self.assertFalse(lb.isVisible())
         self.assertEqual(rec.got, [("highlighted(int)", 3), ("highlighted(const QString&)", "item 3"),
                                    ("activated(int)", 3), ("activated(const QString&)", "item 3")])
         self.assertEqual((w.cb.currentItem(), str(w.cb.currentText())), (3, "item 3"))
         # A second click on the combo box while the list is open closes it, choosing nothing.
         w.click_combo()
-        qthost_test.wait_until(lambda: (settle(), lb.isVisible())[1], timeout=3)
+        wait_for(lambda: lb.isVisible(), 3)
         del rec.got[:]
         w.click_combo()
-        qthost_test.wait_until(lambda: (settle(), not lb.isVisible())[1], timeout=3)
+        wait_for(lambda: not lb.isVisible(), 3)
         self.assertEqual((lb.isVisible(), rec.got, w.cb.currentItem()), (False, [], 3))
 
     def test_keys_open_move_and_choose(self):
@@ -146,18 +140,18 @@ class RealInput(unittest.TestCase):
         del rec.got[:]
         xdo("key", "space")
         lb = w.cb.listBox()
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), lb.isVisible())[1], timeout=3))
+        self.assertTrue(wait_for(lambda: lb.isVisible(), 3))
         xdo("key", "Down")
         xdo("key", "Return")
-        qthost_test.wait_until(lambda: (settle(), not lb.isVisible())[1], timeout=3)
+        wait_for(lambda: not lb.isVisible(), 3)
         self.assertEqual(rec.got, [("highlighted(int)", 1), ("highlighted(const QString&)", "green"),
                                    ("activated(int)", 1), ("activated(const QString&)", "green")])
         # Escape closes the list without a choice.
         del rec.got[:]
         xdo("key", "F4")
-        qthost_test.wait_until(lambda: (settle(), lb.isVisible())[1], timeout=3)
+        wait_for(lambda: lb.isVisible(), 3)
         xdo("key", "Down", "Escape")
-        qthost_test.wait_until(lambda: (settle(), not lb.isVisible())[1], timeout=3)
+        wait_for(lambda: not lb.isVisible(), 3)
         self.assertEqual([s for s, *_ in rec.got], ["highlighted(int)", "highlighted(const QString&)"])
         self.assertEqual(w.cb.currentItem(), 1)
 
@@ -230,9 +224,9 @@ class WindowEvents(unittest.TestCase):
                 w = type("Destroying", (base,), {"windowActivationChange": windowActivationChange})(None)
                 w.resize(120, 40)
                 w.show()
-                qthost_test.wait_until(lambda: (settle(), w.isVisible())[1])
+                wait_for(lambda: w.isVisible(), 10)
                 xdo("windowactivate", "--sync", str(int(w.winId())))
-                self.assertTrue(qthost_test.wait_until(lambda: (settle(), calls)[1], timeout=3))
+                self.assertTrue(wait_for(lambda: calls, 3))
                 QWidget.destroy(w, 1, 0)
                 settle()
                 w.show()

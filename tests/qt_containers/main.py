@@ -2,33 +2,20 @@
 shown by raiseWidget, splitter orientation and resize modes, sizes through
 the module functions, a handle dragged with the real mouse, and the
 containers owning what they hold."""
+import functools
 import gc
-import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+import userinput
+from qthost_test import DELETED, error, stderr
+from qtgui import settle, shown
 from qt import *
 
 app = QApplication(["qt_containers"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 
 
-def settle(n=20):
-    for _ in range(n):
-        app.processEvents()
-
-
-def shown(w, width=300, height=200):
-    w.resize(width, height)
-    w.show()
-    qthost_test.wait_until(lambda: app.processEvents() or w.isVisible(), 10)
-    settle()
-    return w
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
+xdotool = functools.partial(userinput.xdotool, timeout=10)
 
 
 class Stack(unittest.TestCase):
@@ -58,16 +45,16 @@ class Stack(unittest.TestCase):
         pages = [QLabel("page %d" % i, None) for i in range(3)]
         for i, p in enumerate(pages):
             s.addWidget(p, i)
-        shown(s)
+        shown(s, 300, 200)
         # Shown with nothing raised: the first page it was given.
         self.assertIs(s.visibleWidget(), pages[0])
         s.raiseWidget(2)
-        settle()
+        settle(20)
         self.assertIs(s.visibleWidget(), pages[2])
         self.assertEqual([p.isVisible() for p in pages], [False, False, True])
         self.assertEqual((pages[2].width(), pages[2].height()), (s.width(), s.height()))
         s.raiseWidget(pages[1])
-        settle()
+        settle(20)
         self.assertEqual([p.isVisible() for p in pages], [False, True, False])
         s.raiseWidget(42)  # unknown: nothing changes
         self.assertIs(s.visibleWidget(), pages[1])
@@ -104,7 +91,7 @@ class Stack(unittest.TestCase):
         self.assertEqual(s.sizeHint().width(), QWidgetStack.sizeHint(s).width() + 50)
         shown(top, 10, 10)
         top.adjustSize()
-        settle()
+        settle(20)
         self.assertGreaterEqual(s.width(), QWidgetStack.sizeHint(s).width() + 50)
         top.hide()
 
@@ -115,7 +102,7 @@ class Splitter(unittest.TestCase):
             with self.subTest(orientation=orientation):
                 s = QSplitter(orientation)
                 a, b = QLabel("a", s), QLabel("b", s)
-                shown(s)
+                shown(s, 300, 200)
                 self.assertGreater(along(b), along(a))
                 s.hide()
         self.assertIsInstance(QSplitter(), QSplitter)
@@ -129,7 +116,7 @@ class Splitter(unittest.TestCase):
         QLabel("b", s)
         shown(s, 310, 100)
         setSplitterSizes(s, 100, 200)
-        settle()
+        settle(20)
         first, second = getSplitterSize(s, 0), getSplitterSize(s, 1)
         self.assertEqual(getSplitterSize(s, 5), second)
         self.assertEqual(getSplitterSize(s, -1), second)
@@ -147,7 +134,7 @@ class Splitter(unittest.TestCase):
         a, b = QLabel("left", s), QLabel("right", s)
         shown(s, 400, 100)
         setSplitterSizes(s, 150, 250)
-        settle()
+        settle(20)
         before = getSplitterSize(s, 0)
         win = int(s.winId())
         handle_x = a.x() + a.width() + (b.x() - a.x() - a.width()) // 2
@@ -159,7 +146,7 @@ class Splitter(unittest.TestCase):
             settle(5)
         xdotool("mouseup", 1)
         qthost_test.wait_until(lambda: app.processEvents() or getSplitterSize(s, 0) != before, 5)
-        settle()
+        settle(20)
         self.assertAlmostEqual(getSplitterSize(s, 0), before + 60, delta=6)
         self.assertEqual(a.width(), getSplitterSize(s, 0))
         s.hide()
@@ -171,7 +158,7 @@ class Splitter(unittest.TestCase):
         shown(s, 300, 80)
         width = keep.width()
         s.resize(500, 80)
-        settle()
+        settle(20)
         self.assertEqual(keep.width(), width)
         self.assertGreater(grow.width(), 200)
         self.assertEqual(error(lambda: s.setResizeMode(None, 0))[0], "RuntimeError")
@@ -188,7 +175,7 @@ class Splitter(unittest.TestCase):
         a, b = QLabel("a", s), QLabel("b", s)
         QSplitter.setOrientation(s, Qt.Vertical)
         self.assertFalse(hasattr(s, "seen"))
-        shown(s)
+        shown(s, 300, 200)
         self.assertGreater(b.y(), a.y())
         self.assertEqual(b.x(), a.x())
         s.hide()

@@ -8,14 +8,12 @@ import unittest
 import weakref
 
 import qthost_test
-from qthost_test import error
+from qthost_test import DELETED, error
 import qtgui
 from qtgui import STRAY, Later, settle
 from qt import *
 
 app = QApplication(["qt_dialog"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
 
 
 def run_modal(dialog, when_active=None, keys=(), watchdog_ms=8000):

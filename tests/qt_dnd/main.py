@@ -7,14 +7,10 @@ import unittest
 
 import qthost_test
 from qthost_test import error, stderr
+from qtgui import settle, wait_for
 from qt import *
 
 app = QApplication(["qt_dnd"])
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
 
 
 class Source(QWidget):
@@ -123,7 +119,7 @@ class PointerDrags(Windows):
         source = self.show(Source(make_drag), 20, 20)
         target = self.show(Target(), 300, 20)
         target.want_move = move
-        qthost_test.wait_until(lambda: (settle(), source.isVisible() and target.isVisible())[1], 5)
+        wait_for(lambda: source.isVisible() and target.isVisible(), 5)
         settle(20)
         pointer_drag(source, target)
         return source, target
@@ -231,7 +227,7 @@ class ListViewDrags(Windows):
         second.setDragEnabled(True)
         self.show(view, 20, self.y)
         target = self.show(Target(), 300, self.y)
-        qthost_test.wait_until(lambda: (settle(), view.isVisible() and target.isVisible())[1], 5)
+        wait_for(lambda: view.isVisible() and target.isVisible(), 5)
         settle(20)
         self.drag_item(view, second, target)
         self.assertEqual(view.calls, ["startDrag", "dragObject"])

@@ -9,18 +9,13 @@ import unittest
 import weakref
 
 import qthost_test
-from qthost_test import error, stderr
+from qthost_test import DELETED, error, stderr
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_frame"])
 WORK = tempfile.mkdtemp(prefix="qt_frame-")
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 RED, BLUE = (255, 0, 0), (0, 0, 255)
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 def pixels(widget):

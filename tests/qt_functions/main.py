@@ -7,16 +7,12 @@ import unittest
 
 import qthost_test
 from qthost_test import error, pixmap_pixels
+from qtgui import settle, wait_for
 from qt import *
 
 app = QApplication(["qt_functions"])
 
 RED, GREEN, BLUE, WHITE, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
 
 
 def filled(w, h, rgb):
@@ -128,7 +124,7 @@ class Drawing(unittest.TestCase):
         w.resize(100, 80)
         w.move(40, 40)
         w.show()
-        qthost_test.wait_until(lambda: (settle(), Panel.painted)[1], 5)
+        wait_for(lambda: Panel.painted, 5)
         settle(10)
         shot = pixmap_pixels(QPixmap.grabWindow(w.winId()))
         path = qthost_test.screenshot("qt_functions-panel", int(w.winId()))

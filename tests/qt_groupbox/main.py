@@ -2,39 +2,21 @@
 children as they are made, button ids as Qt 3 numbered them, buttons joining
 a group by being made inside it, exclusivity under real clicks, and the
 ownership of what a group holds."""
-import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+import userinput
+from qthost_test import DELETED, error, stderr
+from qtgui import after_input, shown
 from qt import *
 
 app = QApplication(["qt_groupbox"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
-
-
-def shown(w, width=240, height=160):
-    w.resize(width, height)
-    w.show()
-    qthost_test.wait_until(lambda: app.processEvents() or w.isVisible(), 10)
-    settle(20)
-    return w
 
 
 def click(w, x, y):
     """A real click at (x, y) of `w`, a child of a window."""
-    top = w.topLevelWidget()
-    win = str(int(top.winId()))
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(w.x() + x), str(w.y() + y), "click", "1"],
-                   check=True, timeout=10)
-    qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle(10)
+    userinput.click_window(w.topLevelWidget(), w.x() + x, w.y() + y)
+    after_input(settle_n=10)
 
 
 class Recorder:
@@ -92,7 +74,7 @@ class GroupBox(unittest.TestCase):
         g = QGroupBox()
         a, b = QLabel("a", g), QLabel("b", g)
         g.setColumnLayout(1, Qt.Horizontal)
-        shown(g)
+        shown(g, 240, 160)
         self.assertLess(a.y(), b.y())
         self.assertEqual(a.x(), b.x())
         g.hide()

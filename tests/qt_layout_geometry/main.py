@@ -6,14 +6,10 @@ import subprocess
 import unittest
 
 import qthost_test
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_layout_geometry"])
-
-
-def settle(n=10):
-    for _ in range(n):
-        app.processEvents()
 
 
 def fixed(parent, w=40, h=20):
@@ -108,7 +104,7 @@ class GeometryTest(unittest.TestCase):
         top.resize(*size)
         pairs = make(top)
         top.show()
-        settle()
+        settle(10)
         return top, pairs
 
     def test_table_after_resize(self):
@@ -119,7 +115,7 @@ class GeometryTest(unittest.TestCase):
                 pairs = boxes(top)[name]()
                 top.resize(200, 100)
                 top.show()
-                settle()
+                settle(10)
                 self.assertEqual([geom(w) for w, _ in pairs], [g for _, g in pairs])
                 top.hide()
 
@@ -131,13 +127,13 @@ class GeometryTest(unittest.TestCase):
         lay.addWidget(b, 3)
         top.resize(400, 100)
         top.show()
-        settle()
+        settle(10)
         self.assertEqual((a.width(), b.x(), b.width()), (100, 100, 300))
         qthost_test.wait_until(lambda: app.processEvents() or top.isVisible(), 5)
         wid = int(top.winId())
         subprocess.run(["xdotool", "windowsize", str(wid), "240", "120"], check=True, timeout=30)
         qthost_test.wait_until(lambda: app.processEvents() or top.width() == 240, 10)
-        settle()
+        settle(10)
         self.assertEqual((top.width(), a.width(), b.x(), b.width(), b.height()), (240, 60, 60, 180, 120))
         top.hide()
 
@@ -147,12 +143,12 @@ class GeometryTest(unittest.TestCase):
         small, large = grid_cells(top)
         top.resize(200, 100)
         top.show()
-        settle()
+        settle(10)
         self.assertEqual([geom(w) for w, _ in small], [g for _, g in small])
         qthost_test.wait_until(lambda: app.processEvents() or top.isVisible(), 5)
         subprocess.run(["xdotool", "windowsize", str(int(top.winId())), "400", "200"], check=True, timeout=30)
         qthost_test.wait_until(lambda: app.processEvents() or top.width() == 400, 10)
-        settle()
+        settle(10)
         self.assertEqual([geom(w) for w, _ in large], [g for _, g in large])
         top.hide()
 

@@ -1,19 +1,16 @@
 """QLineEdit and QValidator run inside qthost: Python validators consulted by
 Qt's own editing, the Qt 3 virtual slots reached from Qt's calls, the pop-up
 menu factory, and real typing into a window."""
-import subprocess
 import unittest
 
 import qthost_test
 from qthost_test import error, stderr
+import qtgui
+from qtgui import settle
+from userinput import xdotool as xdo
 from qt import *
 
 app = QApplication(["qt_lineedit"])
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
 
 
 class Digits(QValidator):
@@ -174,17 +171,10 @@ class LineEdit(unittest.TestCase):
         self.assertEqual(error(lambda: QLineEdit.keyPressEvent(plain, None))[0], "RuntimeError")
 
 
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=20)
-
-
 class Typing(unittest.TestCase):
     def shown(self, le):
-        le.resize(200, 30)
-        le.show()
+        qtgui.shown(le, 200, 30, settle_n=10)
         win = str(int(le.winId()))
-        qthost_test.wait_until(lambda: app.processEvents() or le.isVisible(), 10)
-        settle(10)
         xdo("windowactivate", "--sync", win)
         xdo("mousemove", "--window", win, "20", "15", "click", "1")
         settle(20)
@@ -192,8 +182,7 @@ class Typing(unittest.TestCase):
 
     def type(self, text):
         xdo("type", "--delay", "20", text)
-        qthost_test.wait_until(lambda: app.processEvents() or False, 0.5)
-        settle(20)
+        qtgui.after_input(0.5)
 
     def test_typed_text_arrives_in_order(self):
         le = QLineEdit(None)
@@ -227,14 +216,11 @@ class Typing(unittest.TestCase):
         self.type("secret")
         self.assertEqual(str(le.text()), "secr")
         path = qthost_test.screenshot("lineedit-password", win)
-        shot = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True,
-                              check=True, timeout=30).stdout
-        width, height, data = qthost_test.read_ppm(shot)
+        width, height, data = qthost_test.window_image(win)
         le.setEchoMode(QLineEdit.Normal)
         settle(10)
-        plain = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True,
-                               check=True, timeout=30).stdout
-        self.assertNotEqual(data, qthost_test.read_ppm(plain)[2], path)
+        plain = qthost_test.window_image(win)
+        self.assertNotEqual(data, plain[2], path)
         le.close()
 
 

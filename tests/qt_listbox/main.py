@@ -1,13 +1,15 @@
 """List boxes inside qthost: entries chosen with real clicks and keys and the
 signals in Qt 3's order, Python entries painted and measured by the list
 box, the entries' ownership, and hostile calls."""
+import functools
 import gc
-import subprocess
 import time
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+import qtgui
+from qthost_test import DELETED, PROTECTED, error, stderr
+from qtgui import settle, wait_for
 from qt import *
 
 
@@ -16,13 +18,6 @@ def SIGNAL(sig):
 
 
 app = QApplication(["qt_listbox"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 SHOWN = []
@@ -30,16 +25,10 @@ SHOWN = []
 
 def show(w, width=200, height=200):
     SHOWN.append(w)
-    w.resize(width, height)
-    w.show()
-    settle()
-    qthost_test.wait_until(lambda: w.isVisible())
-    settle()
+    qtgui.shown(w, width, height, settle_n=10)
 
 
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=10)
-    settle()
+xdo = functools.partial(qtgui.xdo, settle_n=5, timeout=10)
 
 
 def click(lb, index, *mods):
@@ -50,7 +39,7 @@ def click(lb, index, *mods):
     xdo("mousemove", "--window", win, str(r.x() + 10), str(r.y() + r.height() // 2), "click", "1")
     for m in mods:
         xdo("keyup", m)
-    qthost_test.wait_until(lambda: (settle(), True)[1], timeout=0.3)
+    settle()
 
 
 class Recorder:
@@ -162,7 +151,7 @@ class RealInput(unittest.TestCase):
         rec = Recorder(lb)
         r = lb.itemRect(lb.item(1))
         xdo("mousemove", "--window", str(int(lb.viewport().winId())), "10", str(r.y() + 3), "click", "--repeat", "2", "1")
-        qthost_test.wait_until(lambda: (settle(), "doubleClicked(QListBoxItem*)" in rec.names())[1], timeout=3)
+        wait_for(lambda: "doubleClicked(QListBoxItem*)" in rec.names(), 3)
         self.assertIn(("doubleClicked(QListBoxItem*)", ("item 1",)), rec.got)
         self.assertIn(("selected(int)", (1,)), rec.got)
 
@@ -190,7 +179,7 @@ class PythonItems(unittest.TestCase):
         lb = QListBox()
         red, blue = Swatch(lb, QColor(255, 0, 0)), Swatch(lb, QColor(0, 0, 255))
         show(lb)
-        qthost_test.wait_until(lambda: (settle(), red.painted and blue.painted)[1], timeout=5)
+        wait_for(lambda: red.painted and blue.painted, 5)
         self.assertEqual((lb.itemRect(blue).y(), lb.itemRect(blue).height()), (30, 30))
         self.assertIs(lb.itemAt(QPoint(5, 45)), blue)
         shot = qthost_test.pixmap_pixels(QPixmap.grabWidget(lb.viewport(), 0, 0, 100, 60))
@@ -214,7 +203,7 @@ class PythonItems(unittest.TestCase):
             self.assertEqual(lb.itemRect(b).height(), 20)
             self.assertEqual(str(lb.text(0)), "")
             show(lb)
-            qthost_test.wait_until(lambda: (settle(), "abstract" in err.getvalue())[1], timeout=5)
+            wait_for(lambda: "abstract" in err.getvalue(), 5)
         out = err.getvalue()
         self.assertIn("Invalid result type from QListBoxItem.width()", out)
         self.assertIn("Invalid result type from QListBoxItem.text()", out)
@@ -244,7 +233,7 @@ class PythonItems(unittest.TestCase):
         for _ in range(3):
             Clearing(lb, QColor(0, 0, 0))
         show(lb)
-        qthost_test.wait_until(lambda: (settle(), lb.count() == 0)[1], timeout=5)
+        wait_for(lambda: lb.count() == 0, 5)
         self.assertEqual(lb.count(), 0)
 
         lb2 = filled()

@@ -1,35 +1,19 @@
 """List views inside qthost: the item tree and its ownership, sorting through
 Python compare and key, and real input under Xvfb reaching the Qt 3 virtual
 functions (setOpen, setSorting, setOn, paintCell) and signals."""
+import functools
 import subprocess
 import time
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+import qtgui
+from qthost_test import DELETED, error, stderr
+from qtgui import connect, settle, wait_for
 from qt import *
 
 app = QApplication(["qt_listview"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-KEEP = []  # slots are held weakly: the tests' lambdas live here
-
-
-def connect(sender, signal, slot):
-    KEEP.append(slot)
-    return QObject.connect(sender, signal, slot)
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
-
-
-def show(view, w=300, h=240):
-    view.resize(w, h)
-    view.show()
-    settle()
-    qthost_test.wait_until(lambda: view.isVisible())
-    settle()
+show = functools.partial(qtgui.shown, width=300, height=240, settle_n=10)
 
 
 def names(parent):
@@ -258,13 +242,13 @@ class Input(unittest.TestCase):
         connect(v, "2clicked(QListViewItem*)", lambda i: got.append(("clicked", str(i.text(0)))))
         show(v)
         click(v.viewport(), *centre(v, items[2]))
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), ("clicked", "item 2") in got)[1], timeout=5))
+        self.assertTrue(wait_for(lambda: ("clicked", "item 2") in got, 5))
         self.assertEqual(got, [("current", "item 2"), ("selected", "item 2"), ("clicked", "item 2")])
         self.assertIs(v.currentItem(), items[2])
         self.assertIs(v.selectedItem(), items[2])
         del got[:]
         key(v, "Down")
-        qthost_test.wait_until(lambda: (settle(), v.currentItem() is items[3])[1], timeout=5)
+        wait_for(lambda: v.currentItem() is items[3], 5)
         self.assertIs(v.currentItem(), items[3])
         self.assertEqual(got[0], ("current", "item 1"))
 
@@ -276,7 +260,7 @@ class Input(unittest.TestCase):
         click(v.viewport(), *centre(v, items[1]))
         click(v.viewport(), *centre(v, items[3]), modifier="shift")
         click(v.viewport(), *centre(v, items[0]), modifier="ctrl")
-        qthost_test.wait_until(lambda: (settle(), items[0].isSelected())[1], timeout=5)
+        wait_for(lambda: items[0].isSelected(), 5)
         self.assertEqual([i.isSelected() for i in items], [1, 1, 1, 1, 0])
 
     def test_an_expander_click_calls_a_python_set_open_that_adds_children(self):
@@ -299,13 +283,13 @@ class Input(unittest.TestCase):
         show(v)
         x, y = centre(v, top)
         click(v.viewport(), v.header().sectionPos(0) + v.treeStepSize() // 2, y)
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), top.isOpen())[1], timeout=5))
+        self.assertTrue(wait_for(lambda: top.isOpen(), 5))
         self.assertEqual(opened, [1])
         self.assertEqual(top.childCount(), 3)
         self.assertEqual(got, [top])
         kid = top.firstChild()
         click(v.viewport(), *centre(v, kid))
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), v.currentItem() is kid)[1], timeout=5))
+        self.assertTrue(wait_for(lambda: v.currentItem() is kid, 5))
 
     def test_header_clicks_sort_through_python_compare(self):
         sortings, compared = [], []
@@ -329,13 +313,13 @@ class Input(unittest.TestCase):
         h = v.header()
         hx, hy = h.sectionPos(1) + h.sectionSize(1) // 2, h.height() // 2
         click(h, hx, hy)
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), sortings)[1], timeout=5))
+        self.assertTrue(wait_for(lambda: sortings, 5))
         settle()
         self.assertEqual(sortings, [(1, 1)])
         self.assertIn(1, compared)
         self.assertEqual([str(t) for t in map(lambda i: i.text(1), self.walk(v))], ["1", "2", "3"])
         click(h, hx + 3, hy)
-        qthost_test.wait_until(lambda: (settle(), len(sortings) == 2)[1], timeout=5)
+        wait_for(lambda: len(sortings) == 2, 5)
         self.assertEqual(sortings, [(1, 1), (1, 0)])
         self.assertEqual([str(i.text(1)) for i in self.walk(v)], ["3", "2", "1"])
 
@@ -360,7 +344,7 @@ class Input(unittest.TestCase):
         subprocess.run(["xdotool", "mousemove", "--window", win, str(edge + 20), y], check=True)
         settle()
         subprocess.run(["xdotool", "mousemove", "--window", win, str(edge + 40), y, "mouseup", "1"], check=True)
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), v.columnWidth(0) > 150)[1], timeout=5))
+        self.assertTrue(wait_for(lambda: v.columnWidth(0) > 150, 5))
         self.assertEqual(v.columnWidth(0), h.sectionSize(0))
 
     def test_a_check_item_click_reaches_python_set_on(self):
@@ -380,13 +364,13 @@ class Input(unittest.TestCase):
         show(v)
         r = v.itemRect(c)
         click(v.viewport(), 8, r.y() + r.height() // 2)
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), states)[1], timeout=5))
+        self.assertTrue(wait_for(lambda: states, 5))
         self.assertEqual((states, c.isOn()), ([1], 1))
         r1.setOn(True)
         del states[:]
         rr = v.itemRect(r2)
         click(v.viewport(), v.header().sectionPos(0) + v.treeStepSize() + 8, rr.y() + rr.height() // 2)
-        qthost_test.wait_until(lambda: (settle(), r2.isOn())[1], timeout=5)
+        wait_for(lambda: r2.isOn(), 5)
         self.assertEqual((states, r1.isOn(), r2.isOn()), ([1, 0], 0, 1))
 
     def test_deleting_the_clicked_item_from_its_signal_does_not_crash(self):
@@ -401,7 +385,7 @@ class Input(unittest.TestCase):
         connect(v, "2pressed(QListViewItem*)", gone)
         show(v)
         click(v.viewport(), *centre(v, items[1]))
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), done)[1], timeout=5))
+        self.assertTrue(wait_for(lambda: done, 5))
         settle()
         self.assertEqual(v.childCount(), 2)
 
@@ -418,7 +402,7 @@ class Input(unittest.TestCase):
         for n in range(3):
             Painted(v, "p%d" % n, "x")
         show(v)
-        qthost_test.wait_until(lambda: (settle(), calls)[1], timeout=5)
+        wait_for(lambda: calls, 5)
         self.assertIn((1, 80, 1), calls)
         item = v.firstChild()
         px = qthost_test.pixmap_pixels(QPixmap.grabWindow(v.viewport().winId()))

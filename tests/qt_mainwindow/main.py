@@ -11,20 +11,11 @@ import unittest
 import weakref
 
 import qthost_test
-from qthost_test import error
+from qthost_test import DELETED, error
+from qtgui import settle, wait_for
 from qt import *
 
 app = QApplication(["qt_mainwindow"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
-
-
-def wait_for(predicate, timeout=5):
-    return qthost_test.wait_until(lambda: settle() or predicate(), timeout)
 
 
 class Window(QMainWindow):

@@ -6,16 +6,11 @@ import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error
+from qthost_test import DELETED, error
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_menu"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
 
 
 def keys(*names):

@@ -7,21 +7,12 @@ import textwrap
 import unittest
 
 import qthost_test
-
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "Fatal Python error")
+from qthost_test import SANITIZER_MARKS
 
 PRELUDE = """\
 import sys, time
 from qt import *
-
-def expect(call):
-    try:
-        call()
-    except Exception as e:
-        print("raised", type(e).__name__)
-    else:
-        print("raised nothing")
-
+""" + qthost_test.EXPECT + """
 def pump(app, rounds=20):
     for _ in range(rounds):
         app.processEvents()

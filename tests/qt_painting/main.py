@@ -5,7 +5,8 @@ import tempfile
 import unittest
 
 import qthost_test
-from qthost_test import error
+from qthost_test import DELETED, error
+from qtgui import settle
 from qt import *
 
 WORK = tempfile.mkdtemp(prefix="qt_painting-")
@@ -18,13 +19,7 @@ app = QApplication(["qt_painting"])
 pixels = qthost_test.pixmap_pixels
 
 
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 RED, BLUE, WHITE, BLACK, GREEN = (255, 0, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0), (0, 255, 0)
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 class Pixmaps(unittest.TestCase):

@@ -1,18 +1,13 @@
 """QProgressBar runs inside qthost: Qt 3's total steps and progress, the
 indicator text a Python setIndicator decides, drawn by Qt."""
-import subprocess
 import unittest
 
 import qthost_test
 from qthost_test import error, stderr
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_progressbar"])
-
-
-def settle(n=10):
-    for _ in range(n):
-        app.processEvents()
 
 
 class Model(unittest.TestCase):
@@ -85,13 +80,11 @@ class Model(unittest.TestCase):
         settle(20)
         win = str(int(b.winId()))
         path = qthost_test.screenshot("progressbar-indicator", win)
-        before = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True,
-                                check=True, timeout=30).stdout
+        before = qthost_test.window_image(win)
         b.setPercentageVisible(1)
         b.setProgress(6)  # the indicator is empty now
         settle(20)
-        after = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True,
-                               check=True, timeout=30).stdout
+        after = qthost_test.window_image(win)
         self.assertNotEqual(before, after, path)  # the text, then none
         b.close()
 

@@ -1,20 +1,17 @@
 """QRangeControl, QSpinBox and QSlider run inside qthost: Qt 3's range
 rules, the range-control hooks reached from Qt's own calls, the spin box's
 Python text, and real keys, clicks and drags under Xvfb."""
-import subprocess
 import unittest
 
 import qthost_test
 from qthost_test import error, stderr
+import qtgui
+from qtgui import settle
+from userinput import xdotool as xdo
 from qt import *
 
 app = QApplication(["qt_range"])
 MIN, MAX = -2**31, 2**31 - 1
-
-
-def settle(n=10):
-    for _ in range(n):
-        app.processEvents()
 
 
 def key(k):
@@ -118,7 +115,7 @@ class Limits(unittest.TestCase):
         sl.setTickInterval(1)
         sl.resize(300, 40)
         sl.show()
-        settle()
+        settle(10)
         sl.repaint()
         for action in (lambda: QRangeControl.setRange(sl, MIN, MAX), lambda: sl.setValue(MAX),
                        lambda: QSlider.keyPressEvent(sl, key(Qt.Key_PageUp))):
@@ -280,7 +277,7 @@ class Text(unittest.TestCase):
         self.assertEqual((str(e.text()), e.frameStyle()), ("12", 0))
         # Qt's spin box holds its editor by a plain pointer: deleting it is refused.
         e.close(1)
-        settle()
+        settle(10)
         QSpinBox.eventFilter(s, e, QEvent(QEvent.KeyPress))
         s.stepUp()
         self.assertEqual((str(e.text()), str(s.text())), ("13", "13"))
@@ -288,17 +285,10 @@ class Text(unittest.TestCase):
         self.assertEqual(error(lambda: e.text())[0], "RuntimeError")
 
 
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=20)
-
-
 class Input(unittest.TestCase):
     """Real keys, clicks and drags on shown widgets."""
     def shown(self, w, width, height):
-        w.resize(width, height)
-        w.show()
-        qthost_test.wait_until(lambda: app.processEvents() or w.isVisible(), 10)
-        settle(20)
+        qtgui.shown(w, width, height)
         win = str(int(w.winId()))
         xdo("windowactivate", "--sync", win)
         settle(10)
@@ -382,14 +372,12 @@ class Input(unittest.TestCase):
         self.assertEqual(values, sorted(set(values)))
         self.assertEqual((values[-1], sl.value()), (100, 100))
         self.assertIn("sliderMoved", names)
-        ticks = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True,
-                               check=True, timeout=30).stdout
+        ticks = qthost_test.window_image(win)
         qthost_test.screenshot("slider-ticks", win)
         sl.setTickmarks(QSlider.NoMarks)
         settle(10)
-        plain = subprocess.run(["import", "-window", win, "-depth", "8", "ppm:-"], capture_output=True,
-                               check=True, timeout=30).stdout
-        self.assertNotEqual(qthost_test.read_ppm(ticks)[2], qthost_test.read_ppm(plain)[2])
+        plain = qthost_test.window_image(win)
+        self.assertNotEqual(ticks[2], plain[2])
         sl.close()
 
     def test_slider_keys_step_through_the_range_control(self):

@@ -6,8 +6,7 @@ import textwrap
 import unittest
 
 import qthost_test
-
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "Fatal Python error")
+from qthost_test import SANITIZER_MARKS
 
 
 def run_app(body, env=None, args=()):
@@ -87,16 +86,7 @@ class ExitWithGlobals(Case):
         ])
 
 
-# A case whose call must raise: prints the exception's class name.
-RAISES = """
-def expect(call):
-    try:
-        call()
-    except Exception as e:
-        print("raised", type(e).__name__)
-    else:
-        print("raised nothing")
-"""
+RAISES = qthost_test.EXPECT
 
 
 class CrashClasses(Case):

@@ -1,21 +1,18 @@
 """Scroll views inside qthost: a contents area far larger than Qt's widget
 size limit, drawn and clicked through the Qt 3 virtual functions with
 contents coordinates, the shared drawContents name, and hostile calls."""
+import functools
 import subprocess
 import unittest
 
 import qthost_test
+import qtgui
 from qthost_test import error, stderr
+from qtgui import settle, wait_for
 from qt import *
 
 app = QApplication(["qt_scrollview"])
 BIG = 100000
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 class Canvas(QScrollView):
@@ -38,15 +35,10 @@ class Canvas(QScrollView):
 
 def painted(view):
     """Waits for the view's next contents painting."""
-    qthost_test.wait_until(lambda: (settle(), view.asked)[1], timeout=5)
+    wait_for(lambda: view.asked, 5)
 
 
-def show(view, w=300, h=200):
-    view.resize(w, h)
-    view.show()
-    settle()
-    qthost_test.wait_until(lambda: view.isVisible())
-    settle()
+show = functools.partial(qtgui.shown, width=300, height=200, settle_n=10)
 
 
 class HugeContents(unittest.TestCase):
@@ -83,7 +75,7 @@ class HugeContents(unittest.TestCase):
         self.assertIs(vp, v.viewport())
         win = str(int(vp.winId()))
         subprocess.run(["xdotool", "mousemove", "--window", win, "20", "30", "click", "1"], check=True, timeout=10)
-        self.assertTrue(qthost_test.wait_until(lambda: (settle(), v.presses)[1], timeout=5))
+        self.assertTrue(wait_for(lambda: v.presses, 5))
         self.assertEqual(v.presses[0], (5020, 7030))
         p = v.contentsToViewport(QPoint(5020, 7030))
         self.assertEqual((p.x(), p.y()), (20, 30))

@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 import qthost_test
-from qtgui import pause, settle
+from qtgui import pause, wait_for
 from qt import *
 
 app = QApplication(["qt_slots"])
@@ -220,7 +220,7 @@ class EditMenu(unittest.TestCase):
         w.resize(400, 300)
         app.setMainWidget(w)
         w.show()
-        qthost_test.wait_until(lambda: (settle(), w.isVisible())[1], 10)
+        wait_for(lambda: w.isVisible(), 10)
         subprocess.run(["xdotool", "windowactivate", "--sync", str(int(w.winId()))],
                        stderr=subprocess.DEVNULL, timeout=10)
         pause(0.5)

@@ -10,29 +10,19 @@ import unittest
 import weakref
 
 import qthost_test
-from qthost_test import error, stderr
+from qthost_test import DELETED, PROTECTED, error, stderr
 import qtgui
-from qtgui import STRAY, Later, settle
+from qtgui import STRAY, Later, connect, settle, wait_for
 from qt import *
 
 app = QApplication(["qt_tabs"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-KEEP = []  # slots are held weakly: the tests' callables live here
-
-
-def connect(sender, signal, slot):
-    KEEP.append(slot)
-    return QObject.connect(sender, signal, slot)
-
-
 def show(w, width=320, height=200):
     w.resize(width, height)
     w.show()
     settle()
-    qthost_test.wait_until(lambda: (settle(), w.isVisible())[1])
+    wait_for(lambda: w.isVisible(), 10)
     w.setActiveWindow()
-    qthost_test.wait_until(lambda: (settle(), w.isActiveWindow())[1], timeout=5)
+    wait_for(lambda: w.isActiveWindow(), 5)
     settle()
 
 
@@ -218,7 +208,7 @@ class TabBarInput(unittest.TestCase):
         bar, tabs = bar_with(["Red tab", "Blue tab"], Painted, top)
         show(top)
         bar.resize(bar.sizeHint())
-        qthost_test.wait_until(lambda: (settle(), len(bar.calls) >= 2)[1], timeout=5)
+        wait_for(lambda: len(bar.calls) >= 2, 5)
         self.assertIn((0, 1), bar.calls)   # the current tab, drawn as selected
         self.assertIn((1, 0), bar.calls)
         shot = qthost_test.pixmap_pixels(QPixmap.grabWidget(bar))
@@ -280,7 +270,7 @@ class Reentry(unittest.TestCase):
         bar, tabs = bar_with(["a", "b", "c", "d"], Shrinking, top)
         show(top)
         bar.repaint()
-        qthost_test.wait_until(lambda: (settle(), bar.count() == 1)[1], timeout=5)
+        wait_for(lambda: bar.count() == 1, 5)
         self.assertEqual(bar.count(), 1)
 
     def test_insertTab_that_removes_its_tab_again(self):

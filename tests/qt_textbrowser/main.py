@@ -8,6 +8,7 @@ import time
 import unittest
 
 import qthost_test
+import qtgui
 from qthost_test import error, stderr
 from qtgui import pause, settle, xdo
 from qt import *
@@ -47,10 +48,7 @@ class Recording(QTextBrowser):
 
 
 def shown(b):
-    b.resize(300, 200)
-    b.show()
-    qthost_test.wait_until(lambda: app.processEvents() or b.isVisible(), 10)
-    settle(10)
+    qtgui.shown(b, 300, 200, settle_n=10)
     xdo("windowactivate", "--sync", str(int(b.winId())))
     pause()
 

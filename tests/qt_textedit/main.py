@@ -7,6 +7,7 @@ import time
 import unittest
 
 import qthost_test
+import qtgui
 from qthost_test import error, stderr
 from qtgui import pause, settle, xdo
 from qt import *
@@ -52,10 +53,7 @@ class Recording(QTextEdit):
 
 
 def shown(te, width=300, height=200):
-    te.resize(width, height)
-    te.show()
-    qthost_test.wait_until(lambda: app.processEvents() or te.isVisible(), 10)
-    settle(10)
+    qtgui.shown(te, width, height, settle_n=10)
     win = str(int(te.winId()))
     xdo("windowactivate", "--sync", win)
     xdo("mousemove", "--window", str(int(te.viewport().winId())), "5", "5", "click", "1")

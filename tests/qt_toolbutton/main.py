@@ -2,40 +2,22 @@
 connect clicked() to the receiver), real clicks reaching the receiver, text
 labels, toggling through the virtual setOn, the arrow form and ownership."""
 import gc
-import subprocess
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+import userinput
+from qthost_test import DELETED, error, stderr
+from qtgui import after_input, shown
 from qt import *
 
 app = QApplication(["qt_toolbutton"])
-PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle(n=10):
-    for _ in range(n):
-        app.processEvents()
-
-
-def shown(w, width=200, height=60):
-    w.resize(width, height)
-    w.show()
-    qthost_test.wait_until(lambda: app.processEvents() or w.isVisible(), 10)
-    settle(20)
-    return w
 
 
 def click(w, x=10, y=10):
     top = w.topLevelWidget()
-    win = str(int(top.winId()))
     pos = QPoint(x, y) if w is top else QPoint(w.x() + x, w.y() + y)  # a direct child
-    subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(pos.x()), str(pos.y()), "click", "1"],
-                   check=True, timeout=10)
-    qthost_test.wait_until(lambda: app.processEvents() or False, 0.3)
-    settle()
+    userinput.click_window(top, pos.x(), pos.y())
+    after_input(settle_n=10)
 
 
 class Receiver(QObject):
@@ -110,7 +92,7 @@ class Behaviour(unittest.TestCase):
         def fire():
             calls.append(1)
         bar = QToolButton(QIconSet(QPixmap(16, 16)), "Run", "", fire, None)
-        shown(top)
+        shown(top, 200, 60)
         click(plain, 20, 15)
         self.assertEqual(rx.hits, 1)
         shown(bar, 60, 40)
@@ -133,7 +115,7 @@ class Behaviour(unittest.TestCase):
         t = Tool(top)
         t.setToggleButton(1)
         t.setGeometry(0, 0, 60, 30)
-        shown(top)
+        shown(top, 200, 60)
         click(t, 20, 15)
         self.assertTrue(t.isOn())
         # Qt's own call of setOn reaches the override; the public method does not.

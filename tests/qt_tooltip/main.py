@@ -11,19 +11,11 @@ import weakref
 
 import qthost_test
 from qthost_test import error, stderr
+from qtgui import settle, wait_for
 from qt import *
 
 app = QApplication(["qt_tooltip"])
 NONE_ARG = "TypeError"
-
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
-
-
-def wait_for(predicate, timeout=5):
-    return qthost_test.wait_until(lambda: settle() or predicate(), timeout)
 
 
 def pause(seconds):
@@ -67,9 +59,7 @@ def click(w, x, y):
 def tip_shown_near(w, x, y):
     """Whether a tip box (the tool-tip colour) is on screen just below (x, y) of w."""
     pos = w.mapToGlobal(QPoint(x, y))
-    grab = subprocess.run(["import", "-window", "root", "-depth", "8", "-crop", f"220x70+{max(pos.x() - 60, 0)}+{pos.y()}", "ppm:-"],
-                          capture_output=True, check=True, timeout=30).stdout
-    width, height, data = qthost_test.read_ppm(grab)
+    width, height, data = qthost_test.window_image(crop=f"220x70+{max(pos.x() - 60, 0)}+{pos.y()}")
     tipish = 0
     for i in range(0, width * height * 3, 3):
         r, g, b = data[i], data[i + 1], data[i + 2]

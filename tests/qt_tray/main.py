@@ -3,31 +3,25 @@ docks once however often it is shown and goes when hidden or deleted, real
 clicks on it emit clicked and doubleClicked at the cursor's position, a
 right click pops its menu up there, Python mouse handlers replace the
 defaults, and the icon comes back by itself when the tray restarts."""
+import functools
 import gc
-import os
 import subprocess
-import tempfile
 import time
 import unittest
 
 import qthost_test
-from qthost_test import error
+import qtgui
+import userinput
+from qthost_test import DELETED, error
 from qt import *
 
 app = QApplication(["qt_tray"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 RED = (255, 0, 0)
 tray = None
 
-
-def settle(n=5):
-    for _ in range(n):
-        app.processEvents()
-        time.sleep(0.01)
-
-
-def wait_for(predicate, timeout=5):
-    return qthost_test.wait_until(lambda: settle() or predicate(), timeout)
+# The tray is another process: the event loop waits a little between rounds.
+settle = functools.partial(qtgui.settle, interval=0.01)
+wait_for = functools.partial(qtgui.wait_for, interval=0.01)
 
 
 def start_tray():
@@ -61,10 +55,7 @@ def tearDownModule():
 
 def red_pixels(colour=RED):
     """The screen's pixels of `colour` (pure red) in the top strip, where the tray runs."""
-    path = os.path.join(tempfile.mkdtemp(prefix="qt_tray-"), "top.ppm")
-    subprocess.run(["import", "-window", "root", "-crop", "400x40+880+0", "-depth", "8", "ppm:" + path], check=True, timeout=30)
-    with open(path, "rb") as f:
-        width, height, data = qthost_test.read_ppm(f.read())
+    width, height, data = qthost_test.window_image(crop="400x40+880+0")
     return [(880 + i % width, i // width) for i in range(width * height) if tuple(data[3 * i:3 * i + 3]) == colour]
 
 
@@ -83,8 +74,7 @@ def red_icon(tip="tip", popup=None, cls=None):
     return (cls or TrayIcon)(pm, tip, popup)
 
 
-def xdo(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=10)
+xdo = functools.partial(userinput.xdotool, timeout=10)
 
 
 def click(button, repeat=1):

@@ -8,14 +8,10 @@ import subprocess
 import unittest
 
 import qthost_test
+from qtgui import settle, wait_for
 from qt import *
 
 app = QApplication(["qt_view_layout"])
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 def window(make):
@@ -30,7 +26,7 @@ def window(make):
 
 def show(top):
     top.show()
-    qthost_test.wait_until(lambda: (settle(), top.isVisible())[1])
+    wait_for(lambda: top.isVisible(), 10)
     settle()
     subprocess.run(["xdotool", "windowactivate", "--sync", str(int(top.winId()))], check=True, timeout=10)
     settle()

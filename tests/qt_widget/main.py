@@ -5,16 +5,11 @@ import sys
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+from qthost_test import DELETED, error, stderr
+from qtgui import settle
 from qt import *
 
 app = QApplication(["qt_widget"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
-
-
-def settle():
-    for _ in range(5):
-        app.processEvents()
 
 
 class PublicMethods(unittest.TestCase):

@@ -8,12 +8,11 @@ import unittest
 import weakref
 
 import qthost_test
-from qthost_test import error
-from qtgui import STRAY, Later, settle
+from qthost_test import DELETED, error
+from qtgui import STRAY, Later, settle, wait_for
 from qt import *
 
 app = QApplication(["qt_wizard"])
-DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
 
 
 def run_loop(ms=100):
@@ -162,9 +161,9 @@ class FlowTest(unittest.TestCase):
             w.show()
             settle()
             w.nextButton().animateClick()
-            qthost_test.wait_until(lambda: settle() or w.currentPage() is pages[1], 3)
+            wait_for(lambda: w.currentPage() is pages[1], 3)
             w.helpButton().animateClick()
-            qthost_test.wait_until(lambda: settle() or helped, 3)
+            wait_for(lambda: helped, 3)
             w.hide()
         # The bad results are reported; Qt took "yes" as true and moved on.
         self.assertIs(w.currentPage(), pages[1])

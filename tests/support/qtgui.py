@@ -1,16 +1,48 @@
-"""Event-loop helpers of the window tests. They import the binding, so only
-test folders that make a QApplication use them."""
-import subprocess
+"""Event-loop helpers of the window tests: settling, waiting for a state,
+showing a window, modal loops driven by real input, and the events that
+input causes. They import the binding, so only test folders that make a
+QApplication use them."""
 import time
 
+import qthost_test
+import userinput
 from qt import QDialog, QObject, QTimer, qApp
 
 STRAY = -99  # what a modal loop the watchdog ended returns
 
 
-def settle(n=5):
+def settle(n=5, interval=0.0):
+    """Runs the events that are waiting, `n` times over (`interval` seconds
+    apart, for events that come from another process)."""
     for _ in range(n):
         qApp.processEvents()
+        if interval:
+            time.sleep(interval)
+
+
+def wait_for(predicate, timeout=5, interval=0.0):
+    """Settles (with `interval`) until `predicate()` is true or `timeout`
+    passes; its last value."""
+    return qthost_test.wait_until(lambda: settle(interval=interval) or predicate(), timeout)
+
+
+def shown(w, width, height, settle_n=20):
+    """Shows `w` as a window of `width` x `height`, waits until it is visible
+    and settles `settle_n` times."""
+    w.resize(width, height)
+    w.show()
+    qthost_test.wait_until(lambda: qApp.processEvents() or w.isVisible(), 10)
+    settle(settle_n)
+    return w
+
+
+_connected = []  # connections hold Python slots weakly: these live for the run
+
+
+def connect(sender, signal, slot):
+    """QObject.connect, keeping `slot` alive as long as the tests run."""
+    _connected.append(slot)
+    return QObject.connect(sender, signal, slot)
 
 
 class Later(QObject):
@@ -48,15 +80,16 @@ def run_modal(dialog, act, watchdog_ms=8000, pause=0.0):
             h.timer.stop()
 
 
-def xdo(*args):
+def after_input(seconds=0.3, settle_n=20):
+    """Runs the events that real input causes: the event loop for `seconds`, then settles."""
+    qthost_test.wait_until(lambda: qApp.processEvents() or False, seconds)
+    settle(settle_n)
+
+
+def xdo(*args, settle_n=10, timeout=20):
     """One xdotool command, then the events it caused."""
-    subprocess.run(["xdotool", *args], check=True, timeout=20)
-    settle(10)
+    userinput.xdotool(*args, timeout=timeout)
+    settle(settle_n)
 
 
-def pause(seconds=0.3):
-    """Runs the event loop for `seconds`."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        qApp.processEvents()
-        time.sleep(0.01)
+pause = userinput.run_events  # the event loop for some seconds

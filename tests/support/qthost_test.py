@@ -20,6 +20,26 @@ BINARY_DIR = os.environ.get("QTHOST_BINARY_DIR", os.path.dirname(sys.executable)
 ARTIFACTS = os.environ.get("QTHOST_TEST_ARTIFACTS", tempfile.gettempdir())
 QTHOST = os.path.join(BINARY_DIR, "qthost")
 
+# What error() gives for a call on an object whose native side is gone, and
+# for a protected member used on an object Python did not create.
+DELETED = ("RuntimeError", "Underlying C/C++ object has been deleted")
+PROTECTED = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
+
+# What a process that crashed or broke memory writes to its output.
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "Fatal Python error")
+
+# A function for the source of a program run under test: expect(call) prints
+# the class name of the exception that call() raises, or "raised nothing".
+EXPECT = """
+def expect(call):
+    try:
+        call()
+    except Exception as e:
+        print("raised", type(e).__name__)
+    else:
+        print("raised nothing")
+"""
+
 
 def arm_watchdog(seconds=None):
     """Dumps every thread's traceback and exits 1 after `seconds` (default:
@@ -74,6 +94,16 @@ def screenshot(name, window="root"):
     path = os.path.join(ARTIFACTS, name if name.endswith(".png") else name + ".png")
     subprocess.run(["import", "-window", str(window), path], check=True, timeout=30)
     return path
+
+
+def window_image(window="root", crop=None):
+    """(width, height, RGB bytes) of the display (or of one X window id) as
+    the X server shows it now; `crop` is an ImageMagick geometry "WxH+X+Y"."""
+    args = ["import", "-window", str(window), "-depth", "8"]
+    if crop:
+        args += ["-crop", crop]
+    out = subprocess.run([*args, "ppm:-"], capture_output=True, check=True, timeout=30).stdout
+    return read_ppm(out)
 
 
 def read_ppm(data):
@@ -134,20 +164,29 @@ def stderr():
         sys.stderr = old
 
 
+@contextlib.contextmanager
+def bare_display(width=1024, height=768):
+    """A display of the test's own without a window manager: yields an
+    environment for programs to run on it. Display numbers from 170 up are
+    taken only when free."""
+    n = 170
+    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        n += 1
+    env = dict(os.environ, DISPLAY=f":{n}")
+    env.pop("PYTHONOPTIMIZE", None)
+    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0, 10)
+        yield env
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+
+
 def run_without_window_manager(app_dir, args=(), timeout=90):
     """Runs qthost in `app_dir` on a display of its own that has no window
     manager (nothing activates or focuses a window but the input itself) and
     returns the CompletedProcess."""
-    n = 150
-    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-        n += 1
-    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        env = {"DISPLAY": f":{n}"}
-        wait_until(lambda: subprocess.run(["xdpyinfo"], env=dict(os.environ, **env),
-                                          capture_output=True).returncode == 0, 10)
-        return run_qthost(app_dir, args, env=env, timeout=timeout)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
+    with bare_display(1280, 1024) as env:
+        return run_qthost(app_dir, args, env={"DISPLAY": env["DISPLAY"]}, timeout=timeout)

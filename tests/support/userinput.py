@@ -3,8 +3,6 @@ widgets inside windows, the event loop run while they arrive, and displays
 of a test's own (without a window manager) for programs run as a user runs
 them. Functions that touch widgets import the binding, so only tests that
 make a QApplication call them."""
-import contextlib
-import os
 import subprocess
 import time
 
@@ -32,8 +30,23 @@ def until(predicate, timeout=5.0):
         time.sleep(0.01)
 
 
-def xdotool(*args, env=None):
-    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=20, env=env)
+def xdotool(*args, env=None, timeout=20):
+    """One xdotool command (arguments of any type); it fails the test when
+    xdotool fails or takes longer than `timeout` seconds."""
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=timeout, env=env)
+
+
+def raise_window(window):
+    """Asks for the top-level `window` to be raised and activated, as a click
+    on its title would; waits until the window manager did, and leaves it to
+    the input that follows to fail if it did not."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(int(window.winId()))], timeout=10)
+
+
+def click_window(window, x, y, button=1):
+    """Raises `window` and clicks at (x, y) of it; the events it causes are the caller's to run."""
+    raise_window(window)
+    xdotool("mousemove", "--window", int(window.winId()), x, y, "click", button, timeout=10)
 
 
 def activate(window):
@@ -72,25 +85,7 @@ def type_text(text, delay=40):
     run_events()
 
 
-@contextlib.contextmanager
-def bare_display(width=1024, height=768):
-    """A display of the test's own without a window manager: yields an
-    environment for programs to run on it. Display numbers from 170 up are
-    taken only when free."""
-    n = 170
-    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-        n += 1
-    env = dict(os.environ, DISPLAY=f":{n}")
-    env.pop("PYTHONOPTIMIZE", None)
-    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        qthost_test.wait_until(
-            lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0, 10)
-        yield env
-    finally:
-        xvfb.kill()
-        xvfb.wait()
+bare_display = qthost_test.bare_display
 
 
 class Program:
