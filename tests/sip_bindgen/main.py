@@ -99,6 +99,14 @@ class Refusals(unittest.TestCase):
             ("function form declared twice", None,
              ("function f(int) -> int {{ a0 }}\nfunction f(int) -> int {{ a0 }}\n",),
              "d0.desc:2: module function f declared twice (first at "),
+            ("block restating the method call", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int {{ sipCpp->QPoint::x( ) }}\n",),
+             "d0.desc:3: the {{ }} block is the call written without it"),
+            ("block restating the derived constructor", None,
+             ("class QObject\n  native QObject\n  derived B\n  ctor (QObject [owner]) {{ new sipDerived(a0) }}\n",),
+             "d0.desc:4: the {{ }} block is the call written without it"),
+            ("block restating the function call", None, ("function qGray(int) -> int {{ qGray(a0) }}\n",),
+             "d0.desc:1: the {{ }} block is the call written without it"),
         ]
         for name, table, descs, message in cases:
             with self.subTest(name):

@@ -2,6 +2,7 @@
 does not fit: virtual caches expanded from their bases, protected methods
 inherited under the inheriting class's name, routes looked up along the
 class table, names that clash."""
+import copy
 import os
 import re
 
@@ -24,6 +25,7 @@ def resolve(reader, source=None):
         expand_virtuals(reader, desc, ())
     for desc in reader.descs.values():
         check_virtuals(reader, desc)
+    check_blocks(reader)
     done = set()
     for desc in reader.descs.values():
         inherit_protected(reader, desc, (), done)
@@ -72,6 +74,35 @@ def check_virtuals(reader, desc):
         od = reader.descs.get(owner)
         if od is None or func not in od.handlers:
             fail(where, f"no virtual {func} declared by {owner}")
+
+
+def statements(reader):
+    """Every method, constructor and module function with the class it is
+    written in (None for a function); inherited protected methods once."""
+    out = [(f.ov, None) for f in reader.functions]
+    for d in reader.descs.values():
+        out += [(ov, d) for ov in d.ctors] + [(ov, d) for ovs in d.methods.values() for ov in ovs]
+    return out
+
+
+def check_blocks(reader):
+    """Refuses a {{ }} block that writes the call the generator writes without
+    it: the description says what, the generator how."""
+    from emit_cxx import CxxEmitter  # which imports this module
+
+    emitter = CxxEmitter(reader)
+    for ov, desc in statements(reader):
+        # A protected method's call goes through its own access rule.
+        if ov.code is None or "protected" in ov.flags:
+            continue
+        bare = copy.copy(ov)
+        bare.code = None
+        if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
+            fail(ov.where, "the {{ }} block is the call written without it: delete the block")
+
+
+def squeeze(code):
+    return re.sub(r"\s+", "", code)
 
 
 def inherit_protected(reader, desc, stack, done):
