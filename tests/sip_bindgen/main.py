@@ -107,6 +107,16 @@ class Refusals(unittest.TestCase):
              "d0.desc:4: the {{ }} block is the call written without it"),
             ("block restating the function call", None, ("function qGray(int) -> int {{ qGray(a0) }}\n",),
              "d0.desc:1: the {{ }} block is the call written without it"),
+            ("block restating the virtual call", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int {{ sipCpp->x() }}\n",),
+             "d0.desc:3: the {{ }} block is the virtual call: say [virtual] instead"),
+            ("[virtual] with a block", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int [virtual] {{ qtc::x(sipCpp) }}\n",),
+             "d0.desc:3: a [virtual] method has no {{ }} call"),
+            ("[virtual] on a constructor", None, ("class QPoint\n  native QPoint\n  ctor (int) [virtual]\n",),
+             "d0.desc:3: [virtual] belongs to a method"),
+            ("[virtual] beside [q3]", None, (WIDGET.replace("show() [q3]", "show() [q3] [virtual]"),),
+             "d0.desc:4: a [q3] method's virtual Qt 3 call is [q3 virtual]"),
         ]
         for name, table, descs, message in cases:
             with self.subTest(name):
@@ -172,7 +182,8 @@ class Language(unittest.TestCase):
     def test_rules_and_inheritance(self):
         read = self.generated(WIDGET, FRAME + "  protected from QWidget\n"
                               "  method setMargin(int) [q3] qt6 {{ qtc::setPlainMargin(sipQ6, a0) }}\n"
-                              "  method margin() -> int [q3] q3 {{ margin() }} else {{ -1 }}\n")
+                              "  method margin() -> int [q3] q3 {{ margin() }} else {{ -1 }}\n"
+                              "  method lineWidth() -> int [virtual]\n  method midLineWidth() -> int\n")
         widget, frame = read("sip_QWidget.cpp"), read("sip_QFrame.cpp")
         cases = [
             ("compat route, same Qt 6 call", widget,
@@ -183,6 +194,9 @@ class Language(unittest.TestCase):
             ("Qt 3 side written out, else value", frame,
              "return sipC->margin(); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
              "return -1;"),
+            ("[virtual] dispatches on the object", frame, "static_cast<int32_t>(sipCpp->lineWidth())"),
+            ("the plain call is the native class's own", frame,
+             "static_cast<int32_t>(sipCpp->QWidget::midLineWidth())"),
             ("not-None refusal counts the instance of an unbound call", widget,
              "if (!a0) return sipRefuseNone(sipSelf ? 0 : 1);"),
             ("inherited protected method refuses None too", frame,

@@ -99,6 +99,10 @@ def check_blocks(reader):
         bare.code = None
         if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
             fail(ov.where, "the {{ }} block is the call written without it: delete the block")
+        if ov.kind == "method":
+            bare.flags = ov.flags | {"virtual"}
+            if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
+                fail(ov.where, "the {{ }} block is the virtual call: say [virtual] instead")
 
 
 def squeeze(code):

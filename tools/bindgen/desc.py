@@ -47,6 +47,10 @@ methods, virtual caches) and refuses what does not fit.
                                        send an event or wait: it keeps the interpreter
                                        lock (releasing and retaking it costs more than
                                        such a call); `leaf` classes keep it for every call
+      method layout() -> QLayout [virtual]
+                                       the call dispatched on the object
+                                       (sipCpp->layout()): an override of the
+                                       object's own class runs
       static method name(str) -> int
       pymethod name sipQObject_connect a hand-written method (fast-call signature)
       create sipNewQApplication        a hand-written create function
@@ -135,7 +139,10 @@ str and `new QX`, whose C++ gives a std::tuple, `list of QX`, whose C++ gives a
 container of QX pointers, and `object`, whose C++ gives a borrowed PyObject*
 that the native side keeps alive (null for None). The C++ between {{ }} is
 the native call (a0.. are the arguments, sipCpp the object); without it the
-call is sipCpp->name(args) (or X::name, new X).
+call is the native class's own, non-virtually: sipCpp->X::name(args) (X::name
+for a static method, new X or new sipDerived for a constructor, name(args) for
+a function); [virtual] makes a method's call sipCpp->name(args). A block that
+writes one of these calls is refused: the statement says it without C++.
 """
 import re
 
@@ -417,8 +424,8 @@ class Reader:
         m = re.search(r"\bqt6\s+none\s*$", rest)
         if m:
             none6, rest = True, rest[:m.start()].strip()
-        flags = set(re.findall(r"\[(protected|lock held)\]", rest))
-        rest = re.sub(r"\[(protected|lock held)\]", "", rest).strip()
+        flags = set(re.findall(r"\[(protected|lock held|virtual)\]", rest))
+        rest = re.sub(r"\[(protected|lock held|virtual)\]", "", rest).strip()
         after = blocks.pop("after", None)
         if after is not None and kind != "ctor":
             fail(where, "an after block belongs to a constructor")
@@ -438,6 +445,8 @@ class Reader:
         code = blocks.get("call")
         if rule and code is not None:
             fail(where, "a [q3] method has no plain {{ }} call")
+        if "virtual" in flags:
+            self.check_virtual_call(kind, rule, code, where)
         result = None
         if "->" in rest:
             rest, result = (t.strip() for t in rest.split("->", 1))
@@ -460,6 +469,16 @@ class Reader:
         ov = Overload(kind, name, args, result, flags, code, where, rule)
         ov.after = after
         return ov
+
+    @staticmethod
+    def check_virtual_call(kind, rule, code, where):
+        """[virtual]: the plain call of a method, dispatched on the object."""
+        if kind != "method":
+            fail(where, "[virtual] belongs to a method")
+        if rule:
+            fail(where, "a [q3] method's virtual Qt 3 call is [q3 virtual]")
+        if code is not None:
+            fail(where, "a [virtual] method has no {{ }} call")
 
     def class_of_result(self, name, where, what="result type"):
         if name not in self.by_name:

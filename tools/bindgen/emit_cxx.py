@@ -237,6 +237,8 @@ class CxxEmitter:
             return f"{desc.native}::{ov.name}({joined})"
         if ov.kind == "function":
             return f"{ov.name}({joined})"
+        if "virtual" in ov.flags:
+            return f"sipCpp->{ov.name}({joined})"
         return f"sipCpp->{desc.native}::{ov.name}({joined})"
 
     def result_code(self, ov, desc):
