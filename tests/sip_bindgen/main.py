@@ -117,6 +117,20 @@ class Refusals(unittest.TestCase):
              "d0.desc:3: [virtual] belongs to a method"),
             ("[virtual] beside [q3]", None, (WIDGET.replace("show() [q3]", "show() [q3] [virtual]"),),
              "d0.desc:4: a [q3] method's virtual Qt 3 call is [q3 virtual]"),
+            ("block restating a named call", None,
+             ("class QPoint\n  native QPoint\n  method rx() -> int {{ sipCpp->x() }}\n",),
+             "d0.desc:3: the {{ }} block is the call [calls x] writes: say that instead"),
+            ("block restating a helper call", None,
+             ("class QPoint\n  native QPoint\n  value\n  method f(int) -> int {{ qtc::f(*sipCpp, a0) }}\n",),
+             "d0.desc:4: the {{ }} block is the call [helper qtc::f] writes: say that instead"),
+            ("block restating a named constructor", None,
+             ("class QPoint\n  native QPoint\n  ctor (int, int) {{ qtc::newPoint(a0, a1) }}\n",),
+             "d0.desc:3: the {{ }} block is the call [calls qtc::newPoint] writes: say that instead"),
+            ("[helper] on a function", None, ("function f(int) -> int [helper qtc::f]\n",),
+             "d0.desc:1: [helper] belongs to a method"),
+            ("[calls] with a block", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int [calls y] {{ sipCpp->z() }}\n",),
+             "d0.desc:3: a [calls] statement has no {{ }} call, [q3] or [virtual]"),
         ]
         for name, table, descs, message in cases:
             with self.subTest(name):
@@ -201,6 +215,33 @@ class Language(unittest.TestCase):
              "if (!a0) return sipRefuseNone(sipSelf ? 0 : 1);"),
             ("inherited protected method refuses None too", frame,
              "if (!a0) return sipRefuseNone(sipSelf ? 0 : 1);"),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                self.assertIn(expected, text)
+
+    def test_named_calls(self):
+        read = self.generated("class QPoint\n  native QPoint\n  value\n"
+                              "  ctor (int, int) [calls qtc::newPoint]\n"
+                              "  method rx() -> int [calls ::QPoint::x]\n"
+                              "  method manhattanLength() -> int [helper qtc::manhattanLength]\n"
+                              "  method moveBy(int, int) [helper qtc::moveBy]\n"
+                              "  static method origin() -> new QPoint [calls qtc::origin]\n",
+                              "class QTimer\n  native QTimer\n"
+                              "  method start(int, bool) -> int [helper qtc::startTimer]\n"
+                              "  method isActive() -> bool [calls isActive]\n",
+                              "function qRgb(int, int, int) -> int [calls qtc::rgb]\n")
+        point, timer = read("sip_QPoint.cpp"), read("sip_QTimer.cpp")
+        cases = [
+            ("constructor through a factory", point, "sipNew = static_cast<QPoint*>(qtc::newPoint(a0, a1))"),
+            ("another class's implementation", point, "static_cast<int32_t>(sipCpp->::QPoint::x())"),
+            ("helper of a value class takes the object", point, "static_cast<int32_t>(qtc::manhattanLength(*sipCpp))"),
+            ("helper arguments follow the object", point, "SIP_NATIVE(qtc::moveBy(*sipCpp, a0, a1))"),
+            ("static method of another name", point, "new QPoint(qtc::origin())"),
+            ("helper of an object class takes its pointer", timer,
+             "static_cast<int32_t>(qtc::startTimer(sipCpp, a0, a1))"),
+            ("a rename dispatches on the object", timer, "sipRes = (sipCpp->isActive())"),
+            ("function of another name", read("sipfunctions.cpp"), "static_cast<int32_t>(qtc::rgb(a0, a1, a2))"),
         ]
         for name, text, expected in cases:
             with self.subTest(name):

@@ -103,6 +103,25 @@ def check_blocks(reader):
             bare.flags = ov.flags | {"virtual"}
             if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
                 fail(ov.where, "the {{ }} block is the virtual call: say [virtual] instead")
+        bare.flags = ov.flags
+        for named in named_calls(ov):
+            bare.named = named
+            if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
+                fail(ov.where, f"the {{{{ }}}} block is the call [{named[0]} {named[1]}] writes: say that instead")
+
+
+def named_calls(ov):
+    """The [calls F] and [helper F] whose call a block may be (outside a
+    method, a qualified F: `T()` there is more often a value than a call)."""
+    out = []
+    name = r"((?:::)?[A-Za-z_][\w:]*)\s*\("
+    m = re.match(r"\s*sipCpp\s*->\s*" + name if ov.kind == "method" else r"\s*" + name, ov.code)
+    if m and (ov.kind == "method" or "::" in m.group(1)):
+        out.append(("calls", m.group(1)))
+    m = re.match(r"\s*" + name + r"\s*\*?\s*sipCpp\s*[,)]", ov.code)
+    if m and ov.kind == "method":
+        out.append(("helper", m.group(1)))
+    return out
 
 
 def squeeze(code):

@@ -17,6 +17,8 @@ methods, virtual caches) and refuses what does not fit.
                                        it by dynamic_cast (null when the object has none)
       leaf                             a value class whose native calls never reach
                                        Python or wait: they keep the interpreter lock
+      value                            the binding's helpers ([helper F]) take the
+                                       object itself (*sipCpp), not its pointer
       enum A=0 B=0x10 ... [compat q3::qt3]
                                        enumeration values (Qt 3.0.5); with [compat NS]
                                        each value is checked at compile time against
@@ -51,6 +53,17 @@ methods, virtual caches) and refuses what does not fit.
                                        the call dispatched on the object
                                        (sipCpp->layout()): an override of the
                                        object's own class runs
+      method caption() -> new QString [calls windowTitle]
+                                       the call of another name, or of another
+                                       class's implementation ([calls ::QSlider::sizeHint]),
+                                       on the object: sipCpp->F(args)
+      method bold() -> bool [helper qtc::bold]
+                                       a helper of the binding's own, given the
+                                       object first: F(sipCpp, args)
+      static method exit(int) [calls QCoreApplication::exit]
+      ctor (int, int, int, int) [calls qtc::newRect]
+                                       for a constructor, a static method or a
+                                       function, [calls F] is F(args)
       static method name(str) -> int
       pymethod name sipQObject_connect a hand-written method (fast-call signature)
       create sipNewQApplication        a hand-written create function
@@ -141,8 +154,9 @@ that the native side keeps alive (null for None). The C++ between {{ }} is
 the native call (a0.. are the arguments, sipCpp the object); without it the
 call is the native class's own, non-virtually: sipCpp->X::name(args) (X::name
 for a static method, new X or new sipDerived for a constructor, name(args) for
-a function); [virtual] makes a method's call sipCpp->name(args). A block that
-writes one of these calls is refused: the statement says it without C++.
+a function); [virtual] makes a method's call sipCpp->name(args), [calls F]
+and [helper F] name another function. A block that writes one of these calls
+is refused: the statement says it without C++.
 """
 import re
 
@@ -170,7 +184,7 @@ SIMPLE = {
     "tuple": ("T", "PyObject*"), "SIGNAL": ("G", "const char*"), "SLOT": ("S", "const char*"),
 }
 ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
-CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast")
+CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value")
 
 
 class Arg:
@@ -250,6 +264,7 @@ class ClassDesc:
         self.nopart = False
         self.crosscast = False
         self.leaf = False
+        self.value = False      # helpers take the object itself (*sipCpp), not its pointer
         self.widget = False
         self.enums = []         # (name, value, where)
         self.enum_checks = []   # (namespace, [names], where)
@@ -333,6 +348,22 @@ def read_lines(path):
     if buf is not None:
         fail(f"{path}:{start}", "unterminated {{")
     return lines
+
+
+def take_named_call(rest, where):
+    """`[calls F]` or `[helper F]` out of a signature: ((word, F) or None, the rest)."""
+    found = re.findall(r"\[(calls|helper)\s+([\w:]+)\]", rest)
+    if len(found) > 1:
+        fail(where, "one [calls] or [helper] per statement")
+    return (found[0] if found else None), re.sub(r"\[(calls|helper)\s+[\w:]+\]", "", rest).strip()
+
+
+def check_named_call(named, kind, rule, code, flags, where):
+    word = named[0]
+    if word == "helper" and kind != "method":
+        fail(where, "[helper] belongs to a method; a static method or function says [calls]")
+    if rule or code is not None or "virtual" in flags:
+        fail(where, f"a [{word}] statement has no {{{{ }}}} call, [q3] or [virtual]")
 
 
 # Code blocks after a signature: `q3 {{ }}`, `qt6 {{ }}`, `else {{ }}` and the
@@ -426,6 +457,7 @@ class Reader:
             none6, rest = True, rest[:m.start()].strip()
         flags = set(re.findall(r"\[(protected|lock held|virtual)\]", rest))
         rest = re.sub(r"\[(protected|lock held|virtual)\]", "", rest).strip()
+        named, rest = take_named_call(rest, where)
         after = blocks.pop("after", None)
         if after is not None and kind != "ctor":
             fail(where, "an after block belongs to a constructor")
@@ -447,6 +479,8 @@ class Reader:
             fail(where, "a [q3] method has no plain {{ }} call")
         if "virtual" in flags:
             self.check_virtual_call(kind, rule, code, where)
+        if named:
+            check_named_call(named, kind, rule, code, flags, where)
         result = None
         if "->" in rest:
             rest, result = (t.strip() for t in rest.split("->", 1))
@@ -468,6 +502,7 @@ class Reader:
             fail(where, "an (in place) result is a member of self's object")
         ov = Overload(kind, name, args, result, flags, code, where, rule)
         ov.after = after
+        ov.named = named
         return ov
 
     @staticmethod

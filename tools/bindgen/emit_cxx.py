@@ -230,6 +230,8 @@ class CxxEmitter:
             return self.rule_expr(ov, desc)
         if ov.code:
             return ov.code
+        if getattr(ov, "named", None):
+            return self.named_call(ov, desc)
         joined = self.call_args(ov)
         if ov.kind == "ctor":
             return f"new {'sipDerived' if desc.derived else desc.native}({joined})"
@@ -240,6 +242,19 @@ class CxxEmitter:
         if "virtual" in ov.flags:
             return f"sipCpp->{ov.name}({joined})"
         return f"sipCpp->{desc.native}::{ov.name}({joined})"
+
+    def named_call(self, ov, desc):
+        """[calls F]: F on the object (sipCpp->F), or F itself for a constructor,
+        a static method or a function; [helper F]: F(sipCpp, args), the object
+        itself for a `value` class."""
+        word, func = ov.named
+        joined = self.call_args(ov)
+        if word == "helper":
+            obj = "*sipCpp" if desc.value else "sipCpp"
+            return f"{func}({obj}{', ' + joined if joined else ''})"
+        if ov.kind == "method":
+            return f"sipCpp->{func}({joined})"
+        return f"{func}({joined})"
 
     def result_code(self, ov, desc):
         lines = self.native_result_code(ov, desc)
