@@ -126,6 +126,11 @@ class Refusals(unittest.TestCase):
             ("block restating a named constructor", None,
              ("class QPoint\n  native QPoint\n  ctor (int, int) {{ qtc::newPoint(a0, a1) }}\n",),
              "d0.desc:3: the {{ }} block is the call [calls qtc::newPoint] writes: say that instead"),
+            ("block restating a call with a converted argument", None,
+             ("class QPoint\n  native QPoint\n  method setX(long, int) {{ sipCpp->QPoint::setX(int(a0), a1) }}\n",),
+             "d0.desc:3: the {{ }} block is the call written without it with [via int] on argument 1: say that"),
+            ("[via] on a signal", None, ("class QObject\n  native QObject\n  signal moved(int [via f])\n",),
+             "d0.desc:3: a signal's arguments reach Qt as they are: no [via]"),
             ("[helper] on a function", None, ("function f(int) -> int [helper qtc::f]\n",),
              "d0.desc:1: [helper] belongs to a method"),
             ("[calls] with a block", None,
@@ -226,7 +231,8 @@ class Language(unittest.TestCase):
                               "  method rx() -> int [calls ::QPoint::x]\n"
                               "  method manhattanLength() -> int [helper qtc::manhattanLength]\n"
                               "  method moveBy(int, int) [helper qtc::moveBy]\n"
-                              "  static method origin() -> new QPoint [calls qtc::origin]\n",
+                              "  static method origin() -> new QPoint [calls qtc::origin]\n"
+                              "  method setX(long [via int], QPoint& [via qtc::xOf] = None) [virtual]\n",
                               "class QTimer\n  native QTimer\n"
                               "  method start(int, bool) -> int [helper qtc::startTimer]\n"
                               "  method isActive() -> bool [calls isActive]\n",
@@ -238,6 +244,7 @@ class Language(unittest.TestCase):
             ("helper of a value class takes the object", point, "static_cast<int32_t>(qtc::manhattanLength(*sipCpp))"),
             ("helper arguments follow the object", point, "SIP_NATIVE(qtc::moveBy(*sipCpp, a0, a1))"),
             ("static method of another name", point, "new QPoint(qtc::origin())"),
+            ("arguments through their conversions", point, "SIP_NATIVE(sipCpp->setX(int(a0), qtc::xOf(*a1)))"),
             ("helper of an object class takes its pointer", timer,
              "static_cast<int32_t>(qtc::startTimer(sipCpp, a0, a1))"),
             ("a rename dispatches on the object", timer, "sipRes = (sipCpp->isActive())"),

@@ -6,7 +6,7 @@ import copy
 import os
 import re
 
-from desc import DescError, fail
+from desc import DescError, fail, split_top
 
 
 def ancestors(reader, name):
@@ -95,19 +95,64 @@ def check_blocks(reader):
         # A protected method's call goes through its own access rule.
         if ov.code is None or "protected" in ov.flags:
             continue
-        bare = copy.copy(ov)
-        bare.code = None
-        if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
-            fail(ov.where, "the {{ }} block is the call written without it: delete the block")
+        found = block_rule(emitter, ov, desc)
+        if found is None:
+            continue
+        marker, vias = found
+        what = {None: "the call written without it", "[virtual]": "the virtual call"}.get(
+            marker, f"the call {marker} writes")
+        if vias:
+            what += " with " + ", ".join(f"[via {f}] on argument {i + 1}" for i, f in sorted(vias.items()))
+            advice = "say that instead"
+        else:
+            advice = {None: "delete the block", "[virtual]": "say [virtual] instead"}.get(marker, "say that instead")
+        fail(ov.where, f"the {{{{ }}}} block is {what}: {advice}")
+
+
+def block_rule(emitter, ov, desc):
+    """How a statement says its block's call without C++: (a marker, or None
+    for the plain call, and {argument index: F} of the [via F] it needs), or
+    None when no rule writes that call."""
+    bare = copy.copy(ov)
+    bare.code = None
+    for vias in [{}] + [v for v in [arg_vias(ov)] if v]:
+        bare.args = [copy.copy(a) for a in ov.args]
+        for i, a in enumerate(bare.args):
+            a.via = vias.get(i, a.via if not vias else None)
+        candidates = [(None, ov.flags, None)]
         if ov.kind == "method":
-            bare.flags = ov.flags | {"virtual"}
+            candidates.append(("[virtual]", ov.flags | {"virtual"}, None))
+        candidates += [(f"[{word} {func}]", ov.flags, (word, func)) for word, func in named_calls(ov)]
+        for marker, flags, named in candidates:
+            bare.flags, bare.named = flags, named
             if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
-                fail(ov.where, "the {{ }} block is the virtual call: say [virtual] instead")
-        bare.flags = ov.flags
-        for named in named_calls(ov):
-            bare.named = named
-            if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
-                fail(ov.where, f"the {{{{ }}}} block is the call [{named[0]} {named[1]}] writes: say that instead")
+                return marker, vias
+    return None
+
+
+def arg_vias(ov):
+    """{index: F} for the arguments a block's call passes as F(aN) (F(*aN) for
+    a reference), when every other argument is passed as it is; else None."""
+    code = ov.code.strip()
+    if not code.endswith(")"):
+        return None
+    depth = 0
+    for pos in range(len(code) - 1, -1, -1):
+        depth += {")": 1, "(": -1}.get(code[pos], 0)
+        if depth == 0:
+            break
+    got = split_top(code[pos + 1:-1])
+    if len(got) != len(ov.args):
+        return None
+    vias = {}
+    for i, (text, a) in enumerate(zip(got, ov.args)):
+        plain = f"*a{i}" if a.by_ref else f"a{i}"
+        m = re.fullmatch(r"((?:::)?[A-Za-z_][\w:]*)\s*\(\s*" + re.escape(plain) + r"\s*\)", text)
+        if m:
+            vias[i] = m.group(1)
+        elif squeeze(text) != plain:
+            return None
+    return vias or None
 
 
 def named_calls(ov):

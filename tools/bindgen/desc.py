@@ -142,7 +142,8 @@ methods, virtual caches) and refuses what does not fit.
 
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
-[to Qt], [to Python], [owner], [kept], [not None] and `fmt=L` to force a letter.
+[to Qt], [to Python], [owner], [kept], [not None], [via F] (the native call
+takes F(aN): `long [via QTabBar::Shape]`) and `fmt=L` to force a letter.
 Results: None int bool float str char voidptr `new QX` `QX` `QX (most derived)`,
 `QX (in place)`, a member of self's object wrapped where it lies (it keeps that
 object alive and is detached with its wrapper),
@@ -188,6 +189,8 @@ CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value")
 
 
 class Arg:
+    via = None  # a function the native call passes the argument through (`[via F]`)
+
     def __init__(self, letter, ctype, cls=None, default=None, owner=False, note="", not_none=False):
         self.letter = letter
         self.ctype = ctype
@@ -385,6 +388,15 @@ class Reader:
     # --- arguments and signatures ---------------------------------------------
 
     def arg(self, text, desc, where):
+        """One argument; `[via F]` makes the native call F(aN)."""
+        m = re.search(r"\[via\s+([\w:]+)\]", text)
+        if not m:
+            return self.plain_arg(text, desc, where)
+        a = self.plain_arg((text[:m.start()] + text[m.end():]).strip(), desc, where)
+        a.via = m.group(1)
+        return a
+
+    def plain_arg(self, text, desc, where):
         force = None
         m = re.search(r"\bfmt=(\w+)", text)
         if m:
@@ -705,6 +717,8 @@ class Reader:
             desc.parts[m.group(1)] = m.group(2).strip()
         elif kw == "signal":
             desc.signals.append(self.parse_sig(rest, desc, where, "static"))
+            if any(a.via for a in desc.signals[-1].args):
+                fail(where, "a signal's arguments reach Qt as they are: no [via]")
         elif kw == "route":
             m = re.fullmatch(r"(\w+)\s+([\w:]+)(?:\s+via\s+([\w:]+))?(?:\s+qt6\s+([\w:]+))?", rest.strip())
             if not m:

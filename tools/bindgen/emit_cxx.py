@@ -69,6 +69,12 @@ def handler_sig(h):
            (", " + ps if ps else "") + ")"
 
 
+def call_arg(a, i):
+    """Argument i as the native call takes it: its object for a reference, through F for `[via F]`."""
+    v = f"*a{i}" if a.by_ref else f"a{i}"
+    return f"{a.via}({v})" if a.via else v
+
+
 class CxxEmitter:
     def __init__(self, reader):
         self.r = reader
@@ -124,7 +130,7 @@ class CxxEmitter:
 
     @staticmethod
     def call_args(ov):
-        return ", ".join(f"*a{i}" if a.by_ref else f"a{i}" for i, a in enumerate(ov.args))
+        return ", ".join(call_arg(a, i) for i, a in enumerate(ov.args))
 
     def checks(self, ov, desc, self_expr):
         """What every call of the overload checks once its arguments are read."""
