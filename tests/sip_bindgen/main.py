@@ -129,6 +129,13 @@ class Refusals(unittest.TestCase):
             ("block restating a call with a converted argument", None,
              ("class QPoint\n  native QPoint\n  method setX(long, int) {{ sipCpp->QPoint::setX(int(a0), a1) }}\n",),
              "d0.desc:3: the {{ }} block is the call written without it with [via int] on argument 1: say that"),
+            ("q3 block restating the Qt 3 call", None,
+             (WIDGET.replace("[q3]", "[q3] q3 {{ q3::WidgetOps::show() }}"),),
+             "d0.desc:4: the q3 {{ }} block is the call [q3] writes without it: delete the block"),
+            ("q3 block restating the virtual Qt 3 call", None, (WIDGET.replace("[q3]", "[q3] q3 {{ show() }}"),),
+             "d0.desc:4: the q3 {{ }} block is the virtual Qt 3 call: say [q3 virtual] instead"),
+            ("qt6 block restating the Qt 6 call", None, (WIDGET.replace("[q3]", "[q3] qt6 {{ show() }}"),),
+             "d0.desc:4: the qt6 {{ }} block is the call [q3] writes without it: delete the block"),
             ("[via] on a signal", None, ("class QObject\n  native QObject\n  signal moved(int [via f])\n",),
              "d0.desc:3: a signal's arguments reach Qt as they are: no [via]"),
             ("[helper] on a function", None, ("function f(int) -> int [helper qtc::f]\n",),
@@ -201,7 +208,7 @@ class Language(unittest.TestCase):
     def test_rules_and_inheritance(self):
         read = self.generated(WIDGET, FRAME + "  protected from QWidget\n"
                               "  method setMargin(int) [q3] qt6 {{ qtc::setPlainMargin(sipQ6, a0) }}\n"
-                              "  method margin() -> int [q3] q3 {{ margin() }} else {{ -1 }}\n"
+                              "  method margin() -> int [q3] q3 {{ frameWidth() }} else {{ -1 }}\n"
                               "  method lineWidth() -> int [virtual]\n  method midLineWidth() -> int\n")
         widget, frame = read("sip_QWidget.cpp"), read("sip_QFrame.cpp")
         cases = [
@@ -211,7 +218,7 @@ class Language(unittest.TestCase):
             ("Qt 6 side of the binding's own helper", frame,
              "if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return qtc::setPlainMargin(sipQ6, a0);"),
             ("Qt 3 side written out, else value", frame,
-             "return sipC->margin(); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
+             "return sipC->frameWidth(); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
              "return -1;"),
             ("[virtual] dispatches on the object", frame, "static_cast<int32_t>(sipCpp->lineWidth())"),
             ("the plain call is the native class's own", frame,

@@ -93,7 +93,11 @@ def check_blocks(reader):
     emitter = CxxEmitter(reader)
     for ov, desc in statements(reader):
         # A protected method's call goes through its own access rule.
-        if ov.code is None or "protected" in ov.flags:
+        if "protected" in ov.flags:
+            continue
+        if ov.rule is not None:
+            check_rule_blocks(emitter, ov, desc)
+        if ov.code is None:
             continue
         found = block_rule(emitter, ov, desc)
         if found is None:
@@ -107,6 +111,27 @@ def check_blocks(reader):
         else:
             advice = {None: "delete the block", "[virtual]": "say [virtual] instead"}.get(marker, "say that instead")
         fail(ov.where, f"the {{{{ }}}} block is {what}: {advice}")
+
+
+def check_rule_blocks(emitter, ov, desc):
+    """Refuses a q3 {{ }} or qt6 {{ }} block of a [q3] method that writes
+    the call of its side that [q3] (or [q3 virtual]) writes without it."""
+    written = emitter.rule_expr(ov, desc)
+    for side in ("q3", "qt6"):
+        if getattr(ov.rule, side) in (None, "none"):
+            continue
+        for virtual in (ov.rule.virtual, not ov.rule.virtual) if side == "q3" else (ov.rule.virtual,):
+            bare = copy.copy(ov)
+            bare.rule = copy.copy(ov.rule)
+            setattr(bare.rule, side, None)
+            bare.rule.virtual = virtual
+            if emitter.rule_expr(bare, desc) != written:
+                continue
+            if virtual == ov.rule.virtual:
+                fail(ov.where, f"the {side} {{{{ }}}} block is the call [q3] writes without it: delete the block")
+            if virtual:
+                fail(ov.where, f"the {side} {{{{ }}}} block is the virtual Qt 3 call: say [q3 virtual] instead")
+            fail(ov.where, f"the {side} {{{{ }}}} block is the non-virtual Qt 3 call: say [q3] without virtual")
 
 
 def block_rule(emitter, ov, desc):

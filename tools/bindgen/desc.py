@@ -157,7 +157,8 @@ call is the native class's own, non-virtually: sipCpp->X::name(args) (X::name
 for a static method, new X or new sipDerived for a constructor, name(args) for
 a function); [virtual] makes a method's call sipCpp->name(args), [calls F]
 and [helper F] name another function. A block that writes one of these calls
-is refused: the statement says it without C++.
+is refused: the statement says it without C++; so is a q3 {{ }} or qt6 {{ }}
+block that writes the call its side of [q3] (or [q3 virtual]) writes.
 """
 import re
 
