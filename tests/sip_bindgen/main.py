@@ -136,6 +136,12 @@ class Refusals(unittest.TestCase):
              "d0.desc:4: the q3 {{ }} block is the virtual Qt 3 call: say [q3 virtual] instead"),
             ("qt6 block restating the Qt 6 call", None, (WIDGET.replace("[q3]", "[q3] qt6 {{ show() }}"),),
              "d0.desc:4: the qt6 {{ }} block is the call [q3] writes without it: delete the block"),
+            ("qt6 block calling another name", None, (WIDGET.replace("[q3]", "[q3] qt6 {{ showNormal() }}"),),
+             "d0.desc:4: the qt6 {{ }} block is the call `qt6 showNormal` writes: say that instead"),
+            ("a side named twice", None, (WIDGET.replace("[q3]", "[q3] qt6 showNormal qt6 {{ raise() }}"),),
+             "d0.desc:4: two qt6 calls"),
+            ("a side's call without [q3]", None, ("class QPoint\n  native QPoint\n  method x() -> int qt6 rx\n",),
+             "d0.desc:3: q3, qt6 and else blocks need [q3]"),
             ("[via] on a signal", None, ("class QObject\n  native QObject\n  signal moved(int [via f])\n",),
              "d0.desc:3: a signal's arguments reach Qt as they are: no [via]"),
             ("[helper] on a function", None, ("function f(int) -> int [helper qtc::f]\n",),
@@ -208,8 +214,9 @@ class Language(unittest.TestCase):
     def test_rules_and_inheritance(self):
         read = self.generated(WIDGET, FRAME + "  protected from QWidget\n"
                               "  method setMargin(int) [q3] qt6 {{ qtc::setPlainMargin(sipQ6, a0) }}\n"
-                              "  method margin() -> int [q3] q3 {{ frameWidth() }} else {{ -1 }}\n"
-                              "  method lineWidth() -> int [virtual]\n  method midLineWidth() -> int\n")
+                              "  method margin() -> int [q3] q3 {{ frameWidth() - 1 }} else {{ -1 }}\n"
+                              "  method lineWidth() -> int [virtual]\n  method midLineWidth() -> int\n"
+                              "  method setLineWidth(int) [q3] q3 setFrameWidth qt6 ::QFrame::setLineWidth\n")
         widget, frame = read("sip_QWidget.cpp"), read("sip_QFrame.cpp")
         cases = [
             ("compat route, same Qt 6 call", widget,
@@ -218,8 +225,11 @@ class Language(unittest.TestCase):
             ("Qt 6 side of the binding's own helper", frame,
              "if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return qtc::setPlainMargin(sipQ6, a0);"),
             ("Qt 3 side written out, else value", frame,
-             "return sipC->frameWidth(); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
+             "return sipC->frameWidth() - 1; if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
              "return -1;"),
+            ("each side calling a name of its own", frame,
+             "return sipC->setFrameWidth(a0); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) "
+             "return sipQ6->::QFrame::setLineWidth(a0);"),
             ("[virtual] dispatches on the object", frame, "static_cast<int32_t>(sipCpp->lineWidth())"),
             ("the plain call is the native class's own", frame,
              "static_cast<int32_t>(sipCpp->QWidget::midLineWidth())"),

@@ -132,6 +132,20 @@ def check_rule_blocks(emitter, ov, desc):
             if virtual:
                 fail(ov.where, f"the {side} {{{{ }}}} block is the virtual Qt 3 call: say [q3 virtual] instead")
             fail(ov.where, f"the {side} {{{{ }}}} block is the non-virtual Qt 3 call: say [q3] without virtual")
+        func = side_call(getattr(ov.rule, side))
+        if func:
+            bare = copy.copy(ov)
+            bare.rule = copy.copy(ov.rule)
+            setattr(bare.rule, side, None)
+            setattr(bare.rule, side + "_name", func)
+            if emitter.rule_expr(bare, desc) == written:
+                fail(ov.where, f"the {side} {{{{ }}}} block is the call `{side} {func}` writes: say that instead")
+
+
+def side_call(code):
+    """The F of a q3 or qt6 block that is a member call F(...) of its side's object."""
+    m = re.match(r"\s*((?:::)?[A-Za-z_][\w:]*)\s*\(", code)
+    return m.group(1) if m and not re.match(r"(qtc::|sip)", m.group(1)) else None
 
 
 def block_rule(emitter, ov, desc):

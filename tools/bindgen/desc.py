@@ -44,6 +44,10 @@ methods, virtual caches) and refuses what does not fit.
                                        another route, another Qt 6 spelling; also
                                        `q3 {{ }}` for the Qt 3 side, `qt6 none`, `else {{ }}`,
                                        and [q3 virtual] for the virtual Qt 3 call
+      method setCaption(QString) [q3] qt6 setWindowTitle
+                                       a side that calls another name (or another
+                                       class's: `qt6 ::QLabel::sizeHint`) with the
+                                       method's arguments: `q3 F`, `qt6 F`
       method isEnabled() -> bool [lock held]
                                        a call that cannot reach Python, emit a signal,
                                        send an event or wait: it keeps the interpreter
@@ -210,6 +214,9 @@ class Arg:
 class Rule:
     """A [q3] method: Qt 3's code on a compat object, else Qt 6's."""
 
+    q3_name = None   # `q3 F`: the Qt 3 side calls F with the method's arguments
+    qt6_name = None  # `qt6 F`: so does the Qt 6 side
+
     def __init__(self, route, virtual, q3, qt6, other, where):
         self.route = route      # a route name, or None for the class's default
         self.virtual = virtual  # the Qt 3 call is virtual
@@ -362,6 +369,14 @@ def take_named_call(rest, where):
     return (found[0] if found else None), re.sub(r"\[(calls|helper)\s+[\w:]+\]", "", rest).strip()
 
 
+def take_side_calls(text):
+    """`q3 F` and `qt6 F` (`qt6 none` aside) out of a statement's text:
+    ({side: F}, the rest)."""
+    pattern = r"(?<![\[\w])(q3|qt6)\s+(?!none\b)((?:::)?[A-Za-z_][\w:]*)(?![\w:]*\s*\{\{)"
+    found = dict(re.findall(pattern, text))
+    return found, re.sub(pattern, "", text).strip()
+
+
 def check_named_call(named, kind, rule, code, flags, where):
     word = named[0]
     if word == "helper" and kind != "method":
@@ -460,6 +475,9 @@ class Reader:
                 fail(where, f"two {key} blocks")
             blocks[key] = bm.group(2).strip()
         leftover = BLOCK.sub("", tail).strip()
+        sides, leftover = take_side_calls(leftover)
+        more, rest = take_side_calls(rest)
+        sides.update(more)
         none6 = False
         if re.fullmatch(r"qt6\s+none", leftover):
             none6 = True
@@ -485,7 +503,11 @@ class Reader:
             rule = Rule(words[0] if words else None, virtual, blocks.pop("q3", None),
                         "none" if none6 else blocks.pop("qt6", None), blocks.pop("else", None), where)
             rest = (rest[:rm.start()] + rest[rm.end():]).strip()
-        elif set(blocks) - {"call"} or none6:
+            for side, func in sides.items():
+                if getattr(rule, side) is not None:
+                    fail(where, f"two {side} calls")
+                setattr(rule, side + "_name", func)
+        elif set(blocks) - {"call"} or none6 or sides:
             fail(where, "q3, qt6 and else blocks need [q3]")
         code = blocks.get("call")
         if rule and code is not None:

@@ -197,7 +197,9 @@ class CxxEmitter:
             get = f"{route.via}(sipCpp)"
         else:
             get = f"dynamic_cast<{route.cls}*>(sipCpp)"
-        if rule.q3 is not None:
+        if rule.q3_name:
+            q3 = f"sipC->{rule.q3_name}({args})"
+        elif rule.q3 is not None:
             q3 = member_call(rule.q3, "sipC")
         elif rule.virtual:
             q3 = f"sipC->{ov.name}({args})"
@@ -211,6 +213,8 @@ class CxxEmitter:
         nothing = "return;" if rt == "void" else ("return {};" if rt else "return nullptr;")
         if rule.qt6 == "none":
             qt6 = None
+        elif rule.qt6_name:
+            qt6 = f"sipQ6->{rule.qt6_name}({args})"
         elif rule.qt6 is not None:
             qt6 = member_call(rule.qt6, "sipQ6")
         else:
