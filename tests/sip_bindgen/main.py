@@ -142,6 +142,16 @@ class Refusals(unittest.TestCase):
              "d0.desc:4: two qt6 calls"),
             ("a side's call without [q3]", None, ("class QPoint\n  native QPoint\n  method x() -> int qt6 rx\n",),
              "d0.desc:3: q3, qt6 and else blocks need [q3]"),
+            ("block converting a rule's result", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int {{ int(sipCpp->x()) }}\n",),
+             "d0.desc:3: the {{ }} block is the virtual call with [via int] on the result: say that instead"),
+            ("result [via] on a constructor", None, ("class QPoint\n  native QPoint\n  ctor (int) [via f]\n",),
+             "d0.desc:3: a result [via F] converts the call the language writes"),
+            ("[clone] of another class", None,
+             ("class QPoint\n  native QPoint\nclass QSize\n  native QSize\n  ctor (QPoint&) [clone]\n",),
+             "d0.desc:5: [clone] copies the one QSize it is given"),
+            ("[clone] on a method", None, ("class QPoint\n  native QPoint\n  method f(QPoint&) [clone]\n",),
+             "d0.desc:3: [clone] is a constructor's"),
             ("[via] on a signal", None, ("class QObject\n  native QObject\n  signal moved(int [via f])\n",),
              "d0.desc:3: a signal's arguments reach Qt as they are: no [via]"),
             ("[helper] on a function", None, ("function f(int) -> int [helper qtc::f]\n",),
@@ -225,7 +235,8 @@ class Language(unittest.TestCase):
             ("Qt 6 side of the binding's own helper", frame,
              "if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return qtc::setPlainMargin(sipQ6, a0);"),
             ("Qt 3 side written out, else value", frame,
-             "return sipC->frameWidth() - 1; if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
+             "return sipC->frameWidth() - 1; if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) "
+             "return sipQ6->margin(); "
              "return -1;"),
             ("each side calling a name of its own", frame,
              "return sipC->setFrameWidth(a0); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) "
@@ -249,7 +260,8 @@ class Language(unittest.TestCase):
                               "  method manhattanLength() -> int [helper qtc::manhattanLength]\n"
                               "  method moveBy(int, int) [helper qtc::moveBy]\n"
                               "  static method origin() -> new QPoint [calls qtc::origin]\n"
-                              "  method setX(long [via int], QPoint& [via qtc::xOf] = None) [virtual]\n",
+                              "  method setX(long [via int], QPoint& [via qtc::xOf] = None) [virtual]\n"
+                              "  ctor (QPoint&) [clone]\n  method y() -> int [calls ::QPoint::y] [via qtc::row]\n",
                               "class QTimer\n  native QTimer\n"
                               "  method start(int, bool) -> int [helper qtc::startTimer]\n"
                               "  method isActive() -> bool [calls isActive]\n",
@@ -261,6 +273,8 @@ class Language(unittest.TestCase):
             ("helper of a value class takes the object", point, "static_cast<int32_t>(qtc::manhattanLength(*sipCpp))"),
             ("helper arguments follow the object", point, "SIP_NATIVE(qtc::moveBy(*sipCpp, a0, a1))"),
             ("static method of another name", point, "new QPoint(qtc::origin())"),
+            ("copy made by the argument", point, "sipNew = static_cast<QPoint*>(a0->clone())"),
+            ("result through its conversion", point, "static_cast<int32_t>(qtc::row(sipCpp->::QPoint::y()))"),
             ("arguments through their conversions", point, "SIP_NATIVE(sipCpp->setX(int(a0), qtc::xOf(*a1)))"),
             ("helper of an object class takes its pointer", timer,
              "static_cast<int32_t>(qtc::startTimer(sipCpp, a0, a1))"),

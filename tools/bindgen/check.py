@@ -102,11 +102,13 @@ def check_blocks(reader):
         found = block_rule(emitter, ov, desc)
         if found is None:
             continue
-        marker, vias = found
+        marker, vias, result_via = found
         what = {None: "the call written without it", "[virtual]": "the virtual call"}.get(
             marker, f"the call {marker} writes")
-        if vias:
-            what += " with " + ", ".join(f"[via {f}] on argument {i + 1}" for i, f in sorted(vias.items()))
+        extras = [f"[via {f}] on argument {i + 1}" for i, f in sorted(vias.items())]
+        extras += [f"[via {result_via}] on the result"] if result_via else []
+        if extras:
+            what += " with " + ", ".join(extras)
             advice = "say that instead"
         else:
             advice = {None: "delete the block", "[virtual]": "say [virtual] instead"}.get(marker, "say that instead")
@@ -150,8 +152,23 @@ def side_call(code):
 
 def block_rule(emitter, ov, desc):
     """How a statement says its block's call without C++: (a marker, or None
-    for the plain call, and {argument index: F} of the [via F] it needs), or
-    None when no rule writes that call."""
+    for the plain call, {argument index: F} of the [via F] it needs, and the
+    F of a result [via F]), or None when no rule writes that call."""
+    found = call_rule(emitter, ov, desc)
+    if found:
+        return found + (None,)
+    m = re.fullmatch(r"\s*((?:::)?[A-Za-z_][\w:]*)\s*\((.*)\)\s*", ov.code, re.S)
+    if m and ov.kind != "ctor":
+        inner = copy.copy(ov)
+        inner.code = m.group(2)
+        found = call_rule(emitter, inner, desc)
+        if found:
+            return found + (m.group(1),)
+    return None
+
+
+def call_rule(emitter, ov, desc):
+    """block_rule's answer for a call without a result conversion."""
     bare = copy.copy(ov)
     bare.code = None
     for vias in [{}] + [v for v in [arg_vias(ov)] if v]:
@@ -161,6 +178,8 @@ def block_rule(emitter, ov, desc):
         candidates = [(None, ov.flags, None)]
         if ov.kind == "method":
             candidates.append(("[virtual]", ov.flags | {"virtual"}, None))
+        if ov.kind == "ctor" and len(ov.args) == 1 and ov.args[0].cls == desc.name:
+            candidates.append(("[clone]", ov.flags | {"clone"}, None))
         candidates += [(f"[{word} {func}]", ov.flags, (word, func)) for word, func in named_calls(ov)]
         for marker, flags, named in candidates:
             bare.flags, bare.named = flags, named

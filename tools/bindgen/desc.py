@@ -68,6 +68,10 @@ methods, virtual caches) and refuses what does not fit.
       ctor (int, int, int, int) [calls qtc::newRect]
                                        for a constructor, a static method or a
                                        function, [calls F] is F(args)
+      method direction() -> int [virtual] [via int]
+                                       [via F] after the result: the call's
+                                       result passes through F
+      ctor (QKeyEvent&) [clone]        a copy made by the argument's clone()
       static method name(str) -> int
       pymethod name sipQObject_connect a hand-written method (fast-call signature)
       create sipNewQApplication        a hand-written create function
@@ -377,6 +381,22 @@ def take_side_calls(text):
     return found, re.sub(pattern, "", text).strip()
 
 
+def take_result_via(rest, where):
+    """A `[via F]` outside the argument list: (F or None, the rest)."""
+    found, depth, out, i = None, 0, "", 0
+    while i < len(rest):
+        m = re.match(r"\[via\s+([\w:]+)\]", rest[i:]) if depth == 0 else None
+        if m:
+            if found:
+                fail(where, "one result [via F] per statement")
+            found, i = m.group(1), i + m.end()
+            continue
+        depth += {"(": 1, ")": -1}.get(rest[i], 0)
+        out += rest[i]
+        i += 1
+    return found, re.sub(r"\s+$", "", out) if found else rest
+
+
 def check_named_call(named, kind, rule, code, flags, where):
     word = named[0]
     if word == "helper" and kind != "method":
@@ -486,9 +506,10 @@ class Reader:
         m = re.search(r"\bqt6\s+none\s*$", rest)
         if m:
             none6, rest = True, rest[:m.start()].strip()
-        flags = set(re.findall(r"\[(protected|lock held|virtual)\]", rest))
-        rest = re.sub(r"\[(protected|lock held|virtual)\]", "", rest).strip()
+        flags = set(re.findall(r"\[(protected|lock held|virtual|clone)\]", rest))
+        rest = re.sub(r"\[(protected|lock held|virtual|clone)\]", "", rest).strip()
         named, rest = take_named_call(rest, where)
+        result_via, rest = take_result_via(rest, where)
         after = blocks.pop("after", None)
         if after is not None and kind != "ctor":
             fail(where, "an after block belongs to a constructor")
@@ -516,6 +537,11 @@ class Reader:
             self.check_virtual_call(kind, rule, code, where)
         if named:
             check_named_call(named, kind, rule, code, flags, where)
+        if result_via and (kind == "ctor" or rule or code is not None):
+            fail(where, "a result [via F] converts the call the language writes: "
+                        "not a constructor's, a [q3] or a {{ }} one")
+        if "clone" in flags and (kind != "ctor" or code is not None):
+            fail(where, "[clone] is a constructor's, without a {{ }} call")
         result = None
         if "->" in rest:
             rest, result = (t.strip() for t in rest.split("->", 1))
@@ -538,6 +564,9 @@ class Reader:
         ov = Overload(kind, name, args, result, flags, code, where, rule)
         ov.after = after
         ov.named = named
+        ov.result_via = result_via
+        if "clone" in flags and (len(args) != 1 or args[0].cls != desc.name):
+            fail(where, f"[clone] copies the one {desc.name} it is given")
         return ov
 
     @staticmethod

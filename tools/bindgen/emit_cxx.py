@@ -5,6 +5,7 @@ A class's header holds only what other files call of it (its virtual
 handlers, its factory), so a handler change rebuilds the class and the
 classes whose caches use it, not the whole binding; sipclasses.h changes
 only with the class table and the convertors."""
+import copy
 import os
 import re
 import string
@@ -240,6 +241,12 @@ class CxxEmitter:
             return self.rule_expr(ov, desc)
         if ov.code:
             return ov.code
+        if getattr(ov, "result_via", None):
+            bare = copy.copy(ov)
+            bare.result_via = None
+            return f"{ov.result_via}({self.call_expr(bare, desc)})"
+        if "clone" in ov.flags:
+            return "a0->clone()"
         if getattr(ov, "named", None):
             return self.named_call(ov, desc)
         joined = self.call_args(ov)
