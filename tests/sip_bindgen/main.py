@@ -99,6 +99,66 @@ class Refusals(unittest.TestCase):
             ("function form declared twice", None,
              ("function f(int) -> int {{ a0 }}\nfunction f(int) -> int {{ a0 }}\n",),
              "d0.desc:2: module function f declared twice (first at "),
+            ("block restating the method call", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int {{ sipCpp->QPoint::x( ) }}\n",),
+             "d0.desc:3: the {{ }} block is the call written without it"),
+            ("block restating the derived constructor", None,
+             ("class QObject\n  native QObject\n  derived B\n  ctor (QObject [owner]) {{ new sipDerived(a0) }}\n",),
+             "d0.desc:4: the {{ }} block is the call written without it"),
+            ("block restating the function call", None, ("function qGray(int) -> int {{ qGray(a0) }}\n",),
+             "d0.desc:1: the {{ }} block is the call written without it"),
+            ("block restating the virtual call", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int {{ sipCpp->x() }}\n",),
+             "d0.desc:3: the {{ }} block is the virtual call: say [virtual] instead"),
+            ("[virtual] with a block", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int [virtual] {{ qtc::x(sipCpp) }}\n",),
+             "d0.desc:3: a [virtual] method has no {{ }} call"),
+            ("[virtual] on a constructor", None, ("class QPoint\n  native QPoint\n  ctor (int) [virtual]\n",),
+             "d0.desc:3: [virtual] belongs to a method"),
+            ("[virtual] beside [q3]", None, (WIDGET.replace("show() [q3]", "show() [q3] [virtual]"),),
+             "d0.desc:4: a [q3] method's virtual Qt 3 call is [q3 virtual]"),
+            ("block restating a named call", None,
+             ("class QPoint\n  native QPoint\n  method rx() -> int {{ sipCpp->x() }}\n",),
+             "d0.desc:3: the {{ }} block is the call [calls x] writes: say that instead"),
+            ("block restating a helper call", None,
+             ("class QPoint\n  native QPoint\n  value\n  method f(int) -> int {{ qtc::f(*sipCpp, a0) }}\n",),
+             "d0.desc:4: the {{ }} block is the call [helper qtc::f] writes: say that instead"),
+            ("block restating a named constructor", None,
+             ("class QPoint\n  native QPoint\n  ctor (int, int) {{ qtc::newPoint(a0, a1) }}\n",),
+             "d0.desc:3: the {{ }} block is the call [calls qtc::newPoint] writes: say that instead"),
+            ("block restating a call with a converted argument", None,
+             ("class QPoint\n  native QPoint\n  method setX(long, int) {{ sipCpp->QPoint::setX(int(a0), a1) }}\n",),
+             "d0.desc:3: the {{ }} block is the call written without it with [via int] on argument 1: say that"),
+            ("q3 block restating the Qt 3 call", None,
+             (WIDGET.replace("[q3]", "[q3] q3 {{ q3::WidgetOps::show() }}"),),
+             "d0.desc:4: the q3 {{ }} block is the call [q3] writes without it: delete the block"),
+            ("q3 block restating the virtual Qt 3 call", None, (WIDGET.replace("[q3]", "[q3] q3 {{ show() }}"),),
+             "d0.desc:4: the q3 {{ }} block is the virtual Qt 3 call: say [q3 virtual] instead"),
+            ("qt6 block restating the Qt 6 call", None, (WIDGET.replace("[q3]", "[q3] qt6 {{ show() }}"),),
+             "d0.desc:4: the qt6 {{ }} block is the call [q3] writes without it: delete the block"),
+            ("qt6 block calling another name", None, (WIDGET.replace("[q3]", "[q3] qt6 {{ showNormal() }}"),),
+             "d0.desc:4: the qt6 {{ }} block is the call `qt6 showNormal` writes: say that instead"),
+            ("a side named twice", None, (WIDGET.replace("[q3]", "[q3] qt6 showNormal qt6 {{ raise() }}"),),
+             "d0.desc:4: two qt6 calls"),
+            ("a side's call without [q3]", None, ("class QPoint\n  native QPoint\n  method x() -> int qt6 rx\n",),
+             "d0.desc:3: q3, qt6 and else blocks need [q3]"),
+            ("block converting a rule's result", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int {{ int(sipCpp->x()) }}\n",),
+             "d0.desc:3: the {{ }} block is the virtual call with [via int] on the result: say that instead"),
+            ("result [via] on a constructor", None, ("class QPoint\n  native QPoint\n  ctor (int) [via f]\n",),
+             "d0.desc:3: a result [via F] converts the call the language writes"),
+            ("[clone] of another class", None,
+             ("class QPoint\n  native QPoint\nclass QSize\n  native QSize\n  ctor (QPoint&) [clone]\n",),
+             "d0.desc:5: [clone] copies the one QSize it is given"),
+            ("[clone] on a method", None, ("class QPoint\n  native QPoint\n  method f(QPoint&) [clone]\n",),
+             "d0.desc:3: [clone] is a constructor's"),
+            ("[via] on a signal", None, ("class QObject\n  native QObject\n  signal moved(int [via f])\n",),
+             "d0.desc:3: a signal's arguments reach Qt as they are: no [via]"),
+            ("[helper] on a function", None, ("function f(int) -> int [helper qtc::f]\n",),
+             "d0.desc:1: [helper] belongs to a method"),
+            ("[calls] with a block", None,
+             ("class QPoint\n  native QPoint\n  method x() -> int [calls y] {{ sipCpp->z() }}\n",),
+             "d0.desc:3: a [calls] statement has no {{ }} call, [q3] or [virtual]"),
         ]
         for name, table, descs, message in cases:
             with self.subTest(name):
@@ -164,7 +224,9 @@ class Language(unittest.TestCase):
     def test_rules_and_inheritance(self):
         read = self.generated(WIDGET, FRAME + "  protected from QWidget\n"
                               "  method setMargin(int) [q3] qt6 {{ qtc::setPlainMargin(sipQ6, a0) }}\n"
-                              "  method margin() -> int [q3] q3 {{ margin() }} else {{ -1 }}\n")
+                              "  method margin() -> int [q3] q3 {{ frameWidth() - 1 }} else {{ -1 }}\n"
+                              "  method lineWidth() -> int [virtual]\n  method midLineWidth() -> int\n"
+                              "  method setLineWidth(int) [q3] q3 setFrameWidth qt6 ::QFrame::setLineWidth\n")
         widget, frame = read("sip_QWidget.cpp"), read("sip_QFrame.cpp")
         cases = [
             ("compat route, same Qt 6 call", widget,
@@ -173,12 +235,51 @@ class Language(unittest.TestCase):
             ("Qt 6 side of the binding's own helper", frame,
              "if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return qtc::setPlainMargin(sipQ6, a0);"),
             ("Qt 3 side written out, else value", frame,
-             "return sipC->margin(); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) return sipQ6->margin(); "
+             "return sipC->frameWidth() - 1; if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) "
+             "return sipQ6->margin(); "
              "return -1;"),
+            ("each side calling a name of its own", frame,
+             "return sipC->setFrameWidth(a0); if (auto* sipQ6 = qobject_cast<::QFrame*>(sipCpp)) "
+             "return sipQ6->::QFrame::setLineWidth(a0);"),
+            ("[virtual] dispatches on the object", frame, "static_cast<int32_t>(sipCpp->lineWidth())"),
+            ("the plain call is the native class's own", frame,
+             "static_cast<int32_t>(sipCpp->QWidget::midLineWidth())"),
             ("not-None refusal counts the instance of an unbound call", widget,
              "if (!a0) return sipRefuseNone(sipSelf ? 0 : 1);"),
             ("inherited protected method refuses None too", frame,
              "if (!a0) return sipRefuseNone(sipSelf ? 0 : 1);"),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                self.assertIn(expected, text)
+
+    def test_named_calls(self):
+        read = self.generated("class QPoint\n  native QPoint\n  value\n"
+                              "  ctor (int, int) [calls qtc::newPoint]\n"
+                              "  method rx() -> int [calls ::QPoint::x]\n"
+                              "  method manhattanLength() -> int [helper qtc::manhattanLength]\n"
+                              "  method moveBy(int, int) [helper qtc::moveBy]\n"
+                              "  static method origin() -> new QPoint [calls qtc::origin]\n"
+                              "  method setX(long [via int], QPoint& [via qtc::xOf] = None) [virtual]\n"
+                              "  ctor (QPoint&) [clone]\n  method y() -> int [calls ::QPoint::y] [via qtc::row]\n",
+                              "class QTimer\n  native QTimer\n"
+                              "  method start(int, bool) -> int [helper qtc::startTimer]\n"
+                              "  method isActive() -> bool [calls isActive]\n",
+                              "function qRgb(int, int, int) -> int [calls qtc::rgb]\n")
+        point, timer = read("sip_QPoint.cpp"), read("sip_QTimer.cpp")
+        cases = [
+            ("constructor through a factory", point, "sipNew = static_cast<QPoint*>(qtc::newPoint(a0, a1))"),
+            ("another class's implementation", point, "static_cast<int32_t>(sipCpp->::QPoint::x())"),
+            ("helper of a value class takes the object", point, "static_cast<int32_t>(qtc::manhattanLength(*sipCpp))"),
+            ("helper arguments follow the object", point, "SIP_NATIVE(qtc::moveBy(*sipCpp, a0, a1))"),
+            ("static method of another name", point, "new QPoint(qtc::origin())"),
+            ("copy made by the argument", point, "sipNew = static_cast<QPoint*>(a0->clone())"),
+            ("result through its conversion", point, "static_cast<int32_t>(qtc::row(sipCpp->::QPoint::y()))"),
+            ("arguments through their conversions", point, "SIP_NATIVE(sipCpp->setX(int(a0), qtc::xOf(*a1)))"),
+            ("helper of an object class takes its pointer", timer,
+             "static_cast<int32_t>(qtc::startTimer(sipCpp, a0, a1))"),
+            ("a rename dispatches on the object", timer, "sipRes = (sipCpp->isActive())"),
+            ("function of another name", read("sipfunctions.cpp"), "static_cast<int32_t>(qtc::rgb(a0, a1, a2))"),
         ]
         for name, text, expected in cases:
             with self.subTest(name):

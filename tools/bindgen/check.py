@@ -2,10 +2,11 @@
 does not fit: virtual caches expanded from their bases, protected methods
 inherited under the inheriting class's name, routes looked up along the
 class table, names that clash."""
+import copy
 import os
 import re
 
-from desc import DescError, fail
+from desc import DescError, fail, split_top
 
 
 def ancestors(reader, name):
@@ -24,6 +25,7 @@ def resolve(reader, source=None):
         expand_virtuals(reader, desc, ())
     for desc in reader.descs.values():
         check_virtuals(reader, desc)
+    check_blocks(reader)
     done = set()
     for desc in reader.descs.values():
         inherit_protected(reader, desc, (), done)
@@ -72,6 +74,161 @@ def check_virtuals(reader, desc):
         od = reader.descs.get(owner)
         if od is None or func not in od.handlers:
             fail(where, f"no virtual {func} declared by {owner}")
+
+
+def statements(reader):
+    """Every method, constructor and module function with the class it is
+    written in (None for a function); inherited protected methods once."""
+    out = [(f.ov, None) for f in reader.functions]
+    for d in reader.descs.values():
+        out += [(ov, d) for ov in d.ctors] + [(ov, d) for ovs in d.methods.values() for ov in ovs]
+    return out
+
+
+def check_blocks(reader):
+    """Refuses a {{ }} block that writes the call the generator writes without
+    it: the description says what, the generator how."""
+    from emit_cxx import CxxEmitter  # which imports this module
+
+    emitter = CxxEmitter(reader)
+    for ov, desc in statements(reader):
+        # A protected method's call goes through its own access rule.
+        if "protected" in ov.flags:
+            continue
+        if ov.rule is not None:
+            check_rule_blocks(emitter, ov, desc)
+        if ov.code is None:
+            continue
+        found = block_rule(emitter, ov, desc)
+        if found is None:
+            continue
+        marker, vias, result_via = found
+        what = {None: "the call written without it", "[virtual]": "the virtual call"}.get(
+            marker, f"the call {marker} writes")
+        extras = [f"[via {f}] on argument {i + 1}" for i, f in sorted(vias.items())]
+        extras += [f"[via {result_via}] on the result"] if result_via else []
+        if extras:
+            what += " with " + ", ".join(extras)
+            advice = "say that instead"
+        else:
+            advice = {None: "delete the block", "[virtual]": "say [virtual] instead"}.get(marker, "say that instead")
+        fail(ov.where, f"the {{{{ }}}} block is {what}: {advice}")
+
+
+def check_rule_blocks(emitter, ov, desc):
+    """Refuses a q3 {{ }} or qt6 {{ }} block of a [q3] method that writes
+    the call of its side that [q3] (or [q3 virtual]) writes without it."""
+    written = emitter.rule_expr(ov, desc)
+    for side in ("q3", "qt6"):
+        if getattr(ov.rule, side) in (None, "none"):
+            continue
+        for virtual in (ov.rule.virtual, not ov.rule.virtual) if side == "q3" else (ov.rule.virtual,):
+            bare = copy.copy(ov)
+            bare.rule = copy.copy(ov.rule)
+            setattr(bare.rule, side, None)
+            bare.rule.virtual = virtual
+            if emitter.rule_expr(bare, desc) != written:
+                continue
+            if virtual == ov.rule.virtual:
+                fail(ov.where, f"the {side} {{{{ }}}} block is the call [q3] writes without it: delete the block")
+            if virtual:
+                fail(ov.where, f"the {side} {{{{ }}}} block is the virtual Qt 3 call: say [q3 virtual] instead")
+            fail(ov.where, f"the {side} {{{{ }}}} block is the non-virtual Qt 3 call: say [q3] without virtual")
+        func = side_call(getattr(ov.rule, side))
+        if func:
+            bare = copy.copy(ov)
+            bare.rule = copy.copy(ov.rule)
+            setattr(bare.rule, side, None)
+            setattr(bare.rule, side + "_name", func)
+            if emitter.rule_expr(bare, desc) == written:
+                fail(ov.where, f"the {side} {{{{ }}}} block is the call `{side} {func}` writes: say that instead")
+
+
+def side_call(code):
+    """The F of a q3 or qt6 block that is a member call F(...) of its side's object."""
+    m = re.match(r"\s*((?:::)?[A-Za-z_][\w:]*)\s*\(", code)
+    return m.group(1) if m and not re.match(r"(qtc::|sip)", m.group(1)) else None
+
+
+def block_rule(emitter, ov, desc):
+    """How a statement says its block's call without C++: (a marker, or None
+    for the plain call, {argument index: F} of the [via F] it needs, and the
+    F of a result [via F]), or None when no rule writes that call."""
+    found = call_rule(emitter, ov, desc)
+    if found:
+        return found + (None,)
+    m = re.fullmatch(r"\s*((?:::)?[A-Za-z_][\w:]*)\s*\((.*)\)\s*", ov.code, re.S)
+    if m and ov.kind != "ctor":
+        inner = copy.copy(ov)
+        inner.code = m.group(2)
+        found = call_rule(emitter, inner, desc)
+        if found:
+            return found + (m.group(1),)
+    return None
+
+
+def call_rule(emitter, ov, desc):
+    """block_rule's answer for a call without a result conversion."""
+    bare = copy.copy(ov)
+    bare.code = None
+    for vias in [{}] + [v for v in [arg_vias(ov)] if v]:
+        bare.args = [copy.copy(a) for a in ov.args]
+        for i, a in enumerate(bare.args):
+            a.via = vias.get(i, a.via if not vias else None)
+        candidates = [(None, ov.flags, None)]
+        if ov.kind == "method":
+            candidates.append(("[virtual]", ov.flags | {"virtual"}, None))
+        if ov.kind == "ctor" and len(ov.args) == 1 and ov.args[0].cls == desc.name:
+            candidates.append(("[clone]", ov.flags | {"clone"}, None))
+        candidates += [(f"[{word} {func}]", ov.flags, (word, func)) for word, func in named_calls(ov)]
+        for marker, flags, named in candidates:
+            bare.flags, bare.named = flags, named
+            if squeeze(emitter.call_expr(bare, desc)) == squeeze(ov.code):
+                return marker, vias
+    return None
+
+
+def arg_vias(ov):
+    """{index: F} for the arguments a block's call passes as F(aN) (F(*aN) for
+    a reference), when every other argument is passed as it is; else None."""
+    code = ov.code.strip()
+    if not code.endswith(")"):
+        return None
+    depth = 0
+    for pos in range(len(code) - 1, -1, -1):
+        depth += {")": 1, "(": -1}.get(code[pos], 0)
+        if depth == 0:
+            break
+    got = split_top(code[pos + 1:-1])
+    if len(got) != len(ov.args):
+        return None
+    vias = {}
+    for i, (text, a) in enumerate(zip(got, ov.args)):
+        plain = f"*a{i}" if a.by_ref else f"a{i}"
+        m = re.fullmatch(r"((?:::)?[A-Za-z_][\w:]*)\s*\(\s*" + re.escape(plain) + r"\s*\)", text)
+        if m:
+            vias[i] = m.group(1)
+        elif squeeze(text) != plain:
+            return None
+    return vias or None
+
+
+def named_calls(ov):
+    """The [calls F] and [helper F] whose call a block may be (outside a
+    method, a qualified F: `T()` there is more often a value than a call)."""
+    out = []
+    name = r"((?:::)?[A-Za-z_][\w:]*)\s*\("
+    m = re.match(r"\s*sipCpp\s*->\s*" + name if ov.kind == "method" else r"\s*" + name, ov.code)
+    if m and (ov.kind == "method" or "::" in m.group(1)):
+        out.append(("calls", m.group(1)))
+    m = re.match(r"\s*" + name + r"\s*\*?\s*sipCpp\s*[,)]", ov.code)
+    if m and ov.kind == "method":
+        out.append(("helper", m.group(1)))
+    return out
+
+
+def squeeze(code):
+    return re.sub(r"\s+", "", code)
 
 
 def inherit_protected(reader, desc, stack, done):

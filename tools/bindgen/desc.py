@@ -17,6 +17,8 @@ methods, virtual caches) and refuses what does not fit.
                                        it by dynamic_cast (null when the object has none)
       leaf                             a value class whose native calls never reach
                                        Python or wait: they keep the interpreter lock
+      value                            the binding's helpers ([helper F]) take the
+                                       object itself (*sipCpp), not its pointer
       enum A=0 B=0x10 ... [compat q3::qt3]
                                        enumeration values (Qt 3.0.5); with [compat NS]
                                        each value is checked at compile time against
@@ -42,11 +44,34 @@ methods, virtual caches) and refuses what does not fit.
                                        another route, another Qt 6 spelling; also
                                        `q3 {{ }}` for the Qt 3 side, `qt6 none`, `else {{ }}`,
                                        and [q3 virtual] for the virtual Qt 3 call
+      method setCaption(QString) [q3] qt6 setWindowTitle
+                                       a side that calls another name (or another
+                                       class's: `qt6 ::QLabel::sizeHint`) with the
+                                       method's arguments: `q3 F`, `qt6 F`
       method isEnabled() -> bool [lock held]
                                        a call that cannot reach Python, emit a signal,
                                        send an event or wait: it keeps the interpreter
                                        lock (releasing and retaking it costs more than
                                        such a call); `leaf` classes keep it for every call
+      method layout() -> QLayout [virtual]
+                                       the call dispatched on the object
+                                       (sipCpp->layout()): an override of the
+                                       object's own class runs
+      method caption() -> new QString [calls windowTitle]
+                                       the call of another name, or of another
+                                       class's implementation ([calls ::QSlider::sizeHint]),
+                                       on the object: sipCpp->F(args)
+      method bold() -> bool [helper qtc::bold]
+                                       a helper of the binding's own, given the
+                                       object first: F(sipCpp, args)
+      static method exit(int) [calls QCoreApplication::exit]
+      ctor (int, int, int, int) [calls qtc::newRect]
+                                       for a constructor, a static method or a
+                                       function, [calls F] is F(args)
+      method direction() -> int [virtual] [via int]
+                                       [via F] after the result: the call's
+                                       result passes through F
+      ctor (QKeyEvent&) [clone]        a copy made by the argument's clone()
       static method name(str) -> int
       pymethod name sipQObject_connect a hand-written method (fast-call signature)
       create sipNewQApplication        a hand-written create function
@@ -125,7 +150,8 @@ methods, virtual caches) and refuses what does not fit.
 
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
-[to Qt], [to Python], [owner], [kept], [not None] and `fmt=L` to force a letter.
+[to Qt], [to Python], [owner], [kept], [not None], [via F] (the native call
+takes F(aN): `long [via QTabBar::Shape]`) and `fmt=L` to force a letter.
 Results: None int bool float str char voidptr `new QX` `QX` `QX (most derived)`,
 `QX (in place)`, a member of self's object wrapped where it lies (it keeps that
 object alive and is detached with its wrapper),
@@ -135,7 +161,12 @@ str and `new QX`, whose C++ gives a std::tuple, `list of QX`, whose C++ gives a
 container of QX pointers, and `object`, whose C++ gives a borrowed PyObject*
 that the native side keeps alive (null for None). The C++ between {{ }} is
 the native call (a0.. are the arguments, sipCpp the object); without it the
-call is sipCpp->name(args) (or X::name, new X).
+call is the native class's own, non-virtually: sipCpp->X::name(args) (X::name
+for a static method, new X or new sipDerived for a constructor, name(args) for
+a function); [virtual] makes a method's call sipCpp->name(args), [calls F]
+and [helper F] name another function. A block that writes one of these calls
+is refused: the statement says it without C++; so is a q3 {{ }} or qt6 {{ }}
+block that writes the call its side of [q3] (or [q3 virtual]) writes.
 """
 import re
 
@@ -163,10 +194,12 @@ SIMPLE = {
     "tuple": ("T", "PyObject*"), "SIGNAL": ("G", "const char*"), "SLOT": ("S", "const char*"),
 }
 ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
-CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast")
+CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value")
 
 
 class Arg:
+    via = None  # a function the native call passes the argument through (`[via F]`)
+
     def __init__(self, letter, ctype, cls=None, default=None, owner=False, note="", not_none=False):
         self.letter = letter
         self.ctype = ctype
@@ -184,6 +217,9 @@ class Arg:
 
 class Rule:
     """A [q3] method: Qt 3's code on a compat object, else Qt 6's."""
+
+    q3_name = None   # `q3 F`: the Qt 3 side calls F with the method's arguments
+    qt6_name = None  # `qt6 F`: so does the Qt 6 side
 
     def __init__(self, route, virtual, q3, qt6, other, where):
         self.route = route      # a route name, or None for the class's default
@@ -243,6 +279,7 @@ class ClassDesc:
         self.nopart = False
         self.crosscast = False
         self.leaf = False
+        self.value = False      # helpers take the object itself (*sipCpp), not its pointer
         self.widget = False
         self.enums = []         # (name, value, where)
         self.enum_checks = []   # (namespace, [names], where)
@@ -328,6 +365,46 @@ def read_lines(path):
     return lines
 
 
+def take_named_call(rest, where):
+    """`[calls F]` or `[helper F]` out of a signature: ((word, F) or None, the rest)."""
+    found = re.findall(r"\[(calls|helper)\s+([\w:]+)\]", rest)
+    if len(found) > 1:
+        fail(where, "one [calls] or [helper] per statement")
+    return (found[0] if found else None), re.sub(r"\[(calls|helper)\s+[\w:]+\]", "", rest).strip()
+
+
+def take_side_calls(text):
+    """`q3 F` and `qt6 F` (`qt6 none` aside) out of a statement's text:
+    ({side: F}, the rest)."""
+    pattern = r"(?<![\[\w])(q3|qt6)\s+(?!none\b)((?:::)?[A-Za-z_][\w:]*)(?![\w:]*\s*\{\{)"
+    found = dict(re.findall(pattern, text))
+    return found, re.sub(pattern, "", text).strip()
+
+
+def take_result_via(rest, where):
+    """A `[via F]` outside the argument list: (F or None, the rest)."""
+    found, depth, out, i = None, 0, "", 0
+    while i < len(rest):
+        m = re.match(r"\[via\s+([\w:]+)\]", rest[i:]) if depth == 0 else None
+        if m:
+            if found:
+                fail(where, "one result [via F] per statement")
+            found, i = m.group(1), i + m.end()
+            continue
+        depth += {"(": 1, ")": -1}.get(rest[i], 0)
+        out += rest[i]
+        i += 1
+    return found, re.sub(r"\s+$", "", out) if found else rest
+
+
+def check_named_call(named, kind, rule, code, flags, where):
+    word = named[0]
+    if word == "helper" and kind != "method":
+        fail(where, "[helper] belongs to a method; a static method or function says [calls]")
+    if rule or code is not None or "virtual" in flags:
+        fail(where, f"a [{word}] statement has no {{{{ }}}} call, [q3] or [virtual]")
+
+
 # Code blocks after a signature: `q3 {{ }}`, `qt6 {{ }}`, `else {{ }}` and the
 # plain native call `{{ }}`.
 BLOCK = re.compile(r"(?:\b(q3|qt6|else|after)\s*)?\{\{(.*?)\}\}", re.S)
@@ -347,6 +424,15 @@ class Reader:
     # --- arguments and signatures ---------------------------------------------
 
     def arg(self, text, desc, where):
+        """One argument; `[via F]` makes the native call F(aN)."""
+        m = re.search(r"\[via\s+([\w:]+)\]", text)
+        if not m:
+            return self.plain_arg(text, desc, where)
+        a = self.plain_arg((text[:m.start()] + text[m.end():]).strip(), desc, where)
+        a.via = m.group(1)
+        return a
+
+    def plain_arg(self, text, desc, where):
         force = None
         m = re.search(r"\bfmt=(\w+)", text)
         if m:
@@ -409,6 +495,9 @@ class Reader:
                 fail(where, f"two {key} blocks")
             blocks[key] = bm.group(2).strip()
         leftover = BLOCK.sub("", tail).strip()
+        sides, leftover = take_side_calls(leftover)
+        more, rest = take_side_calls(rest)
+        sides.update(more)
         none6 = False
         if re.fullmatch(r"qt6\s+none", leftover):
             none6 = True
@@ -417,8 +506,10 @@ class Reader:
         m = re.search(r"\bqt6\s+none\s*$", rest)
         if m:
             none6, rest = True, rest[:m.start()].strip()
-        flags = set(re.findall(r"\[(protected|lock held)\]", rest))
-        rest = re.sub(r"\[(protected|lock held)\]", "", rest).strip()
+        flags = set(re.findall(r"\[(protected|lock held|virtual|clone)\]", rest))
+        rest = re.sub(r"\[(protected|lock held|virtual|clone)\]", "", rest).strip()
+        named, rest = take_named_call(rest, where)
+        result_via, rest = take_result_via(rest, where)
         after = blocks.pop("after", None)
         if after is not None and kind != "ctor":
             fail(where, "an after block belongs to a constructor")
@@ -433,11 +524,24 @@ class Reader:
             rule = Rule(words[0] if words else None, virtual, blocks.pop("q3", None),
                         "none" if none6 else blocks.pop("qt6", None), blocks.pop("else", None), where)
             rest = (rest[:rm.start()] + rest[rm.end():]).strip()
-        elif set(blocks) - {"call"} or none6:
+            for side, func in sides.items():
+                if getattr(rule, side) is not None:
+                    fail(where, f"two {side} calls")
+                setattr(rule, side + "_name", func)
+        elif set(blocks) - {"call"} or none6 or sides:
             fail(where, "q3, qt6 and else blocks need [q3]")
         code = blocks.get("call")
         if rule and code is not None:
             fail(where, "a [q3] method has no plain {{ }} call")
+        if "virtual" in flags:
+            self.check_virtual_call(kind, rule, code, where)
+        if named:
+            check_named_call(named, kind, rule, code, flags, where)
+        if result_via and (kind == "ctor" or rule or code is not None):
+            fail(where, "a result [via F] converts the call the language writes: "
+                        "not a constructor's, a [q3] or a {{ }} one")
+        if "clone" in flags and (kind != "ctor" or code is not None):
+            fail(where, "[clone] is a constructor's, without a {{ }} call")
         result = None
         if "->" in rest:
             rest, result = (t.strip() for t in rest.split("->", 1))
@@ -459,7 +563,21 @@ class Reader:
             fail(where, "an (in place) result is a member of self's object")
         ov = Overload(kind, name, args, result, flags, code, where, rule)
         ov.after = after
+        ov.named = named
+        ov.result_via = result_via
+        if "clone" in flags and (len(args) != 1 or args[0].cls != desc.name):
+            fail(where, f"[clone] copies the one {desc.name} it is given")
         return ov
+
+    @staticmethod
+    def check_virtual_call(kind, rule, code, where):
+        """[virtual]: the plain call of a method, dispatched on the object."""
+        if kind != "method":
+            fail(where, "[virtual] belongs to a method")
+        if rule:
+            fail(where, "a [q3] method's virtual Qt 3 call is [q3 virtual]")
+        if code is not None:
+            fail(where, "a [virtual] method has no {{ }} call")
 
     def class_of_result(self, name, where, what="result type"):
         if name not in self.by_name:
@@ -651,6 +769,8 @@ class Reader:
             desc.parts[m.group(1)] = m.group(2).strip()
         elif kw == "signal":
             desc.signals.append(self.parse_sig(rest, desc, where, "static"))
+            if any(a.via for a in desc.signals[-1].args):
+                fail(where, "a signal's arguments reach Qt as they are: no [via]")
         elif kw == "route":
             m = re.fullmatch(r"(\w+)\s+([\w:]+)(?:\s+via\s+([\w:]+))?(?:\s+qt6\s+([\w:]+))?", rest.strip())
             if not m:

@@ -5,6 +5,7 @@ A class's header holds only what other files call of it (its virtual
 handlers, its factory), so a handler change rebuilds the class and the
 classes whose caches use it, not the whole binding; sipclasses.h changes
 only with the class table and the convertors."""
+import copy
 import os
 import re
 import string
@@ -69,6 +70,12 @@ def handler_sig(h):
            (", " + ps if ps else "") + ")"
 
 
+def call_arg(a, i):
+    """Argument i as the native call takes it: its object for a reference, through F for `[via F]`."""
+    v = f"*a{i}" if a.by_ref else f"a{i}"
+    return f"{a.via}({v})" if a.via else v
+
+
 class CxxEmitter:
     def __init__(self, reader):
         self.r = reader
@@ -124,7 +131,7 @@ class CxxEmitter:
 
     @staticmethod
     def call_args(ov):
-        return ", ".join(f"*a{i}" if a.by_ref else f"a{i}" for i, a in enumerate(ov.args))
+        return ", ".join(call_arg(a, i) for i, a in enumerate(ov.args))
 
     def checks(self, ov, desc, self_expr):
         """What every call of the overload checks once its arguments are read."""
@@ -191,7 +198,9 @@ class CxxEmitter:
             get = f"{route.via}(sipCpp)"
         else:
             get = f"dynamic_cast<{route.cls}*>(sipCpp)"
-        if rule.q3 is not None:
+        if rule.q3_name:
+            q3 = f"sipC->{rule.q3_name}({args})"
+        elif rule.q3 is not None:
             q3 = member_call(rule.q3, "sipC")
         elif rule.virtual:
             q3 = f"sipC->{ov.name}({args})"
@@ -205,6 +214,8 @@ class CxxEmitter:
         nothing = "return;" if rt == "void" else ("return {};" if rt else "return nullptr;")
         if rule.qt6 == "none":
             qt6 = None
+        elif rule.qt6_name:
+            qt6 = f"sipQ6->{rule.qt6_name}({args})"
         elif rule.qt6 is not None:
             qt6 = member_call(rule.qt6, "sipQ6")
         else:
@@ -230,6 +241,14 @@ class CxxEmitter:
             return self.rule_expr(ov, desc)
         if ov.code:
             return ov.code
+        if getattr(ov, "result_via", None):
+            bare = copy.copy(ov)
+            bare.result_via = None
+            return f"{ov.result_via}({self.call_expr(bare, desc)})"
+        if "clone" in ov.flags:
+            return "a0->clone()"
+        if getattr(ov, "named", None):
+            return self.named_call(ov, desc)
         joined = self.call_args(ov)
         if ov.kind == "ctor":
             return f"new {'sipDerived' if desc.derived else desc.native}({joined})"
@@ -237,7 +256,22 @@ class CxxEmitter:
             return f"{desc.native}::{ov.name}({joined})"
         if ov.kind == "function":
             return f"{ov.name}({joined})"
+        if "virtual" in ov.flags:
+            return f"sipCpp->{ov.name}({joined})"
         return f"sipCpp->{desc.native}::{ov.name}({joined})"
+
+    def named_call(self, ov, desc):
+        """[calls F]: F on the object (sipCpp->F), or F itself for a constructor,
+        a static method or a function; [helper F]: F(sipCpp, args), the object
+        itself for a `value` class."""
+        word, func = ov.named
+        joined = self.call_args(ov)
+        if word == "helper":
+            obj = "*sipCpp" if desc.value else "sipCpp"
+            return f"{func}({obj}{', ' + joined if joined else ''})"
+        if ov.kind == "method":
+            return f"sipCpp->{func}({joined})"
+        return f"{func}({joined})"
 
     def result_code(self, ov, desc):
         lines = self.native_result_code(ov, desc)
