@@ -2,8 +2,75 @@
 #pragma once
 #include "sip/sip.h"
 
+#include <vector>
+
 bool sipReadyTypes();
 bool sipIsVoidPtr(PyObject* obj);
 void* sipVoidPtrValue(PyObject* obj);
 bool sipRuntimePrepared();
 void sipFreePySignals(sipThisType* w);
+
+// The class object of a wrapped class: its table entry rides along.
+struct sipWrapperTypeObject {
+  PyHeapTypeObject super;
+  const sipClassDef* entry;
+};
+
+extern PyTypeObject sipWrapperType_Type;
+extern PyTypeObject sipWrapper_Type;
+extern PyTypeObject sipVoidPtr_Type;
+
+// What one of the runtime's files keeps for the others. Hidden: the
+// library exports none of it, and calls to it stay direct.
+#pragma GCC visibility push(hidden)
+namespace sipRuntime {
+
+// The runtime's state (registry.cpp).
+extern PyTypeObject* objectClass;  // owned
+extern PyObject* delFunction;      // owned
+extern PyObject* sipThisName;      // owned, interned
+
+struct SubClassConvertor {
+  PyTypeObject* base;
+  PyTypeObject* (*convert)(void*);
+};
+extern std::vector<SubClassConvertor> subClassConvertors;
+
+// The address map (addressmap.cpp).
+void mapRemove(sipThisType* w);
+void mapAdd(sipThisType* w);
+sipThisType* mapFind(void* ptr, PyTypeObject* cls, sipThisType** orphan = nullptr);
+
+inline bool guardDead(const sipThisType* w) { return w->guard && w->guard->isNull(); }
+
+// The getattro slots of libsip.wrapper and libsip.wrappertype (lookup.cpp).
+PyObject* instanceGetattro(PyObject* obj, PyObject* name);
+PyObject* typeGetattro(PyObject* obj, PyObject* name);
+
+// Wrapping (wrapping.cpp).
+int moduleInitSlot(PyObject* self, PyObject* args, PyObject* kwds);
+
+// Ownership (ownership.cpp).
+void releaseNative(sipThisType* w, void* ptr);
+void wrapperDealloc(PyObject* obj);
+void sharedFinalize(PyObject* inst);
+extern PyMethodDef delDef;
+void detachMembers(sipThisType* w);
+
+// The instance dict of `inst`, or null (borrowed).
+inline PyObject* instanceDict(PyObject* inst) {
+  PyTypeObject* tp = Py_TYPE(inst);
+  if (tp->tp_dictoffset > 0 && !(tp->tp_flags & Py_TPFLAGS_MANAGED_DICT)) [[likely]]
+    return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(inst) + tp->tp_dictoffset);
+  PyObject** dictPtr = _PyObject_GetDictPtr(inst);
+  return dictPtr ? *dictPtr : nullptr;
+}
+
+// The table entry of a registered class, or null.
+inline const sipClassDef* entryOf(PyTypeObject* t) {
+  if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || !PyObject_TypeCheck((PyObject*)t, &sipWrapperType_Type)) return nullptr;
+  return reinterpret_cast<sipWrapperTypeObject*>(t)->entry;
+}
+
+}  // namespace sipRuntime
+#pragma GCC visibility pop

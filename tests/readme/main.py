@@ -2,6 +2,7 @@
 says to ship are enough to run one."""
 import builtins
 import contextlib
+import glob
 import io
 import os
 import re
@@ -72,6 +73,26 @@ class Shipping(unittest.TestCase):
         proc = subprocess.run([os.path.join(folder, "qthost")], cwd=app, capture_output=True, text=True,
                               timeout=60)
         self.assertEqual((proc.returncode, proc.stdout), (0, "shipped 3.0.5\n"), proc.stderr)
+
+
+class WorkingOnQthost(unittest.TestCase):
+    def test_named_paths_exist(self):
+        # The contributor section names folders, files and scripts of the
+        # tree; a rename that leaves it behind shows here. `<name>` stands
+        # for any name, and build/ outputs are not in the tree.
+        with open(README, encoding="utf-8") as f:
+            text = f.read()
+        section = text.split("\n## Working on qthost\n", 1)[1].split("\n## ", 1)[0]
+        named = set(re.findall(r"`([\w.<>/-]+)`", section))
+        named |= set(re.findall(r"^    (scripts/[\w-]+)", section, re.M))
+        # The files a folder's entry lists are named without their folder.
+        for folder, entry in re.findall(r"^- `(\w+/)`(.*(?:\n  .*)*)", section, re.M):
+            named |= {folder + name for name in re.findall(r"`(\w+\.cpp)`", entry)}
+        paths = sorted(p for p in named if "/" in p and not p.startswith("build/"))
+        self.assertGreater(len(paths), 20)
+        missing = [p for p in paths
+                   if not glob.glob(os.path.join(qthost_test.SOURCE_DIR, re.sub(r"<\w+>", "*", p)))]
+        self.assertEqual(missing, [])
 
 
 def main(argv):

@@ -1,0 +1,298 @@
+// Ownership: who deletes a native object, and what becomes of a wrapper when
+// its instance or its object goes.
+//
+// Overview: a PythonOwned object is deleted when its wrapper goes; a
+// NativeOwned wrapper keeps its instance alive until native code lets go
+// (sipTransfer moves an object between the two). A wrapper is detached when
+// its object dies (its QPointer guard, or the derived class's destructor),
+// after which a use raises RuntimeError instead of reaching freed memory.
+//
+// Implementation: the shared __del__ (a C finalizer while the class keeps it)
+// takes the wrapper out of the dying instance at once; a Python-owned wrapper
+// that a cached bound method keeps alive stays in the address map as an
+// orphan, whose ownership a new instance of the object takes over. A member's
+// wrapper holds its holder's wrapper and is detached with it.
+//
+// Life cycle: a wrapper is owned by its instance's dict and by any cached
+// bound method; a NativeOwned wrapper owns a reference to its instance.
+// Released inside a call from Qt, a QObject is deleted once that is safe
+// (sipDeleteWhenSafe).
+//
+// Concurrency: runs with the interpreter lock held; native destructors run
+// with it released, except those of classes marked sipLeafRelease.
+#include "sip/sip.h"
+#include "sip/safedelete.h"
+#include "sip/runtime_p.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+
+using namespace sipRuntime;
+
+namespace sipRuntime {
+
+void releaseNative(sipThisType* w, void* ptr) {
+  const sipClassDef* cls = w->cls;
+  if (!cls->release) return;
+  // The application object is not deleted from its own loop; its release
+  // waits for the outermost level itself (see sipDeferToOutermost).
+  if (w->guard && !w->guard->isNull() && sipCallbackDepth() > 0 && w->guard->data() != QCoreApplication::instance()) {
+    // Released inside a call from Qt: Qt may still be running the object
+    // (its own signal or event handler), so it goes once control returns
+    // to the event loop, or to the program's own code.
+    sipDeleteWhenSafe(w->guard->data());
+    return;
+  }
+  int flags = w->flags;
+  if (cls->extra && (cls->extra->flags & sipLeafRelease)) {
+    try {
+      cls->release(ptr, flags);
+    } catch (...) {
+    }
+    return;
+  }
+  PyThreadState* ts = PyEval_SaveThread();
+  try {
+    cls->release(ptr, flags);
+  } catch (...) {
+    // A destructor that throws cannot be reported anywhere useful.
+  }
+  PyEval_RestoreThread(ts);
+  if (sipOutermostWorkPending) sipScheduleOutermostWork();
+}
+
+void wrapperDealloc(PyObject* obj) {
+  auto* w = reinterpret_cast<sipThisType*>(obj);
+  void* ptr = w->cppPtr;
+  if (ptr && !(w->flags & sipIndirectPointer) && !guardDead(w)) {
+    if (!(w->flags & sipSimpleWrapper) && w->cls->clearBack) w->cls->clearBack(ptr);
+    if (w->flags & sipPythonOwned) {
+      mapRemove(w);
+      releaseNative(w, ptr);
+    }
+  }
+  sipDeleteThis(w);
+}
+
+}  // namespace sipRuntime
+
+namespace {
+
+bool isWrapper(PyObject* obj) { return Py_TYPE(obj)->tp_dealloc == wrapperDealloc; }
+
+// The wrapper under "sipThis", taken out of the dict (a new reference), or
+// null with the dict as it was. One lookup: this runs for every instance
+// that goes.
+sipThisType* takeWrapper(PyObject* dict) {
+  static PyObject* missing = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+  if (!dict || !missing) return nullptr;
+  PyObject* v = _PyDict_Pop(dict, sipThisName, missing);
+  if (!v) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  if (isWrapper(v)) [[likely]]
+    return reinterpret_cast<sipThisType*>(v);
+  // Not a wrapper: Python code put it there, so it stays.
+  if (v != missing && PyDict_SetItem(dict, sipThisName, v) < 0) PyErr_Clear();
+  Py_DECREF(v);
+  return nullptr;
+}
+
+// The shared __del__: detach the wrapper from the dying instance at once, so
+// a cached bound method that outlives it never reaches a freed instance.
+void detachInstance(PyObject* inst) {
+  sipThisType* w = takeWrapper(instanceDict(inst));
+  if (w) {
+    // Kept alive by a cached bound method, a Python-owned wrapper stays in
+    // the map as an orphan: lookups never return its dead instance, but a
+    // new instance made for the object takes over its ownership.
+    if (Py_REFCNT(w) <= 1 || !(w->flags & sipPythonOwned) || !w->cppPtr) mapRemove(w);
+    // The native object keeps its back-pointer until the wrapper goes (its
+    // dealloc clears it): a call from Qt meanwhile finds the wrapper without
+    // an instance, so it runs Qt's code, and an abstract function reports
+    // that it has no Python method.
+    PyObject* self = w->sipSelf;
+    w->sipSelf = nullptr;
+    if (w->flags & sipNativeOwned) {
+      w->flags &= ~sipNativeOwned;
+      Py_XDECREF(self);
+    }
+    Py_DECREF(w);
+  }
+}
+
+PyObject* sharedDel(PyObject*, PyObject* inst) {
+  if (!PyObject_TypeCheck(inst, &sipWrapper_Type)) {
+    PyErr_SetString(PyExc_TypeError, "__del__() argument must be a wrapped instance");
+    return nullptr;
+  }
+  detachInstance(inst);
+  Py_RETURN_NONE;
+}
+
+}  // namespace
+
+namespace sipRuntime {
+
+// tp_finalize of the classes whose __del__ is still the shared one: what
+// calling it does, without the lookup and the call of a Python-level
+// method. A class that gets a __del__ of its own is given CPython's
+// finalizer again by the interpreter, which then calls that method.
+void sharedFinalize(PyObject* inst) {
+  if (!PyErr_Occurred()) [[likely]] {
+    detachInstance(inst);
+    if (PyErr_Occurred()) PyErr_Clear();
+    return;
+  }
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  detachInstance(inst);
+  PyErr_Restore(type, value, tb);
+}
+
+PyMethodDef delDef = {"__del__", sharedDel, METH_O, nullptr};
+
+// The wrappers of the object's members go with its own: they are detached
+// (their holder's reference stays until they go themselves).
+void detachMembers(sipThisType* w) {
+  while (sipThisType* m = w->members) {
+    w->members = m->nextMember;
+    m->nextMember = nullptr;
+    m->cppPtr = nullptr;
+  }
+}
+
+}  // namespace sipRuntime
+
+sipThisType* sipGetWrapper(PyObject* inst) {
+  PyObject* dict = instanceDict(inst);
+  if (!dict) return nullptr;
+  PyObject* w = PyDict_GetItemWithError(dict, sipThisName);
+  if (!w || !isWrapper(w)) return nullptr;
+  return reinterpret_cast<sipThisType*>(w);
+}
+
+void sipDetach(sipThisType* w) {
+  mapRemove(w);
+  w->cppPtr = nullptr;
+  if (w->members) [[unlikely]]
+    detachMembers(w);
+  if (w->flags & sipNativeOwned) {
+    w->flags &= ~sipNativeOwned;
+    PyObject* self = w->sipSelf;
+    w->sipSelf = nullptr;
+    Py_XDECREF(self);
+  }
+}
+
+void sipDeleteThis(sipThisType* w) {
+  mapRemove(w);
+  if (sipThisType* owner = w->owner) [[unlikely]] {
+    for (sipThisType** link = &owner->members; *link; link = &(*link)->nextMember) {
+      if (*link == w) {
+        *link = w->nextMember;
+        break;
+      }
+    }
+    w->owner = nullptr;
+    Py_DECREF(owner);  // may release the holder, now that nothing refers to it
+  }
+  if (w->pySigList) sipFreePySignals(w);
+  delete w->guard;
+  w->guard = nullptr;
+  PyTypeObject* t = Py_TYPE(w);
+  t->tp_free(w);
+  Py_DECREF(t);
+}
+
+[[gnu::noinline]] static void* noApplication(const sipClassDef* cls) {
+  PyErr_Format(PyExc_RuntimeError, "%s needs a QApplication", cls->name);
+  return nullptr;
+}
+
+[[gnu::noinline]] static void* deleted() {
+  PyErr_SetString(PyExc_RuntimeError, "Underlying C/C++ object has been deleted");
+  return nullptr;
+}
+
+void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls) {
+  void* p = w->cppPtr;
+  if (!p) return deleted();
+  if (w->flags & sipIndirectPointer) {
+    p = *static_cast<void**>(p);
+    if (!p) return deleted();
+  }
+  if (w->guard && w->guard->isNull()) {
+    sipDetach(w);
+    return deleted();
+  }
+  if (w->cls->needsApplication && !QCoreApplication::instance()) return noApplication(w->cls);
+  if (*w->cls->classVar == cls || !w->xType || !w->xType->cast) return p;
+  void* r = w->xType->cast(p, cls);
+  if (!r) PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", cls->tp_name);
+  return r;
+}
+
+void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls) {
+  if (w->flags & sipSimpleWrapper) {
+    PyErr_SetString(PyExc_RuntimeError,
+                    "No access to protected functions or signals for object not created from Python");
+    return nullptr;
+  }
+  return sipGetCppPtr(w, cls);
+}
+
+void* sipConvertToCpp(PyObject* inst, PyTypeObject* cls, int* iserr) {
+  if (inst == Py_None) return nullptr;
+  sipThisType* w = sipGetWrapper(inst);
+  if (!w) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_AttributeError, "sipThis");
+    *iserr = 1;
+    return nullptr;
+  }
+  void* p = sipGetCppPtr(w, cls);
+  if (!p) *iserr = 1;
+  return p;
+}
+
+PyObject* sipWrapMember(void* member, PyTypeObject* cls, PyObject* self, PyObject* const* args) {
+  sipThisType* owner = self ? reinterpret_cast<sipThisType*>(self) : sipGetWrapper(args[0]);
+  if (!owner || !owner->cppPtr || guardDead(owner)) {
+    deleted();
+    return nullptr;
+  }
+  // Not entered in the address map: the member shares addresses with other
+  // objects' wrappers, and no lookup may find it once its holder is gone.
+  PyObject* inst = sipNewCppToSelf(member, cls, sipSimpleWrapper);
+  sipThisType* w = inst ? sipGetWrapper(inst) : nullptr;
+  if (!w) return inst;
+  mapRemove(w);
+  w->owner = reinterpret_cast<sipThisType*>(Py_NewRef(owner));
+  w->nextMember = owner->members;
+  owner->members = w;
+  return inst;
+}
+
+void sipTransfer(PyObject* inst, bool toNative) {
+  if (!inst || inst == Py_None) return;
+  sipThisType* w = sipGetWrapper(inst);
+  if (!w) {
+    PyErr_Clear();
+    return;
+  }
+  if (toNative) {
+    w->flags &= ~sipPythonOwned;
+    if (!(w->flags & sipNativeOwned)) {
+      w->flags |= sipNativeOwned;
+      Py_INCREF(inst);
+    }
+  } else {
+    w->flags |= sipPythonOwned;
+    if (w->flags & sipNativeOwned) {
+      w->flags &= ~sipNativeOwned;
+      Py_DECREF(inst);
+    }
+  }
+}

@@ -1,0 +1,151 @@
+// The libsip module and its types: the metaclass `libsip.wrappertype`, the
+// base of the wrapped root classes `libsip.wrapper`, and `libsip.voidptr`.
+//
+// The types are static objects, made ready by the module's import or the
+// first registration, and never freed.
+#include "sip/sip.h"
+#include "sip/runtime_p.h"
+
+using namespace sipRuntime;
+
+namespace {
+
+// A class statement deriving from a wrapped class: one that still finds
+// the shared __del__ finalizes in C too.
+int wrapperTypeInit(PyObject* cls, PyObject* args, PyObject* kwds) {
+  if (PyType_Type.tp_init(cls, args, kwds) < 0) return -1;
+  static PyObject* delName = PyUnicode_InternFromString("__del__");
+  auto* t = reinterpret_cast<PyTypeObject*>(cls);
+  if (delFunction && _PyType_Lookup(t, delName) == delFunction) t->tp_finalize = sharedFinalize;
+  return 0;
+}
+
+void voidptrDealloc(PyObject* o) { Py_TYPE(o)->tp_free(o); }
+struct VoidPtr {
+  PyObject_HEAD void* p;
+};
+PyObject* voidptrInt(PyObject* o) { return PyLong_FromVoidPtr(reinterpret_cast<VoidPtr*>(o)->p); }
+PyObject* voidptrRepr(PyObject* o) {
+  return PyUnicode_FromFormat("<sip.voidptr %p>", reinterpret_cast<VoidPtr*>(o)->p);
+}
+PyNumberMethods voidptrNumber = [] {
+  PyNumberMethods n{};
+  n.nb_int = voidptrInt;
+  n.nb_index = voidptrInt;
+  return n;
+}();
+
+}  // namespace
+
+PyTypeObject sipWrapperType_Type{};
+PyTypeObject sipWrapper_Type{};
+PyTypeObject sipVoidPtr_Type{};
+
+struct sipWrapperObject {
+  PyObject_HEAD PyObject* dict;
+  PyObject* weakrefs;
+};
+
+static PyGetSetDef wrapperGetSet[] = {
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// copy.copy() and pickle would make an instance sharing the wrapper (and
+// so the native object and its ownership) of another: refuse them.
+static PyObject* wrapperReduce(PyObject* self, PyObject*) {
+  PyErr_Format(PyExc_TypeError, "%s objects cannot be copied or pickled: use the class's constructor",
+               Py_TYPE(self)->tp_name);
+  return nullptr;
+}
+
+static PyMethodDef wrapperMethods[] = {
+    {"__reduce_ex__", wrapperReduce, METH_O, nullptr},
+    {"__reduce__", wrapperReduce, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+static void wrapperObjDealloc(PyObject* o) {
+  // Only reached for instances of libsip.wrapper itself; subclasses use
+  // subtype_dealloc, which clears the dict and weak references.
+  auto* w = reinterpret_cast<sipWrapperObject*>(o);
+  PyObject_GC_UnTrack(o);
+  if (w->weakrefs) PyObject_ClearWeakRefs(o);
+  Py_CLEAR(w->dict);
+  Py_TYPE(o)->tp_free(o);
+}
+
+static int wrapperObjTraverse(PyObject* o, visitproc visit, void* arg) {
+  Py_VISIT(reinterpret_cast<sipWrapperObject*>(o)->dict);
+  return 0;
+}
+
+static int wrapperObjClear(PyObject* o) {
+  Py_CLEAR(reinterpret_cast<sipWrapperObject*>(o)->dict);
+  return 0;
+}
+
+bool sipReadyTypes() {
+  for (PyTypeObject* t : {&sipWrapperType_Type, &sipWrapper_Type, &sipVoidPtr_Type}) Py_SET_REFCNT(t, 1);
+  sipWrapperType_Type.tp_name = "libsip.wrappertype";
+  sipWrapperType_Type.tp_basicsize = sizeof(sipWrapperTypeObject);
+  sipWrapper_Type.tp_name = "libsip.wrapper";
+  sipVoidPtr_Type.tp_name = "libsip.voidptr";
+  sipVoidPtr_Type.tp_basicsize = sizeof(VoidPtr);
+  sipWrapperType_Type.tp_base = &PyType_Type;
+  sipWrapperType_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
+  sipWrapperType_Type.tp_getattro = typeGetattro;
+  sipWrapperType_Type.tp_init = wrapperTypeInit;
+  sipWrapperType_Type.tp_traverse = PyType_Type.tp_traverse;
+  sipWrapperType_Type.tp_clear = PyType_Type.tp_clear;
+  sipWrapperType_Type.tp_doc = "Metaclass of the wrapped classes: finds methods and enumeration values on demand.";
+  if (PyType_Ready(&sipWrapperType_Type) < 0) return false;
+
+  Py_SET_TYPE(&sipWrapper_Type, &sipWrapperType_Type);
+  sipWrapper_Type.tp_basicsize = sizeof(sipWrapperObject);
+  sipWrapper_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
+  sipWrapper_Type.tp_dictoffset = offsetof(sipWrapperObject, dict);
+  sipWrapper_Type.tp_weaklistoffset = offsetof(sipWrapperObject, weakrefs);
+  sipWrapper_Type.tp_getattro = instanceGetattro;
+  sipWrapper_Type.tp_getset = wrapperGetSet;
+  sipWrapper_Type.tp_methods = wrapperMethods;
+  sipWrapper_Type.tp_dealloc = wrapperObjDealloc;
+  sipWrapper_Type.tp_traverse = wrapperObjTraverse;
+  sipWrapper_Type.tp_clear = wrapperObjClear;
+  sipWrapper_Type.tp_new = PyType_GenericNew;
+  sipWrapper_Type.tp_doc = "Base of the wrapped root classes.";
+  if (PyType_Ready(&sipWrapper_Type) < 0) return false;
+
+  sipVoidPtr_Type.tp_flags = Py_TPFLAGS_DEFAULT;
+  sipVoidPtr_Type.tp_dealloc = voidptrDealloc;
+  sipVoidPtr_Type.tp_as_number = &voidptrNumber;
+  sipVoidPtr_Type.tp_repr = voidptrRepr;
+  sipVoidPtr_Type.tp_doc = "A native address; int() gives it.";
+  return PyType_Ready(&sipVoidPtr_Type) == 0;
+}
+
+PyObject* sipConvertFromVoidPtr(void* p) {
+  if (!p) Py_RETURN_NONE;
+  auto* v = PyObject_New(VoidPtr, &sipVoidPtr_Type);
+  if (v) v->p = p;
+  return reinterpret_cast<PyObject*>(v);
+}
+
+void* sipVoidPtrValue(PyObject* obj) { return reinterpret_cast<VoidPtr*>(obj)->p; }
+bool sipIsVoidPtr(PyObject* obj) { return Py_TYPE(obj) == &sipVoidPtr_Type; }
+
+static PyModuleDef sipModuleDefinition = {
+    PyModuleDef_HEAD_INIT, "libsip", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+extern "C" PyObject* PyInit_libsip() {
+  if (!sipWrapper_Type.tp_dict && !sipReadyTypes()) return nullptr;
+  PyObject* m = PyModule_Create(&sipModuleDefinition);
+  if (!m) return nullptr;
+  if (PyModule_AddObjectRef(m, "wrappertype", reinterpret_cast<PyObject*>(&sipWrapperType_Type)) < 0 ||
+      PyModule_AddObjectRef(m, "wrapper", reinterpret_cast<PyObject*>(&sipWrapper_Type)) < 0 ||
+      PyModule_AddObjectRef(m, "voidptr", reinterpret_cast<PyObject*>(&sipVoidPtr_Type)) < 0) {
+    Py_DECREF(m);
+    return nullptr;
+  }
+  return m;
+}
