@@ -156,31 +156,81 @@ void QPainter::setRasterOp(int op) {
   setCompositionMode(rasterOpToQt6(op));
 }
 
+namespace {
+// One axis of QPainter::cornersWithin.
+bool cutAxis(long long near, long long far, int* n, int* f) {
+  if (far >= near) {
+    far = std::min<long long>(far, INT_MAX - 1);  // far + 1 still an int
+    near = std::max<long long>(near, far - (INT_MAX - 1));
+    if (far < near) return false;
+  } else {
+    // Qt's rectangles of negative size (near > far + 1), as Qt 6 treats them.
+    far = std::max<long long>(far, INT_MIN);
+    if (far >= near || far - near + 1 < INT_MIN) return false;
+  }
+  *n = int(near);
+  *f = int(far);
+  return true;
+}
+}  // namespace
+
+bool QPainter::cornersWithin(long long x1, long long y1, long long x2, long long y2, QRect* r) {
+  int l, t, rr, b;
+  if (!cutAxis(x1, x2, &l, &rr) || !cutAxis(y1, y2, &t, &b)) return false;
+  r->setCoords(l, t, rr, b);
+  return true;
+}
+
 void QPainter::drawRect(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return;
-  // Qt's rectangle keeps its far corner as x + w - 1: cut what lies past the
-  // coordinate range, which no device shows, so that it stays representable.
-  if (x > 0) w = int(std::min<long long>(w, (long long)INT_MAX - x));
-  if (y > 0) h = int(std::min<long long>(h, (long long)INT_MAX - y));
-  if (w <= 0 || h <= 0) return;
+  QRect r;
+  if (within(x, y, w, h, &r)) drawRect(r);
+}
+
+void QPainter::drawRect(const QRect& in) {
+  QRect r;
+  if (!within(in, &r) || r.right() < r.left() || r.bottom() < r.top()) return;
   if (::QPainter::pen().style() == Qt::NoPen)
-    ::QPainter::drawRect(x, y, w, h);
+    ::QPainter::drawRect(r);
   else
-    ::QPainter::drawRect(x, y, w - 1, h - 1);
+    ::QPainter::drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void QPainter::fillRect(int x, int y, int w, int h, const QBrush& brush) {
+  QRect r;
+  if (within(x, y, w, h, &r)) ::QPainter::fillRect(r, brush);
+}
+
+void QPainter::fillRect(const QRect& in, const QBrush& brush) {
+  QRect r;
+  if (within(in, &r)) ::QPainter::fillRect(r, brush);
 }
 
 void QPainter::drawPixmap(int x, int y, const QPixmap& pm, int sx, int sy, int sw, int sh) {
-  if (sw < 0) sw = pm.width() - sx;
-  if (sh < 0) sh = pm.height() - sy;
+  // In 64 bits: the source corner may be anywhere an int reaches.
+  if (sw < 0) sw = int(std::clamp<long long>(pm.width() - (long long)sx, INT_MIN, INT_MAX));
+  if (sh < 0) sh = int(std::clamp<long long>(pm.height() - (long long)sy, INT_MIN, INT_MAX));
   if (sw <= 0 || sh <= 0 || pm.isNull()) return;
   ::QPainter::drawPixmap(x, y, pm, sx, sy, sw, sh);
 }
 
 void QPainter::drawText(int x, int y, int w, int h, int flags, const QString& text, int len, QRect* brect) {
-  drawText(QRect(x, y, w, h), flags, text, len, brect);
+  QRect r;
+  if (within(x, y, w, h, &r))
+    drawTextWithin(r, flags, text, len, brect);
+  else if (brect)
+    *brect = QRect();
 }
 
-void QPainter::drawText(const QRect& r, int flags, const QString& text, int len, QRect* brect) {
+void QPainter::drawText(const QRect& in, int flags, const QString& text, int len, QRect* brect) {
+  QRect r;
+  if (within(in, &r))
+    drawTextWithin(r, flags, text, len, brect);
+  else if (brect)
+    *brect = QRect();
+}
+
+void QPainter::drawTextWithin(const QRect& r, int flags, const QString& text, int len, QRect* brect) {
   const QString shown = len < 0 ? text : text.left(len);
   QRect bounds;
   ::QPainter::drawText(r, alignmentToQt6(flags), shown, &bounds);

@@ -70,10 +70,29 @@ class QPainter : public ::QPainter {
   void setRasterOp(int op);
   int rasterOp() const { return rasterOp_; }
 
+  /// The rectangle with corners (x1, y1) and (x2, y2) as Qt can hold it:
+  /// Qt keeps a rectangle as its corners and works out x + w - 1, x2 - x1 + 1
+  /// and x2 + 1 in int, so what lies past the coordinate range (which no
+  /// device shows) is cut off, the far edges first, then, for a rectangle
+  /// still wider than an int, the negative part. False when nothing is left.
+  static bool cornersWithin(long long x1, long long y1, long long x2, long long y2, QRect* r);
+  /// The same for Qt 3's corner and size.
+  static bool within(int x, int y, int w, int h, QRect* r) {
+    return cornersWithin(x, y, x + (long long)w - 1, y + (long long)h - 1, r);
+  }
+  /// The same for a rectangle as Python may have built it.
+  static bool within(const QRect& in, QRect* r) {
+    return cornersWithin(in.left(), in.top(), in.right(), in.bottom(), r);
+  }
+
   using ::QPainter::drawRect;
   /// Qt 3: the outline of a w x h rectangle covers exactly w x h pixels.
   void drawRect(int x, int y, int w, int h);
-  void drawRect(const QRect& r) { drawRect(r.x(), r.y(), r.width(), r.height()); }
+  void drawRect(const QRect& r);
+
+  using ::QPainter::fillRect;
+  void fillRect(int x, int y, int w, int h, const QBrush& brush);
+  void fillRect(const QRect& r, const QBrush& brush);
 
   using ::QPainter::drawText;
   /// Qt 3 alignment and text flags; `len` -1 draws all; `brect`, when given,
@@ -93,6 +112,7 @@ class QPainter : public ::QPainter {
 
  private:
   void syncState() const;
+  void drawTextWithin(const QRect& r, int flags, const QString& text, int len, QRect* brect);
 
   QPointer<::QWidget> overlayWidget_;
   const QPaintDevice* device_ = nullptr;  // while active

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 
 namespace qtc {
 
@@ -62,6 +63,19 @@ constexpr int kDefaultEffectTime = 150;
 // Qt's frame arithmetic (x + w, 2 * lineWidth) within an int.
 int clampCoord(int v) { return std::clamp(v, -(1 << 24), 1 << 24); }
 
+// One axis of a frame, cut to that range; in 64 bits, so that what can be
+// seen of a wider frame stays where it was.
+void cutFrame(long long& pos, long long& size) {
+  if (size <= 0) {
+    pos = clampCoord(int(std::clamp<long long>(pos, INT_MIN, INT_MAX)));
+    size = clampCoord(int(std::clamp<long long>(size, INT_MIN, INT_MAX)));
+    return;
+  }
+  const long long far = std::min<long long>(pos + size, 1 << 24);
+  pos = std::clamp<long long>(pos, -(1 << 24), 1 << 24);
+  size = std::max(far - pos, 0LL);
+}
+
 }  // namespace
 
 void fadeEffect(QWidget* w, int time) {
@@ -96,17 +110,20 @@ int buttonDefaultIndicatorWidth(QWidget* w) { return w->style()->pixelMetric(QSt
 
 // Qt's drawing helpers read the painter's device: an inactive painter draws
 // nothing, as its own drawing calls do.
-void drawPlainRect(::QPainter* p, int x, int y, int w, int h, const QColor& c, int lineWidth, const QBrush* fill) {
+void drawPlainRect(::QPainter* p, long long x, long long y, long long w, long long h, const QColor& c, int lineWidth,
+                   const QBrush* fill) {
   if (!p->isActive()) return;
-  qDrawPlainRect(p, clampCoord(x), clampCoord(y), clampCoord(w), clampCoord(h), c, std::clamp(lineWidth, 0, 1 << 16),
-                 fill);
+  cutFrame(x, w);
+  cutFrame(y, h);
+  qDrawPlainRect(p, int(x), int(y), int(w), int(h), c, std::clamp(lineWidth, 0, 1 << 16), fill);
 }
 
-void drawShadePanel(::QPainter* p, int x, int y, int w, int h, const q3::QColorGroup& g, bool sunken, int lineWidth,
-                    const QBrush* fill) {
+void drawShadePanel(::QPainter* p, long long x, long long y, long long w, long long h, const q3::QColorGroup& g,
+                    bool sunken, int lineWidth, const QBrush* fill) {
   if (!p->isActive()) return;
-  qDrawShadePanel(p, clampCoord(x), clampCoord(y), clampCoord(w), clampCoord(h), g.toPalette(), sunken,
-                  std::clamp(lineWidth, 0, 1 << 16), fill);
+  cutFrame(x, w);
+  cutFrame(y, h);
+  qDrawShadePanel(p, int(x), int(y), int(w), int(h), g.toPalette(), sunken, std::clamp(lineWidth, 0, 1 << 16), fill);
 }
 
 void grayscalePixmap(const QPixmap& source, QPixmap* dest) {

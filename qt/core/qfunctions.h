@@ -47,9 +47,17 @@ int buttonDefaultIndicatorWidth(QWidget* w);
 
 /// Qt's frame drawing, with the rectangle and line width kept within what
 /// its arithmetic can take.
-void drawPlainRect(::QPainter* p, int x, int y, int w, int h, const QColor& c, int lineWidth, const QBrush* fill);
-void drawShadePanel(::QPainter* p, int x, int y, int w, int h, const q3::QColorGroup& g, bool sunken, int lineWidth,
-                    const QBrush* fill);
+void drawPlainRect(::QPainter* p, long long x, long long y, long long w, long long h, const QColor& c, int lineWidth,
+                   const QBrush* fill);
+void drawShadePanel(::QPainter* p, long long x, long long y, long long w, long long h, const q3::QColorGroup& g,
+                    bool sunken, int lineWidth, const QBrush* fill);
+/// A rectangle's width or height from its edges, in 64 bits.
+inline long long extent(int near, int far) { return (long long)far - near + 1; }
+/// The same, cut to what an int holds.
+inline int intExtent(int near, int far) {
+  const long long e = extent(near, far);
+  return e > INT32_MAX ? INT32_MAX : e < INT32_MIN ? INT32_MIN : int(e);
+}
 
 /// Qt 3's grey pixmap: each pixel's 0.59 G + 0.30 R + 0.11 B, the mask kept.
 void grayscalePixmap(const QPixmap& source, QPixmap* dest);

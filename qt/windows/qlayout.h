@@ -160,6 +160,17 @@ inline int gridPlace(int index) {
   return index;
 }
 
+/// A widget added over cells from (row, col): Qt 6 refuses a negative cell
+/// for a widget of one cell only, and keeps one spanning several, which
+/// breaks the grid's passes; it is refused the same way for any span.
+inline void addWidgetCells(::QGridLayout* g, ::QWidget* w, int row, int col, int rowSpan, int colSpan,
+                           Qt::Alignment align) {
+  if (row < 0 || col < 0)
+    g->addWidget(w, row, col, align);
+  else
+    g->addWidget(w, row, col, rowSpan, colSpan, align);
+}
+
 /// A row or column count a grid is made or grown to.
 inline int gridCount(int count) { return count < 0 ? count : gridPlace(count); }
 

@@ -97,6 +97,20 @@ class BoxAndGrid(unittest.TestCase):
                 self.assertRaises(error, call, *args)
         grid.addMultiCellWidget(QWidget(), low, 2, 0, 1)   # Qt refuses the negative row
         grid.sizeHint()
+        # ... for a widget of any span, in a grid that is shown and laid out.
+        for cells in [(low, 2, 0, 1), (-1, 0, 0, 0), (0, 0, -3, -1), (low, big, low, big)]:
+            with self.subTest(cells=cells):
+                top = QWidget()
+                shown = QGridLayout(top)
+                child = QWidget(top)
+                try:
+                    shown.addMultiCellWidget(child, *cells)
+                except ValueError:
+                    pass
+                top.show()
+                app.processEvents()
+                self.assertEqual((shown.numRows(), shown.numCols()), (1, 1))
+                top.hide()
         holder = QWidget()
         self.assertEqual((QGridLayout(1000, 3).numRows(), QGridLayout(holder, 2, 700).numCols()), (1000, 700))
         self.assertLess(grid.numRows(), 2**16)

@@ -59,21 +59,53 @@ class Pixmaps(unittest.TestCase):
                 self.assertEqual((pm.width(), pm.height()), size)
 
     def test_rectangles_reaching_past_the_32_bit_limits(self):
-        # What lies past the coordinate range is cut; what the pixmap shows is drawn.
+        # What lies past the coordinate range is cut; what the pixmap shows
+        # is drawn, by every call that takes a rectangle.
+        M, N = 2**31 - 1, -2**31
+
+        def edges(l, t, r, b):
+            rect = QRect()
+            rect.setLeft(l), rect.setTop(t), rect.setRight(r), rect.setBottom(b)
+            return rect
+
+        black = QBrush(Qt.black)
+        src = QPixmap(4, 4)
+        src.fill(Qt.black)
+        cg = QColorGroup()
         cases = [
-            ((0, 2, 2, 2**31 - 1), True),
-            ((1, 1, 2**31 - 1, 2**31 - 1), True),
-            ((2**31 - 1, -2**31 + 1, 2**31 - 1, 1), False),
-            ((2**31 - 1, 2**31 - 1, 1, -2**31 + 1), False),
+            ("drawRect, far corner past the range", lambda p: p.drawRect(1, 1, M, M), True),
+            ("drawRect, tall", lambda p: p.drawRect(0, 2, 2, M), True),
+            ("drawRect, corner at the limit", lambda p: p.drawRect(M, N + 1, M, 1), False),
+            ("drawRect, negative size", lambda p: p.drawRect(M, M, 1, N + 1), False),
+            ("drawRect, every int", lambda p: p.drawRect(edges(N, N, M, M)), True),
+            ("drawRect, edges reversed", lambda p: p.drawRect(edges(M, M, N, N)), False),
+            ("fillRect, far corner past the range", lambda p: p.fillRect(1, 1, M, M, black), True),
+            ("fillRect, from the least int", lambda p: p.fillRect(N, N, M, M, black), False),
+            ("fillRect, negative size at the least int", lambda p: p.fillRect(N, N, -5, -5, black), False),
+            ("fillRect, every int", lambda p: p.fillRect(edges(N, N, M, M), black), True),
+            ("fillRect, edges reversed", lambda p: p.fillRect(edges(M, M, N, N), black), False),
+            ("drawText, far corner past the range", lambda p: p.drawText(1, 1, M, M, 0, "W"), True),
+            ("drawText, every int", lambda p: p.drawText(edges(N, N, M, M), Qt.AlignLeft | Qt.AlignTop, "W"), True),
+            ("drawText, at the limit", lambda p: p.drawText(M, M, M, M, 0, "W"), False),
+            ("drawPixmap, source from the least int", lambda p: p.drawPixmap(0, 0, src, N, N), False),
+            ("drawPixmap, source past the pixmap", lambda p: p.drawPixmap(0, 0, src, M, M), False),
+            ("qDrawPlainRect, far corner past the range", lambda p: qDrawPlainRect(p, -2**25, 1, 2**25 + 5, M, QColor(0, 0, 0)), True),
+            ("qDrawPlainRect, every int", lambda p: qDrawPlainRect(p, edges(N, N, M, M), QColor(0, 0, 0), 1, black), True),
+            ("qDrawShadePanel, every int", lambda p: qDrawShadePanel(p, edges(N, N, M, M), cg, False, 1, black), True),
+            ("bitBlt, source of every int", None, True),
         ]
-        for args, shown in cases:
-            with self.subTest(args=args):
+        for name, draw, shown in cases:
+            with self.subTest(name):
                 pm = QPixmap(8, 8)
                 pm.fill(Qt.white)
                 p = QPainter(pm)
-                p.drawRect(*args)
+                p.setPen(Qt.black)
+                if draw:
+                    draw(p)
                 p.end()
-                self.assertEqual(BLACK in set(pixels(pm).values()), shown)
+                if not draw:
+                    bitBlt(pm, QPoint(0, 0), src, edges(N, N, M, M))
+                self.assertEqual(set(pixels(pm).values()) != {WHITE}, shown)
 
     def test_fill_defaults_to_white(self):
         pm = QPixmap(4, 4)
