@@ -51,6 +51,11 @@ function(qthost_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  # A test of the binding binds to the modules library by name when it starts:
+  # an edit of the binding relinks the library, not every such test again.
+  if("qthost_binding" IN_LIST ARG_LIBS)
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS_NO_SHARED ON)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${QTHOST_TEST_TIMEOUT} LABELS "unit;${ARG_LABELS}"
                        ENVIRONMENT "${QTHOST_SANITIZER_ENV}")

@@ -563,3 +563,4 @@ void sipFreePySignals(sipThisType* w) {
   delete static_cast<PySignals*>(w->pySigList);
   w->pySigList = nullptr;
 }
+#include "moc_proxy.cpp"

@@ -251,3 +251,4 @@ void QApplication::setPalette(const QPalette& palette, bool, const char* classNa
 }
 
 }  // namespace q3
+#include "moc_q3application.cpp"

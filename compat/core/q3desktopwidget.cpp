@@ -37,3 +37,4 @@ QDesktopWidget* QDesktopWidget::instance() {
 }
 
 }  // namespace q3
+#include "moc_q3desktopwidget.cpp"

@@ -210,3 +210,4 @@ QDropSite::QDropSite(QWidget* self) {
 }
 
 }  // namespace q3
+#include "moc_q3dragobject.cpp"

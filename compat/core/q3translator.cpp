@@ -49,3 +49,4 @@ QString QTranslator::translate(const char* context, const char* sourceText, cons
 bool QTranslator::inLookup() { return lookups > 0; }
 
 }  // namespace q3
+#include "moc_q3translator.cpp"

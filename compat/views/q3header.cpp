@@ -389,3 +389,4 @@ void QHeader::showEvent(QShowEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3header.cpp"

@@ -854,3 +854,4 @@ QSize QListBox::sizeHint() const {
 QSize QListBox::minimumSizeHint() const { return QScrollView::minimumSizeHint(); }
 
 }  // namespace q3
+#include "moc_q3listbox.cpp"

@@ -1134,3 +1134,4 @@ void QListView::endRename(bool accept) {
 }
 
 }  // namespace q3
+#include "moc_q3listview.cpp"

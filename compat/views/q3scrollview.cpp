@@ -458,3 +458,4 @@ void QScrollView::viewportWheelEvent(QWheelEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3scrollview.cpp"

@@ -149,3 +149,4 @@ void QTextBrowser::followLink(const QString& href) {
 void QTextBrowser::hoverLink(const QString& href) { emit highlighted(href); }
 
 }  // namespace q3
+#include "moc_q3textbrowser.cpp"

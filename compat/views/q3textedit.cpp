@@ -1052,3 +1052,4 @@ void QTextEdit::contentsContextMenuEvent(QContextMenuEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3textedit.cpp"

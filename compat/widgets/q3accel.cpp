@@ -90,3 +90,4 @@ void QAccel::fire(int id) {
 }
 
 }  // namespace q3
+#include "moc_q3accel.cpp"

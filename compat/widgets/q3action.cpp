@@ -191,3 +191,4 @@ void QAction::addedTo(::QWidget*, ::QWidget*) {}
 void QAction::addedTo(int, ::QMenu*) {}
 
 }  // namespace q3
+#include "moc_q3action.cpp"

@@ -56,3 +56,4 @@ void QActionGroup::addedTo(::QWidget*, ::QWidget*, QAction*) {}
 void QActionGroup::addedTo(int, ::QMenu*, QAction*) {}
 
 }  // namespace q3
+#include "moc_q3actiongroup.cpp"

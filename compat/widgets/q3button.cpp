@@ -9,3 +9,4 @@ QButton::QButton(::QWidget* parent, const char* name, unsigned flags)
 }
 
 }  // namespace q3
+#include "moc_q3button.cpp"

@@ -152,3 +152,4 @@ void QButtonGroup::buttonToggled(bool on) {
 }
 
 }  // namespace q3
+#include "moc_q3buttongroup.cpp"

@@ -40,3 +40,4 @@ QSize QCheckBox::sizeHint() const {
 }
 
 }  // namespace q3
+#include "moc_q3checkbox.cpp"

@@ -599,3 +599,4 @@ void QComboBox::keyPressEvent(QKeyEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3combobox.cpp"

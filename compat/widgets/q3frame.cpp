@@ -10,3 +10,4 @@ QFrame::QFrame(::QWidget* parent, const char* name, unsigned flags) : FrameBase<
 QSize QFrame::sizeHint() const { return frameSizeHint(); }
 
 }  // namespace q3
+#include "moc_q3frame.cpp"

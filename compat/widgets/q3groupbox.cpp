@@ -191,3 +191,4 @@ QSize QGroupBox::sizeHint() const {
 QSize QGroupBox::minimumSizeHint() const { return layout() ? ::QWidget::minimumSizeHint() : QSize(); }
 
 }  // namespace q3
+#include "moc_q3groupbox.cpp"

@@ -43,3 +43,4 @@ bool QHBox::event(QEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3hbox.cpp"

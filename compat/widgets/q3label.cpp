@@ -174,3 +174,4 @@ QSize QLabel::minimumSizeHint() const {
 }
 
 }  // namespace q3
+#include "moc_q3label.cpp"

@@ -104,3 +104,4 @@ void QLineEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3lineedit.cpp"

@@ -81,3 +81,4 @@ void QProgressBar::setPercentageVisible(bool on) {
 }
 
 }  // namespace q3
+#include "moc_q3progressbar.cpp"

@@ -100,3 +100,4 @@ QSize QPushButton::sizeHint() const {
 }
 
 }  // namespace q3
+#include "moc_q3pushbutton.cpp"

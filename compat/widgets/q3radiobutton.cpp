@@ -39,3 +39,4 @@ QSize QRadioButton::sizeHint() const {
 }
 
 }  // namespace q3
+#include "moc_q3radiobutton.cpp"

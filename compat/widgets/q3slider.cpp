@@ -99,3 +99,4 @@ void QSlider::sync() {
 }
 
 }  // namespace q3
+#include "moc_q3slider.cpp"

@@ -199,3 +199,4 @@ void QSpinBox::stepBy(int steps) {
 }
 
 }  // namespace q3
+#include "moc_q3spinbox.cpp"

@@ -43,3 +43,4 @@ void QSplitter::childEvent(QChildEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3splitter.cpp"

@@ -87,3 +87,4 @@ void QToolButton::drawButtonLabel(QPainter* p) {
 }
 
 }  // namespace q3
+#include "moc_q3toolbutton.cpp"

@@ -243,3 +243,4 @@ void QToolTip::clear() {
 }
 
 }  // namespace q3
+#include "moc_q3tooltip.cpp"

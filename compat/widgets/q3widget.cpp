@@ -8,3 +8,4 @@ QWidget::QWidget(::QWidget* parent, const char* name, unsigned flags) : WidgetBa
 }
 
 }  // namespace q3
+#include "moc_q3widget.cpp"

@@ -116,3 +116,4 @@ void QWidgetStack::childEvent(QChildEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3widgetstack.cpp"

@@ -8,3 +8,4 @@ QDialog::QDialog(::QWidget* parent, const char* name, bool modal, unsigned flags
 }
 
 }  // namespace q3
+#include "moc_q3dialog.cpp"

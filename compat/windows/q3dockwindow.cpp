@@ -49,3 +49,4 @@ QSize QDockWindow::minimumSizeHint() const { return ::QFrame::minimumSizeHint();
 QSize QDockWindow::minimumSize() const { return ::QWidget::minimumSize().expandedTo(layout_->minimumSize()); }
 
 }  // namespace q3
+#include "moc_q3dockwindow.cpp"

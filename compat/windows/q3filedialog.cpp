@@ -9,3 +9,4 @@ QFileDialog::QFileDialog() : DialogBase<::QFileDialog>(static_cast<::QWidget*>(n
 }
 
 }  // namespace q3
+#include "moc_q3filedialog.cpp"

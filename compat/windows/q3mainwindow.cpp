@@ -334,3 +334,4 @@ void QMainWindow::setDockWindowsMovable(bool enable) {
 }
 
 }  // namespace q3
+#include "moc_q3mainwindow.cpp"

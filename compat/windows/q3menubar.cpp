@@ -32,3 +32,4 @@ void QMenuBar::itemActivated(QMenuItem* item) { emit activated(item->id()); }
 void QMenuBar::itemHighlighted(QMenuItem* item) { emit highlighted(item->id()); }
 
 }  // namespace q3
+#include "moc_q3menubar.cpp"

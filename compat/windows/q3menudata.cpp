@@ -343,3 +343,4 @@ QMenuData* menuData(::QObject* o) {
 }
 
 }  // namespace q3
+#include "moc_q3menudata.cpp"

@@ -125,3 +125,4 @@ void QMessageBox::showEvent(QShowEvent* e) {
 void QMessageBox::resizeEvent(QResizeEvent* e) { ::QDialog::resizeEvent(e); }
 
 }  // namespace q3
+#include "moc_q3messagebox.cpp"

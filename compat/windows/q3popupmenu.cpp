@@ -70,3 +70,4 @@ void QPopupMenu::itemActivated(QMenuItem* item) {
 void QPopupMenu::itemHighlighted(QMenuItem* item) { emit highlighted(item->id()); }
 
 }  // namespace q3
+#include "moc_q3popupmenu.cpp"

@@ -48,3 +48,4 @@ void QStatusBar::relayout(std::function<void()> change) {
 }
 
 }  // namespace q3
+#include "moc_q3statusbar.cpp"

@@ -470,3 +470,4 @@ void QTabBar::changeEvent(QEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3tabbar.cpp"

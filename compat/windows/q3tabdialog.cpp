@@ -140,3 +140,4 @@ void QTabDialog::paintEvent(QPaintEvent* e) { ::QDialog::paintEvent(e); }
 void QTabDialog::resizeEvent(QResizeEvent* e) { ::QDialog::resizeEvent(e); }
 
 }  // namespace q3
+#include "moc_q3tabdialog.cpp"

@@ -333,3 +333,4 @@ bool QTabWidget::eventFilter(QObject* o, QEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3tabwidget.cpp"

@@ -109,3 +109,4 @@ bool QToolBar::event(QEvent* e) {
 }
 
 }  // namespace q3
+#include "moc_q3toolbar.cpp"

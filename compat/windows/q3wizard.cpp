@@ -363,3 +363,4 @@ void QWizard::layOutButtonRow(::QHBoxLayout* layout) {
 }
 
 }  // namespace q3
+#include "moc_q3wizard.cpp"

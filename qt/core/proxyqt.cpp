@@ -128,3 +128,4 @@ void sipProxyqt::proxySlot(const QString& a0) {
 void sipProxyqt::proxySlot() {
   deliver([](void* const*) { return PyTuple_New(0); }, nullptr);
 }
+#include "moc_proxyqt.cpp"

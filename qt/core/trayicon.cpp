@@ -274,3 +274,4 @@ void TrayIcon::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 #include "trayicon.moc"
+#include "moc_trayicon.cpp"
