@@ -134,6 +134,35 @@ def stderr():
         sys.stderr = old
 
 
+@contextlib.contextmanager
+def display_of_its_own(window_manager):
+    """A display of the test's own, with the openbox window manager running
+    on it or none: yields the environment entries for programs to use it."""
+    n = 150
+    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        n += 1
+    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = {"DISPLAY": f":{n}"}
+    wm = None
+    try:
+        wait_until(lambda: subprocess.run(["xdpyinfo"], env=dict(os.environ, **env),
+                                          capture_output=True).returncode == 0, 10)
+        if window_manager:
+            wm = subprocess.Popen(["openbox"], env=dict(os.environ, **env),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The manager names its check window on the root once it manages windows.
+            wait_until(lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, **env),
+                capture_output=True, text=True).stdout, 10)
+        yield env
+    finally:
+        for p in (wm, xvfb):
+            if p:
+                p.kill()
+                p.wait()
+
+
 def run_without_window_manager(app_dir, args=(), timeout=90):
     """Runs qthost in `app_dir` on a display of its own that has no window
     manager (nothing activates or focuses a window but the input itself) and
