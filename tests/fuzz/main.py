@@ -15,8 +15,6 @@ import fuzzer
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash they reach is open, with what they reach.
 OPEN = {
-    "nested": "handlers entering nested event loops under a window manager corrupt the heap "
-              "(seen in Qt's X event processing)",
     "limits": "painter rectangles whose corner passes 32 bits overflow in Qt's QRect arithmetic "
               "(UBSan; drawRect cuts them now, fillRect, drawText and the other calls taking "
               "x, y, w, h are not yet audited)",
