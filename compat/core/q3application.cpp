@@ -172,13 +172,23 @@ bool QApplication::eventFilter(QObject* watched, QEvent* e) {
 
 bool QApplication::notify(QObject* receiver, QEvent* e) {
   if (!receiver || !e) return ObjectBase<::QApplication>::notify(receiver, e);
-  const QEvent::Type type = e->type();
-  if (type == QEvent::Paint && receiver->isWidgetType()) return notifyPainting(static_cast<::QWidget*>(receiver), e);
-  if (!painting_.empty() &&
-      (type == QEvent::UpdateRequest || type == QEvent::Expose || type == QEvent::Paint ||
-       type == QEvent::UpdateLater || type == QEvent::Resize || type == QEvent::DeferredDelete) &&
-      holdWhilePainting(receiver, e))
-    return true;
+  switch (e->type()) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Expose:
+    case QEvent::Resize:
+    case QEvent::DeferredDelete:
+      // Widgets and their windows live on the GUI thread, as the painting
+      // state does; events for other objects pass untouched.
+      if (receiver->isWidgetType() && e->type() == QEvent::Paint)
+        return notifyPainting(static_cast<::QWidget*>(receiver), e);
+      if ((receiver->isWidgetType() || receiver->isWindowType()) && !painting_.empty() &&
+          holdWhilePainting(receiver, e))
+        return true;
+      break;
+    default: break;
+  }
   return ObjectBase<::QApplication>::notify(receiver, e);
 }
 
