@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "compat/q3deferreddelete.h"
+#include "compat/core/q3application.h"
 #include "compat/core/q3painter.h"
 #include "compat/qt3constants.h"
 
@@ -115,6 +116,14 @@ void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
 // has (a show or state change then crashes); hidden first, the widget gets a
 // new window when it is shown again.
 void WidgetOps::destroyNow(bool destroyWindow, bool destroySubWindows) {
+  // A window being painted (from a handler running an event loop) keeps its
+  // windows and their backing store until the paint is over.
+  if (applicationObject && applicationObject->isPainting(self_->window())) {
+    applicationObject->whenPainted(self_->window(), self_, [this, destroyWindow, destroySubWindows] {
+      destroyNow(destroyWindow, destroySubWindows);
+    });
+    return;
+  }
   ++destroyDepth_;
   struct Leave {
     ~Leave() { --destroyDepth_; }

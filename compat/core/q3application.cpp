@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QWindow>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -165,6 +168,128 @@ bool QApplication::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   return ::QApplication::eventFilter(watched, e);
+}
+
+bool QApplication::notify(QObject* receiver, QEvent* e) {
+  if (!receiver || !e) return ObjectBase<::QApplication>::notify(receiver, e);
+  switch (e->type()) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Expose:
+    case QEvent::Resize:
+    case QEvent::DeferredDelete:
+      // Widgets and their windows live on the GUI thread, as the painting
+      // state does; events for other objects pass untouched.
+      if (receiver->isWidgetType() && e->type() == QEvent::Paint)
+        return notifyPainting(static_cast<::QWidget*>(receiver), e);
+      if ((receiver->isWidgetType() || receiver->isWindowType()) && !painting_.empty() &&
+          holdWhilePainting(receiver, e))
+        return true;
+      break;
+    default: break;
+  }
+  return ObjectBase<::QApplication>::notify(receiver, e);
+}
+
+bool QApplication::notifyPainting(::QWidget* receiver, QEvent* e) {
+  const ::QWidget* window = receiver->window();
+  painting_.push_back(window);
+  struct Done {
+    QApplication* app;
+    const ::QWidget* window;
+    ~Done() {
+      app->painting_.pop_back();
+      if (!app->held_.empty() && !app->isPainting(window)) app->releaseHeld(window);
+    }
+  } done{this, window};
+  return ObjectBase<::QApplication>::notify(receiver, e);
+}
+
+bool QApplication::isPainting(const ::QWidget* window) const {
+  return window && std::find(painting_.begin(), painting_.end(), window) != painting_.end();
+}
+
+namespace {
+/// The widget a window system window shows, or null.
+::QWidget* widgetOfWindow(QWindow* window) {
+  if (!window || !window->handle()) return nullptr;
+  return ::QWidget::find(window->winId());
+}
+
+/// Whether `o` is `w` or one of its ancestors, windows included.
+bool holds(const QObject* o, const QObject* w) {
+  for (; w; w = w->parent())
+    if (w == o) return true;
+  return false;
+}
+}  // namespace
+
+bool QApplication::holdWhilePainting(QObject* receiver, QEvent* e) {
+  const ::QWidget* window = nullptr;
+  if (e->type() == QEvent::DeferredDelete) {
+    // A widget of the window, or one the window is a part of, would go
+    // under the pass painting it.
+    if (!receiver->isWidgetType()) return false;
+    for (const ::QWidget* w : painting_)
+      if (static_cast<::QWidget*>(receiver)->window() == w || holds(receiver, w)) window = w;
+    if (!window) return false;
+    for (const Held& h : held_)
+      if (h.receiver == receiver && h.event && h.event->type() == QEvent::DeferredDelete) return true;
+    held_.push_back({window, receiver, std::make_unique<QDeferredDeleteEvent>(), {}});
+    return true;
+  }
+  if (receiver->isWidgetType()) {
+    // A widget's own resize (sent as its geometry changes) paints nothing.
+    if (e->type() == QEvent::Resize) return false;
+    window = static_cast<::QWidget*>(receiver)->window();
+  } else if (receiver->isWindowType()) {
+    if (::QWidget* w = widgetOfWindow(static_cast<QWindow*>(receiver))) window = w->window();
+  }
+  if (!isPainting(window)) return false;
+  // One request of each kind per receiver is enough: an update asked for
+  // later (within a paint event) is handed on as an update of the whole
+  // widget.
+  if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::UpdateLater)
+    for (const Held& h : held_)
+      if (h.receiver == receiver && h.event && h.event->type() == e->type()) return true;
+  held_.push_back({window, receiver, std::unique_ptr<QEvent>(e->clone()), {}});
+  return true;
+}
+
+void QApplication::whenPainted(const ::QWidget* window, QObject* context, std::function<void()> work) {
+  if (!isPainting(window)) {
+    work();
+    return;
+  }
+  held_.push_back({window, context, nullptr, std::move(work)});
+}
+
+void QApplication::releaseHeld(const ::QWidget* window) {
+  std::vector<Held> due;
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (it->window == window) {
+      due.push_back(std::move(*it));
+      it = held_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Posted, not sent: the pass that painted the window may still be running
+  // (the window's other widgets), and ends before the loop takes these.
+  for (Held& h : due) {
+    if (!h.receiver) continue;
+    if (!h.event) {
+      QMetaObject::invokeMethod(h.receiver, std::move(h.work), Qt::QueuedConnection);
+      continue;
+    }
+    const QEvent::Type type = h.event->type();
+    if (type == QEvent::UpdateLater)
+      static_cast<::QWidget*>(h.receiver.data())->update();
+    else
+      QCoreApplication::postEvent(h.receiver, h.event.release(),
+                                  type == QEvent::UpdateRequest ? Qt::LowEventPriority : Qt::NormalEventPriority);
+  }
 }
 
 int QApplication::enter_loop() {

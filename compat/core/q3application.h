@@ -4,6 +4,7 @@
 // the program; closing the last window does not), nested event loops
 // (enter_loop/exit_loop), the top-level widgets destroyed with the
 // application, quit() as exit(0), and the renamed or changed static settings.
+// Painting is kept whole across event loops that paint handlers enter.
 //
 // Implementation: the constructor hands Qt 6 only the program name and the
 // options Qt 3 itself understood, so Qt 6 consumes nothing Qt 3 would have
@@ -13,6 +14,16 @@
 // event filter, which delivers its close events itself to see whether they
 // were accepted, and a QPointer; a main dialog ends the program when it is
 // done, as Qt 3's did.
+//
+// Qt 6 paints a window in one pass over its backing store, which it may
+// resize and whose widget lists it walks, and it is not reentrant: a paint
+// handler that runs an event loop (processEvents, enter_loop, a modal
+// dialog) would let that loop repaint the same window or delete widgets of
+// it under the pass still running. `notify` keeps the windows whose widgets
+// are being painted; meanwhile their repaint requests and exposures, and the
+// deferred deletions of their widgets and of widgets holding them, are kept
+// back and handed on once the window's painting is over. Qt 3 painted each
+// widget on its own, so nothing a program can see changes but the moment.
 //
 // Life cycle: one per process; `q3::applicationObject` points at it while it
 // exists. Destroying it deletes the remaining top-level widgets first,
@@ -26,6 +37,7 @@
 #include <QEventLoop>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +105,13 @@ class QApplication : public ObjectBase<::QApplication> {
   /// Null: the application stays until its owner deletes it.
   static inline void (*deferredDelete)(QApplication* app) = nullptr;
 
+  bool notify(QObject* receiver, QEvent* e) override;
+  /// Whether a paint event is being delivered to a widget of `window`.
+  bool isPainting(const ::QWidget* window) const;
+  /// Runs `work` at once when `window` is not being painted, else from the
+  /// event loop once it is, unless `context` is gone by then.
+  void whenPainted(const ::QWidget* window, QObject* context, std::function<void()> work);
+
  public slots:
   /// Qt 3's quit(): exit(0), without asking the windows to close (Qt 6 asks;
   /// event() answers its request). Outside the event loop it does nothing, so
@@ -114,6 +133,20 @@ class QApplication : public ObjectBase<::QApplication> {
   QMetaObject::Connection mainWidgetGone_, mainDialogDone_;
   bool deliveringClose_ = false;
   std::vector<QEventLoop*> loops_;
+
+  /// What waits for a window's painting to be over: an event kept back
+  /// (handed on to `receiver`) or work (run while `receiver` exists).
+  struct Held {
+    const ::QWidget* window;
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+    std::function<void()> work;
+  };
+  bool notifyPainting(::QWidget* receiver, QEvent* e);
+  bool holdWhilePainting(QObject* receiver, QEvent* e);
+  void releaseHeld(const ::QWidget* window);
+  std::vector<const ::QWidget*> painting_;  // one entry per paint event being delivered
+  std::vector<Held> held_;
 };
 
 /// The application object while it exists, else null (Qt 3's qApp variable).

@@ -14,10 +14,7 @@ import fuzzer
 
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash they reach is open, with what they reach.
-OPEN = {
-    "nested": "handlers entering nested event loops under a window manager corrupt the heap "
-              "(seen in Qt's X event processing)",
-}
+OPEN = {}
 
 
 class FuzzTest(unittest.TestCase):

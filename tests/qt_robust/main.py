@@ -19,11 +19,11 @@ def run_app(body, env=None, args=()):
 
 
 class Case(unittest.TestCase):
-    def check(self, cases):
+    def check(self, cases, env=None):
         """cases: (name, script, expected status, text expected in stdout+stderr or None)."""
         for name, body, status, text in cases:
             with self.subTest(name):
-                p = run_app(body)
+                p = run_app(body, env=env)
                 out = p.stdout + p.stderr
                 for mark in SANITIZER_MARKS:
                     self.assertNotIn(mark, out, f"{name}:\n{out[-3000:]}")
@@ -521,6 +521,77 @@ class OddStates(Case):
                 app.processEvents()
                 expect(e.pos)""", "before 4\nraised RuntimeError"),
         ]])
+
+    def test_event_loops_entered_while_a_window_paints(self):
+        # A paint handler runs an event loop; what that loop does to the
+        # window (repaints of a window that changes size, deletions of its
+        # widgets, the window's own deletion or destruction) waits until the
+        # window is painted, and is not lost: it happens afterwards.
+        program = RAISES + textwrap.dedent("""
+            app = QApplication([])
+            top = QWidget()
+            top.resize(200, 150)
+            class Painted(QWidget):
+                paints = 0
+                looping = False
+                def paintEvent(self, e):
+                    Painted.paints += 1
+                    if not Painted.looping:
+                        Painted.looping = True
+                        if Painted.paints == 1:
+                            QTimer.singleShot(0, inside)
+                        QTimer.singleShot(20, qApp.exit_loop)
+                        qApp.enter_loop()
+                        Painted.looping = False
+            painted = Painted(top)
+            painted.setGeometry(0, 0, 100, 100)
+            buttons = [QPushButton("b%d" % i, top) for i in range(4)]
+            for i, b in enumerate(buttons):
+                b.setGeometry(100, 20 * i, 100, 20)
+            """)
+        run = textwrap.dedent("""
+            top.show()
+            QTimer.singleShot(600, qApp.quit)
+            app.exec_loop()
+            """)
+        cases = [(name, program + textwrap.dedent(inside) + run + textwrap.dedent(after), 0, text)
+                 for name, inside, after, text in [
+            ("the window resized", """
+                grown = 0
+                def grow():
+                    global grown
+                    grown += 1
+                    top.resize(200 + grown, 150 + grown)
+                grower = QTimer()
+                QObject.connect(grower, "2timeout()", grow)
+                def inside():
+                    grower.start(1)""", """
+                print("painted again", Painted.paints > 1, grown > 10, top.width() == 200 + grown)""",
+             "painted again True True True"),
+            ("a widget of it closed with deletion", """
+                def inside():
+                    buttons[-1].close(True)""", """
+                expect(buttons[-1].show)""", "raised RuntimeError"),
+            ("the window closed with deletion", """
+                def inside():
+                    top.close(True)""", """
+                expect(painted.show)""", "raised RuntimeError"),
+            ("the window's last reference dropped", """
+                def inside():
+                    global top
+                    top = None""", """
+                expect(painted.show)""", "raised RuntimeError"),
+            ("the window destroyed", """
+                def inside():
+                    top.destroy()""", """
+                top.show()
+                app.processEvents()
+                print("shown again", top.isVisible())""", "shown again True"),
+        ]]
+        for window_manager in (True, False):
+            with self.subTest(window_manager=window_manager), \
+                    qthost_test.display_of_its_own(window_manager) as env:
+                self.check(cases, env)
 
 
 class Behaviour(Case):

@@ -165,23 +165,43 @@ def stderr():
 
 
 @contextlib.contextmanager
-def bare_display(width=1024, height=768):
-    """A display of the test's own without a window manager: yields an
-    environment for programs to run on it. Display numbers from 170 up are
-    taken only when free."""
+def display_of_its_own(window_manager, width=1280, height=1024):
+    """A display of the test's own, with the openbox window manager running
+    on it or none: yields the environment entries for programs to use it.
+    Display numbers from 170 up are taken only when free."""
     n = 170
     while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
         n += 1
-    env = dict(os.environ, DISPLAY=f":{n}")
-    env.pop("PYTHONOPTIMIZE", None)
     xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = {"DISPLAY": f":{n}"}
+    wm = None
     try:
-        wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0, 10)
+        wait_until(lambda: subprocess.run(["xdpyinfo"], env=dict(os.environ, **env),
+                                          capture_output=True).returncode == 0, 10)
+        if window_manager:
+            wm = subprocess.Popen(["openbox"], env=dict(os.environ, **env),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The manager names its check window on the root once it manages windows.
+            wait_until(lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, **env),
+                capture_output=True, text=True).stdout, 10)
         yield env
     finally:
-        xvfb.kill()
-        xvfb.wait()
+        for p in (wm, xvfb):
+            if p:
+                p.kill()
+                p.wait()
+
+
+@contextlib.contextmanager
+def bare_display(width=1024, height=768):
+    """A display of the test's own without a window manager: yields a whole
+    environment for programs to run on it."""
+    with display_of_its_own(False, width, height) as extra:
+        env = dict(os.environ, **extra)
+        env.pop("PYTHONOPTIMIZE", None)
+        yield env
 
 
 def run_without_window_manager(app_dir, args=(), timeout=90):
