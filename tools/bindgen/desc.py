@@ -35,6 +35,17 @@ methods, virtual caches) and refuses what does not fit.
                                        C++ run (lock released) once the new object
                                        is wrapped; sipObj is the object
       method name(int, QString = None) -> new QString [protected] {{ C++ }}
+      method mousePressEvent(QMouseEvent) [protected]
+                                       a protected method: only objects Python made
+                                       have it. Without C++, or with C++ on `this`,
+                                       it is called through the object's derived
+                                       class, whatever class Python made it as:
+                                       X::name(args) non-virtually, X the native
+                                       class; [protected virtual] name(args)
+                                       virtually; [protected nearest] the object's
+                                       nearest native implementation (the derived
+                                       class's base); {{ this->q3::Ops::f(a0) }}
+                                       that call
       method setText(QString) [q3]     Qt 3's default non-virtually on a compat object
                                        (sipC->q3::QLabel::setText(*a0)), else the Qt 6
                                        call of the same name (sipQ6->setText(*a0))
@@ -419,6 +430,7 @@ class Reader:
             none6, rest = True, rest[:m.start()].strip()
         flags = set(re.findall(r"\[(protected|lock held)\]", rest))
         rest = re.sub(r"\[(protected|lock held)\]", "", rest).strip()
+        rest, flags = self.protected_virtual(rest, flags)
         after = blocks.pop("after", None)
         if after is not None and kind != "ctor":
             fail(where, "an after block belongs to a constructor")
@@ -459,7 +471,19 @@ class Reader:
             fail(where, "an (in place) result is a member of self's object")
         ov = Overload(kind, name, args, result, flags, code, where, rule)
         ov.after = after
+        ov.owner = desc.name if desc is not None else None
         return ov
+
+    @staticmethod
+    def protected_virtual(rest, flags):
+        """`[protected virtual]`: a protected method whose call through the
+        derived class is virtual (the object's own override runs);
+        `[protected nearest]`: the object's nearest native implementation."""
+        m = re.search(r"\[protected (virtual|nearest)\]", rest)
+        if m:
+            flags |= {"protected", m.group(1)}
+            rest = (rest[:m.start()] + rest[m.end():]).strip()
+        return rest, flags
 
     def class_of_result(self, name, where, what="result type"):
         if name not in self.by_name:
