@@ -126,9 +126,6 @@ methods, virtual caches) and refuses what does not fit.
       factory int& argc, char** argv   for a hand-written create function: a
                                        sipNewDerivedX(...) making the derived object,
                                        and sipSetPyThisX(native, wrapper)
-      protectedcall sipProtectedPaintEvent void paintEvent(QPaintEvent*)
-                                       a member of sipX calling the nearest native
-                                       implementation non-virtually
     function postEvent(QObject, QEvent [to Qt] [not None])
                                        a module-level function (outside any class);
                                        several lines of one name are its forms, tried
@@ -269,7 +266,6 @@ class ClassDesc:
         self.derived = None
         self.factory = None     # C++ parameter list
         self.handlers = {}      # function name -> Handler
-        self.protcalls = []     # (name, result, function, [ctype]) members of sipX
         self.virtuals = []      # (function, declaring class, abstract, where); function None: `virtuals from`
         self.routes = {}        # name -> Route, this class's own
         self.default_route = None
@@ -689,11 +685,6 @@ class Reader:
             if not m:
                 fail(where, f"cannot read protected {rest!r}")
             desc.inherit.append((m.group(2), m.group(1), where))
-        elif kw == "protectedcall":
-            m = re.fullmatch(r"(\w+)\s+(\w+)\s+(\w+)\s*\((.*)\)", rest.strip())
-            if not m:
-                fail(where, f"cannot read protected call {rest!r}")
-            desc.protcalls.append((m.group(1), m.group(2), m.group(3), split_top(m.group(4))))
         elif kw == "virtuals":
             m = re.fullmatch(r"from\s+(\w+)", rest.strip())
             if not m:

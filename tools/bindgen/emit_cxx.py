@@ -813,10 +813,6 @@ class CxxEmitter:
                     $fallback
                   }""", call=call, ret=h.cxx_ret, func=func, params=params, cq=cq, i=i, ab=ab, handler=h.name,
                      names=", " + names if names else "", fallback=fallback), 2)
-        for name, ret, func, ctypes in desc.protcalls:
-            params = ", ".join(f"{c} a{j}" for j, c in enumerate(ctypes))
-            names = ", ".join(f"a{j}" for j in range(len(ctypes)))
-            out.append(f"  {ret} {name}({params}) {{ return {base}::{func}({names}); }}  // never a Python override")
         out += self.protected_members(desc)
         out += T("""
               sipThisType* sipPyThis = nullptr;
