@@ -1,8 +1,7 @@
 // What the list box descriptions need beyond their declarations.
 //
-// Overview: the protected methods of a list box run the compat class's own
-// Qt 3 code non-virtually, only on a list box Python made; the item forms
-// of changeItem and takeItem keep the item's ownership where the item is.
+// Overview: the item forms of changeItem and takeItem keep the item's
+// ownership where the item is.
 //
 // Life cycle: every item's wrappers (and the wrapper of a pixmap item's
 // pixmap) are detached as the item goes (qlistbox.cpp installs the hook).
@@ -14,13 +13,6 @@
 #include "compat/views/q3listbox.h"
 
 namespace qtc {
-
-/// The list box part of a list box Python made; the protected-access
-/// RuntimeError for any other object.
-inline q3::QListBox* ownListBox(::QWidget* w) {
-  if (!dynamic_cast<WidgetAccess*>(w)) refuseProtected();
-  return own<q3::QListBox>(w);
-}
 
 /// Replaces the item at `index`; for an index outside the list the item is
 /// left as it was and Python owns it again (the call's conversion had given

@@ -7,11 +7,10 @@
 // from the functions here.
 //
 // Protected methods run only on objects Python made (the parser refuses the
-// others), which are always compat buttons: they reach the class's own
-// implementation through the button part, whatever derived class the object
-// is, so QButton.mousePressEvent(pushButton, e) is as safe as
-// pushButton.mousePressEvent(e). Every button class's derived native class
-// is built over qtc::WidgetCalls, for QWidget's own protected functions.
+// others), which are always compat buttons: they are called through the
+// object's derived class, whatever class it is, so
+// QButton.mousePressEvent(pushButton, e) is as safe as
+// pushButton.mousePressEvent(e).
 //
 // Everything here runs with the interpreter lock released, inside the
 // wrappers' native calls.
@@ -33,13 +32,6 @@
 #include <QRadioButton>
 
 namespace qtc {
-
-/// The button part of an object Python made (protected methods only).
-inline q3::ButtonOps* ownButton(::QAbstractButton* b) {
-  q3::ButtonOps* o = q3::buttonOps(b);
-  if (!o) refuseProtected();
-  return o;
-}
 
 /// A plain Qt 6 button's state in Qt 3 values (Off 0, NoChange 1, On 2).
 int plainState(const ::QAbstractButton* b);

@@ -12,21 +12,7 @@ void sipProtectedQFramePaintEvent(::QWidget* frame, QPaintEvent*) {
   }
 }
 
-void sipProtectedDrawFrame(::QWidget* frame, q3::QPainter* p) {
-  if (q3::FrameOps* f = q3::frameOps(frame)) f->q3::FrameOps::drawFrame(p);
-}
-
 namespace qtc {
-
-FrameAccess& frameAccess(::QWidget* w) {
-  if (auto* a = dynamic_cast<FrameAccess*>(w)) return *a;
-  refuseProtected();
-}
-
-q3::FrameOps& protectedFrameOps(::QWidget* w) {
-  if (q3::FrameOps* f = q3::frameOps(w)) return *f;
-  refuseProtected();
-}
 
 void setPlainFrameStyle(::QFrame* f, int style) {
   f->setFrameStyle(q3::frameShapeToQt6(style & q3::FrameOps::MShape) | q3::frameShadowToQt6(style));

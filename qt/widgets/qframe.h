@@ -7,14 +7,9 @@
 // runs its Qt 3 default non-virtually; a plain Qt 6 ::QFrame that Qt made
 // gets the Qt 6 equivalent, any other widget a neutral answer.
 //
-// Implementation: protected methods must reach Qt's implementation
-// non-virtually on any frame Python made, whatever its class (QFrame's
-// paintEvent called on a label). Each frame class's derived native class is
-// built over FrameCalls<compat class>: WidgetCalls gives the handlers that
-// frames take from QWidget, and the FrameAccess interface the one a frame
-// class has of its own (resizeEvent: QFrame's, or QLabel's on a label); the
-// wrappers find both by a cross-cast, so no object is ever cast to a class it
-// does not have.
+// Implementation: QFrame's paintEvent runs Qt 3's frame painting on any
+// compat frame (QFrame's paintEvent called on a label); the other protected
+// methods are called through the derived class of the frame Python made.
 //
 // Life cycle: stateless; the helpers act on the wrapper's object.
 // Concurrency: called with the interpreter lock released, on the GUI thread.
@@ -36,42 +31,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 
-#include <utility>
-
 /// Qt 3's QFrame::paintEvent for any compat frame: the frame, then the
 /// contents, each through its virtual function. `e` may be null.
 void sipProtectedQFramePaintEvent(::QWidget* frame, QPaintEvent* e);
-/// Qt 3's QFrame::drawFrame for any compat frame, never a Python override.
-void sipProtectedDrawFrame(::QWidget* frame, q3::QPainter* p);
 
 namespace qtc {
-
-/// The frame class's own resizeEvent, for a frame Python made.
-class FrameAccess {
- public:
-  virtual void qtcResizeEvent(QResizeEvent* e) = 0;
-
- protected:
-  ~FrameAccess() = default;
-};
-
-/// The base of a frame class's derived native class: B is its compat class.
-/// Over WidgetCalls, so QWidget's protected methods reach a frame too.
-template <class B>
-class FrameCalls : public WidgetCalls<B>, public FrameAccess {
- public:
-  template <class... A>
-  explicit FrameCalls(A&&... args) : WidgetCalls<B>(std::forward<A>(args)...) {}
-
-  void qtcResizeEvent(QResizeEvent* e) override { B::resizeEvent(e); }
-};
-
-/// The protected-call part of a frame Python made; throws the protected-access
-/// error for any other object (a frame class built without FrameCalls).
-FrameAccess& frameAccess(::QWidget* w);
-/// The Qt 3 frame part of a compat frame Python made, for the protected
-/// methods that run a Qt 3 default (drawFrame, drawContents).
-q3::FrameOps& protectedFrameOps(::QWidget* w);
 
 // The Qt 6 side of frame and label methods that a plain Qt 6 frame has no
 // single call for; frame styles are in Qt 3 values.

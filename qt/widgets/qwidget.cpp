@@ -32,15 +32,6 @@ const bool deleterInstalled = (q3::setDeferredDelete(sipDeleteWhenSafe), true);
 
 namespace qtc {
 
-void refuseProtected() {
-  throw sipError{PyExc_RuntimeError, "No access to protected functions or signals for object not created from Python"};
-}
-
-WidgetAccess& widgetAccess(::QWidget* w) {
-  if (auto* a = dynamic_cast<WidgetAccess*>(w)) return *a;
-  refuseProtected();
-}
-
 QPixmap* windowIcon(::QWidget* w) {
   if (!w->testAttribute(Qt::WA_SetWindowIcon)) return nullptr;
   const QIcon i = w->windowIcon();

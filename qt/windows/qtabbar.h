@@ -1,5 +1,5 @@
-// The protected-call routes of tab bars, tab widgets and tab dialogs Python
-// made (see qheader.h for the pattern).
+// What the tab bar, tab widget and tab dialog descriptions need beyond their
+// declarations: the bar's own addTab and insertTab.
 #pragma once
 
 #include <Python.h>
@@ -15,22 +15,5 @@ namespace qtc {
 /// tab (their file also keeps tab wrappers in step with the tabs).
 int addTab(q3::QTabBar* bar, q3::QTab* tab);
 int insertTab(q3::QTabBar* bar, q3::QTab* tab, int index);
-
-/// The bar part of a tab bar Python made; the protected-access
-/// RuntimeError for any other object (a tab widget's own bar).
-inline q3::QTabBar* ownTabBar(::QWidget* w) {
-  if (!dynamic_cast<WidgetAccess*>(w)) refuseProtected();
-  return own<q3::QTabBar>(w);
-}
-
-inline q3::QTabWidget* ownTabWidget(::QWidget* w) {
-  if (!dynamic_cast<WidgetAccess*>(w)) refuseProtected();
-  return own<q3::QTabWidget>(w);
-}
-
-inline q3::QTabDialog* ownTabDialog(::QWidget* w) {
-  if (!dynamic_cast<WidgetAccess*>(w)) refuseProtected();
-  return own<q3::QTabDialog>(w);
-}
 
 }  // namespace qtc

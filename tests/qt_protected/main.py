@@ -186,5 +186,67 @@ class ThroughTheClass(unittest.TestCase):
                         app.processEvents()
 
 
+class ThroughABaseClass(unittest.TestCase):
+    """A protected method of any class, called through that class on an
+    object Python made as a class built on it, runs that class's code; on an
+    object Qt made it is refused."""
+
+    def test_base_class_code_on_derived_objects(self):
+        view = QListView()
+        view.addColumn("c")
+        box = QListBox()
+        window = QMainWindow()
+        press = lambda: QMouseEvent(QEvent.MouseButtonPress, P, Qt.LeftButton, 0)
+        key = lambda: QKeyEvent(QEvent.KeyPress, Qt.Key_Space, 32, 0, " ")
+        # (name, object, call through the base class, what it then shows or None)
+        rows = [
+            ("QDialog.setResult on a message box", QMessageBox("t", "x", 0, 1, 0, 0),
+             lambda o: QDialog.setResult(o, 3), lambda o: o.result(), 3),
+            ("QDialog.setResult on a wizard", QWizard(),
+             lambda o: QDialog.setResult(o, 4), lambda o: o.result(), 4),
+            ("QDialog.done on a file dialog", QFileDialog(),
+             lambda o: QDialog.done(o, 5), lambda o: o.result(), 5),
+            ("QButton.setState on a radio button", QRadioButton("r", None),
+             lambda o: QButton.setState(o, 2), lambda o: o.state(), 2),
+            ("QButton.setState on a check box", QCheckBox("c", None),
+             lambda o: QButton.setState(o, 2), lambda o: o.state(), 2),
+            ("QListViewItem.setHeight on a check item", QCheckListItem(view, "i"),
+             lambda o: QListViewItem.setHeight(o, 31), lambda o: o.height(), 31),
+            ("QListBoxItem.setText on a text item", QListBoxText(box, "a"),
+             lambda o: QListBoxItem.setText(o, "b"), lambda o: str(o.text()), "b"),
+            ("QScrollView.contentsMousePressEvent on a list view", QListView(),
+             lambda o: QScrollView.contentsMousePressEvent(o, press()), None, None),
+            ("QScrollView.contentsMouseMoveEvent on a text browser", QTextBrowser(),
+             lambda o: QScrollView.contentsMouseMoveEvent(o, QMouseEvent(QEvent.MouseMove, P, Qt.NoButton, 0)),
+             None, None),
+            ("QTextEdit.keyPressEvent on a text browser", QTextBrowser(),
+             lambda o: QTextEdit.keyPressEvent(o, key()), None, None),
+            ("QFrame.resizeEvent on a label", QLabel("l", None),
+             lambda o: QFrame.resizeEvent(o, QResizeEvent(QSize(20, 20), QSize(10, 10))), None, None),
+            ("QFrame.resizeEvent on a tool bar", QToolBar(window),
+             lambda o: QFrame.resizeEvent(o, QResizeEvent(QSize(20, 20), QSize(10, 10))), None, None),
+            ("QWidget.clearWState on a status bar", QStatusBar(),
+             lambda o: QWidget.clearWState(o, 0), None, None),
+        ]
+        for name, obj, call, shows, expected in rows:
+            with self.subTest(name):
+                self.assertIsNone(error(lambda: call(obj)))
+                if shows is not None:
+                    self.assertEqual(shows(obj), expected)
+
+    def test_objects_qt_made_are_refused(self):
+        view = QListView()
+        tabs = QTabDialog()
+        protected = ("RuntimeError", "No access to protected functions or signals for object not created from Python")
+        rows = [
+            ("a list view's header", lambda: QHeader.paintEvent(view.header(), QPaintEvent(QRect(0, 0, 4, 4)))),
+            ("a list view's viewport", lambda: QWidget.paintEvent(view.viewport(), QPaintEvent(QRect(0, 0, 4, 4)))),
+            ("a tab dialog's bar", lambda: QTabBar.paintEvent(QTabDialog.tabBar(tabs), QPaintEvent(QRect(0, 0, 4, 4)))),
+        ]
+        for name, call in rows:
+            with self.subTest(name):
+                self.assertEqual(error(call), protected)
+
+
 def main(argv):
     qthost_test.run(argv)

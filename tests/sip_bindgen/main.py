@@ -96,6 +96,9 @@ class Refusals(unittest.TestCase):
             ("virtual declared twice", None,
              ("class QWidget\n  native QWidget\n  derived X\n  virtual void show()\n  virtual void show()\n",),
              "d0.desc:5: virtual show declared twice"),
+            ("protected call through a class without a derived class", None,
+             ("class QPoint\n  native QPoint\n  method f() [protected virtual]\n",),
+             "d0.desc:3: a protected call through the derived class needs a class with a derived class"),
             ("function form declared twice", None,
              ("function f(int) -> int {{ a0 }}\nfunction f(int) -> int {{ a0 }}\n",),
              "d0.desc:2: module function f declared twice (first at "),
@@ -284,6 +287,44 @@ class Language(unittest.TestCase):
         for name, text, expected in cases:
             with self.subTest(name):
                 self.assertIn(expected, text)
+
+    def test_protected_calls_through_the_derived_class(self):
+        # A protected method reaches the declaring class's code through the
+        # derived class of whatever class Python made the object as.
+        read = self.generated(
+            "class QWidget\n  native QWidget\n  derived q3::QWidget\n"
+            "  method mouseMoveEvent(QMouseEvent [not None]) [protected]\n"
+            "  method destroy(bool) [protected] {{ this->q3::WidgetOps::destroy(a0) }}\n"
+            "  method focusNextPrevChild(bool) -> bool [protected virtual]\n"
+            "  method sender() -> QObject [protected] {{ sipCurrentSender() }}\n"
+            "class QMouseEvent\n  native QMouseEvent\n"
+            "class QObject\n  native QObject\n",
+            FRAME + "  derived q3::QFrame\n  protected from QWidget\n"
+            "  method resizeEvent(QMouseEvent) [protected nearest]\n")
+        header, widget, frame = read("sip_QWidget.h"), read("sip_QWidget.cpp"), read("sip_QFrame.cpp")
+        cases = [
+            ("the part in the declaring class's header", header,
+             "class sipProtected_QWidget {\n public:\n  virtual void sipQWidget_mouseMoveEvent(QMouseEvent* a0) = 0;"),
+            ("a derived class implements its bases' parts", frame,
+             "class sipDerived_QFrame : public q3::QFrame, public sipProtected_QFrame, public sipProtected_QWidget {"),
+            ("non-virtual, qualified by the native class", frame,
+             "void sipQWidget_mouseMoveEvent(QMouseEvent* a0) override { return this->::QWidget::mouseMoveEvent(a0); }"),
+            ("C++ written on the derived object", frame,
+             "void sipQWidget_destroy(long a0) override { return this->q3::WidgetOps::destroy(a0); }"),
+            ("virtual", frame, "bool sipQWidget_focusNextPrevChild(long a0) override { return this->focusNextPrevChild(a0); }"),
+            ("nearest: the derived class's base", frame,
+             "void sipQFrame_resizeEvent(QMouseEvent* a0) override { return this->q3::QFrame::resizeEvent(a0); }"),
+            ("the wrapper finds the part by a cross-cast", widget,
+             "SIP_NATIVE(sipProtectedPart<sipProtected_QWidget>(sipCpp)->sipQWidget_mouseMoveEvent(a0));"),
+            ("an inherited method too", frame,
+             "SIP_NATIVE(sipProtectedPart<sipProtected_QWidget>(sipCpp)->sipQWidget_mouseMoveEvent(a0));"),
+            ("the base's header is included", frame, '#include "sip_QWidget.h"'),
+            ("other C++ stays as written", widget, "sipRes = sipAddr(sipCurrentSender())"),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                self.assertIn(expected, text)
+        self.assertNotIn("sender", header)
 
     def test_virtual_lines_and_headers(self):
         read = self.generated("class QObject\n  native QObject\n  derived B\n"

@@ -37,6 +37,17 @@ methods, virtual caches) and refuses what does not fit.
                                        C++ run (lock released) once the new object
                                        is wrapped; sipObj is the object
       method name(int, QString = None) -> new QString [protected] {{ C++ }}
+      method mousePressEvent(QMouseEvent) [protected]
+                                       a protected method: only objects Python made
+                                       have it. Without C++, or with C++ on `this`,
+                                       it is called through the object's derived
+                                       class, whatever class Python made it as:
+                                       X::name(args) non-virtually, X the native
+                                       class; [protected virtual] name(args)
+                                       virtually; [protected nearest] the object's
+                                       nearest native implementation (the derived
+                                       class's base); {{ this->q3::Ops::f(a0) }}
+                                       that call
       method setText(QString) [q3]     Qt 3's default non-virtually on a compat object
                                        (sipC->q3::QLabel::setText(*a0)), else the Qt 6
                                        call of the same name (sipQ6->setText(*a0))
@@ -140,9 +151,6 @@ methods, virtual caches) and refuses what does not fit.
       factory int& argc, char** argv   for a hand-written create function: a
                                        sipNewDerivedX(...) making the derived object,
                                        and sipSetPyThisX(native, wrapper)
-      protectedcall sipProtectedPaintEvent void paintEvent(QPaintEvent*)
-                                       a member of sipX calling the nearest native
-                                       implementation non-virtually
     function postEvent(QObject, QEvent [to Qt] [not None])
                                        a module-level function (outside any class);
                                        several lines of one name are its forms, tried
@@ -295,7 +303,6 @@ class ClassDesc:
         self.derived = None
         self.factory = None     # C++ parameter list
         self.handlers = {}      # function name -> Handler
-        self.protcalls = []     # (name, result, function, [ctype]) members of sipX
         self.virtuals = []      # (function, declaring class, abstract, where); function None: `virtuals from`
         self.routes = {}        # name -> Route, this class's own
         self.default_route = None
@@ -508,6 +515,7 @@ class Reader:
             none6, rest = True, rest[:m.start()].strip()
         flags = set(re.findall(r"\[(protected|lock held|virtual|clone)\]", rest))
         rest = re.sub(r"\[(protected|lock held|virtual|clone)\]", "", rest).strip()
+        rest, flags = self.protected_virtual(rest, flags)
         named, rest = take_named_call(rest, where)
         result_via, rest = take_result_via(rest, where)
         after = blocks.pop("after", None)
@@ -567,6 +575,7 @@ class Reader:
         ov.result_via = result_via
         if "clone" in flags and (len(args) != 1 or args[0].cls != desc.name):
             fail(where, f"[clone] copies the one {desc.name} it is given")
+        ov.owner = desc.name if desc is not None else None
         return ov
 
     @staticmethod
@@ -578,6 +587,17 @@ class Reader:
             fail(where, "a [q3] method's virtual Qt 3 call is [q3 virtual]")
         if code is not None:
             fail(where, "a [virtual] method has no {{ }} call")
+
+    @staticmethod
+    def protected_virtual(rest, flags):
+        """`[protected virtual]`: a protected method whose call through the
+        derived class is virtual (the object's own override runs);
+        `[protected nearest]`: the object's nearest native implementation."""
+        m = re.search(r"\[protected (virtual|nearest)\]", rest)
+        if m:
+            flags |= {"protected", m.group(1)}
+            rest = (rest[:m.start()] + rest[m.end():]).strip()
+        return rest, flags
 
     def class_of_result(self, name, where, what="result type"):
         if name not in self.by_name:
@@ -785,11 +805,6 @@ class Reader:
             if not m:
                 fail(where, f"cannot read protected {rest!r}")
             desc.inherit.append((m.group(2), m.group(1), where))
-        elif kw == "protectedcall":
-            m = re.fullmatch(r"(\w+)\s+(\w+)\s+(\w+)\s*\((.*)\)", rest.strip())
-            if not m:
-                fail(where, f"cannot read protected call {rest!r}")
-            desc.protcalls.append((m.group(1), m.group(2), m.group(3), split_top(m.group(4))))
         elif kw == "virtuals":
             m = re.fullmatch(r"from\s+(\w+)", rest.strip())
             if not m:
