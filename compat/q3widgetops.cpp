@@ -116,12 +116,12 @@ void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
 // has (a show or state change then crashes); hidden first, the widget gets a
 // new window when it is shown again.
 void WidgetOps::destroyNow(bool destroyWindow, bool destroySubWindows) {
-  // A window being painted (from a handler running an event loop) keeps its
-  // windows and their backing store until the paint is over.
-  if (applicationObject && applicationObject->isPainting(self_->window())) {
-    applicationObject->whenPainted(self_->window(), self_, [this, destroyWindow, destroySubWindows] {
-      destroyNow(destroyWindow, destroySubWindows);
-    });
+  // A widget Qt is inside (painting its window, or delivering one of its
+  // events to a handler running an event loop) keeps its windows and their
+  // backing store until Qt is out of it.
+  if (applicationObject && applicationObject->isInUse(self_)) {
+    applicationObject->whenUnused(
+        self_, [this, destroyWindow, destroySubWindows] { destroyNow(destroyWindow, destroySubWindows); });
     return;
   }
   ++destroyDepth_;

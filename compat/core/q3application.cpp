@@ -170,46 +170,6 @@ bool QApplication::eventFilter(QObject* watched, QEvent* e) {
   return ::QApplication::eventFilter(watched, e);
 }
 
-bool QApplication::notify(QObject* receiver, QEvent* e) {
-  if (!receiver || !e) return ObjectBase<::QApplication>::notify(receiver, e);
-  switch (e->type()) {
-    case QEvent::Paint:
-    case QEvent::UpdateRequest:
-    case QEvent::UpdateLater:
-    case QEvent::Expose:
-    case QEvent::Resize:
-    case QEvent::DeferredDelete:
-      // Widgets and their windows live on the GUI thread, as the painting
-      // state does; events for other objects pass untouched.
-      if (receiver->isWidgetType() && e->type() == QEvent::Paint)
-        return notifyPainting(static_cast<::QWidget*>(receiver), e);
-      if ((receiver->isWidgetType() || receiver->isWindowType()) && !painting_.empty() &&
-          holdWhilePainting(receiver, e))
-        return true;
-      break;
-    default: break;
-  }
-  return ObjectBase<::QApplication>::notify(receiver, e);
-}
-
-bool QApplication::notifyPainting(::QWidget* receiver, QEvent* e) {
-  const ::QWidget* window = receiver->window();
-  painting_.push_back(window);
-  struct Done {
-    QApplication* app;
-    const ::QWidget* window;
-    ~Done() {
-      app->painting_.pop_back();
-      if (!app->held_.empty() && !app->isPainting(window)) app->releaseHeld(window);
-    }
-  } done{this, window};
-  return ObjectBase<::QApplication>::notify(receiver, e);
-}
-
-bool QApplication::isPainting(const ::QWidget* window) const {
-  return window && std::find(painting_.begin(), painting_.end(), window) != painting_.end();
-}
-
 namespace {
 /// The widget a window system window shows, or null.
 ::QWidget* widgetOfWindow(QWindow* window) {
@@ -225,50 +185,141 @@ bool holds(const QObject* o, const QObject* w) {
 }
 }  // namespace
 
-bool QApplication::holdWhilePainting(QObject* receiver, QEvent* e) {
-  const ::QWidget* window = nullptr;
-  if (e->type() == QEvent::DeferredDelete) {
-    // A widget of the window, or one the window is a part of, would go
-    // under the pass painting it.
-    if (!receiver->isWidgetType()) return false;
-    for (const ::QWidget* w : painting_)
-      if (static_cast<::QWidget*>(receiver)->window() == w || holds(receiver, w)) window = w;
-    if (!window) return false;
-    for (const Held& h : held_)
-      if (h.receiver == receiver && h.event && h.event->type() == QEvent::DeferredDelete) return true;
-    held_.push_back({window, receiver, std::make_unique<QDeferredDeleteEvent>(), {}});
-    return true;
+namespace {
+/// Closes the open popups that `w` holds, top first: they would have gone
+/// with it, and the loop a handler runs for one (a context menu) ends.
+void closePopupsOf(::QWidget* w) {
+  while (::QWidget* popup = ::QApplication::activePopupWidget()) {
+    if (!holds(w, popup) || !popup->close() || popup == ::QApplication::activePopupWidget()) return;
   }
+}
+}  // namespace
+
+bool QApplication::InUse::keeps(const ::QWidget* w) const {
+  if (kind == Every) return true;
+  const QObject* o = object.data();
+  if (!o) return false;  // gone: nothing of it is left to keep
+  if (kind != Widget && w->window() == o) return true;
+  return holds(w, o);
+}
+
+bool QApplication::notify(QObject* receiver, QEvent* e) {
+  // Widgets and their windows live on the GUI thread, as the state kept
+  // here does; events for other objects pass untouched.
+  if (!receiver || !e || !(receiver->isWidgetType() || receiver->isWindowType()))
+    return ObjectBase<::QApplication>::notify(receiver, e);
+  switch (e->type()) {
+    case QEvent::DeferredDelete:
+      if (receiver->isWidgetType() && !inUse_.empty())
+        if (const InUse* u = keeping(static_cast<::QWidget*>(receiver))) {
+          if (!isHeld(receiver, QEvent::DeferredDelete)) {
+            held_.push_back({u->key, receiver, std::make_unique<QDeferredDeleteEvent>(), {}});
+            closePopupsOf(static_cast<::QWidget*>(receiver));
+            emit deletionHeld(static_cast<::QWidget*>(receiver));
+          }
+          return true;
+        }
+      return ObjectBase<::QApplication>::notify(receiver, e);
+    case QEvent::Paint:
+      if (receiver->isWidgetType())
+        return deliverInUse(receiver, e, static_cast<::QWidget*>(receiver)->window(), InUse::Painting);
+      break;
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Expose:
+    case QEvent::Resize:
+      if (painting_ > 0 && holdRepaint(receiver, e)) return true;
+      break;
+    case QEvent::FocusAboutToChange:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ActivationChange:
+      // Qt keeps the windows and widgets losing and getting focus or
+      // activation, whichever this one is, across all it delivers.
+      return deliverInUse(receiver, e, nullptr, InUse::Every);
+    default: break;
+  }
+  if (receiver->isWidgetType()) return deliverInUse(receiver, e, receiver, InUse::Widget);
+  if (::QWidget* w = widgetOfWindow(static_cast<QWindow*>(receiver)))
+    return deliverInUse(receiver, e, w->window(), InUse::Window);
+  return ObjectBase<::QApplication>::notify(receiver, e);
+}
+
+bool QApplication::deliverInUse(QObject* receiver, QEvent* e, const QObject* object, InUse::Kind kind) {
+  inUse_.push_back({object, object, kind});
+  painting_ += kind == InUse::Painting;
+  struct Done {
+    QApplication* app;
+    const QObject* key;
+    bool painting;
+    ~Done() {
+      app->inUse_.pop_back();
+      app->painting_ -= painting;
+      if (!app->held_.empty()) app->releaseHeld(key);
+    }
+  } done{this, object, kind == InUse::Painting};
+  return ObjectBase<::QApplication>::notify(receiver, e);
+}
+
+bool QApplication::isPainting(const QObject* window) const {
+  if (painting_ == 0 || !window) return false;
+  for (const InUse& u : inUse_)
+    if (u.kind == InUse::Painting && u.key == window) return true;
+  return false;
+}
+
+const QApplication::InUse* QApplication::keeping(const ::QWidget* w) const {
+  for (const InUse& u : inUse_)
+    if (u.keeps(w)) return &u;
+  return nullptr;
+}
+
+bool QApplication::isInUse(const ::QWidget* widget) const { return widget && keeping(widget); }
+
+bool QApplication::isHeld(const QObject* receiver, QEvent::Type type) const {
+  for (const Held& h : held_)
+    if (h.receiver == receiver && h.event && h.event->type() == type) return true;
+  return false;
+}
+
+bool QApplication::holdRepaint(QObject* receiver, QEvent* e) {
+  const ::QWidget* window = nullptr;
   if (receiver->isWidgetType()) {
     // A widget's own resize (sent as its geometry changes) paints nothing.
     if (e->type() == QEvent::Resize) return false;
     window = static_cast<::QWidget*>(receiver)->window();
-  } else if (receiver->isWindowType()) {
-    if (::QWidget* w = widgetOfWindow(static_cast<QWindow*>(receiver))) window = w->window();
+  } else if (::QWidget* w = widgetOfWindow(static_cast<QWindow*>(receiver))) {
+    window = w->window();
   }
   if (!isPainting(window)) return false;
   // One request of each kind per receiver is enough: an update asked for
   // later (within a paint event) is handed on as an update of the whole
   // widget.
-  if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::UpdateLater)
-    for (const Held& h : held_)
-      if (h.receiver == receiver && h.event && h.event->type() == e->type()) return true;
+  const QEvent::Type type = e->type();
+  if ((type == QEvent::UpdateRequest || type == QEvent::UpdateLater) && isHeld(receiver, type)) return true;
   held_.push_back({window, receiver, std::unique_ptr<QEvent>(e->clone()), {}});
   return true;
 }
 
-void QApplication::whenPainted(const ::QWidget* window, QObject* context, std::function<void()> work) {
-  if (!isPainting(window)) {
+void QApplication::whenUnused(::QWidget* widget, std::function<void()> work) {
+  if (const InUse* u = widget ? keeping(widget) : nullptr)
+    held_.push_back({u->key, widget, nullptr, std::move(work)});
+  else
     work();
-    return;
-  }
-  held_.push_back({window, context, nullptr, std::move(work)});
 }
 
-void QApplication::releaseHeld(const ::QWidget* window) {
+void QApplication::releaseHeld(const QObject* key) {
+  // Repaints wait for the window's painting only, the rest for every entry
+  // of the stack that names the key.
+  bool entered = false;
+  for (const InUse& u : inUse_) entered = entered || u.key == key;
+  const bool painting = isPainting(key);
   std::vector<Held> due;
   for (auto it = held_.begin(); it != held_.end();) {
-    if (it->window == window) {
+    const bool repaint = it->event && it->event->type() != QEvent::DeferredDelete;
+    if (it->key == key && !(repaint ? painting : entered)) {
       due.push_back(std::move(*it));
       it = held_.erase(it);
     } else {
@@ -276,15 +327,33 @@ void QApplication::releaseHeld(const ::QWidget* window) {
     }
   }
   // Posted, not sent: the pass that painted the window may still be running
-  // (the window's other widgets), and ends before the loop takes these.
+  // (the window's other widgets), and ends before the loop takes these; an
+  // entry still on the stack keeps them back again.
   for (Held& h : due) {
     if (!h.receiver) continue;
     if (!h.event) {
-      QMetaObject::invokeMethod(h.receiver, std::move(h.work), Qt::QueuedConnection);
+      // Run from the application, not from an event of the widget, which
+      // would be inside the widget again.
+      QMetaObject::invokeMethod(
+          this,
+          [widget = h.receiver, work = std::move(h.work)] {
+            if (widget) work();
+          },
+          Qt::QueuedConnection);
       continue;
     }
     const QEvent::Type type = h.event->type();
-    if (type == QEvent::UpdateLater)
+    if (type == QEvent::DeferredDelete) {
+      // Sent from the application, not posted: Qt drops a deferred deletion
+      // posted to an object whose first one it counts as pending still.
+      QMetaObject::invokeMethod(
+          this,
+          [widget = h.receiver] {
+            QDeferredDeleteEvent deletion;
+            if (widget) QCoreApplication::sendEvent(widget, &deletion);
+          },
+          Qt::QueuedConnection);
+    } else if (type == QEvent::UpdateLater)
       static_cast<::QWidget*>(h.receiver.data())->update();
     else
       QCoreApplication::postEvent(h.receiver, h.event.release(),

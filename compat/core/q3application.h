@@ -4,7 +4,7 @@
 // the program; closing the last window does not), nested event loops
 // (enter_loop/exit_loop), the top-level widgets destroyed with the
 // application, quit() as exit(0), and the renamed or changed static settings.
-// Painting is kept whole across event loops that paint handlers enter.
+// What Qt is inside is kept whole across event loops that handlers enter.
 //
 // Implementation: the constructor hands Qt 6 only the program name and the
 // options Qt 3 itself understood, so Qt 6 consumes nothing Qt 3 would have
@@ -15,15 +15,23 @@
 // were accepted, and a QPointer; a main dialog ends the program when it is
 // done, as Qt 3's did.
 //
-// Qt 6 paints a window in one pass over its backing store, which it may
-// resize and whose widget lists it walks, and it is not reentrant: a paint
-// handler that runs an event loop (processEvents, enter_loop, a modal
-// dialog) would let that loop repaint the same window or delete widgets of
-// it under the pass still running. `notify` keeps the windows whose widgets
-// are being painted; meanwhile their repaint requests and exposures, and the
-// deferred deletions of their widgets and of widgets holding them, are kept
-// back and handed on once the window's painting is over. Qt 3 painted each
-// widget on its own, so nothing a program can see changes but the moment.
+// Qt 6 goes on using a widget or window after handing one of its events to
+// a handler, through pointers of its own that nothing updates when the
+// widget goes: it shows a widget on after its show event, paints a window in
+// one pass over its backing store (which it may resize and whose widget lists
+// it walks), delivers a press and then the double click it makes of it, and
+// in a focus or activation change keeps the windows losing and getting focus,
+// and the focus widgets, across the deliveries it makes to each. A handler
+// that runs an event loop (processEvents, enter_loop, a modal dialog) would
+// let that loop delete or destroy them under Qt, or repaint a window still
+// being painted. `notify` keeps a stack of what Qt is inside: a widget having
+// an event delivered (and so the widgets holding it), a window being painted
+// or having an event delivered to its window system window (and so all its
+// widgets), or every widget while focus or activation changes. Meanwhile the
+// deferred deletions and destroy() of what Qt is inside, and the repaint
+// requests and exposures of a window being painted, are kept back and
+// handed on once Qt is out of it. Qt 3 deleted and painted each widget on
+// its own, so nothing a program can see changes but the moment.
 //
 // Life cycle: one per process; `q3::applicationObject` points at it while it
 // exists. Destroying it deletes the remaining top-level widgets first,
@@ -106,11 +114,12 @@ class QApplication : public ObjectBase<::QApplication> {
   static inline void (*deferredDelete)(QApplication* app) = nullptr;
 
   bool notify(QObject* receiver, QEvent* e) override;
-  /// Whether a paint event is being delivered to a widget of `window`.
-  bool isPainting(const ::QWidget* window) const;
-  /// Runs `work` at once when `window` is not being painted, else from the
-  /// event loop once it is, unless `context` is gone by then.
-  void whenPainted(const ::QWidget* window, QObject* context, std::function<void()> work);
+  /// Whether Qt is inside `widget` (see the file comment), so that it must
+  /// not go or lose its window system window yet.
+  bool isInUse(const ::QWidget* widget) const;
+  /// Runs `work` at once when `widget` is not in use, else from the event
+  /// loop once it is not, unless `widget` is gone by then.
+  void whenUnused(::QWidget* widget, std::function<void()> work);
 
  public slots:
   /// Qt 3's quit(): exit(0), without asking the windows to close (Qt 6 asks;
@@ -120,6 +129,10 @@ class QApplication : public ObjectBase<::QApplication> {
 
  signals:
   void guiThreadAwake();
+  /// The deferred deletion of `widget` waits until Qt is out of it (see the
+  /// file comment); a loop a widget runs for itself without making it a
+  /// parent (a menu of its own) ends here, as the deletion would have ended it.
+  void deletionHeld(::QWidget* widget);
 
  protected:
   bool event(QEvent* e) override;
@@ -134,18 +147,34 @@ class QApplication : public ObjectBase<::QApplication> {
   bool deliveringClose_ = false;
   std::vector<QEventLoop*> loops_;
 
-  /// What waits for a window's painting to be over: an event kept back
-  /// (handed on to `receiver`) or work (run while `receiver` exists).
+  /// What Qt is inside, as `notify` delivers an event: a widget (and so
+  /// the widgets holding it), a window (and so all its widgets, a painted one
+  /// its repaints too), or every widget (`object` left null).
+  struct InUse {
+    enum Kind { Widget, Window, Painting, Every };
+    const QObject* key;              // what the entry names, for comparison only
+    QPointer<const QObject> object;  // the same while it exists
+    Kind kind;
+    bool keeps(const ::QWidget* w) const;
+  };
+  /// What waits for Qt to be out of the `key` of the stack's entry that kept
+  /// it back: an event (handed on to `receiver`) or work (run while
+  /// `receiver` exists).
   struct Held {
-    const ::QWidget* window;
+    const QObject* key;
     QPointer<QObject> receiver;
     std::unique_ptr<QEvent> event;
     std::function<void()> work;
   };
-  bool notifyPainting(::QWidget* receiver, QEvent* e);
-  bool holdWhilePainting(QObject* receiver, QEvent* e);
-  void releaseHeld(const ::QWidget* window);
-  std::vector<const ::QWidget*> painting_;  // one entry per paint event being delivered
+  bool deliverInUse(QObject* receiver, QEvent* e, const QObject* object, InUse::Kind kind);
+  bool isPainting(const QObject* window) const;
+  /// The entry of the stack that keeps `w`, the outermost (it ends last), or null.
+  const InUse* keeping(const ::QWidget* w) const;
+  bool holdRepaint(QObject* receiver, QEvent* e);
+  bool isHeld(const QObject* receiver, QEvent::Type type) const;
+  void releaseHeld(const QObject* key);
+  std::vector<InUse> inUse_;
+  int painting_ = 0;  // paint events among inUse_
   std::vector<Held> held_;
 };
 

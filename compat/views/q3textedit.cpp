@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "compat/core/q3application.h"
 #include "compat/core/q3mime.h"
 #include "compat/core/q3painter.h"
 #include "compat/qt3constants.h"
@@ -1017,7 +1018,12 @@ void QTextEdit::contentsContextMenuEvent(QContextMenuEvent* e) {
   e->accept();
   QPointer<QTextEdit> self(this);
   QMenu menu;  // no parent: the editor may go while the menu runs its loop,
-  connect(this, &QObject::destroyed, &menu, &QMenu::close);  // which then ends
+  connect(this, &QObject::destroyed, &menu, &QMenu::close);  // which then ends,
+  if (applicationObject)                                     // or be about to go, once the loop has ended
+    connect(applicationObject, &QApplication::deletionHeld, &menu, [this, &menu](::QWidget* going) {
+      for (const QObject* o = this; o; o = o->parent())
+        if (o == going) menu.close();
+    });
   QAction* undoA = menu.addAction(tr("&Undo"));
   QAction* redoA = menu.addAction(tr("&Redo"));
   menu.addSeparator();

@@ -593,6 +593,135 @@ class OddStates(Case):
                     qthost_test.display_of_its_own(window_manager) as env:
                 self.check(cases, env)
 
+    def test_event_loops_entered_while_qt_delivers_through_a_window(self):
+        # A handler of an activation or focus change, a press, a resize from
+        # the window system or a show runs an event loop that deletes or
+        # destroys a window Qt is still working through. The deletion and
+        # the destruction happen once Qt is done, and the other window takes
+        # the keyboard as before.
+        program = textwrap.dedent("""
+            import subprocess
+            from userinput import activate, click, run_events, xdotool
+            app = QApplication([])
+            armed = []
+            def nested():
+                if armed != [True]:
+                    return
+                armed.append(False)
+                QTimer.singleShot(0, act)
+                QTimer.singleShot(30, qApp.exit_loop)
+                qApp.enter_loop()
+            class Main(QMainWindow):
+                def windowActivationChange(self, old):
+                    QMainWindow.windowActivationChange(self, old)
+                    if ENTRY == "activation":
+                        nested()
+                def resizeEvent(self, e):
+                    QMainWindow.resizeEvent(self, e)
+                    if ENTRY == "resize":
+                        nested()
+            class Dialog(QDialog):
+                def windowActivationChange(self, old):
+                    QDialog.windowActivationChange(self, old)
+                    if ENTRY == "dialog activation":
+                        nested()
+                def showEvent(self, e):
+                    if ENTRY == "show":
+                        nested()
+            class Pad(QFrame):
+                def mousePressEvent(self, e):
+                    if ENTRY == "press":
+                        nested()
+            class Filter(QObject):
+                def eventFilter(self, o, e):
+                    if (ENTRY, e.type()) in [("focus in", QEvent.FocusIn), ("focus out", QEvent.FocusOut),
+                                             ("deactivation", QEvent.WindowDeactivate)]:
+                        nested()
+                    return False
+            windows = {"main": Main(), "dialog": Dialog()}
+            main, dialog = windows["main"], windows["dialog"]
+            main.setCaption("main")
+            main.menuBar().insertItem("&File", QPopupMenu(main))
+            QToolBar(main).setLabel("tools")
+            box = QHBox(main)
+            main.setCentralWidget(box)
+            edits = {"main": QLineEdit(box), "dialog": QLineEdit(dialog)}
+            QTextEdit(box)
+            pad = Pad(box)
+            pad.setMinimumWidth(80)
+            main.resize(500, 300)
+            dialog.setCaption("dialog")
+            dialog.setGeometry(600, 0, 200, 80)  # apart, where no manager places windows
+            edits["dialog"].resize(200, 30)
+            filt = Filter()
+            for w in (main, edits["main"]):
+                w.installEventFilter(filt)
+            def to(name):
+                # The keyboard to a window, as a user hands it over, with no
+                # reference to the window kept meanwhile.
+                win = str(int(windows[name].winId()))
+                for how in ("windowactivate", "windowfocus"):
+                    subprocess.run(["xdotool", how, "--sync", win], timeout=10,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                run_events(0.5)
+            def act():
+                if ACTION == "close":
+                    windows[VICTIM].close(True)
+                elif ACTION == "destroy":
+                    windows[VICTIM].destroy()
+                else:
+                    del windows[VICTIM]
+            main.show()
+            if ENTRY not in ("show", "dialog activation"):
+                dialog.show()
+            run_events(0.5)
+            activate(main)
+            edits["main"].setFocus()
+            run_events()
+            del main, dialog  # the windows are held by `windows` alone
+            armed.append(True)
+            """)
+        checks = textwrap.dedent("""
+            run_events(0.5)
+            if ACTION == "destroy":
+                windows[VICTIM].show()
+                run_events()
+                outcome = "shown again" if windows[VICTIM].isVisible() else "not shown"
+            else:
+                try:
+                    edits[VICTIM].text()
+                    outcome = "still there"
+                except RuntimeError:
+                    outcome = "gone"
+            survivor = "dialog" if VICTIM == "main" else "main"
+            if not windows[survivor].isVisible():
+                windows[survivor].show()
+            to(survivor)
+            at = edits[survivor].mapToGlobal(QPoint(5, 5))
+            xdotool("mousemove", at.x(), at.y(), "click", 1)
+            xdotool("type", "--delay", 40, "ok")
+            run_events()
+            print("after:", "entered" if False in armed else "not entered", outcome, "typed", edits[survivor].text())
+            """)
+        cases = [(f"{entry}: {victim} {action}",
+                  f"ENTRY, ACTION, VICTIM = {entry!r}, {action!r}, {victim!r}\n" + program
+                  + textwrap.dedent(trigger) + checks, 0,
+                  "after: entered " + ("shown again" if action == "destroy" else "gone") + " typed ok")
+                 for entry, action, victim, trigger in [
+            ("activation", "destroy", "main", "to('dialog')"),
+            ("dialog activation", "close", "main", "windows['dialog'].show()\nto('dialog')"),
+            ("focus out", "close", "dialog", "to('dialog')"),
+            ("focus in", "drop", "main", "to('dialog')\nto('main')"),
+            ("deactivation", "destroy", "dialog", "to('dialog')"),
+            ("press", "close", "main", "click(pad, 10, 10, 3)"),
+            ("resize", "close", "main", "xdotool('windowsize', int(windows['main'].winId()), 520, 320)"),
+            ("show", "close", "dialog", "windows['dialog'].show()"),
+        ]]
+        for window_manager in (True, False):
+            with self.subTest(window_manager=window_manager), \
+                    qthost_test.display_of_its_own(window_manager) as env:
+                self.check(cases, env)
+
 
 class Behaviour(Case):
     def test_no_display_is_a_python_error(self):
