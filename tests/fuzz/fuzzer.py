@@ -563,14 +563,23 @@ class Child:
             self.depth -= 1
 
     def s_nested(self):
-        """Handlers that enter event loops while Qt is inside the object (show, resize, close, paint)."""
+        """Handlers that enter event loops while Qt is inside the object (show, resize, close, paint,
+        focus and activation changes)."""
         o = self.new(self.rng.choice(self.widgets) if self.widgets else "QWidget", sub=1.0)
         if o is None:
             return
-        for how in self.rng.sample(["show", "resize", "close", "repaint", "hide", "closedelete", "move"], 3):
+        for how in self.rng.sample(["show", "resize", "close", "repaint", "hide", "closedelete", "move",
+                                    "activate", "setFocus"], 3):
             self.log.write(f"{how} {type(o).__name__}")
             try:
-                if how == "resize":
+                if how == "activate":
+                    # Another window's activation first, so that this one changes hands twice.
+                    others = [w for w in self.pool[-20:] if w is not o and hasattr(w, "setActiveWindow")]
+                    if others:
+                        self.rng.choice(others).setActiveWindow()
+                        self.settle()
+                    o.topLevelWidget().setActiveWindow()
+                elif how == "resize":
                     o.resize(self.rng.randint(1, 400), self.rng.randint(1, 400))
                 elif how == "move":
                     o.move(self.rng.randint(0, 300), self.rng.randint(0, 300))
