@@ -183,9 +183,7 @@ bool holds(const QObject* o, const QObject* w) {
     if (w == o) return true;
   return false;
 }
-}  // namespace
 
-namespace {
 /// Closes the open popups that `w` holds, top first: they would have gone
 /// with it, and the loop a handler runs for one (a context menu) ends.
 void closePopupsOf(::QWidget* w) {
@@ -326,9 +324,10 @@ void QApplication::releaseHeld(const QObject* key) {
       ++it;
     }
   }
-  // Posted, not sent: the pass that painted the window may still be running
-  // (the window's other widgets), and ends before the loop takes these; an
-  // entry still on the stack keeps them back again.
+  // Handed on from the event loop, not at once: the pass that painted the
+  // window may still be running (the window's other widgets), and ends
+  // before the loop takes these; an entry still on the stack then keeps them
+  // back again.
   for (Held& h : due) {
     if (!h.receiver) continue;
     if (!h.event) {

@@ -601,7 +601,7 @@ class OddStates(Case):
         # the keyboard as before.
         program = textwrap.dedent("""
             import subprocess
-            from userinput import activate, click, run_events, xdotool
+            from userinput import click, run_events, xdotool
             app = QApplication([])
             armed = []
             def nested():
@@ -675,7 +675,7 @@ class OddStates(Case):
             if ENTRY not in ("show", "dialog activation"):
                 dialog.show()
             run_events(0.5)
-            activate(main)
+            to("main")
             edits["main"].setFocus()
             run_events()
             del main, dialog  # the windows are held by `windows` alone
