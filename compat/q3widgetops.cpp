@@ -152,14 +152,24 @@ void WidgetOps::setIcon(const QPixmap& icon) {
 }
 
 void WidgetOps::setCaption(const QString& caption) { self_->setWindowTitle(caption); }
-// Sizes are taken within what a widget can have (as Qt would bound them)
-// and positions within kWidgetPositionLimit.
-void WidgetOps::setGeometry(int x, int y, int w, int h) {
-  w = std::clamp(w, 0, QWIDGETSIZE_MAX);
-  h = std::clamp(h, 0, QWIDGETSIZE_MAX);
-  self_->setGeometry(widgetPosition(x), widgetPosition(y), w, h);
+QSize WidgetOps::allowedSize(int w, int h) const {
+  const QSize s(widgetSize(w), widgetSize(h));
+  return self_->isWindow() ? s.boundedTo(QSize(kWindowSizeMax, kWindowSizeMax)) : s;
 }
-void WidgetOps::resize(int w, int h) { self_->resize(w, h); }
+
+bool WidgetOps::cutWindowSize() {
+  const QSize most(kWindowSizeMax, kWindowSizeMax);
+  if (!self_->isWindow() || self_->size().boundedTo(most) == self_->size()) return false;
+  self_->setMinimumSize(self_->minimumSize().boundedTo(most));
+  self_->resize(self_->size().boundedTo(most));
+  return true;
+}
+
+// Sizes are taken within allowedSize and positions within kWidgetPositionLimit.
+void WidgetOps::setGeometry(int x, int y, int w, int h) {
+  self_->setGeometry(QRect(QPoint(widgetPosition(x), widgetPosition(y)), allowedSize(w, h)));
+}
+void WidgetOps::resize(int w, int h) { self_->resize(allowedSize(w, h)); }
 void WidgetOps::move(int x, int y) { self_->move(widgetPosition(x), widgetPosition(y)); }
 void WidgetOps::setEnabled(bool enable) { self_->setEnabled(enable); }
 void WidgetOps::setAcceptDrops(bool on) { self_->setAcceptDrops(on); }

@@ -41,6 +41,20 @@ namespace q3 {
 constexpr int kWidgetPositionLimit = INT_MAX - QWIDGETSIZE_MAX;
 inline int widgetPosition(int v) { return std::clamp(v, -kWidgetPositionLimit, kWidgetPositionLimit); }
 
+// Qt 3 kept every widget within 32767 x 32767, its coordinate range:
+// maximumSize() starts there, and resize, setGeometry and the size limits
+// are cut to it. Natively a maximum of 32767 or more stays Qt 6's own
+// QWIDGETSIZE_MAX, which Qt 6's layouts read as "no maximum set" (they then
+// keep a widget's size policy, which any other maximum overrides).
+constexpr int kWidgetSizeMax = 32767;
+inline int widgetSize(int v) { return std::clamp(v, 0, kWidgetSizeMax); }
+inline QSize widgetSize(const QSize& s) { return QSize(widgetSize(s.width()), widgetSize(s.height())); }
+/// A maximum width or height as Qt 3 took it, for Qt 6.
+inline int widgetMaximum(int v) { return v >= kWidgetSizeMax ? QWIDGETSIZE_MAX : std::max(v, 0); }
+// A window is cut further: Qt 6 keeps a backing store of a window's whole
+// size (4 bytes a pixel, 4 GiB at 32767 x 32767) and fills it at each paint.
+constexpr int kWindowSizeMax = 8192;
+
 class WidgetOps : public ObjectOps {
  public:
   explicit WidgetOps(::QWidget* self) : ObjectOps(self), self_(self) {}
@@ -79,6 +93,15 @@ class WidgetOps : public ObjectOps {
   virtual void setFont(const QFont& font);
   virtual void setPaletteBackgroundColor(const QColor& color);
   virtual void setPalette(const QPalette& palette);
+
+  /// The size a call may give the widget: within kWidgetSizeMax, and
+  /// within kWindowSizeMax for a window.
+  QSize allowedSize(int w, int h) const;
+  /// Cuts a window larger than kWindowSizeMax (whatever made it so: an
+  /// adjustSize, a layout's minimum, a child made a window) to that size,
+  /// its minimum size too, which Qt lets win over the maximum; true if it
+  /// was larger.
+  bool cutWindowSize();
 
   // Qt 3's forwarding overloads: they reach the virtual functions above.
   void resize(const QSize& s) { resize(s.width(), s.height()); }
@@ -232,6 +255,9 @@ class WidgetBase : public B, public WidgetOps {
       e->setAccepted(closed);
       return true;
     }
+    // A window grown past its bound is cut before anything paints it; the
+    // cut's own resize event replaces this one.
+    if (e->type() == QEvent::Resize && cutWindowSize()) return true;
     if (e->type() == QEvent::Polish && !routing_) {
       pendingEvent_ = e;
       polish();

@@ -25,6 +25,10 @@ constexpr int AutoScrollMargin = 16;
 
 int barExtent(const ::QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
 
+/// Contents and viewport coordinates differ by an offset of up to INT_MAX:
+/// their sums are worked out in 64 bits and cut to the int range.
+int cut(qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
+
 }  // namespace
 
 QScrollView::ScrollBarMode QScrollView::scrollBarMode(int mode) {
@@ -97,9 +101,9 @@ void QScrollView::setContentsPos(int x, int y) {
 void QScrollView::drawContents(QPainter*, int, int, int, int) {}
 
 void QScrollView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, int cw, int ch) {
-  p->translate(-ox, -oy);
+  p->translate(-qreal(ox), -qreal(oy));
   drawContents(p, cx, cy, cw, ch);
-  p->translate(ox, oy);
+  p->translate(qreal(ox), qreal(oy));
 }
 
 void QScrollView::contentsMousePressEvent(QMouseEvent* e) { e->ignore(); }
@@ -124,15 +128,15 @@ void QScrollView::addChild(::QWidget* child, int x, int y) {
 
 void QScrollView::moveChild(::QWidget* child, int x, int y) {
   if (!child || child->parentWidget() != viewport_) return;
-  child->move(x - contentsX(), y - contentsY());
+  child->move(widgetPosition(cut(qint64(x) - contentsX())), widgetPosition(cut(qint64(y) - contentsY())));
 }
 
 void QScrollView::removeChild(::QWidget* child) {
   if (child && child->parentWidget() == viewport_) child->setParent(nullptr);
 }
 
-int QScrollView::childX(::QWidget* child) const { return child ? child->x() + contentsX() : 0; }
-int QScrollView::childY(::QWidget* child) const { return child ? child->y() + contentsY() : 0; }
+int QScrollView::childX(::QWidget* child) const { return child ? cut(qint64(child->x()) + contentsX()) : 0; }
+int QScrollView::childY(::QWidget* child) const { return child ? cut(qint64(child->y()) + contentsY()) : 0; }
 
 void QScrollView::setCornerWidget(::QWidget* corner) {
   if (corner == viewport_ || corner == hbar_ || corner == vbar_ || holdsWidget(corner, this)) return;
@@ -155,12 +159,12 @@ void QScrollView::resize(int w, int h) {
 void QScrollView::setEnabled(bool enable) { WidgetOps::setEnabled(enable); }
 
 QSize QScrollView::sizeHint() const {
-  const int f = 2 * frameWidth();
+  const qint64 f = 2 * frameWidth();
   const int h = fontMetrics().height();
-  QSize sz(f + contentsW_, f + contentsH_);
-  if (vMode_ == AlwaysOn) sz.rwidth() += barExtent(this);
-  if (hMode_ == AlwaysOn) sz.rheight() += barExtent(this);
-  return sz.expandedTo(QSize(12 * h, 8 * h)).boundedTo(QSize(36 * h, 24 * h));
+  qint64 w = f + contentsW_, hh = f + contentsH_;
+  if (vMode_ == AlwaysOn) w += barExtent(this);
+  if (hMode_ == AlwaysOn) hh += barExtent(this);
+  return QSize(cut(w), cut(hh)).expandedTo(QSize(12 * h, 8 * h)).boundedTo(QSize(36 * h, 24 * h));
 }
 
 QSize QScrollView::minimumSizeHint() const {
@@ -174,8 +178,7 @@ int QScrollView::visibleHeight() const { return settled().viewport_->height(); }
 
 void QScrollView::scrollBy(int dx, int dy) {
   // Saturated: a large step at the 32-bit limit must not wrap.
-  auto add = [](int a, int b) { return int(std::clamp<long long>(qint64(a) + b, INT_MIN, INT_MAX)); };
-  setContentsPos(add(contentsX(), dx), add(contentsY(), dy));
+  setContentsPos(cut(qint64(contentsX()) + dx), cut(qint64(contentsY()) + dy));
 }
 
 void QScrollView::ensureVisible(int x, int y, int xmargin, int ymargin) {
@@ -200,11 +203,11 @@ void QScrollView::center(int x, int y) {
 }
 
 QPoint QScrollView::contentsToViewport(const QPoint& p) const {
-  return QPoint(p.x() - contentsX(), p.y() - contentsY());
+  return QPoint(cut(qint64(p.x()) - contentsX()), cut(qint64(p.y()) - contentsY()));
 }
 
 QPoint QScrollView::viewportToContents(const QPoint& p) const {
-  return QPoint(p.x() + contentsX(), p.y() + contentsY());
+  return QPoint(cut(qint64(p.x()) + contentsX()), cut(qint64(p.y()) + contentsY()));
 }
 
 QSize QScrollView::viewportSize(int w, int h) const {
@@ -263,20 +266,36 @@ void QScrollView::scrolled() {
     viewport_->scroll(d.x(), d.y());
   else {
     for (QObject* o : viewport_->children())
-      if (auto* w = qobject_cast<::QWidget*>(o)) w->move(w->pos() + d);
+      if (auto* w = qobject_cast<::QWidget*>(o))
+        w->move(widgetPosition(cut(qint64(w->x()) + d.x())), widgetPosition(cut(qint64(w->y()) + d.y())));
     viewport_->update();
   }
 }
 
+QRect QScrollView::visiblePart(qint64 x1, qint64 y1, qint64 x2, qint64 y2) const {
+  const qint64 cx = contentsX(), cy = contentsY();
+  x1 = std::max<qint64>(x1 - cx, 0);
+  y1 = std::max<qint64>(y1 - cy, 0);
+  x2 = std::min<qint64>(x2 - cx, viewport_->width() - 1);
+  y2 = std::min<qint64>(y2 - cy, viewport_->height() - 1);
+  if (x1 > x2 || y1 > y2) return QRect();
+  return QRect(QPoint(int(x1), int(y1)), QPoint(int(x2), int(y2)));
+}
+
 void QScrollView::updateContents(int x, int y, int w, int h) {
-  const QRect r = QRect(contentsToViewport(QPoint(x, y)), QSize(w, h)) & viewport_->rect();
+  const QRect r = visiblePart(x, y, qint64(x) + w - 1, qint64(y) + h - 1);
   if (!r.isEmpty()) viewport_->update(r);
+}
+
+void QScrollView::updateContents(const QRect& r) {
+  const QRect v = visiblePart(r.left(), r.top(), r.right(), r.bottom());
+  if (!v.isEmpty()) viewport_->update(v);
 }
 
 void QScrollView::updateContents() { viewport_->update(); }
 
 void QScrollView::repaintContents(int x, int y, int w, int h) {
-  const QRect r = QRect(contentsToViewport(QPoint(x, y)), QSize(w, h)) & viewport_->rect();
+  const QRect r = visiblePart(x, y, qint64(x) + w - 1, qint64(y) + h - 1);
   if (!r.isEmpty()) viewport_->repaint(r);
 }
 

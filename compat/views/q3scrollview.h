@@ -116,7 +116,7 @@ class QScrollView : public FrameBase<::QFrame> {
   void removeChild(::QWidget* child);
   /// Repaints the contents rectangle (x, y, w, h) where it is visible.
   void updateContents(int x, int y, int w, int h);
-  void updateContents(const QRect& r) { updateContents(r.x(), r.y(), r.width(), r.height()); }
+  void updateContents(const QRect& r);
   void updateContents();
   void repaintContents(int x, int y, int w, int h);
   void repaintContents();
@@ -161,6 +161,9 @@ class QScrollView : public FrameBase<::QFrame> {
     if (contentsStale_) const_cast<QScrollView*>(this)->layoutContents();
     return *this;
   }
+  /// The part of the contents rectangle with corners (x1, y1), (x2, y2)
+  /// that the viewport shows, in viewport coordinates; null if none.
+  QRect visiblePart(qint64 x1, qint64 y1, qint64 x2, qint64 y2) const;
   void scrolled();
   void autoScroll();
   void layoutChildren();

@@ -57,6 +57,12 @@ INTS = [0, 1, -1, 2, 7, 255, 256, 1000, 2**31 - 1, -2**31, 2**32, 2**31, -2**31 
 FLOATS = [0.0, 1.0, -1.0, 1e300, -1e300, float("inf"), float("nan"), 2**31 - 1, -2**31]
 STRS = ["", "a", "abc\0def", "\0", "x" * 5000, "\udcff", "é€𝄞", b"", b"\0b", b"bytes",
         "2clicked()", "1deleteLater()", "9bad()", "2destroyed()", "2", "1"]
+# Methods whose cost grows with the value itself (a string's new length):
+# values grown across calls stop at SIZED_LIMIT for them, so that a child
+# spends its time on many calls rather than on copying one string of 10^8
+# characters, while coordinates and sizes still reach the 32-bit limits.
+SIZED = {("QString", "setLength")}
+SIZED_LIMIT = 2**20
 HOSTILE = [None, 0, -1, 2**31 - 1, -2**31, 2**32, 2**64, "", "a\0b", b"\0", [], (), {},
            [0] * 100000, [None] * 3, object(), 1.5, float("nan")]
 
@@ -614,6 +620,8 @@ class Child:
             for cname, m, fmt in chosen:
                 n = sum(1 for ch in fmt[1:] if ch == "i")
                 args = [self.rng.choice([v, v, 1, -v, 2**31 - 1 - v]) for _ in range(n)]
+                if (cname, m) in SIZED:
+                    args = [max(-SIZED_LIMIT, min(a, SIZED_LIMIT)) for a in args]
                 self.invoke(o, cname, m, fmt, args)
         self.settle()
 

@@ -131,6 +131,31 @@ class LineEdit(unittest.TestCase):
             le.setEchoMode(value)
         self.assertIsNotNone(error(lambda: le.setCursorPosition(2**31)))
 
+    def test_cursor_moves_of_any_count_stop_at_the_ends(self):
+        win = QWidget()
+        le = QLineEdit("hello world", win)
+        QLineEdit("other", win).move(0, 40)
+        qtgui.shown(win, 200, 100)
+        M, m = 2**31 - 1, -2**31
+        # (move, mark, steps): cursor position and selected text after it,
+        # starting from position 5 with nothing selected.
+        cases = [
+            ("forward", False, 3, 8, ""),
+            ("backward", True, 2, 3, "lo"),
+            ("forward", False, -2, 3, ""),
+            ("forward", True, M, 11, " world"),
+            ("forward", False, m, 0, ""),
+            ("backward", True, M, 0, "hello"),
+            ("backward", False, m, 11, ""),
+            ("backward", True, -1000, 11, " world"),
+        ]
+        for move, mark, steps, pos, selected in cases:
+            with self.subTest(move=move, mark=mark, steps=steps):
+                le.deselect()
+                le.setCursorPosition(5)
+                getattr(le, "cursor" + move.capitalize())(mark, steps)
+                self.assertEqual((le.cursorPosition(), str(le.selectedText())), (pos, selected))
+
     def test_virtual_slots_reached_from_qt(self):
         class Logged(QLineEdit):
             def setText(self, t):

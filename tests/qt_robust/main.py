@@ -212,7 +212,7 @@ class CrashClasses(Case):
                 w.drawText(5, 5, "text")
                 p = QPainter(w)
                 p.fillRect(0, 0, 2**31 - 1, 2**31 - 1, QBrush(Qt.red))
-                print("ended", p.end(), w.width())""", "ended True 16777215"),
+                print("ended", p.end(), w.width())""", "ended True 8192"),
             ("widget item whose widget() answers None", """
                 app = QApplication([])
                 top = QWidget()

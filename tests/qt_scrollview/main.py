@@ -167,6 +167,63 @@ class Hostile(unittest.TestCase):
         settle()
         self.assertEqual((v.contentsWidth(), v.contentsX()), (0, 0))
 
+    def test_offsets_at_the_32_bit_limits_are_cut_not_wrapped(self):
+        M, m = 2**31 - 1, -2**31
+        far = 2**31 - 1 - 16777215   # the farthest a widget may be placed
+
+        class V(QScrollView):
+            offsets = []
+
+            def drawContents(self, p, cx=None, cy=None, cw=None, ch=None):
+                if cx is not None:
+                    self.offsets.append((cx, cy, cw, ch))
+
+        win = QWidget()
+        box = QVBoxLayout(win)
+        v = V(win)
+        box.addWidget(v)
+        box.addWidget(QLineEdit(win))
+        kid = QPushButton("kid", v.viewport())
+        v.resizeContents(M, M)
+        show(win)
+        v.setContentsPos(M, M)
+        settle()
+        cx, cy = v.contentsX(), v.contentsY()
+        self.assertTrue(cx > M - 1000 and cy > M - 1000, (cx, cy))
+
+        def xy(p):
+            return p.x(), p.y()
+        cases = [
+            ("to viewport, in range", lambda: xy(v.contentsToViewport(QPoint(cx + 5, cy + 7))), (5, 7)),
+            ("to viewport, far side", lambda: xy(v.contentsToViewport(QPoint(m, m))), (m, m)),
+            ("to viewport, near side", lambda: xy(v.contentsToViewport(QPoint(M, 0))), (M - cx, -cy)),
+            ("to contents, in range", lambda: xy(v.viewportToContents(QPoint(m, -3))), (m + cx, cy - 3)),
+            ("to contents, far side", lambda: xy(v.viewportToContents(QPoint(M, M))), (M, M)),
+        ]
+        for name, call, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(call(), expected)
+        # A child placed far to the left stays at the far left as the view
+        # scrolls back; its contents position is cut, not wrapped.
+        kid.move(m, m)
+        v.setContentsPos(0, 0)
+        settle()
+        kid.move(-far, -far)
+        v.setContentsPos(M, M)
+        settle()
+        self.assertEqual((kid.x(), kid.y()), (-far, -far))
+        # The size wanted for contents this large is the largest Qt 3 asked for.
+        v.setVScrollBarMode(QScrollView.AlwaysOn)
+        v.setHScrollBarMode(QScrollView.AlwaysOn)
+        h = v.fontMetrics().height()
+        s = v.sizeHint()
+        self.assertEqual((s.width(), s.height()), (36 * h, 24 * h))
+        pm = QPixmap(8, 8)
+        p = QPainter(pm)
+        v.drawContentsOffset(p, m, m, 0, 0, 1, 1)
+        p.end()
+        self.assertEqual(V.offsets[-1], (0, 0, 1, 1))
+
     def test_the_viewport_wrapper_dies_with_the_view(self):
         v = QScrollView()
         vp = v.viewport()

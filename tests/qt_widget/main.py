@@ -6,6 +6,7 @@ import unittest
 
 import qthost_test
 from qthost_test import DELETED, error, stderr
+import qtgui
 from qtgui import settle
 from qt import *
 
@@ -15,16 +16,74 @@ app = QApplication(["qt_widget"])
 class PublicMethods(unittest.TestCase):
     def test_geometry_at_the_32_bit_limits(self):
         # A rectangle's far corner must fit in an int, for any size the
-        # widget may take later: sizes are bounded as Qt bounds them, and
-        # positions to within the widest size of the 32-bit limits.
+        # widget may take later: sizes are bounded as Qt 3 bounded them
+        # (32767), and positions to within Qt 6's widest widget of the
+        # 32-bit limits.
         top = QWidget()
         w = QWidget(top)
         far = 2**31 - 1 - 16777215
-        for args, expected in [((-2**31, 2**31 - 1, 0, 2**31 - 1), (-far, far, 0, 16777215)),
+        for args, expected in [((-2**31, 2**31 - 1, 0, 2**31 - 1), (-far, far, 0, 32767)),
                                ((2**31 - 1, -2**31, 10, -5), (far, -far, 10, 0))]:
             with self.subTest(args=args):
                 w.setGeometry(*args)
                 self.assertEqual((w.x(), w.y(), w.width(), w.height()), expected)
+
+    def test_sizes_are_cut_to_qt3_limits_and_windows_further(self):
+        # Qt 3 kept widgets within 32767 x 32767; a window is cut to 8192 x
+        # 8192, as Qt 6 keeps (and fills) a backing store of its whole size.
+        M = 2**31 - 1
+
+        class Huge(QWidget):
+            def sizeHint(self):
+                return QSize(M, M)
+
+        def sizes(w):
+            return w.width(), w.height()
+        cases = [
+            # (name, make the widget and act, what to read, expected)
+            ("default maximum", lambda top, w: None, lambda top, w: (w.maximumWidth(), w.maximumHeight(),
+                                                                    w.maximumSize().width()), (32767, 32767, 32767)),
+            ("child resized", lambda top, w: w.resize(M, M), lambda top, w: sizes(w), (32767, 32767)),
+            ("child geometry", lambda top, w: w.setGeometry(0, 0, 40000, -5), lambda top, w: sizes(w), (32767, 0)),
+            ("in range", lambda top, w: w.resize(32767, 300), lambda top, w: sizes(w), (32767, 300)),
+            ("maximum", lambda top, w: (w.setMaximumWidth(M), w.setMaximumHeight(100)),
+             lambda top, w: (w.maximumWidth(), w.maximumHeight()), (32767, 100)),
+            ("minimum", lambda top, w: (w.setMinimumWidth(M), w.setMinimumHeight(-3)),
+             lambda top, w: (w.minimumWidth(), w.minimumHeight(), w.width()), (32767, 0, 32767)),
+            ("fixed", lambda top, w: w.setFixedWidth(M), lambda top, w: (w.minimumWidth(), w.maximumWidth()),
+             (32767, 32767)),
+            ("window resized", lambda top, w: top.resize(M, M), lambda top, w: sizes(top), (8192, 8192)),
+            ("window geometry", lambda top, w: top.setGeometry(0, 0, 9000, 200), lambda top, w: sizes(top),
+             (8192, 200)),
+            ("window as big as a child", lambda top, w: top.resize(QSize(8192, 8192)), lambda top, w: sizes(top),
+             (8192, 8192)),
+        ]
+        for name, act, read, expected in cases:
+            with self.subTest(name):
+                top = QWidget()
+                QLineEdit(top)
+                w = QWidget(top)
+                qtgui.shown(top, 200, 100)
+                act(top, w)
+                qthost_test.wait_until(lambda: app.processEvents() or read(top, w) == expected, 2)
+                self.assertEqual(read(top, w), expected)
+        # Whatever makes a window larger (a layout's minimum, a size hint)
+        # is cut before the window is painted.
+        top = QWidget()
+        box = QVBoxLayout(top)
+        kid = QWidget(top)
+        box.addWidget(kid)
+        kid.setMinimumWidth(M)
+        kid.setMinimumHeight(20000)
+        top.show()
+        settle()
+        self.assertEqual(sizes(top), (8192, 8192))
+        big = Huge()
+        big.show()
+        big.adjustSize()
+        big.repaint()
+        settle()
+        self.assertTrue(0 < big.width() <= 8192 and 0 < big.height() <= 8192, sizes(big))
 
     def test_state_after_each_call(self):
         top = QWidget(None, "top")
@@ -89,7 +148,7 @@ class PublicMethods(unittest.TestCase):
             ("move to the limit", lambda g, w: w.move(big, -2**31), lambda g: (g.left(), g.top(), g.width()),
              (far, -far, 10)),
             ("then the widest", lambda g, w: (w.move(big, 0), w.resize(big, 5)), lambda g: (g.right(), g.width()),
-             (far + lim - 1, lim)),
+             (far + 32767 - 1, 32767)),
         ]
         for name, write, read, expected in cases:
             with self.subTest(name):
