@@ -262,6 +262,24 @@ class OddStates(Case):
                 expect(lambda: connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
         ]])
 
+    def test_combo_box_editor_deleted_under_it(self):
+        # Qt sends the editor events from its own destructor, which reached
+        # the combo box's event filter as a line edit no longer whole.
+        self.check([("editor closed with deletion", """
+            app = QApplication([])
+            top = QWidget()
+            combo = QComboBox(True, top)
+            combo.insertItem("a")
+            edit = QLineEdit(combo)
+            combo.setLineEdit(edit)
+            top.show()
+            edit.setFocus()
+            app.processEvents()
+            print(edit.close(True))
+            app.processEvents()
+            print(combo.lineEdit(), combo.currentText())
+            """, 0, "True\nNone a")])
+
     def test_deletion_asked_while_qt_works_on_the_widget(self):
         # A deferred deletion asked for outside any event loop ran in the
         # first nested loop or processEvents, while Qt was still showing or
