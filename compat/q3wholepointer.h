@@ -26,8 +26,6 @@ class WholePointer {
   operator T*() const { return data(); }  // NOLINT: used as a T*
   T* operator->() const { return data(); }
   void clear() { p_.clear(); }
-  /// Whether `o` is the object held, compared without a cast (it may be half destroyed).
-  bool is(const QObject* o) const { return o && o == p_.data(); }
 
  private:
   QPointer<QObject> p_;
