@@ -215,10 +215,16 @@ bool sipIsPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstr
                        PyGILState_STATE* gs) {
   if (!pyThis || !sipCallbacksAllowed()) return false;
   *gs = PyGILState_Ensure();
-  PyObject* inst = pyThis->sipSelf;
-  if (inst && !(e->flags & sipCacheLookedUp)) lookUp(e, inst, name);
-  if (inst && (e->flags & sipCacheFound)) return true;
-  if (abstractCls) abstractError(abstractCls, name);
+  {
+    // Qt is inside a native call here: a wrapper the collector releases
+    // while the lookup or the report runs Python must not delete what that
+    // call still uses (the layout a child is being added to).
+    sipCallbackScope scope;
+    PyObject* inst = pyThis->sipSelf;
+    if (inst && !(e->flags & sipCacheLookedUp)) lookUp(e, inst, name);
+    if (inst && (e->flags & sipCacheFound)) return true;
+    if (abstractCls) abstractError(abstractCls, name);
+  }
   PyGILState_Release(*gs);
   return false;
 }

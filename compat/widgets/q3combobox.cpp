@@ -294,7 +294,7 @@ void QComboBox::popup() {
   if (!count() || !lb_) return;
   // The list box's and its items' virtual functions may change the list:
   // every step below asks it again.
-  QPointer<QListBox> lb = lb_;
+  QPointer<QListBox> lb = lb_.data();
   lb->blockSignals(true);
   lb->setCurrentItem(current_);
   if (!lb) return;

@@ -19,8 +19,9 @@
 // children). setLineEdit and setListBox take the new one over and delete
 // the old one once control is back in the event loop, so a call made from
 // inside the old one's own signal or event never finds it gone. Both are
-// held as QPointer: a list box deleted from outside is replaced by an
-// empty one, a line edit deleted from outside leaves the combo read-only.
+// held as WholePointer: a list box deleted from outside is replaced by an
+// empty one, a line edit deleted from outside leaves the combo read-only,
+// and neither is seen as what it was while its destructor runs.
 // Concurrency: GUI thread.
 #pragma once
 
@@ -30,6 +31,7 @@
 
 #include <climits>
 
+#include "compat/q3wholepointer.h"
 #include "compat/views/q3listbox.h"
 #include "compat/q3widgetops.h"
 
@@ -148,8 +150,8 @@ class QComboBox : public WidgetBase<::QWidget> {
   void stepCurrent(int step);
   void emitActivated(int index);
 
-  mutable QPointer<QListBox> lb_;
-  QPointer<::QLineEdit> ed_;
+  mutable WholePointer<QListBox> lb_;
+  WholePointer<::QLineEdit> ed_;
   int current_ = 0;
   int policy_ = AtBottom;
   int maxCount_ = INT_MAX;

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSpinBox>
 
+#include "compat/q3wholepointer.h"
 #include "compat/widgets/q3lineedit.h"
 #include "compat/widgets/q3rangecontrol.h"
 #include "compat/q3widgetops.h"
@@ -84,7 +85,7 @@ class QSpinBox : public WidgetBase<::QSpinBox>, public QRangeControl {
   /// Copies the range control to Qt 6 without its signals.
   void sync();
 
-  QPointer<q3::QLineEdit> editor_;
+  WholePointer<q3::QLineEdit> editor_;
   bool syncing_ = false;
   bool edited_ = false;
 };

@@ -211,7 +211,8 @@ class Child:
             f.__name__ = name
             return f
 
-        body = {n: hostile(n) for n in set(names) if self.rng.random() < 0.5
+        # Sorted: a set's order follows the string hash seed, and a seed must replay the same calls.
+        body = {n: hostile(n) for n in sorted(set(names)) if self.rng.random() < 0.5
                 and n not in ("close", "deleteLater", "destroy", "className", "name", "connect")}
         try:
             sub = type("Fuzz" + cname, (base,), body)

@@ -262,6 +262,40 @@ class OddStates(Case):
                 expect(lambda: connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
         ]])
 
+    def test_combo_box_editor_deleted_under_it(self):
+        # Qt sends the editor events from its own destructor, which reached
+        # the combo box's event filter as a line edit no longer whole.
+        self.check([("editor closed with deletion", """
+            app = QApplication([])
+            top = QWidget()
+            combo = QComboBox(True, top)
+            combo.insertItem("a")
+            edit = QLineEdit(combo)
+            combo.setLineEdit(edit)
+            top.show()
+            edit.setFocus()
+            app.processEvents()
+            print(edit.close(True))
+            app.processEvents()
+            print(combo.lineEdit(), combo.currentText())
+            """, 0, "True\nNone a")])
+
+    def test_window_released_while_qt_adds_a_layout_to_its_layout(self):
+        # Counting the new layout's items reports its missing iterator();
+        # the report runs Python, which let go of the window, and the window
+        # took the parent layout with it while Qt was still adding to it.
+        self.check([("excepthook lets the window go", RAISES + textwrap.dedent("""
+            app = QApplication([])
+            windows = [QWidget()]
+            box = QVBoxLayout(windows[0])
+            def hook(*exc):
+                print("hook:", exc[1])
+                windows.clear()
+            sys.excepthook = hook
+            QLayout(box)
+            expect(box.margin)
+            """), 0, "hook: QLayout.iterator() is abstract and must be overridden\nraised RuntimeError")])
+
     def test_deletion_asked_while_qt_works_on_the_widget(self):
         # A deferred deletion asked for outside any event loop ran in the
         # first nested loop or processEvents, while Qt was still showing or
