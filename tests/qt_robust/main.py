@@ -307,6 +307,28 @@ class OddStates(Case):
                 expect(w.width)""", "inside True\nraised RuntimeError"),
         ]])
 
+    def test_window_destroyed_while_qt_works_on_it(self):
+        # A window state change asks the size hint of a window it has not
+        # resized yet, then goes on with the window it had: destroyed from
+        # there, the window went under it.
+        self.check([(how, textwrap.dedent(f"""
+                app = QApplication([])
+                class W(QWidget):
+                    def sizeHint(self):
+                        if self.asked:
+                            self.asked = False
+                            self.destroy()
+                        return QSize(120, 80)
+                w = W()
+                w.asked = True
+                w.{how}()
+                app.processEvents()
+                print("after", w.isVisible())
+                w.show()
+                app.processEvents()
+                print("again", w.isVisible())"""), 0, "after False\nagain True")
+            for how in ("showMaximized", "showMinimized", "show", "adjustSize")])
+
     def test_signals_relayed_in_rounds(self):
         self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
             ("a signal relayed to itself", """
