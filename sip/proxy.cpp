@@ -230,6 +230,17 @@ bool isDestroyed(const QObject* tx, const char* sig) {
   return signalIndex(tx, sig + 1) == destroyed;
 }
 
+/// Connects `sig` of `tx` to `member` of `rx` between the two connections
+/// of a sipNativeRound, all direct.
+bool connectBracketed(QObject* tx, const char* sig, QObject* rx, const char* member) {
+  auto* round = new sipNativeRound(tx, sig, rx, member);
+  const bool ok = QObject::connect(tx, sig, round, SLOT(enter()), Qt::DirectConnection) &&
+                  QObject::connect(tx, sig, rx, member, Qt::DirectConnection) &&
+                  QObject::connect(tx, sig, round, SLOT(leave()), Qt::DirectConnection);
+  if (!ok) delete round;
+  return ok;
+}
+
 /// Python's connection of a Qt signal to a native member of `rxq`.
 PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
   bool ok = false;
@@ -246,7 +257,7 @@ PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* 
     rxSignal = signalIndex(rxq, member + 1);
     if (txSignal >= 0 && rxSignal >= 0 && closesRound(tx, txSignal, rxq, rxSignal)) return relayRound();
   }
-  Py_BEGIN_ALLOW_THREADS ok = bool(QObject::connect(tx, sig, rxq, member, Qt::DirectConnection));
+  Py_BEGIN_ALLOW_THREADS ok = connectBracketed(tx, sig, rxq, member);
   Py_END_ALLOW_THREADS if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
   return PyBool_FromLong(ok);
 }
@@ -262,6 +273,7 @@ PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const cha
     }
   }
   const bool ok = QObject::disconnect(tx, sig, rxq, member);
+  if (ok) sipNativeRound::drop(tx, sig, rxq, member);
   if (ok && member[0] == '2') {
     const int txSignal = signalIndex(tx, sig + 1), rxSignal = signalIndex(rxq, member + 1);
     auto& edges = relayEdges();
@@ -274,6 +286,58 @@ PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const cha
 }
 
 }  // namespace
+
+// --- rounds of native members -------------------------------------------------
+
+namespace {
+std::vector<sipNativeRound*>& nativeRounds() {
+  static auto* list = new std::vector<sipNativeRound*>();
+  return *list;
+}
+
+/// A signal or slot string with its code digit, normalised.
+QByteArray normalisedMember(const char* m) { return QByteArray(m, 1) + QMetaObject::normalizedSignature(m + 1); }
+}  // namespace
+
+sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member)
+    : tx_(tx), rx_(rx), sig_(normalisedMember(sig)), member_(normalisedMember(member)) {
+  nativeRounds().push_back(this);
+  // Either end going takes the bracket with it (later: its slots may be on
+  // the stack, returning).
+  QObject::connect(tx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
+  QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
+}
+
+sipNativeRound::~sipNativeRound() {
+  auto& list = nativeRounds();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (blockedAt_ && tx_) tx_->blockSignals(wasBlocked_);
+}
+
+void sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
+  const QByteArray s = normalisedMember(sig), m = normalisedMember(member);
+  std::vector<sipNativeRound*> gone;
+  for (sipNativeRound* r : nativeRounds())
+    if (r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m) gone.push_back(r);
+  // Undone while it delivers, a bracket's leave() may still be due: later.
+  for (sipNativeRound* r : gone) r->depth_ ? r->deleteLater() : delete r;
+}
+
+void sipNativeRound::enter() {
+  if (++depth_ > kDepth && !blockedAt_ && tx_) {
+    blockedAt_ = depth_;
+    wasBlocked_ = tx_->blockSignals(true);
+  }
+}
+
+void sipNativeRound::leave() {
+  if (depth_ == 0) return;  // connected during an emission: its enter() never ran
+  if (blockedAt_ == depth_) {
+    blockedAt_ = 0;
+    if (tx_) tx_->blockSignals(wasBlocked_);
+  }
+  --depth_;
+}
 
 // --- slot records -----------------------------------------------------------
 
