@@ -36,6 +36,7 @@ import glob
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -838,6 +839,21 @@ def crashed(proc):
     return None
 
 
+def stacks(pid, path):
+    """Appends the stacks of a hung child (its main thread first) to `path`, when gdb is at hand."""
+    gdb = shutil.which("gdb")
+    if not gdb:
+        return
+    try:
+        r = subprocess.run([gdb, "-p", str(pid), "-batch", "-ex", "bt 40", "-ex", "thread apply all bt 20"],
+                           capture_output=True, text=True, timeout=90)
+        text = "\n".join(ln for ln in r.stdout.splitlines() if ln.startswith(("#", "Thread")))
+    except (OSError, subprocess.SubprocessError):
+        return
+    with open(path, "a", encoding="utf-8") as f:
+        f.write("\nstacks of the hung child:\n" + text + "\n")
+
+
 def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr, qthost=None, stats=None):
     """Runs `children` children from `first_seed`; returns (calls made, crashes).
 
@@ -895,6 +911,8 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
         if kind:
             last = next((ln for ln in reversed(lines) if not ln.startswith("  ")), "(no call)")
             tail = "\n".join((err or "").splitlines()[-12:])
+            if kind == "hang" and "stacks of the hung child:" in err:   # the main thread's stack
+                tail = "\n".join(err.split("stacks of the hung child:", 1)[1].splitlines()[:30])
             crashes.append({"seed": seed, "strategy": plan(seed)[0], "kind": kind, "last": last, "log": log,
                             "lines": lines[-6:], "stderr": tail})
             print(f"fuzz: seed {seed} ({plan(seed)[0]}): {kind} after {last}", file=out, flush=True)
@@ -916,6 +934,7 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
                 still.append((seed, log, p, t0))
                 continue
             if p.poll() is None:
+                stacks(p.pid, log + ".err")
                 p.kill()
                 p.wait()
                 p.returncode = None
