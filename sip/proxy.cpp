@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -290,6 +291,9 @@ PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const cha
 // --- rounds of native members -------------------------------------------------
 
 namespace {
+// Brackets are made with the interpreter lock released and deleted from
+// the event loop: the list has a lock of its own.
+std::mutex nativeRoundsLock;
 std::vector<sipNativeRound*>& nativeRounds() {
   static auto* list = new std::vector<sipNativeRound*>();
   return *list;
@@ -301,7 +305,11 @@ QByteArray normalisedMember(const char* m) { return QByteArray(m, 1) + QMetaObje
 
 sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member)
     : tx_(tx), rx_(rx), sig_(normalisedMember(sig)), member_(normalisedMember(member)) {
-  nativeRounds().push_back(this);
+  moveToThread(tx->thread());  // its deferred deletion runs where the signal is delivered
+  {
+    std::lock_guard<std::mutex> lock(nativeRoundsLock);
+    nativeRounds().push_back(this);
+  }
   // Either end going takes the bracket with it (later: its slots may be on
   // the stack, returning).
   QObject::connect(tx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
@@ -309,16 +317,22 @@ sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const 
 }
 
 sipNativeRound::~sipNativeRound() {
-  auto& list = nativeRounds();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  {
+    std::lock_guard<std::mutex> lock(nativeRoundsLock);
+    auto& list = nativeRounds();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
   if (blockedAt_ && tx_) tx_->blockSignals(wasBlocked_);
 }
 
 void sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
   const QByteArray s = normalisedMember(sig), m = normalisedMember(member);
   std::vector<sipNativeRound*> gone;
-  for (sipNativeRound* r : nativeRounds())
-    if (r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m) gone.push_back(r);
+  {
+    std::lock_guard<std::mutex> lock(nativeRoundsLock);
+    for (sipNativeRound* r : nativeRounds())
+      if (r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m) gone.push_back(r);
+  }
   // Undone while it delivers, a bracket's leave() may still be due: later.
   for (sipNativeRound* r : gone) r->depth_ ? r->deleteLater() : delete r;
 }
