@@ -196,25 +196,28 @@ class DestroyedRelay : public QObject {
 
  private:
   void fire(QObject* gone) {
+    // A relay fires once: entered again it is on a round of destroyed()
+    // relays, and one that fired again on each path through a web of them
+    // took time exponential in their number.
+    if (spent_) return;
+    spent_ = true;
     QObject* r = receiver_.data();
-    // A relay entered again is on a round of destroyed() relays.
-    if (!firing_ && r && r != transmitter_ && r->metaObject() == whole_) {
-      firing_ = true;
-      if (member_.parameterCount() > 0)
-        member_.invoke(r, Qt::DirectConnection, Q_ARG(QObject*, gone));
-      else
-        member_.invoke(r, Qt::DirectConnection);
-      firing_ = false;
-    }
-    transmitter_ = nullptr;  // spent: no later object at that address is its transmitter
+    const bool whole = r && r != transmitter_ && r->metaObject() == whole_;
+    const QMetaMethod member = member_;  // the member may run a loop that deletes the relay
+    transmitter_ = nullptr;              // no later object at that address is its transmitter
     deleteLater();
+    if (!whole) return;
+    if (member.parameterCount() > 0)
+      member.invoke(r, Qt::DirectConnection, Q_ARG(QObject*, gone));
+    else
+      member.invoke(r, Qt::DirectConnection);
   }
 
   const QObject* transmitter_;  // identity only: it is being destroyed when the relay fires
   QPointer<QObject> receiver_;
   const QMetaObject* whole_;
   QMetaMethod member_;
-  bool firing_ = false;
+  bool spent_ = false;
 };
 
 /// The member a native connection names ("1slot(...)" or "2signal(...)") on

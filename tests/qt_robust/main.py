@@ -358,6 +358,17 @@ class OddStates(Case):
                 QObject.connect(c, "2destroyed()", a, "2destroyed()")
                 del w, a
                 print("deleted")""", "deleted"),
+            ("a web of destroyed() relays", """
+                app = QApplication([])
+                objs = [QObject() for _ in range(12)]
+                for a in objs:
+                    for b in objs:
+                        if a is not b:
+                            QObject.connect(a, "2destroyed()", b, "2destroyed()")
+                del a, b
+                objs.pop()
+                objs.clear()
+                print("deleted")""", "deleted"),
             ("destroyed() into the object's own slot", """
                 app = QApplication([])
                 w = QWidget()
