@@ -96,11 +96,13 @@ int WidgetOps::eventDepth_ = 0;
 int WidgetOps::destroyDepth_ = 0;
 
 void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
-  if (eventDepth_ > 0 || destroyDepth_ > 0) {
+  if (eventDepth_ > 0 || destroyDepth_ > 0 || insideCallback()) {
     // Qt is delivering an event through a window, which it goes on using
-    // once the handler returns, or taking a window down (whose events reach
-    // event filters): the window goes when Qt is done with it (once: a
-    // modal loop run from a handler keeps the depth up meanwhile).
+    // once the handler returns, taking a window down (whose events reach
+    // event filters), or inside a call that asked the toolkit's user (a
+    // maximize asking the size hint): the window goes when Qt is done with
+    // it (once: a modal loop run from a handler keeps the depth up
+    // meanwhile).
     QTimer::singleShot(0, self_,
                        [this, destroyWindow, destroySubWindows] { destroyNow(destroyWindow, destroySubWindows); });
     return;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -195,25 +196,28 @@ class DestroyedRelay : public QObject {
 
  private:
   void fire(QObject* gone) {
+    // A relay fires once: entered again it is on a round of destroyed()
+    // relays, and one that fired again on each path through a web of them
+    // took time exponential in their number.
+    if (spent_) return;
+    spent_ = true;
     QObject* r = receiver_.data();
-    // A relay entered again is on a round of destroyed() relays.
-    if (!firing_ && r && r != transmitter_ && r->metaObject() == whole_) {
-      firing_ = true;
-      if (member_.parameterCount() > 0)
-        member_.invoke(r, Qt::DirectConnection, Q_ARG(QObject*, gone));
-      else
-        member_.invoke(r, Qt::DirectConnection);
-      firing_ = false;
-    }
-    transmitter_ = nullptr;  // spent: no later object at that address is its transmitter
+    const bool whole = r && r != transmitter_ && r->metaObject() == whole_;
+    const QMetaMethod member = member_;  // the member may run a loop that deletes the relay
+    transmitter_ = nullptr;              // no later object at that address is its transmitter
     deleteLater();
+    if (!whole) return;
+    if (member.parameterCount() > 0)
+      member.invoke(r, Qt::DirectConnection, Q_ARG(QObject*, gone));
+    else
+      member.invoke(r, Qt::DirectConnection);
   }
 
   const QObject* transmitter_;  // identity only: it is being destroyed when the relay fires
   QPointer<QObject> receiver_;
   const QMetaObject* whole_;
   QMetaMethod member_;
-  bool firing_ = false;
+  bool spent_ = false;
 };
 
 /// The member a native connection names ("1slot(...)" or "2signal(...)") on
@@ -228,6 +232,17 @@ QMetaMethod nativeMember(const QObject* rx, const char* member) {
 bool isDestroyed(const QObject* tx, const char* sig) {
   static const int destroyed = QObject::staticMetaObject.indexOfSignal("destroyed(QObject*)");
   return signalIndex(tx, sig + 1) == destroyed;
+}
+
+/// Connects `sig` of `tx` to `member` of `rx` between the two connections
+/// of a sipNativeRound, all direct.
+bool connectBracketed(QObject* tx, const char* sig, QObject* rx, const char* member) {
+  auto* round = new sipNativeRound(tx, sig, rx, member);
+  const bool ok = QObject::connect(tx, sig, round, SLOT(enter()), Qt::DirectConnection) &&
+                  QObject::connect(tx, sig, rx, member, Qt::DirectConnection) &&
+                  QObject::connect(tx, sig, round, SLOT(leave()), Qt::DirectConnection);
+  if (!ok) delete round;
+  return ok;
 }
 
 /// Python's connection of a Qt signal to a native member of `rxq`.
@@ -246,7 +261,7 @@ PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* 
     rxSignal = signalIndex(rxq, member + 1);
     if (txSignal >= 0 && rxSignal >= 0 && closesRound(tx, txSignal, rxq, rxSignal)) return relayRound();
   }
-  Py_BEGIN_ALLOW_THREADS ok = bool(QObject::connect(tx, sig, rxq, member, Qt::DirectConnection));
+  Py_BEGIN_ALLOW_THREADS ok = connectBracketed(tx, sig, rxq, member);
   Py_END_ALLOW_THREADS if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
   return PyBool_FromLong(ok);
 }
@@ -262,6 +277,7 @@ PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const cha
     }
   }
   const bool ok = QObject::disconnect(tx, sig, rxq, member);
+  if (ok) sipNativeRound::drop(tx, sig, rxq, member);
   if (ok && member[0] == '2') {
     const int txSignal = signalIndex(tx, sig + 1), rxSignal = signalIndex(rxq, member + 1);
     auto& edges = relayEdges();
@@ -274,6 +290,71 @@ PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const cha
 }
 
 }  // namespace
+
+// --- rounds of native members -------------------------------------------------
+
+namespace {
+// Brackets are made with the interpreter lock released and deleted from
+// the event loop: the list has a lock of its own.
+std::mutex nativeRoundsLock;
+std::vector<sipNativeRound*>& nativeRounds() {
+  static auto* list = new std::vector<sipNativeRound*>();
+  return *list;
+}
+
+/// A signal or slot string with its code digit, normalised.
+QByteArray normalisedMember(const char* m) { return QByteArray(m, 1) + QMetaObject::normalizedSignature(m + 1); }
+}  // namespace
+
+sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member)
+    : tx_(tx), rx_(rx), sig_(normalisedMember(sig)), member_(normalisedMember(member)) {
+  moveToThread(tx->thread());  // its deferred deletion runs where the signal is delivered
+  {
+    std::lock_guard<std::mutex> lock(nativeRoundsLock);
+    nativeRounds().push_back(this);
+  }
+  // Either end going takes the bracket with it (later: its slots may be on
+  // the stack, returning).
+  QObject::connect(tx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
+  QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
+}
+
+sipNativeRound::~sipNativeRound() {
+  {
+    std::lock_guard<std::mutex> lock(nativeRoundsLock);
+    auto& list = nativeRounds();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+  if (blockedAt_ && tx_) tx_->blockSignals(wasBlocked_);
+}
+
+void sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
+  const QByteArray s = normalisedMember(sig), m = normalisedMember(member);
+  std::vector<sipNativeRound*> gone;
+  {
+    std::lock_guard<std::mutex> lock(nativeRoundsLock);
+    for (sipNativeRound* r : nativeRounds())
+      if (r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m) gone.push_back(r);
+  }
+  // Undone while it delivers, a bracket's leave() may still be due: later.
+  for (sipNativeRound* r : gone) r->depth_ ? r->deleteLater() : delete r;
+}
+
+void sipNativeRound::enter() {
+  if (++depth_ > kDepth && !blockedAt_ && tx_) {
+    blockedAt_ = depth_;
+    wasBlocked_ = tx_->blockSignals(true);
+  }
+}
+
+void sipNativeRound::leave() {
+  if (depth_ == 0) return;  // connected during an emission: its enter() never ran
+  if (blockedAt_ == depth_) {
+    blockedAt_ = 0;
+    if (tx_) tx_->blockSignals(wasBlocked_);
+  }
+  --depth_;
+}
 
 // --- slot records -----------------------------------------------------------
 

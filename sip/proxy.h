@@ -76,6 +76,37 @@ class sipProxy : public QObject {
   bool retired_ = false;
 };
 
+// A connection Python made from a Qt signal to a native member, bracketed by
+// two connections of its own made round it: the member runs between its
+// enter() and its leave(), in the emission's own call (so the member sees
+// its real sender). A member that emits the signal again, directly or round
+// other native members, recursed without a Python frame between until the
+// stack overflowed; past kDepth rounds the transmitter's signals are
+// blocked while the innermost round runs, which ends the loop.
+class sipNativeRound : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDepth = 100;
+  sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member);
+  ~sipNativeRound() override;
+
+  /// Deletes the brackets of the connections of `sig` of `tx` to `member` of `rx`.
+  static void drop(const QObject* tx, const char* sig, const QObject* rx, const char* member);
+
+ public Q_SLOTS:
+  void enter();
+  void leave();
+
+ private:
+  QPointer<QObject> tx_;
+  QPointer<QObject> rx_;
+  QByteArray sig_, member_;  // normalised, with their code digits
+  int depth_ = 0;
+  int blockedAt_ = 0;  // the round that blocked the transmitter, or 0
+  bool wasBlocked_ = false;
+};
+
 // The object whose signal the innermost proxy is delivering, or the last one
 // delivered when none is running; null once that object is gone.
 QObject* sipCurrentSender();

@@ -162,6 +162,7 @@ bool cutAxis(long long near, long long far, int* n, int* f) {
   if (far >= near) {
     far = std::min<long long>(far, INT_MAX - 1);  // far + 1 still an int
     near = std::max<long long>(near, far - (INT_MAX - 1));
+    near = std::max<long long>(near, INT_MIN + 1LL);  // far - 1 too (an outline one pixel in)
     if (far < near) return false;
   } else {
     // Qt's rectangles of negative size (near > far + 1), as Qt 6 treats them.

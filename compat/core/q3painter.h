@@ -71,8 +71,8 @@ class QPainter : public ::QPainter {
   int rasterOp() const { return rasterOp_; }
 
   /// The rectangle with corners (x1, y1) and (x2, y2) as Qt can hold it:
-  /// Qt keeps a rectangle as its corners and works out x + w - 1, x2 - x1 + 1
-  /// and x2 + 1 in int, so what lies past the coordinate range (which no
+  /// Qt keeps a rectangle as its corners and works out x + w - 1, x2 - x1 + 1,
+  /// x2 + 1 and x2 - 1 in int, so what lies past the coordinate range (which no
   /// device shows) is cut off, the far edges first, then, for a rectangle
   /// still wider than an int, the negative part. False when nothing is left.
   static bool cornersWithin(long long x1, long long y1, long long x2, long long y2, QRect* r);

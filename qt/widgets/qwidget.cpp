@@ -29,6 +29,8 @@
 // close(TRUE) and destructive closes delete as the binding deletes what
 // Python releases inside calls from Qt.
 const bool deleterInstalled = (q3::setDeferredDelete(sipDeleteWhenSafe), true);
+// Python code that Qt called runs with the binding's callback depth up.
+const bool callbackWayInstalled = (q3::setInsideCallback([] { return sipCallbackDepth() > 0; }), true);
 
 namespace qtc {
 

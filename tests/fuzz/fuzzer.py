@@ -36,6 +36,7 @@ import glob
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -204,6 +205,7 @@ class Child:
                   "drawButtonLabel", "drawContents", "drawFrame", "timerEvent", "customEvent",
                   "childEvent", "closeEvent", "mousePressEvent", "keyPressEvent", "hitButton",
                   "resizeEvent", "showEvent", "hideEvent", "focusInEvent", "metric", "devType"]
+        names += [v["name"] for v in self.by_name[cname]["virtuals"]]   # every function Qt calls virtually
 
         def hostile(name):
             def f(self, *args):
@@ -246,6 +248,21 @@ class Child:
                 obj.deleteLater()
             except Exception:
                 pass
+        elif r < 0.8:
+            return self.call_base(obj, name, args)
+        return None
+
+    def call_base(self, obj, name, args):
+        """What an override that defers to its base does: `Base.name(self, *args)`,
+        protected methods included, so Qt's call comes back through the binding."""
+        for k in type(obj).__mro__[1:]:
+            c = self.by_name.get(k.__name__)
+            if c and name in c["formats"]:
+                self.log.write(f"  base {c['name']}.{name}")
+                try:
+                    return getattr(k, name)(obj, *args)
+                except Exception:
+                    return None
         return None
 
     # --- strategies: odd states built on purpose ----------------------------------
@@ -542,7 +559,27 @@ class Child:
             except Exception:
                 pass
         self.calls_on(o, 3)
+        # Its protected methods, called through its classes as a subclass calls
+        # them: the native side reaches the overrides again from there.
+        protected = [(c["name"], m, f["format"], f["classes"]) for k in type(o).__mro__
+                     for c in [self.by_name.get(k.__name__)] if c
+                     for m, forms in c["overloads"].items() if m not in SKIPPED
+                     for f in forms if f["format"].startswith("p")]
+        for cname, m, fmt, classes in self.rng.sample(protected, min(len(protected), 3)):
+            self.invoke(o, cname, m, fmt, self.build(cname, fmt, classes, self.protected_arg))
         self.settle()
+
+    def protected_arg(self, cname):
+        """A protected method's argument of class `cname`: a painter in some state, a fresh value, or from the pool."""
+        if cname == "QPainter":
+            return self.painter()
+        fits = [o for o in self.pool[-20:] if isinstance(o, getattr(self.qt, cname, ()))]
+        if fits and self.rng.random() < 0.5:
+            return self.rng.choice(fits)
+        try:
+            return getattr(self.qt, cname)()
+        except Exception:
+            return None
 
     def nested_loop(self):
         """A nested event loop from inside a handler, ended by a timer of its own."""
@@ -820,11 +857,27 @@ def crashed(proc):
     return None
 
 
+def stacks(pid, path):
+    """Appends the stacks of a hung child (its main thread first) to `path`, when gdb is at hand."""
+    gdb = shutil.which("gdb")
+    if not gdb:
+        return
+    try:
+        r = subprocess.run([gdb, "-p", str(pid), "-batch", "-ex", "bt 40", "-ex", "thread apply all bt 20"],
+                           capture_output=True, text=True, timeout=90)
+        text = "\n".join(ln for ln in r.stdout.splitlines() if ln.startswith(("#", "Thread")))
+    except (OSError, subprocess.SubprocessError):
+        return
+    with open(path, "a", encoding="utf-8") as f:
+        f.write("\nstacks of the hung child:\n" + text + "\n")
+
+
 def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr, qthost=None, stats=None):
     """Runs `children` children from `first_seed`; returns (calls made, crashes).
 
-    `stats`, when given, is filled per strategy: children, calls, crashes and
-    the set of classes whose methods were called."""
+    `stats`, when given, is filled per strategy: children, calls, crashes,
+    the set of classes whose methods were called, the calls of protected
+    methods and the overrides that called their base."""
     qthost = qthost or os.path.join(os.environ.get("QTHOST_BINARY_DIR") or os.path.dirname(sys.executable), "qthost")
     work = tempfile.mkdtemp(prefix="qthost-fuzz-")
     env = dict(os.environ)
@@ -864,15 +917,20 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
         kind = "hang" if p.returncode is None else crashed(p)
         if stats is not None:
             strategy = lines[0].split()[1] if lines and lines[0].startswith("strategy ") else plan(seed)[0]
-            row = stats.setdefault(strategy, {"children": 0, "calls": 0, "crashes": 0, "classes": set()})
+            row = stats.setdefault(strategy, {"children": 0, "calls": 0, "crashes": 0, "classes": set(),
+                                              "protected": 0, "base": 0})
             row["children"] += 1
             row["calls"] += len(made)
+            row["protected"] += sum(1 for ln in made if "[p" in ln.split("(", 1)[0])
+            row["base"] += sum(1 for ln in lines if ln.startswith("  base "))
             row["crashes"] += bool(kind)
             row["classes"].update(ln.split(":", 1)[1].split(".", 1)[0] for ln in made
                                   if ln.startswith("call ") and ":" in ln)
         if kind:
             last = next((ln for ln in reversed(lines) if not ln.startswith("  ")), "(no call)")
             tail = "\n".join((err or "").splitlines()[-12:])
+            if kind == "hang" and "stacks of the hung child:" in err:   # the main thread's stack
+                tail = "\n".join(err.split("stacks of the hung child:", 1)[1].splitlines()[:30])
             crashes.append({"seed": seed, "strategy": plan(seed)[0], "kind": kind, "last": last, "log": log,
                             "lines": lines[-6:], "stderr": tail})
             print(f"fuzz: seed {seed} ({plan(seed)[0]}): {kind} after {last}", file=out, flush=True)
@@ -894,6 +952,7 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
                 still.append((seed, log, p, t0))
                 continue
             if p.poll() is None:
+                stacks(p.pid, log + ".err")
                 p.kill()
                 p.wait()
                 p.returncode = None

@@ -42,11 +42,12 @@ def drive(argv):
     stats = {}
     calls, crashes = fuzzer.drive(opts.seed, children, opts.per_child, jobs=opts.jobs, out=sys.stdout, stats=stats)
     print(f"fuzz: {children} children, {calls} calls, {len(crashes)} crashes")
-    print(f"{'strategy':<12} {'children':>8} {'calls':>9} {'classes':>7} {'crashes':>7}")
+    print(f"{'strategy':<12} {'children':>8} {'calls':>9} {'classes':>7} {'crashes':>7} {'protected':>9} {'base':>6}")
     for name in fuzzer.STRATEGIES:
         if name in stats:
             row = stats[name]
-            print(f"{name:<12} {row['children']:>8} {row['calls']:>9} {len(row['classes']):>7} {row['crashes']:>7}")
+            print(f"{name:<12} {row['children']:>8} {row['calls']:>9} {len(row['classes']):>7} {row['crashes']:>7}"
+                  f" {row['protected']:>9} {row['base']:>6}")
     for c in crashes:
         print(f"\nseed {c['seed']} ({c['strategy']}, {c['kind']}), log {c['log']}:")
         print("\n".join(c["lines"]))

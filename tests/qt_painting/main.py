@@ -77,6 +77,8 @@ class Pixmaps(unittest.TestCase):
             ("drawRect, tall", lambda p: p.drawRect(0, 2, 2, M), True),
             ("drawRect, corner at the limit", lambda p: p.drawRect(M, N + 1, M, 1), False),
             ("drawRect, negative size", lambda p: p.drawRect(M, M, 1, N + 1), False),
+            ("drawRect, one pixel at the least int", lambda p: p.drawRect(0, N, 1, 1), False),
+            ("drawRect, from the least int", lambda p: p.drawRect(edges(N, N, 4, 4)), True),
             ("drawRect, every int", lambda p: p.drawRect(edges(N, N, M, M)), True),
             ("drawRect, edges reversed", lambda p: p.drawRect(edges(M, M, N, N)), False),
             ("fillRect, far corner past the range", lambda p: p.fillRect(1, 1, M, M, black), True),

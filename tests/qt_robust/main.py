@@ -341,6 +341,28 @@ class OddStates(Case):
                 expect(w.width)""", "inside True\nraised RuntimeError"),
         ]])
 
+    def test_window_destroyed_while_qt_works_on_it(self):
+        # A window state change asks the size hint of a window it has not
+        # resized yet, then goes on with the window it had: destroyed from
+        # there, the window went under it.
+        self.check([(how, textwrap.dedent(f"""
+                app = QApplication([])
+                class W(QWidget):
+                    def sizeHint(self):
+                        if self.asked:
+                            self.asked = False
+                            self.destroy()
+                        return QSize(120, 80)
+                w = W()
+                w.asked = True
+                w.{how}()
+                app.processEvents()
+                print("after", w.isVisible())
+                w.show()
+                app.processEvents()
+                print("again", w.isVisible())"""), 0, "after False\nagain True")
+            for how in ("showMaximized", "showMinimized", "show", "adjustSize")])
+
     def test_signals_relayed_in_rounds(self):
         self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
             ("a signal relayed to itself", """
@@ -369,6 +391,17 @@ class OddStates(Case):
                 QObject.connect(a, "2destroyed()", c, "2destroyed()")
                 QObject.connect(c, "2destroyed()", a, "2destroyed()")
                 del w, a
+                print("deleted")""", "deleted"),
+            ("a web of destroyed() relays", """
+                app = QApplication([])
+                objs = [QObject() for _ in range(12)]
+                for a in objs:
+                    for b in objs:
+                        if a is not b:
+                            QObject.connect(a, "2destroyed()", b, "2destroyed()")
+                del a, b
+                objs.pop()
+                objs.clear()
                 print("deleted")""", "deleted"),
             ("destroyed() into the object's own slot", """
                 app = QApplication([])
@@ -402,6 +435,56 @@ class OddStates(Case):
                 print(QObject.disconnect(other, "2destroyed()", label, "1clear()"))
                 del other
                 print("text", repr(str(label.text())))""", "True\ntext 'text'"),
+        ]])
+
+    def test_native_slots_that_emit_their_signal_again(self):
+        # A Qt slot that emits the signal connected to it again recursed
+        # natively, with no Python frame between, until the stack overflowed;
+        # the round now ends, and the slot still sees its real sender.
+        self.check([(name, textwrap.dedent(body), 0, text) for name, body, text in [
+            ("toggled() into toggle()", """
+                app = QApplication([])
+                c = QCheckBox("c", None)
+                print(QObject.connect(c, "2toggled(bool)", c, "1toggle()"))
+                c.setState(QButton.On)
+                print("survived")""", "True\nsurvived"),
+            ("a wizard's selected() into its show()", """
+                app = QApplication([])
+                wz = QWizard()
+                wz.addPage(QLabel("p", wz), "first")
+                QObject.connect(wz, "2selected(const QString&)", wz, "1show()")
+                wz.show()
+                print("shown", wz.isVisible())""", "shown True"),
+            ("valueChanged() into stepUp() up to the 32-bit maximum", """
+                app = QApplication([])
+                sb = QSpinBox(None)
+                sb.setMaxValue(2**31 - 1)
+                QObject.connect(sb, "2valueChanged(int)", sb, "1stepUp()")
+                sb.setValue(5)
+                print("grown", sb.value() > 6)
+                QObject.disconnect(sb, "2valueChanged(int)", sb, "1stepUp()")
+                sb.setValue(7)
+                print("value", sb.value())""", "grown True\nvalue 7"),
+            ("round a relay and a slot", """
+                app = QApplication([])
+                b = QPushButton("b", None)
+                b.setToggleButton(True)
+                QObject.connect(b, "2toggled(bool)", b, "2pressed()")
+                QObject.connect(b, "2pressed()", b, "1toggle()")
+                b.toggle()
+                print("survived")""", "survived"),
+            ("the slot's sender", """
+                app = QApplication([])
+                group = QButtonGroup(None)
+                b = QPushButton("b", group)
+                group.insert(b, 7)
+                seen = []
+                def heard(i):
+                    seen.append(i)
+                QObject.connect(group, "2clicked(int)", heard)
+                QObject.connect(b, "2pressed()", group, "1buttonClicked()")
+                b.emit("2pressed()", ())
+                print("ids", seen)""", "ids [7]"),
         ]])
 
     def test_painters_that_are_not_active(self):
