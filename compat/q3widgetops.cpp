@@ -1,7 +1,9 @@
 // The Qt 3 part of every compat widget (see the header).
 #include "compat/q3widgetops.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 #include <climits>
 
@@ -102,9 +104,16 @@ void WidgetOps::destroy(bool destroyWindow, bool destroySubWindows) {
     // event filters), or inside a call that asked the toolkit's user (a
     // maximize asking the size hint): the window goes when Qt is done with
     // it (once: a modal loop run from a handler keeps the depth up
-    // meanwhile).
-    QTimer::singleShot(0, self_,
-                       [this, destroyWindow, destroySubWindows] { destroyNow(destroyWindow, destroySubWindows); });
+    // meanwhile). Run from the application, not from an event of the
+    // widget, which would be inside the widget again and wait once more.
+    QObject* from = QCoreApplication::instance();
+    QPointer<::QWidget> widget(self_);
+    QMetaObject::invokeMethod(
+        from ? from : static_cast<QObject*>(self_),
+        [this, widget, destroyWindow, destroySubWindows] {
+          if (widget) destroyNow(destroyWindow, destroySubWindows);
+        },
+        Qt::QueuedConnection);
     return;
   }
   destroyNow(destroyWindow, destroySubWindows);
