@@ -19,20 +19,9 @@
 #include "compat/widgets/q3label.h"
 #include "compat/widgets/q3pushbutton.h"
 
-namespace {
+#include "median.h"
 
-/// Median of several timed runs of one body, in nanoseconds per iteration.
-double median(int rounds, int iterations, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int r = 0; r < rounds; ++r) {
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < iterations; ++i) body();
-    times.push_back(double(t.nsecsElapsed()) / iterations);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+namespace {
 
 void report(const char* what, double compat, double qt6) {
   std::printf("%-44s compat %9.0f ns  qt6 %9.0f ns  ratio %.2f\n", what, compat, qt6, compat / qt6);

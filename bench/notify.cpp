@@ -17,20 +17,9 @@
 
 #include "compat/core/q3application.h"
 
-namespace {
+#include "median.h"
 
-/// Median of several timed runs of one body, in nanoseconds per iteration.
-double median(int rounds, int iterations, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int r = 0; r < rounds; ++r) {
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < iterations; ++i) body();
-    times.push_back(double(t.nsecsElapsed()) / iterations);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+namespace {
 
 void report(const char* what, double ns, double base) {
   std::printf("%-36s %7.1f ns  plain object %7.1f ns  ratio %.2f\n", what, ns, base, ns / base);

@@ -223,7 +223,8 @@ PyObject* sipMapCppToSelf(void* ptr, PyTypeObject* cls) {
   return sipNewCppToSelf(ptr, cls, sipSimpleWrapper);
 }
 
-PyObject* sipMapCppToSelfSubClass(void* ptr, PyTypeObject* cls) {
+// The most derived class a convertor knows for the object at ptr, else cls.
+static PyTypeObject* subClassOf(void* ptr, PyTypeObject* cls) {
   if (ptr) {
     for (const SubClassConvertor& c : subClassConvertors) {
       if (PyType_IsSubtype(cls, c.base)) {
@@ -232,8 +233,10 @@ PyObject* sipMapCppToSelfSubClass(void* ptr, PyTypeObject* cls) {
       }
     }
   }
-  return sipMapCppToSelf(ptr, cls);
+  return cls;
 }
+
+PyObject* sipMapCppToSelfSubClass(void* ptr, PyTypeObject* cls) { return sipMapCppToSelf(ptr, subClassOf(ptr, cls)); }
 
 PyObject* sipMapCppToSelfTemp(void* ptr, PyTypeObject* cls) {
   if (!ptr) Py_RETURN_NONE;
@@ -244,15 +247,7 @@ PyObject* sipMapCppToSelfTemp(void* ptr, PyTypeObject* cls) {
 }
 
 PyObject* sipMapCppToSelfSubClassTemp(void* ptr, PyTypeObject* cls) {
-  if (ptr) {
-    for (const SubClassConvertor& c : subClassConvertors) {
-      if (PyType_IsSubtype(cls, c.base)) {
-        if (PyTypeObject* sub = c.convert(ptr)) cls = sub;
-        break;
-      }
-    }
-  }
-  return sipMapCppToSelfTemp(ptr, cls);
+  return sipMapCppToSelfTemp(ptr, subClassOf(ptr, cls));
 }
 
 sipTempScope::sipTempScope() : mark_(static_cast<int>(tlsTemps.size())) { ++tlsScopeDepth; }
