@@ -6,6 +6,8 @@
 // that Qt has deleted reports the deleted object instead of being read.
 #include "qt/windows/qlayout.h"
 
+#include "sipclasses.h"
+
 namespace {
 
 void detachItem(const ::QLayoutItem* item) {
@@ -23,6 +25,12 @@ void addWidget(::QLayout* layout, ::QWidget* w) {
   static const bool hooked = (q3::QWidgetItem::setDestroyHook(detachItem), true);
   (void)hooked;
   q3::addWidget(layout, w);
+}
+
+PyObject* keptItem(::QLayoutItem* item) {
+  // Decided on the native object: a Python layout() may answer anything.
+  if (::QLayout* l = item ? q3::itemLayout(item) : nullptr) return sipMapCppToSelfSubClass(l, sipClass_QLayout);
+  return sipMapCppToSelf(item, sipClass_QLayoutItem);
 }
 
 }  // namespace qtc

@@ -143,6 +143,12 @@ inline bool widgetGone(const ::QWidgetItem* item) {
 /// Qt 3's add() of a widget, through the layout's virtual addItem.
 void addWidget(::QLayout* layout, ::QWidget* w);
 
+/// The wrapper a Python addItem is given for `item`, which it may keep. A
+/// layout is the QLayoutItem part of a QObject, at another address than the
+/// object itself: it is handed over as its own layout wrapper, which hears of
+/// the layout's deletion, never as a second, item-only wrapper of that part.
+PyObject* keptItem(::QLayoutItem* item);
+
 /// Grid rows and columns: Qt 6 writes a negative one out of bounds and makes
 /// every row or column up to a huge one.
 inline constexpr int kMaxGridCells = 1 << 16;

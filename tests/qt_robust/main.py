@@ -616,6 +616,31 @@ class OddStates(Case):
                     expect(lambda: inner.addLayout(l))"""),
             ]])
 
+    def test_layout_kept_by_a_python_add_item(self):
+        # Qt hands addItem a layout as its item part, at another address than
+        # the layout: Python was given a second wrapper of that part, which
+        # nothing detached when the layout went with its parent layout.
+        self.check([(name, RAISES + textwrap.dedent("""
+                app = QApplication([])
+                kept = []
+                class L(QLayout):
+                    def addItem(self, item):
+                        kept.append(item)
+                    def iterator(self):
+                        return QVBoxLayout().iterator()
+                top = L()
+                inner = L()
+                """) + textwrap.dedent(body) + textwrap.dedent("""
+                print("same wrapper", kept[0] is inner)
+                del top, inner
+                import gc; gc.collect()
+                expect(kept[0].sizeHint)
+                expect(kept[0].widget)"""), 0, "same wrapper True\nraised RuntimeError\nraised RuntimeError")
+            for name, body in [
+                ("given through the base addItem", "QLayout.addItem(top, inner)"),
+                ("made with the parent layout", "inner = L(top)"),
+            ]])
+
     def test_posted_drop_event_outlives_its_wrapper(self):
         self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
             ("released before delivery", """

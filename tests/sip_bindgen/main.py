@@ -385,6 +385,17 @@ class Language(unittest.TestCase):
                                   "class QAction\n  native QAction\n  derived B\n"
                                   "  virtual void f(const QWidget& as kept QWidget)\n"])
         self.assertIn("a kept argument is a pointer to a wrapped class", proc.stderr)
+        # One that may be a base part of another wrapped object is wrapped by the function named.
+        read = self.generated("class QWidget\n  native QWidget\n",
+                              "class QAction\n  native QAction\n  derived B\n"
+                              "  virtual void addedTo(QWidget* as kept QWidget via wrapPart, QWidget* as kept QWidget)\n")
+        handlers = read("sip_QAction.cpp")
+        self.assertIn("(sipA[1] = wrapPart(a0))", handlers)
+        self.assertIn("sipMapCppToSelf(const_cast<void*>(static_cast<const void*>(a1)), sipClass_QWidget)", handlers)
+        proc, _ = generate(descs=["class QWidget\n  native QWidget\n",
+                                  "class QAction\n  native QAction\n  derived B\n"
+                                  "  virtual void f(QWidget* as QWidget via wrapPart)\n"])
+        self.assertIn("only a kept argument is wrapped through a function", proc.stderr)
 
     def test_two_virtuals_of_one_name(self):
         # Two overloads of one name each get a cache entry of their own, and

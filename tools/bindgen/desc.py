@@ -116,6 +116,11 @@ methods, virtual caches) and refuses what does not fit.
                                        a pointer argument of a QObject class that
                                        Python may keep: its wrapper outlives the
                                        call (others are valid during the call only)
+      virtual void addItem(QLayoutItem* as kept QLayoutItem via qtc::keptItem)
+                                       a kept argument wrapped by a hand-written
+                                       `PyObject* F(T*)` (a new reference, or null
+                                       with the error set): for an object that may
+                                       be a base part of another wrapped class
       virtual QMenu* as QPopupMenu createPopupMenu()
                                        a pointer result: None or a wrapper of that
                                        class, whose object Qt then owns
@@ -275,6 +280,7 @@ class Handler:
         self.held_cls = None        # a pointer result's class, copied for Qt to read
         self.key = func             # its name in the cache (func unless [key K])
         self.via = None             # a hand-written result conversion (`T as via F`)
+        self.kept_via = {}          # argument index: the function wrapping that kept argument
 
 
 class ClassDesc:
@@ -667,11 +673,16 @@ class Reader:
         elif ret not in ("void", "bool", "int") and not via:
             fail(where, f"unsupported handler result {ret!r}")
         params = []
+        kept_via = {}
         for p in split_top(params_text):
-            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+|ptr\s+|kept\s+)?(\w+)", p)
+            pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+|ptr\s+|kept\s+)?(\w+)(?:\s+via\s+([\w:]+))?", p)
             if not pm:
                 fail(where, f"cannot read handler argument {p!r}")
             ctype, event, kind = pm.group(1).strip(), pm.group(2), pm.group(3)
+            if pm.group(4):
+                if not (event and event.strip() == "kept"):
+                    fail(where, "only a kept argument is wrapped through a function")
+                kept_via[len(params)] = pm.group(4)
             if event and event.strip() == "ptr":
                 if kind != "int" or ctype != "int*" or ret not in ("bool", "int"):
                     fail(where, "a ptr argument is an int* of a virtual with a bool or int result")
@@ -694,6 +705,7 @@ class Reader:
         h.cxx_ret, h.ptr_cls = cxx_ret, ptr_cls
         h.held_cls = held_cls
         h.via = via
+        h.kept_via = kept_via
         h.const = bool(const)
         # The integer conversion's error value -1 reaches Qt, as every
         # handler with a bool or int result gives it.

@@ -657,6 +657,8 @@ class CxxEmitter:
                     ptr = f"const_cast<void*>(static_cast<const void*>({ptr}))"
                     if kind == "event":
                         e = f"sipQtcWrapEvent(const_cast<QEvent*>(static_cast<const QEvent*>({a})))"
+                    elif kind == "kept" and i in h.kept_via:
+                        e = f"{h.kept_via[i]}({a})"
                     elif kind == "kept":
                         e = f"sipMapCppToSelf({ptr}, sipClass_{cls})"
                     else:
