@@ -111,7 +111,12 @@ bool sipCallbacksAllowed() { return sipRuntimePrepared() && Py_IsInitialized() &
 
 int sipCallbackDepth() { return tlsCallbackDepth; }
 
-sipCallbackScope::sipCallbackScope() { ++tlsCallbackDepth; }
+std::atomic<uint64_t> sipPythonRuns{1};
+
+sipCallbackScope::sipCallbackScope() {
+  ++tlsCallbackDepth;
+  sipPythonRan();
+}
 sipCallbackScope::~sipCallbackScope() { --tlsCallbackDepth; }
 
 namespace {

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -354,9 +355,38 @@ void sipRunOutermostWork();
 void sipScheduleOutermostWork();
 extern bool sipOutermostWorkPending;
 
+// Counts the times Python may have changed what an override answers: each
+// call from Python into native code and each call from Qt into Python moves
+// it on. Written with the interpreter lock held; read by native code too.
+extern std::atomic<uint64_t> sipPythonRuns;
+inline void sipPythonRan() noexcept {
+  sipPythonRuns.store(sipPythonRuns.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// A Python override's pointer answer, given again to Qt until Python runs
+// once more: Qt asks some items twice in a row and trusts both answers, so an
+// override answering otherwise the second time must not reach it. Held
+// through a QPointer, so an object deleted since is answered as null.
+template <class T>
+class sipSteadyAnswer {
+ public:
+  bool holds() const noexcept { return runs_ && runs_ == sipPythonRuns.load(std::memory_order_relaxed); }
+  T* get() const noexcept { return answer_.data(); }
+  T* keep(T* answer) noexcept {
+    answer_ = answer;
+    runs_ = sipPythonRuns.load(std::memory_order_relaxed);
+    return answer;
+  }
+
+ private:
+  QPointer<T> answer_;
+  uint64_t runs_ = 0;
+};
+
 // Runs `f` with the interpreter lock released; false (exception set) when it threw.
 template <class F>
 inline bool sipNative(F&& f) noexcept {
+  sipPythonRan();
   PyThreadState* ts = PyEval_SaveThread();
   try {
     f();
@@ -405,6 +435,7 @@ void sipKeepLockEnd(sipKeptLock* k) noexcept;
 // (exception set) when it threw.
 template <class F>
 inline bool sipEmitNative(F&& f) noexcept {
+  sipPythonRan();
   sipKeptLock k;
   sipKeepLockBegin(&k);
   try {

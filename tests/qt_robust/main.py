@@ -616,6 +616,43 @@ class OddStates(Case):
                     expect(lambda: inner.addLayout(l))"""),
             ]])
 
+    def test_layout_items_whose_answers_change_between_calls(self):
+        # Qt asks an item for its widget twice in a row and trusts both
+        # answers: an override alternating between a widget and None made it
+        # use the null one.
+        self.check([(name, RAISES + textwrap.dedent("""
+                app = QApplication([])
+                top = QWidget()
+                w = QPushButton("b", top)
+                calls = []
+                def alternate(answer):
+                    calls.append(1)
+                    return answer if len(calls) % 2 else None
+                """) + textwrap.dedent(body) + textwrap.dedent("""
+                print("asked", len(calls) > 0)"""), 0, "asked True")
+            for name, body in [
+                ("grid layout's widget, measured by its parent grid", """
+                    class C(QGridLayout):
+                        def widget(self):
+                            return alternate(w)
+                    outer = QGridLayout()
+                    c = C(outer)
+                    outer.expanding()
+                    outer.minimumSize(), outer.sizeHint(), outer.maximumSize()"""),
+                ("widget item's widget, laid out in a shown window", """
+                    class I(QWidgetItem):
+                        def widget(self):
+                            return alternate(w)
+                    box = QVBoxLayout(top)
+                    for i in range(3):
+                        box.addItem(I(QPushButton(str(i), top)))
+                    top.show()
+                    app.processEvents()
+                    top.resize(300, 200)
+                    app.processEvents()
+                    box.expanding(), box.minimumSize()"""),
+            ]])
+
     def test_layout_kept_by_a_python_add_item(self):
         # Qt hands addItem a layout as its item part, at another address than
         # the layout: Python was given a second wrapper of that part, which

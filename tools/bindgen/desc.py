@@ -98,7 +98,11 @@ methods, virtual caches) and refuses what does not fit.
                                        [key K]: the virtual's cache key and handler
                                        name, when the class has another virtual of the
                                        same name (both look up the one Python method of
-                                       that name). A bool or int result that is no
+                                       that name); [steady] on a QObject pointer
+                                       result: Python's answer is given again to Qt
+                                       until Python runs once more, for functions Qt
+                                       asks twice in a row and trusts both times. A
+                                       bool or int result that is no
                                        integer gives Qt -1 (true for a bool), the
                                        integer conversion's own error value
       virtual State as int validate(QString& as QString, int& as inout int) const
@@ -281,6 +285,7 @@ class Handler:
         self.key = func             # its name in the cache (func unless [key K])
         self.via = None             # a hand-written result conversion (`T as via F`)
         self.kept_via = {}          # argument index: the function wrapping that kept argument
+        self.steady = False         # Qt is given Python's answer again until Python runs ([steady])
 
 
 class ClassDesc:
@@ -433,6 +438,16 @@ class Reader:
         self.descs = {}
         self.functions = []
         self.function_includes = []  # the includes of the module functions' file
+
+    def is_qobject(self, name):
+        """Whether the class table puts QObject among `name`'s ancestors."""
+        todo = [name]
+        while todo:
+            n = todo.pop()
+            if n == "QObject":
+                return True
+            todo.extend(self.by_name.get(n, (None, []))[1])
+        return False
 
     # --- arguments and signatures ---------------------------------------------
 
@@ -638,7 +653,7 @@ class Reader:
         rest = rest.strip()
         flags = set()
         while True:
-            m = re.search(r"\s*\[(abstract|key \w+)\]\s*$", rest)
+            m = re.search(r"\s*\[(abstract|steady|key \w+)\]\s*$", rest)
             if not m:
                 break
             flags.add(m.group(1))
@@ -713,6 +728,9 @@ class Reader:
         for f in flags:
             if f.startswith("key "):
                 h.key = f[4:]
+        h.steady = "steady" in flags
+        if h.steady and not (ptr_cls and self.is_qobject(ptr_cls)):
+            fail(where, "a steady answer is a pointer result of a QObject class")
         return h, "abstract" in flags
 
     # --- files ----------------------------------------------------------------

@@ -827,6 +827,7 @@ class CxxEmitter:
               explicit sipDerived_$n(A&&... a) : $base(std::forward<A>(a)...) { sipCommonCtor(sipMethodCache_, $nv); }
               ~sipDerived_$n() override { sipCommonDtor(sipPyThis, sipMethodCache_, $nv); }""",
                        n=n, base=base, nv=nv, parts="".join(f", public sipProtected_{o}" for o in self.protected_owners(desc)))
+        steadies = []
         for i, (key, owner, abstract, where) in enumerate(desc.virtuals):
             h = self.descs[owner].handlers[key]
             func = h.func
@@ -841,15 +842,22 @@ class CxxEmitter:
             call = f"{h.name}(&sipMethodCache_[{i}], sipPyThis, sipGs{', ' + names if names else ''})"
             if h.cxx_ret != h.ret:
                 call = f"static_cast<{h.cxx_ret}>({call})"
-            out += indent(T("""
+            steady = ""
+            if h.steady:
+                steady = f"if (sipSteady{i}_.holds()) return sipSteady{i}_.get();"
+                call = f"sipSteady{i}_.keep({call})"
+                steadies.append(f"mutable sipSteadyAnswer<{h.cxx_ret.rstrip('*').strip()}> sipSteady{i}_;  // {func}()")
+            out += indent([l for l in T("""
                   $ret $func($params)$cq override {
+                    $steady
                     PyGILState_STATE sipGs;
                     if (sipIsPyMethod(&sipMethodCache_[$i], sipPyThis, $ab, "$func", &sipGs))
                       return $call;
                     $fallback
                   }""", call=call, ret=h.cxx_ret, func=func, params=params, cq=cq, i=i, ab=ab, handler=h.name,
-                     names=", " + names if names else "", fallback=fallback), 2)
+                     names=", " + names if names else "", fallback=fallback, steady=steady) if l.strip()], 2)
         out += self.protected_members(desc)
+        out += [f"  {s}" for s in steadies]
         out += T("""
               sipThisType* sipPyThis = nullptr;
               mutable sipMethodCache sipMethodCache_[$size];  // filled lazily, also by const functions
