@@ -372,6 +372,18 @@ class Language(unittest.TestCase):
         self.assertLess(cls.index("sipCreateThis("), cls.index("sipNative(sipAfter)"))  # after wrapping
         proc, _ = generate(descs=["class QLayout\n  native QLayout\n  method f() after {{ x }}\n"])
         self.assertIn("an after block belongs to a constructor", proc.stderr)
+        # A steady answer is given again before Python is asked, and kept once it answers.
+        read = self.generated("class QWidget\n  native QWidget\n",
+                              "class QLayout\n  native QLayout\n  derived B\n"
+                              "  virtual ::QWidget* as QWidget widget() const [steady]\n")
+        cls = read("sip_QLayout.cpp")
+        self.assertIn("mutable sipSteadyAnswer<::QWidget> sipSteady0_;", cls)
+        self.assertLess(cls.index("if (sipSteady0_.holds()) return sipSteady0_.get();"), cls.index("sipIsPyMethod("))
+        self.assertIn("return sipSteady0_.keep(sipHandle_QLayout_widget(", cls)
+        proc, _ = generate(descs=["class QSize\n  native QSize\n",
+                                  "class QLayout\n  native QLayout\n  derived B\n"
+                                  "  virtual ::QSize* as QSize f() [steady]\n"])
+        self.assertIn("a steady answer is a pointer result of a QObject class", proc.stderr)
 
     def test_kept_pointer_arguments_outlive_the_call(self):
         read = self.generated("class QWidget\n  native QWidget\n",
