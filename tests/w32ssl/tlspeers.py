@@ -8,6 +8,7 @@ touches the real user's stores.
 """
 import os
 import select
+import signal
 import socket
 import struct
 import subprocess
@@ -114,7 +115,8 @@ class Peer:
 
     def __init__(self, args, ready=None):
         self.proc = subprocess.Popen(["timeout", str(PEER_TIMEOUT), "openssl", *args], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=ROOT)
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=ROOT,
+                                     start_new_session=True)
         self.output = b""
         if ready:
             self.wait_for(ready)
@@ -137,8 +139,12 @@ class Peer:
         self.proc.stdin.flush()
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
+        # The whole group: killing timeout alone leaves openssl running,
+        # waiting for connections that never come.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.proc.wait(timeout=10)
         for stream in (self.proc.stdin, self.proc.stdout):
             try:
