@@ -40,6 +40,7 @@ PyObject* target(const sipSlot* s) {
   PyObject* obj = s->ref ? PyWeakref_GetObject(s->ref) : nullptr;
   if (s->ref && obj == Py_None) return nullptr;
   if (s->signal) return Py_NewRef(obj);
+  if (s->builtin) return PyCMethod_New(s->builtin, obj, nullptr, reinterpret_cast<PyTypeObject*>(s->builtinClass));
   if (s->func && obj) return PyMethod_New(s->func, obj);
   return Py_NewRef(obj ? obj : s->func);
 }
@@ -358,8 +359,35 @@ void sipNativeRound::leave() {
 
 // --- slot records -----------------------------------------------------------
 
+namespace {
+// The object a built-in method such as `list.append` or a wrapped class's
+// method is bound to, or null for any other callable.
+PyObject* builtinSelf(PyObject* callable) {
+  if (!PyCFunction_Check(callable)) return nullptr;
+  PyObject* self = PyCFunction_GET_SELF(callable);
+  return self && !PyModule_Check(self) ? self : nullptr;
+}
+
+PyMethodDef* builtinDef(PyObject* callable) { return reinterpret_cast<PyCFunctionObject*>(callable)->m_ml; }
+}  // namespace
+
 bool sipSlot::setCallable(PyObject* callable) {
   clear();
+  if (PyObject* self = builtinSelf(callable)) {
+    // Python makes such a bound method anew on each look-up, so the one
+    // handed over is usually gone as soon as connect returns: the object
+    // is what is held weakly, and the method bound to it for each call.
+    ref = PyWeakref_NewRef(self, nullptr);
+    if (!ref) {
+      PyErr_Clear();
+      func = Py_NewRef(callable);
+      return true;
+    }
+    builtin = builtinDef(callable);
+    if (PyCFunction_GET_FLAGS(callable) & METH_METHOD)
+      builtinClass = Py_NewRef(reinterpret_cast<PyObject*>(PyCFunction_GET_CLASS(callable)));
+    return true;
+  }
   PyObject* self = PyMethod_Check(callable) ? PyMethod_GET_SELF(callable) : nullptr;
   PyObject* weak = PyWeakref_NewRef(self ? self : callable, nullptr);
   if (!weak) {
@@ -381,6 +409,8 @@ bool sipSlot::setSignal(PyObject* receiver, const char* sig) {
 }
 
 void sipSlot::clear() {
+  builtin = nullptr;
+  Py_CLEAR(builtinClass);
   Py_CLEAR(func);
   Py_CLEAR(ref);
   Py_CLEAR(signal);
@@ -390,6 +420,10 @@ bool sipSlot::same(PyObject* callable, const char* sig) const {
   PyObject* obj = ref ? PyWeakref_GetObject(ref) : nullptr;
   if (sig) return signal && obj == callable && !std::strcmp(PyBytes_AS_STRING(signal), sig);
   if (signal) return false;
+  if (PyObject* self = builtinSelf(callable)) {
+    if (builtin) return obj == self && builtin == builtinDef(callable);
+    return func && builtinSelf(func) == self && builtinDef(func) == builtinDef(callable);
+  }
   if (PyMethod_Check(callable)) return func == PyMethod_GET_FUNCTION(callable) && obj == PyMethod_GET_SELF(callable);
   return obj ? obj == callable && !func : func == callable;
 }

@@ -25,9 +25,11 @@
 #include <QPointer>
 
 struct sipSlot {
-  PyObject* func = nullptr;    // owned: a bound method's function, or a callable without weak references
-  PyObject* ref = nullptr;     // owned weak reference: the callable, a method's instance or the receiver
-  PyObject* signal = nullptr;  // owned bytes: the receiver's signal ("2..." or "9...")
+  PyObject* func = nullptr;          // owned: a bound method's function, or a callable without weak references
+  PyObject* ref = nullptr;           // owned weak reference: the callable, a method's instance or the receiver
+  PyObject* signal = nullptr;        // owned bytes: the receiver's signal ("2..." or "9...")
+  PyMethodDef* builtin = nullptr;    // a built-in method bound afresh to `ref`'s object for each call
+  PyObject* builtinClass = nullptr;  // owned: the class that defines `builtin`, when it takes one
 
   sipSlot() = default;
   sipSlot(const sipSlot&) = delete;

@@ -65,6 +65,29 @@ class PythonSignals(unittest.TestCase):
             o.emit("9s", (1,))
         self.assertEqual(err.getvalue(), "")
 
+    def test_builtin_bound_methods(self):
+        # Python makes `got.append` anew on each look-up: the connection must
+        # not hang on the temporary one it was given.
+        o, got, kept = QObject(), [], set()
+        label = QLabel(None)
+        QObject.connect(o, "9s", got.append)  # a list has no weak references: held as it is
+        QObject.connect(o, "9s", kept.add)    # a set has: held weakly
+        QObject.connect(o, "9s", label.setText)
+        o.emit("9s", ("7",))
+        self.assertEqual((got, kept, str(label.text())), (["7"], {"7"}, "7"))
+        watch = QObject()
+        QObject.connect(watch, "2destroyed()", got.clear)
+        del watch
+        self.assertEqual(got, [])
+        self.assertIs(QObject.disconnect(o, "9s", got.append), True)
+        o.emit("9s", ("8",))
+        self.assertEqual((got, kept, str(label.text())), ([], {"7", "8"}, "8"))
+        del kept, label
+        gc.collect()
+        with stderr() as err:
+            o.emit("9s", ("9",))
+        self.assertEqual(err.getvalue(), "")
+
     def test_disconnect_inside_the_slot(self):
         o, calls = QObject(), []
         def first():
