@@ -74,6 +74,9 @@ def check_virtuals(reader, desc):
         od = reader.descs.get(owner)
         if od is None or func not in od.handlers:
             fail(where, f"no virtual {func} declared by {owner}")
+    for h in desc.handlers.values():
+        if h.steady and not (h.ptr_cls and "QObject" in [h.ptr_cls] + ancestors(reader, h.ptr_cls)):
+            fail(h.where, "a steady answer is a pointer result of a QObject class")
 
 
 def statements(reader):

@@ -439,16 +439,6 @@ class Reader:
         self.functions = []
         self.function_includes = []  # the includes of the module functions' file
 
-    def is_qobject(self, name):
-        """Whether the class table puts QObject among `name`'s ancestors."""
-        todo = [name]
-        while todo:
-            n = todo.pop()
-            if n == "QObject":
-                return True
-            todo.extend(self.by_name.get(n, (None, []))[1])
-        return False
-
     # --- arguments and signatures ---------------------------------------------
 
     def arg(self, text, desc, where):
@@ -729,8 +719,6 @@ class Reader:
             if f.startswith("key "):
                 h.key = f[4:]
         h.steady = "steady" in flags
-        if h.steady and not (ptr_cls and self.is_qobject(ptr_cls)):
-            fail(where, "a steady answer is a pointer result of a QObject class")
         return h, "abstract" in flags
 
     # --- files ----------------------------------------------------------------
