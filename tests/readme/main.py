@@ -59,6 +59,26 @@ class FirstApplication(unittest.TestCase):
         self.assertEqual(out.getvalue(), "Clicked: 1\nClicked: 2\n")
 
 
+class Idioms(unittest.TestCase):
+    def test_the_idioms_block_runs_as_written(self):
+        # The code block after "What differs from other Python toolkits",
+        # in an application of its own, after the application is made.
+        with open(README, encoding="utf-8") as f:
+            text = f.read()
+        section = text.split("\nThe same idioms in code", 1)[1]
+        block = re.search(r"\n\n((?:(?:    .*)?\n)+)", section).group(1)
+        body = "".join("    " + line[4:] + "\n" if line.strip() else "\n" for line in block.splitlines())
+        self.assertIn("emit", body)
+        # Each print's comment, up to its first colon, is what it prints.
+        expected = "".join(re.sub(r":.*", "", m).strip() + "\n"
+                           for m in re.findall(r"^\s*print\(.*#\s*(.*)$", block, re.M))
+        self.assertEqual(expected.count("\n"), 4)
+        app = qthost_test.make_app({"main.py": "from qt import *\n\n\ndef main(argv):\n"
+                                               "    app = QApplication(argv)\n" + body})
+        proc = qthost_test.run_qthost(app, env={"QT_QPA_PLATFORM": "offscreen"})
+        self.assertEqual((proc.returncode, proc.stdout), (0, expected), proc.stderr)
+
+
 class Shipping(unittest.TestCase):
     def test_the_listed_files_run_an_application(self):
         folder = tempfile.mkdtemp(prefix="qthost-ship-")

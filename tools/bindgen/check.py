@@ -309,6 +309,9 @@ def check_names(desc):
     for name, _ in desc.pymethods:
         if name in names:
             fail(desc.where, f"hand-written method {name} is also a method or enum of {desc.name}")
+        if not desc.pyforms.get(name):
+            fail(desc.where, f"hand-written method {desc.name}.{name} says none of its forms: "
+                             f"add `form {name}(types) -> result` lines after it")
         names[name] = True
     for name, _ in desc.specials:
         if name in desc.methods:

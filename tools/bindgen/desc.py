@@ -85,6 +85,11 @@ methods, virtual caches) and refuses what does not fit.
       ctor (QKeyEvent&) [clone]        a copy made by the argument's clone()
       static method name(str) -> int
       pymethod name sipQObject_connect a hand-written method (fast-call signature)
+      form connect(QObject, SIGNAL, callable) -> bool
+                                       one argument form of the hand-written method
+                                       above, as the class reference shows it, in the
+                                       order the method tries them (every pymethod
+                                       says its forms)
       create sipNewQApplication        a hand-written create function
       release qtc::releaseApplication  a hand-written release of the native object
       signal name(int, QString)        a Qt signal that QObject.emit may emit
@@ -308,6 +313,7 @@ class ClassDesc:
         self.methods = {}       # name -> [Overload], in first-seen order
         self.file = None
         self.pymethods = []     # (name, function)
+        self.pyforms = {}       # pymethod name -> [form text, as the reference shows it]
         self.create = None
         self.release = None
         self.signals = []       # Overload
@@ -792,6 +798,14 @@ class Reader:
         if kw == "pymethod":
             name, func = rest.split()
             desc.pymethods.append((name, func))
+            desc.pyforms.setdefault(name, [])
+        elif kw == "form":
+            m = re.match(r"(?:static\s+)?(\w+)\(.*\)(\s*->\s*\S.*)?$", rest.strip())
+            if not m:
+                fail(where, "a form reads `form name(types) -> result`")
+            if not desc.pymethods or m.group(1) != desc.pymethods[-1][0]:
+                fail(where, f"form {m.group(1)} does not follow its pymethod")
+            desc.pyforms[m.group(1)].append(rest.strip())
         elif kw == "create":
             desc.create = rest.strip()
         elif kw == "release":

@@ -81,6 +81,14 @@ def emit_reference(reader):
            "(`QObject.connect(button, \"2clicked()\", receiver)`). Reimplementable virtual functions are",
            "called by Qt when a Python subclass defines a method of that name.",
            "",
+           "A `SIGNAL` argument is a string: `\"2\"` and a Qt signal's signature (`\"2clicked()\"`,",
+           "`\"2activated(const QString&)\"`), or `\"9\"` and a name for a signal only Python emits",
+           "(`\"9ping\"`). A `SLOT` argument is a string: `\"1\"` and a Qt slot's signature (`\"1quit()\"`),",
+           "or `\"2\"` and a signal of the receiver, which the first signal then emits. A `callable` is any",
+           "Python callable (a bound method, a function), held weakly. `emit` takes its signal and a tuple",
+           "of the arguments, also for none: `obj.emit(\"9ping\", (1,))`, `obj.emit(\"9ping\", ())`. Methods",
+           "with several forms list them in the order they are tried: the first whose types fit is taken.",
+           "",
            " ".join(f"[{n}](#{n.lower()})" for n in names),
            ""]
     for name in names:
@@ -101,7 +109,7 @@ def emit_reference(reader):
             for ov in desc.methods.get(m, []):
                 (protected if "protected" in ov.flags else public).append(f"- `{signature(ov)}`")
             if m not in desc.methods:
-                public.append(f"- `{m}(...)` (several argument forms)")
+                public += [f"- `{form}`" for form in desc.pyforms.get(m, [])]
         for title, lines in (("Methods:", public), ("Protected methods:", protected)):
             if lines:
                 out += [title] + lines + [""]
