@@ -162,6 +162,12 @@ class Refusals(unittest.TestCase):
             ("[calls] with a block", None,
              ("class QPoint\n  native QPoint\n  method x() -> int [calls y] {{ sipCpp->z() }}\n",),
              "d0.desc:3: a [calls] statement has no {{ }} call, [q3] or [virtual]"),
+            ("hand-written method without its forms", None,
+             ("class QPoint\n  native QPoint\n  pymethod f sipQPoint_f\n",),
+             "hand-written method QPoint.f says none of its forms"),
+            ("form of another method", None,
+             ("class QPoint\n  native QPoint\n  pymethod f sipQPoint_f\n  form g() -> int\n",),
+             "d0.desc:4: form g does not follow its pymethod"),
         ]
         for name, table, descs, message in cases:
             with self.subTest(name):
