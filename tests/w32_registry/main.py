@@ -243,8 +243,11 @@ class StoreFiles(unittest.TestCase):
                 if "HKEY_CURRENT_USER.sqlite-wal" in fifos:  # beside a store that holds nothing of the probe's
                     made = run_qthost(program(r"_w32.Win32RegCreateKey(1, 'Software\\Other')"), env=env)
                     self.assertEqual(made.returncode, 0, made.stderr)
-                for fifo in fifos:
-                    os.mkfifo(os.path.join(folder, fifo))
+                for fifo in fifos:  # read-only, so a process that is not root would open it read-only
+                    path = os.path.join(folder, fifo)
+                    if os.path.exists(path):
+                        os.remove(path)
+                    os.mkfifo(path, 0o444)
                 proc = run_qthost(PROBE, env=env, timeout=30)
                 self.assertEqual(proc.returncode, 0, proc.stderr)
                 self.assertEqual([eval(line) for line in proc.stdout.splitlines()], list(answers))
