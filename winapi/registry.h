@@ -18,7 +18,9 @@
  *
  * Life cycle
  *   A store file is opened at its first use and kept until the process
- *   exits, when it is closed (so the WAL is folded into the file). Only the
+ *   exits, when it is closed; the last connection leaves it in rollback mode,
+ *   its WAL folded into the file and removed, so that the file alone holds
+ *   every value and readers that may not write can still open it. Only the
  *   first write creates a store (seeding a new HKCU with the shell folders,
  *   the Run key and Control Panel\Desktop); until then reads of a missing
  *   store find nothing, except that HKCU reads an in-memory copy of that seed,
