@@ -287,8 +287,8 @@ class StoreFiles(unittest.TestCase):
             ("sys.exit", ["sys.exit(0)"]),
             ("ExitProcess", ["_w32.ExitProcess(0)"]),
             ("last window closed", ["app = QApplication(argv)", "w = QMainWindow()", "w.show()",
-                                    "app.connect(app, SIGNAL('lastWindowClosed()'), app, SLOT('quit()'))",
-                                    "QTimer.singleShot(200, w, SLOT('close()'))", "app.exec_loop()"]),
+                                    "app.connect(app, '2lastWindowClosed()', app, '1quit()')",
+                                    "QTimer.singleShot(200, w, '1close()')", "app.exec_loop()"]),
         ]
         env = store_env()
         store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite")
