@@ -18,8 +18,9 @@
  *   short busy time. A store is opened read-write when the user may write
  *   it, never created, so that closing the last connection also removes the
  *   WAL files a read leaves (and, as any last close, checkpoints what other
- *   processes wrote); otherwise read-only. Nothing else is written. A store
- *   that cannot be read adds nothing.
+ *   processes wrote); otherwise read-only. Nothing else is written. Only a
+ *   regular file is opened (a FIFO would block start-up). A store that
+ *   cannot be read adds nothing and is named in one line on standard error.
  *
  * Concurrency
  *   Runs once, on the main thread, before the interpreter starts.
@@ -27,9 +28,15 @@
 #include "launcher/launcher.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "winapi/registry.h"
+#include "winapi/registry_store.h"
 
 namespace qthost {
 namespace {
@@ -58,14 +65,30 @@ void appendValue(sqlite3_stmt* st, std::vector<std::string>* out) {
                    out);
 }
 
-/// Appends the PythonPath values of one store; nothing when it has no such
-/// key or cannot be read.
+void unreadable(const std::string& file, const char* why) {
+    std::fprintf(stderr,
+                 "qthost: registry store %s cannot be read (%s); its PythonPath entries are left out\n",
+                 file.c_str(), why);
+}
+
+/// Appends the PythonPath values of one store; nothing when it does not
+/// exist, has no such key or cannot be read.
 void readStore(const std::string& file, std::vector<std::string>* out) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) {
+        if (errno != ENOENT) unreadable(file, std::strerror(errno));
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        unreadable(file, "not a regular file");
+        return;
+    }
     const bool writable =
         access(file.c_str(), W_OK) == 0 && access(file.substr(0, file.rfind('/') + 1).c_str(), W_OK) == 0;
     sqlite3* db = nullptr;
     const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, flags, win::store::regularFilesVfs()) != SQLITE_OK) {
+        unreadable(file, db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return;
     }
@@ -83,17 +106,20 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
                                  nullptr) == SQLITE_OK &&
               // one read transaction: the walk sees one state of the store
               sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool keyFound = true;  // false once a component of the key path is missing
     sqlite3_int64 id = 0;
     for (const char* name : kPythonPathKey) {
-        if (!ok) break;
+        if (!ok || !keyFound) break;
         sqlite3_reset(find);
         sqlite3_bind_int64(find, 1, id);
         sqlite3_bind_text(find, 2, name, -1, SQLITE_STATIC);
-        ok = sqlite3_step(find) == SQLITE_ROW;
-        if (ok) id = sqlite3_column_int64(find, 0);
+        const int rc = sqlite3_step(find);
+        keyFound = rc == SQLITE_ROW;
+        ok = keyFound || rc == SQLITE_DONE;
+        if (keyFound) id = sqlite3_column_int64(find, 0);
     }
     std::vector<std::string> found;
-    if (ok) {
+    if (ok && keyFound) {
         sqlite3_bind_int64(subkeys, 1, id);
         int rc;
         while ((rc = sqlite3_step(subkeys)) == SQLITE_ROW) appendValue(subkeys, &found);
@@ -102,6 +128,7 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
         if (ownRc == SQLITE_ROW) appendValue(own, &found);
         ok = ownRc == SQLITE_ROW || ownRc == SQLITE_DONE;
     }
+    if (!ok) unreadable(file, sqlite3_errmsg(db));
     for (sqlite3_stmt* st : {find, subkeys, own}) sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
@@ -114,7 +141,7 @@ std::vector<std::string> registryPythonPath() {
     std::vector<std::string> paths;
     for (win::HKEY root : {win::HKEY_CURRENT_USER, win::HKEY_LOCAL_MACHINE}) {
         const std::string file = win::RegStorePath(root);
-        if (!file.empty() && access(file.c_str(), F_OK) == 0) readStore(file, &paths);
+        if (!file.empty()) readStore(file, &paths);
     }
     return paths;
 }

@@ -265,6 +265,11 @@ W32_FUNCTION(w32, Win32LaunchAtStartup) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return boolResult(false);
     }
+    // Until the user store is first written, its Startup folder may not exist yet.
+    if (*folder == startupFolder()) {
+        for (std::size_t i = 1; i <= folder->size(); ++i)
+            if (i == folder->size() || (*folder)[i] == '/') mkdir(folder->substr(0, i).c_str(), 0700);
+    }
     if (!createShortcut(link, kStartupDescription, "", "", target)) return boolResult(false);
     if (!writeAutostartEntry(fileName, target)) {
         SetLastError(errnoToWin32(errno));

@@ -17,9 +17,10 @@
  *   so an orderly close is told apart from "no whole record yet" ("").
  *   Records the client handshake received behind the handshake (kept in the
  *   context record) are queued in front of the first call's input; while the
- *   queue holds anything, input joins it and the buffer is refilled from it
- *   as records are consumed, so kept records never make a call refuse input.
- *   A record whose plaintext might overflow the output area is left whole for
+ *   queue holds anything, or the buffer has no room for the input, input
+ *   joins the queue and the buffer is refilled from it as records are
+ *   consumed, so no call refuses input the caller has read. A record whose
+ *   plaintext might overflow the output area is left whole in the buffer for
  *   the next call.
  *
  * Concurrency
@@ -210,9 +211,9 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
     if (!buffer || !context) return recordError("DecryptSchannelData", SEC_E_INVALID_HANDLE);
     if (!table) return recordError("DecryptSchannelData", SEC_E_SECPKG_NOT_FOUND);
     // Records that came with the handshake go first (their ciphertext precedes
-    // anything received since). While any are kept, new input queues behind
-    // them and the buffer is refilled from the queue as records are consumed,
-    // so a stream that starts right behind the Finished is never refused.
+    // anything received since). While any are queued, or the buffer has no
+    // room, new input queues behind them and the buffer is refilled from the
+    // queue as records are consumed, so no input is ever refused.
     std::string& queue = context->pending;
     unsigned char* area = buffer->data.get();
     auto room = [&] { return size_t(buffer->capacity) - buffer->length - 1; };
@@ -222,12 +223,13 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
         buffer->length += std::uint32_t(n);
         queue.erase(0, n);
     };
-    if (queue.empty()) {
-        if (incoming >= size_t(buffer->capacity) - buffer->length)
-            return recordError("DecryptSchannelData", -3);
+    if (queue.empty() && incoming <= room()) {
         std::memcpy(area + buffer->length, received.buf, incoming);
         buffer->length += std::uint32_t(incoming);
     } else {
+        // The caller has taken these bytes off the socket: what the buffer has
+        // no room for (whole records left there at the output limit, say)
+        // waits in the queue instead of being refused.
         queue.append(static_cast<const char*>(received.buf), incoming);
         refill();
     }

@@ -44,8 +44,9 @@ struct CredentialsRecord {
 /// The 8-byte context record: empty (all zero) until a handshake fills it.
 struct ContextRecord {
     win::CtxtHandle handle;
-    /// Records the client handshake received behind the server's Finished,
-    /// not yet decrypted: the first DecryptSchannelData takes them first.
+    /// Ciphertext not yet in the crypto buffer: the records the client
+    /// handshake received behind the server's Finished, then any input the
+    /// buffer had no room for. DecryptSchannelData takes it in order.
     std::string pending;
     bool empty() const { return handle.dwLower == 0 && handle.dwUpper == 0; }
     ~ContextRecord();

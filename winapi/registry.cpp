@@ -69,15 +69,24 @@ private:
 
 struct Store {
     std::mutex mutex;
-    bool tried = false;
-    bool writable = false;
+    bool tried = false;     // the file exists but cannot be opened: not tried again
+    bool writable = false;  // for a seed view: whether the first write could create the store
+    bool seedView = false;  // db is an in-memory copy of a new user store; no file exists yet
+    bool viewIds = false;   // keys opened on a seed view may be in use
+    unsigned epoch = 0;     // changes when the ids of keys in use may have changed
+    pid_t owner = 0;        // the process that opened db
     sqlite3* db = nullptr;
     Statement findKey, keyExists, insertKey, hasChild, deleteKey, deleteKeyValues, getValue, setValue,
         deleteValue, enumKey, begin, commit, rollback;
 };
 
+void closeAtExit();
+
 std::array<Store, kRootCount>& stores() {
-    static auto* s = new std::array<Store, kRootCount>;  // lives for the process
+    static auto* s = [] {
+        std::atexit(closeAtExit);
+        return new std::array<Store, kRootCount>;  // lives for the process; only the connections close
+    }();
     return *s;
 }
 
@@ -85,6 +94,7 @@ struct OpenKey {
     int root;
     sqlite3_int64 id;
     REGSAM access;
+    unsigned epoch;  // the store's epoch when the key was opened
 };
 
 LONG fail(DWORD error) {
@@ -181,8 +191,9 @@ sqlite3_int64 insertKeyRow(Store& s, sqlite3_int64 parent, std::string_view name
 bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, const void* data,
               std::size_t size);
 
-/// Writes the keys every user store starts with.
-void seedUserStore(Store& s) {
+/// Writes the keys every user store starts with; `onDisk` for a real store,
+/// whose Startup folder is made with it.
+void seedUserStore(Store& s, bool onDisk) {
     auto path = [&](std::initializer_list<std::string_view> parts) {
         sqlite3_int64 id = 0;
         for (auto part : parts) id = insertKeyRow(s, id, part);
@@ -194,7 +205,7 @@ void seedUserStore(Store& s) {
     const sqlite3_int64 folders =
         path({"Software", "Microsoft", "Windows", "CurrentVersion", "Explorer", "Shell Folders"});
     const std::string startup = startupFolder();
-    makeDirectories(startup);
+    if (onDisk) makeDirectories(startup);
     text(folders, "Startup", startup);
     text(folders, "AppData", userConfigDirectory());
     text(folders, "Local AppData", userDataDirectory());
@@ -230,7 +241,9 @@ bool step(Statement& st) {
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
-enum class Opening { Opened, Absent, Busy };
+// Opened; Missing: no store file (looked for again at the next use);
+// Unusable: a file that cannot be opened as a store (remembered); Busy.
+enum class Opening { Opened, Missing, Unusable, Busy };
 
 /// True for the SQLite results that another process's momentary hold on the
 /// store gives (a lock held while it creates the file or switches it to WAL).
@@ -243,22 +256,59 @@ bool transient(int code) {
     }
 }
 
-/// One attempt at opening a root's store. Busy: another process holds the
-/// store this moment (the busy handler is not consulted for every lock, for
-/// instance the journal-mode switch of a file being created), so try again.
-Opening tryOpenStore(int root, Store& s) {
+/// Whether a store could be created in `dir`: the nearest part of it that
+/// exists is a directory this process may write.
+bool canCreate(const std::string& dir) {
+    std::string at = dir;
+    struct stat st;
+    while (stat(at.c_str(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        const std::size_t cut = at.find_last_of('/');
+        if (cut == std::string::npos) return access(".", W_OK | X_OK) == 0;  // made in the current directory
+        at.resize(cut == 0 ? 1 : cut);
+    }
+    return S_ISDIR(st.st_mode) && access(at.c_str(), W_OK | X_OK) == 0;
+}
+
+void finalizeStatements(Store& s) {
+    for (Statement* st :
+         {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey, &s.deleteKeyValues, &s.getValue,
+          &s.setValue, &s.deleteValue, &s.enumKey, &s.begin, &s.commit, &s.rollback})
+        st->finalize();  // a later opening prepares them anew
+}
+
+/// Closes a store's connection (the last close of a store folds its WAL into the file).
+void closeStore(Store& s) {
+    finalizeStatements(s);
+    sqlite3_close(s.db);
+    s.db = nullptr;
+    s.seedView = false;
+}
+
+/// One attempt at opening a root's store; `create` makes a missing one
+/// (`*seeded` tells whether this process wrote its first keys). Busy:
+/// another process holds the store this moment (the busy handler is not
+/// consulted for every lock, for instance the journal-mode switch of a file
+/// being created), so try again.
+Opening tryOpenStore(int root, Store& s, bool create, bool* seeded) {
+    *seeded = false;
     const std::string dir = storeDirectory(root), file = storeFile(root);
-    const bool exists = access(file.c_str(), F_OK) == 0;
+    struct stat st;
+    const bool exists = stat(file.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return Opening::Unusable;
+    // Opening a FIFO would block until a writer comes; a device or directory is no store either.
+    if (exists && !S_ISREG(st.st_mode)) return Opening::Unusable;
+    if (!exists && !create) return Opening::Missing;
     bool writable = exists ? access(file.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0
                            : makeDirectories(dir) && access(dir.c_str(), W_OK) == 0;
-    if (!exists && !writable) return Opening::Absent;
+    if (!exists && !writable) return Opening::Missing;
     const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
                       SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &s.db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &s.db, flags, store::regularFilesVfs()) != SQLITE_OK) {
         const bool busy = s.db && transient(sqlite3_extended_errcode(s.db));
         sqlite3_close(s.db);
         s.db = nullptr;
-        return busy ? Opening::Busy : Opening::Absent;
+        return busy ? Opening::Busy : Opening::Unusable;
     }
     if (!exists) chmod(file.c_str(), root == kUser || root == kClasses ? 0600 : 0644);
     sqlite3_busy_timeout(s.db, 10000);
@@ -283,7 +333,8 @@ Opening tryOpenStore(int root, Store& s) {
                 current = sqlite3_column_int(version, 0);
             sqlite3_finalize(version);
             if (ok && current == 0) {
-                if (root == kUser) seedUserStore(s);
+                if (root == kUser) seedUserStore(s, true);
+                *seeded = true;
                 run("PRAGMA user_version=1");
             }
         }
@@ -294,36 +345,112 @@ Opening tryOpenStore(int root, Store& s) {
         if (!ok) failure = sqlite3_extended_errcode(s.db);
     }
     if (!ok) {
-        for (Statement* st :
-             {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey, &s.deleteKeyValues,
-              &s.getValue, &s.setValue, &s.deleteValue, &s.enumKey, &s.begin, &s.commit, &s.rollback})
-            st->finalize();  // a later attempt prepares them anew
+        finalizeStatements(s);
         sqlite3_close(s.db);
         s.db = nullptr;
-        return transient(failure) ? Opening::Busy : Opening::Absent;
+        *seeded = false;
+        return transient(failure) ? Opening::Busy : Opening::Unusable;
     }
     s.writable = writable;
+    s.owner = getpid();
     return Opening::Opened;
 }
 
-/// Opens a root's store at its first use; false when it cannot be had. A
-/// store that stays busy is tried for a while, and then again at the next
-/// call: only a store that cannot exist (or cannot be opened) is remembered.
-bool openStore(int root, Store& s) {
-    if (s.tried) return s.db != nullptr;
+/// Gives the user root an in-memory store holding what a new one starts
+/// with, so that reads find the seeded keys while no file exists; false for
+/// the other roots (they start empty) or when it cannot be made.
+bool openSeedView(int root, Store& s) {
+    if (root != kUser) return false;
+    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) ==
+            SQLITE_OK &&
+        exec(s.db, kSchema) && prepareStatements(s)) {
+        seedUserStore(s, false);
+        s.seedView = s.viewIds = true;
+        s.writable = canCreate(storeDirectory(root));
+        s.owner = getpid();
+        return true;
+    }
+    finalizeStatements(s);
+    sqlite3_close(s.db);
+    s.db = nullptr;
+    return false;
+}
+
+/// Makes a root's store ready for a call, with its lock held: the store
+/// file, opened at its first use (and with `create` made when missing),
+/// else the user root's seed view. False when the call has no store to use.
+/// A store that stays busy is tried for a while, and then again at the next
+/// call: only a file that cannot be opened is remembered.
+bool openStore(int root, Store& s, bool create) {
+    if (s.db && !s.seedView) return true;
+    if (s.tried) return false;
+    if (s.seedView && !create && access(storeFile(root).c_str(), F_OK) != 0) return true;
+    if (s.seedView) closeStore(s);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     unsigned pause = 1;  // milliseconds, doubled up to kMaxPause, with jitter
     constexpr unsigned kMaxPause = 64;
     for (;;) {
-        const Opening result = tryOpenStore(root, s);
-        if (result != Opening::Busy) {
-            s.tried = true;
-            return result == Opening::Opened;
+        bool seeded = false;
+        const Opening result = tryOpenStore(root, s, create, &seeded);
+        switch (result) {
+            case Opening::Opened:
+                // A store this process seeded has the seed view's ids; one made elsewhere may not.
+                if (s.viewIds && !seeded) ++s.epoch;
+                s.viewIds = false;
+                return true;
+            case Opening::Missing: return openSeedView(root, s);
+            case Opening::Unusable: s.tried = true; return false;
+            case Opening::Busy: break;
         }
         if (std::chrono::steady_clock::now() >= deadline) return false;  // not remembered
         const unsigned jitter = unsigned(std::chrono::steady_clock::now().time_since_epoch().count()) % pause;
         std::this_thread::sleep_for(std::chrono::milliseconds(pause + jitter));
         pause = std::min(pause * 2, kMaxPause);
+    }
+}
+
+/// Whether a key was opened on a view the store has since replaced (a root
+/// is the same key in every store).
+bool stale(const OpenKey& k, const Store& s) { return k.id != 0 && k.epoch != s.epoch; }
+
+/// With the store's lock held: ERROR_SUCCESS when the key's store can be read
+/// through this handle, else `absent` (no store) or ERROR_KEY_DELETED (the
+/// handle was opened on a view the store has replaced).
+DWORD readyToRead(const OpenKey& k, Store& s, DWORD absent) {
+    if (!openStore(k.root, s, false)) return absent;
+    return stale(k, s) ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+}
+
+/// With the store's lock held: ERROR_SUCCESS when a write through the key
+/// can go to its store, which is created now if it does not exist yet.
+DWORD readyToWrite(const OpenKey& k, Store& s) {
+    if (!openStore(k.root, s, true) || s.seedView || !s.writable) return ERROR_ACCESS_DENIED;
+    return stale(k, s) ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+}
+
+/// Whether the store of a key exists only as a view or not at all (a call
+/// that would change nothing then writes nothing).
+bool notYetMade(const Store& s) { return !s.db || s.seedView; }
+
+/// Closes the store connections of this process for good: the last
+/// connection to a store this process may write leaves it in rollback mode,
+/// which folds the WAL into the file and removes it with the index, so the
+/// file alone holds every value and readers that may not write (the
+/// machine store's users) can still open it. The next writer switches the
+/// store back to WAL. With other connections open the store stays as it is.
+void closeAtExit() {
+    for (Store& s : stores()) {
+        std::lock_guard lock(s.mutex);
+        if (!s.db) continue;
+        if (s.owner != getpid()) {  // a forked child leaves its parent's connections alone
+            s.db = nullptr;
+            continue;
+        }
+        if (s.writable && !s.seedView) {
+            sqlite3_busy_timeout(s.db, 0);  // another connection open: nothing to wait for
+            exec(s.db, "PRAGMA journal_mode=DELETE");
+        }
+        closeStore(s);
     }
 }
 
@@ -400,11 +527,10 @@ DWORD resolve(HKEY key, OpenKey* out) {
     if (const int root = predefinedRoot(key); root >= 0) {
         Store& s = stores()[root];
         std::lock_guard lock(s.mutex);
-        if (!openStore(root, s)) {
-            *out = {root, 0, KEY_READ};
-            return ERROR_SUCCESS;  // an absent store reads as empty and refuses writes
-        }
-        *out = {root, 0, s.writable ? KEY_ALL_ACCESS : KEY_READ};
+        // A store that does not exist reads as empty; writes create it where they may.
+        const bool writable =
+            openStore(root, s, false) ? s.writable : !s.tried && canCreate(storeDirectory(root));
+        *out = {root, 0, writable ? KEY_ALL_ACCESS : KEY_READ, s.epoch};
         return ERROR_SUCCESS;
     }
     const auto v = reinterpret_cast<std::uintptr_t>(key);
@@ -445,11 +571,18 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM desired, HKEY* re
     if (DWORD e = splitPath(subKey, &parts)) return fail(e);
     Store& s = stores()[base.root];
     std::lock_guard lock(s.mutex);
-    if (!s.db) return fail(ERROR_FILE_NOT_FOUND);
+    if (DWORD e = readyToRead(base, s, ERROR_FILE_NOT_FOUND)) {
+        // A store that does not exist yet has its root key all the same; a
+        // write through it creates the store.
+        if (e != ERROR_FILE_NOT_FOUND || !parts.empty() || base.id != 0 || s.tried) return fail(e);
+        if ((desired & kWriteRights) && base.access != KEY_ALL_ACCESS) return fail(ERROR_ACCESS_DENIED);
+        *result = newHandle({base.root, 0, desired, s.epoch});
+        return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
     sqlite3_int64 id;
     if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
     if ((desired & kWriteRights) && !s.writable) return fail(ERROR_ACCESS_DENIED);
-    *result = newHandle({base.root, id, desired});
+    *result = newHandle({base.root, id, desired, s.epoch});
     return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
 }
 
@@ -463,8 +596,17 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, const char*, DWORD, RE
     if (DWORD e = splitPath(subKey, &parts)) return fail(e);
     Store& s = stores()[base.root];
     std::lock_guard lock(s.mutex);
-    if (!s.db || !s.writable || (!parts.empty() && !(base.access & KEY_CREATE_SUB_KEY)))
-        return fail(ERROR_ACCESS_DENIED);
+    if (!parts.empty() && !(base.access & KEY_CREATE_SUB_KEY)) return fail(ERROR_ACCESS_DENIED);
+    if (openStore(base.root, s, false) && s.seedView && s.writable && !stale(base, s)) {
+        // Keys that all exist are opened, not written: no store is made for them yet.
+        sqlite3_int64 id;
+        if (walk(s, base.id, parts, &id) == ERROR_SUCCESS) {
+            if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+            *result = newHandle({base.root, id, desired, s.epoch});
+            return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
+    }
+    if (DWORD e = readyToWrite(base, s)) return fail(e);
     Transaction tx(s);
     if (!tx.ok()) return fail(ERROR_BADDB);
     if (!keyAlive(s, base.id)) return fail(ERROR_KEY_DELETED);
@@ -483,7 +625,7 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, const char*, DWORD, RE
     }
     if (created && !tx.commit()) return fail(ERROR_BADDB);
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = newHandle({base.root, id, desired});
+    *result = newHandle({base.root, id, desired, s.epoch});
     return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
 }
 
@@ -496,7 +638,7 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
     if (name.size() > kMaxValueNameLength) return fail(ERROR_FILE_NOT_FOUND);
     Store& s = stores()[k.root];
     std::lock_guard lock(s.mutex);
-    if (!s.db) return fail(ERROR_FILE_NOT_FOUND);
+    if (DWORD e = readyToRead(k, s, ERROR_FILE_NOT_FOUND)) return fail(e);
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_stmt* st = s.getValue.bind();
     const std::string f = fold(name);
@@ -530,7 +672,8 @@ LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BY
     if (name.size() > kMaxValueNameLength) return fail(ERROR_INVALID_PARAMETER);
     Store& s = stores()[k.root];
     std::lock_guard lock(s.mutex);
-    if (!s.db || !s.writable || !(k.access & KEY_SET_VALUE)) return fail(ERROR_ACCESS_DENIED);
+    if (!(k.access & KEY_SET_VALUE)) return fail(ERROR_ACCESS_DENIED);
+    if (DWORD e = readyToWrite(k, s)) return fail(e);
     Transaction tx(s);
     if (!tx.ok()) return fail(ERROR_BADDB);
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
@@ -543,12 +686,28 @@ LONG RegDeleteValueA(HKEY key, const char* valueName) {
     if (DWORD e = resolve(key, &k)) return fail(e);
     Store& s = stores()[k.root];
     std::lock_guard lock(s.mutex);
-    if (!s.db || !s.writable || !(k.access & KEY_SET_VALUE)) return fail(ERROR_ACCESS_DENIED);
+    if (!(k.access & KEY_SET_VALUE)) return fail(ERROR_ACCESS_DENIED);
+    const std::string f = fold(valueName ? valueName : "");
+    openStore(k.root, s, false);
+    if (notYetMade(s)) {
+        // Deleting what is not there changes nothing: no store is made for it.
+        if (s.db && !s.writable) return fail(ERROR_ACCESS_DENIED);
+        if (s.db && stale(k, s)) return fail(ERROR_KEY_DELETED);
+        bool found = false;
+        if (s.db) {
+            sqlite3_stmt* q = s.getValue.bind();
+            sqlite3_bind_int64(q, 1, k.id);
+            sqlite3_bind_text(q, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
+            found = sqlite3_step(q) == SQLITE_ROW;
+            sqlite3_reset(q);
+        }
+        if (!found) return fail(ERROR_FILE_NOT_FOUND);
+    }
+    if (DWORD e = readyToWrite(k, s)) return fail(e);
     Transaction tx(s);
     if (!tx.ok()) return fail(ERROR_BADDB);
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_stmt* st = s.deleteValue.bind();
-    const std::string f = fold(valueName ? valueName : "");
     sqlite3_bind_int64(st, 1, k.id);
     sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) return fail(ERROR_BADDB);
@@ -565,7 +724,18 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
     if (parts.empty() && base.id == 0) return fail(ERROR_ACCESS_DENIED);  // a root is never deleted
     Store& s = stores()[base.root];
     std::lock_guard lock(s.mutex);
-    if (!s.db) return fail(ERROR_FILE_NOT_FOUND);
+    if (DWORD e = readyToRead(base, s, ERROR_FILE_NOT_FOUND)) return fail(e);
+    if (s.seedView) {
+        // A key that is not there is not deleted: no store is made for it.
+        sqlite3_int64 id;
+        if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
+        sqlite3_stmt* st = s.hasChild.bind();
+        sqlite3_bind_int64(st, 1, id);
+        const bool children = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_reset(st);
+        if (children) return fail(ERROR_ACCESS_DENIED);  // subkeys first
+        if (DWORD e = readyToWrite(base, s)) return fail(e);
+    }
     Transaction tx(s);
     if (!tx.ok()) return fail(s.writable ? ERROR_BADDB : ERROR_ACCESS_DENIED);
     sqlite3_int64 id;
@@ -589,7 +759,7 @@ LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD nameSize) {
     if (!(k.access & KEY_ENUMERATE_SUB_KEYS)) return fail(ERROR_ACCESS_DENIED);
     Store& s = stores()[k.root];
     std::lock_guard lock(s.mutex);
-    if (!s.db) return fail(ERROR_NO_MORE_ITEMS);
+    if (DWORD e = readyToRead(k, s, ERROR_NO_MORE_ITEMS)) return fail(e);
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_stmt* st = s.enumKey.bind();
     sqlite3_bind_int64(st, 1, k.id);
@@ -610,6 +780,8 @@ LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD nameSize) {
     sqlite3_reset(st);
     return succeed();
 }
+
+void RegCloseStores() { closeAtExit(); }
 
 LONG RegCloseKey(HKEY key) {
     if (predefinedRoot(key) >= 0) return succeed();

@@ -17,9 +17,16 @@
  *   equal a predefined root.
  *
  * Life cycle
- *   A store is opened (and, for a new file, created and seeded with the shell
- *   folders, the Run key and Control Panel\Desktop) at its first use and kept
- *   for the process. Locations: QTHOST_REGISTRY_DIR for all four when set;
+ *   A store file is opened at its first use and kept until the process
+ *   exits, when it is closed; the last connection leaves it in rollback mode,
+ *   its WAL folded into the file and removed, so that the file alone holds
+ *   every value and readers that may not write can still open it. Only the
+ *   first write creates a store (seeding a new HKCU with the shell folders,
+ *   the Run key and Control Panel\Desktop); until then reads of a missing
+ *   store find nothing, except that HKCU reads an in-memory copy of that seed,
+ *   and the file is looked for again at each use. Only regular files are
+ *   opened: a FIFO, device or directory in a store's place is a store that
+ *   cannot be read. Locations: QTHOST_REGISTRY_DIR for all four when set;
  *   otherwise HKCU and HKCR under $XDG_CONFIG_HOME/qthost/, HKLM and HKCC under
  *   /var/lib/qthost/registry/. A machine store this process may not write is
  *   opened read-only: write access to it gives ERROR_ACCESS_DENIED.
@@ -109,5 +116,8 @@ LONG RegCloseKey(HKEY key);
 bool RegStoreExists(HKEY root);
 /// The file that holds a predefined root's store ("" for other keys).
 std::string RegStorePath(HKEY root);
+/// Closes the process's store connections, as is done at exit, leaving the
+/// store files complete; a later call opens them again.
+void RegCloseStores();
 
 }  // namespace win

@@ -1,6 +1,6 @@
-// Where the registry's stores live: the part of the registry that needs no
-// database, so that the executable can look for a store before it loads the
-// modules that open one.
+// Where the registry's stores live and the file layer they are opened
+// through: the part of the registry that the executable needs to read a
+// store before it loads the modules that own them.
 #pragma once
 
 #include <string>
@@ -18,5 +18,10 @@ int predefinedRoot(HKEY key);
 /// directory for the others.
 std::string storeDirectory(int root);
 std::string storeFile(int root);
+
+/// The name of the SQLite file layer that opens regular files only (the
+/// default layer's behaviour otherwise), for sqlite3_open_v2; null if it
+/// could not be registered.
+const char* regularFilesVfs();
 
 }  // namespace win::store

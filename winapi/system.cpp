@@ -121,6 +121,7 @@ HMODULE GetModuleHandleA(const char* name) {
 
 void ExitProcess(UINT code) {
     std::fflush(nullptr);
+    RegCloseStores();  // the store files complete, as after any other exit
     _exit(int(code));
 }
 

@@ -2,6 +2,7 @@
 and home folders of their own."""
 import os
 import sqlite3
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -171,6 +172,138 @@ class OtherProcesses(unittest.TestCase):
         self.assertEqual(_w32.Win32RegQueryStringValue(HKCU, r"Software\QthostTest\Shared", "who"), "child")
         self.assertEqual(_w32.Win32RegSetStringValue(HKCU, r"Software\QthostTest\Shared", "mine", "parent"), 1)
         self.assertEqual(run_qthost(app, ["read"]).stdout.strip(), "parent")
+
+
+def store_value(file, path, name):
+    """A value read from the store file alone (copied to a folder of its own,
+    so that no log beside it is read), or None."""
+    alone = os.path.join(tempfile.mkdtemp(prefix="qthost-alone-"), "store.sqlite")
+    with open(file, "rb") as src, open(alone, "wb") as dst:
+        dst.write(src.read())
+    db = sqlite3.connect(alone)
+    try:
+        key = 0
+        for part in path.split("\\"):
+            row = db.execute("SELECT id FROM keys WHERE parent=? AND fold=?", (key, part.lower())).fetchone()
+            if row is None:
+                return None
+            key = row[0]
+        row = db.execute("SELECT data FROM vals WHERE key=? AND fold=?", (key, name.lower())).fetchone()
+        return row and bytes(row[0]).decode()
+    finally:
+        db.close()
+
+
+def store_env():
+    """A registry folder and home folders of their own for a program, all empty."""
+    top = tempfile.mkdtemp(prefix="qthost-stores-")
+    env = {"QTHOST_REGISTRY_DIR": os.path.join(top, "registry"), "XDG_CONFIG_HOME": os.path.join(top, "config"),
+           "XDG_DATA_HOME": os.path.join(top, "data")}
+    for folder in env.values():
+        os.mkdir(folder)
+    return env
+
+
+def files_below(env):
+    """Every file and folder in the folders of store_env(), relative to their parent."""
+    parent = os.path.dirname(env["QTHOST_REGISTRY_DIR"])
+    return sorted(os.path.relpath(os.path.join(top, name), parent)
+                  for folder in env.values() for top, dirs, names in os.walk(folder) for name in dirs + names)
+
+
+def program(*lines):
+    return make_app({"main.py": "import sys, _w32\nfrom qt import *\ndef main(argv):\n" +
+                     "".join("    " + line + "\n" for line in lines)})
+
+
+# Each root's answers to a read, a write and a test of write access.
+PROBE = program(
+    r"key = 'Software\\QthostTest\\Probe'",
+    "for root in (0, 1):",
+    "    print(repr([_w32.Win32RegQueryStringValue(root, key, 'v'), _w32.Win32RegCreateKey(root, key),",
+    "                _w32.Win32RegSetStringValue(root, key, 'v', 'set'), _w32.Win32RegQueryStringValue(root, key, 'v'),",
+    "                _w32.Win32IsKeyWritable(root, 'Software')]))")
+WORKS, REFUSED = [None, 1, 1, "set", 1], [None, 0, 0, None, 0]
+
+
+class StoreFiles(unittest.TestCase):
+    def test_a_store_that_is_no_regular_file_is_not_opened(self):
+        cases = [
+            # name, files made FIFOs, answers of roots 0 and 1, stores named on standard error
+            ("machine store", ["HKEY_LOCAL_MACHINE.sqlite"], (REFUSED, WORKS), ["HKEY_LOCAL_MACHINE"]),
+            ("user store", ["HKEY_CURRENT_USER.sqlite"], (WORKS, REFUSED), ["HKEY_CURRENT_USER"]),
+            ("both", ["HKEY_LOCAL_MACHINE.sqlite", "HKEY_CURRENT_USER.sqlite"], (REFUSED, REFUSED),
+             ["HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"]),
+            ("the user store's log", ["HKEY_CURRENT_USER.sqlite-wal"], (WORKS, REFUSED), ["HKEY_CURRENT_USER"]),
+        ]
+        for name, fifos, answers, warned in cases:
+            with self.subTest(name):
+                env = store_env()
+                folder = env["QTHOST_REGISTRY_DIR"]
+                if "HKEY_CURRENT_USER.sqlite-wal" in fifos:  # beside a store that holds nothing of the probe's
+                    made = run_qthost(program(r"_w32.Win32RegCreateKey(1, 'Software\\Other')"), env=env)
+                    self.assertEqual(made.returncode, 0, made.stderr)
+                for fifo in fifos:  # read-only, so a process that is not root would open it read-only
+                    path = os.path.join(folder, fifo)
+                    if os.path.exists(path):
+                        os.remove(path)
+                    os.mkfifo(path, 0o444)
+                proc = run_qthost(PROBE, env=env, timeout=30)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual([eval(line) for line in proc.stdout.splitlines()], list(answers))
+                lines = sorted(line for line in proc.stderr.splitlines() if "registry store" in line)
+                self.assertEqual(len(lines), len(warned), proc.stderr)
+                for line, root in zip(lines, warned):
+                    self.assertIn(os.path.join(folder, root + ".sqlite"), line)
+                for fifo in fifos:
+                    self.assertTrue(stat.S_ISFIFO(os.stat(os.path.join(folder, fifo)).st_mode))
+
+    def test_reads_create_no_store(self):
+        env = store_env()
+        startup = os.path.join(env["QTHOST_REGISTRY_DIR"], "Startup")
+        reader = program(
+            "s = QSettings()",
+            r"print(repr([_w32.Win32RegQueryStringValue(0, 'Software\\X', 'y'),",
+            r"            _w32.Win32RegQueryStringValue(1, 'Software\\X', 'y'),",
+            f"            _w32.Win32RegQueryStringValue(1, {SHELL_FOLDERS!r}, 'Startup'),",
+            r"            _w32.Win32IsKeyWritable(0, 'Software\\X'), _w32.Win32IsKeyWritable(1, 'Software'),",
+            r"            _w32.Win32IsKeyWritable(0, ''), _w32.Win32RegDeleteKey(1, 'Software\\X', 1),",
+            "            str(s.readEntry('/X/y')[0]), s.readEntry('/X/y')[1], s.readNumEntry('/X/n', 7),",
+            "            s.removeEntry('/y')]))")
+        proc = run_qthost(reader, env=env)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        # The user store reads as a new one would (its shell folders are there); nothing is made on disk.
+        self.assertEqual(eval(proc.stdout), [None, None, startup, 0, 1, 1, 0, "", False, (7, False), False])
+        self.assertEqual(files_below(env), [])
+        # The first write makes the store (and the Startup folder it names).
+        writer = program(r"print(_w32.Win32RegCreateKey(1, 'Software\\X'))")
+        self.assertEqual(run_qthost(writer, env=env).stdout, "1\n")
+        self.assertEqual(files_below(env), ["registry/HKEY_CURRENT_USER.sqlite", "registry/Startup"])
+
+    def test_the_store_file_alone_holds_every_value_after_exit(self):
+        ways = [
+            # name, how main ends after writing
+            ("main returns", ["pass"]),
+            ("sys.exit", ["sys.exit(0)"]),
+            ("ExitProcess", ["_w32.ExitProcess(0)"]),
+            ("last window closed", ["app = QApplication(argv)", "w = QMainWindow()", "w.show()",
+                                    "app.connect(app, '2lastWindowClosed()', app, '1quit()')",
+                                    "QTimer.singleShot(200, w, '1close()')", "app.exec_loop()"]),
+        ]
+        env = store_env()
+        store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite")
+        with qthost_test.bare_display() as display:
+            for name, end in ways:
+                with self.subTest(name):
+                    app = program(r"_w32.Win32RegCreateKey(1, 'Software\\QthostTest\\Exit')",
+                                  r"_w32.Win32RegSetStringValue(1, 'Software\\QthostTest\\Exit', 'way', argv[1])",
+                                  "QSettings().writeEntry('/Exit/way', argv[1])", *end)
+                    proc = run_qthost(app, [name], env=dict(env, DISPLAY=display["DISPLAY"]))
+                    self.assertEqual(proc.returncode, 0, proc.stderr)
+                    # Each program writes over the one before: the file alone has the newest values.
+                    self.assertEqual((store_value(store, r"Software\QthostTest\Exit", "way"),
+                                      store_value(store, r"Software\Exit", "way")), (name, name))
+                    self.assertFalse(os.path.exists(store + "-wal"))
 
 
 class Shortcuts(unittest.TestCase):

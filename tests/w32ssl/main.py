@@ -751,6 +751,78 @@ class StreamBehindTheFinished(unittest.TestCase):
                     conn.free()
 
 
+class RecordShapesBehindTheFinished(unittest.TestCase):
+    """A TLS 1.2 server streams records of one size; `early` bytes of them come
+    with its Finished (so the handshake keeps them), the rest in one send or
+    in many, then close_notify. The client receives `size` bytes at a time
+    and decrypts each receive (first decrypting what was kept alone, or not):
+    the stream comes out byte-exact and then the close, and no call refuses
+    input."""
+
+    @staticmethod
+    def serve(listener, payload, record, early, many, handshake_done):
+        sock, _ = listener.accept()
+        with sock:
+            # TCP on the loopback carries the Finished and up to ~64 KiB behind it in one segment.
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            tls, _, outgoing = tls12_server_handshake(sock)
+            if tls is None:
+                return
+            tail = outgoing.read()  # the handshake's last flight, Finished included
+            for at in range(0, len(payload), record):
+                tls.write(payload[at:at + record])
+            stream = outgoing.read()
+            sock.sendall(tail + stream[:early])
+            if not handshake_done.wait(15):
+                return
+            rest, step = stream[early:], 1500 if many else len(stream)
+            for at in range(0, len(rest), step):
+                sock.sendall(rest[at:at + step])
+            try:
+                tls.unwrap()
+            except ssl.SSLWantReadError:
+                pass
+            sock.sendall(outgoing.read())
+
+    def receive_stream(self, record, early, size, many, kept_first):
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        length = 60_000 if record == 1 else 150_000
+        payload = bytes(i * 7 % 251 for i in range(length))
+        handshake_done = threading.Event()
+        thread = threading.Thread(target=self.serve, args=(listener, payload, record, early, many, handshake_done),
+                                  daemon=True)
+        thread.start()
+        ours = tlspeers.connect(listener.getsockname()[1])
+        self.addCleanup(ours.close)
+        cred = m.Win32CreateClientCredentials("", 0x800, 0, 0)
+        ctx = m.Win32PerformClientHandshake(ours.fileno(), cred, "localhost")
+        handshake_done.set()
+        self.assertIsNotNone(ctx)
+        conn = Connection(ctx, cred)
+        self.addCleanup(conn.free)
+        got = bytearray()
+        plain = conn.decrypt(b"" if kept_first else ours.recv(size))
+        while plain is not None:
+            got += plain
+            data = ours.recv(size)
+            plain = conn.decrypt(data)
+            if not data and plain == b"":
+                self.fail(f"the connection ended without close_notify after {len(got)} bytes")
+        thread.join(20)
+        self.assertEqual((len(got), got == payload), (length, True))
+
+    def test_every_record_size_and_receive_size(self):
+        most = 13 + 16 + 16384  # GetMaxCipherTextInputSize of a TLS 1.2 AES-GCM connection
+        for record in (1, 1000, 4096, 8192, 16384):
+            for early in (0, 20_000, 57_500, 65_536):
+                for size, many, kept_first in ((4096, True, False), (most, False, False), (most, True, True),
+                                               (65_536, False, True)):
+                    with self.subTest(record=record, early=early, receive=size, many_sends=many,
+                                      kept_first=kept_first):
+                        self.receive_stream(record, early, size, many, kept_first)
+
+
 class BadInput(unittest.TestCase):
     def test_server_handshake_tokens(self):
         cred = server_credentials()
