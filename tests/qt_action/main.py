@@ -285,16 +285,19 @@ class AcceleratorsAfterMenus(unittest.TestCase):
         self.w.hide()
         settle()
 
+    def popup(self):
+        return any(m.isVisible() for m in self.w.menus.values())
+
     def keys(self, *names):
         userinput.keys(*names)
         after_input(0.2)
 
     def open(self, *names):
         self.keys(*names)
-        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or QApplication.activePopupWidget(), 5))
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or self.popup(), 5))
 
     def closed(self):
-        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or not QApplication.activePopupWidget(), 5))
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or not self.popup(), 5))
         after_input(0.2)
 
     def click_title(self, index):

@@ -347,7 +347,7 @@ class DraggingBox(QListBox):
         self.start = None
 
     def contentsMousePressEvent(self, e):
-        self.start = e.pos()
+        self.start = (e.x(), e.y())
         QListBox.contentsMousePressEvent(self, e)
 
     def contentsMouseReleaseEvent(self, e):
@@ -355,7 +355,7 @@ class DraggingBox(QListBox):
         QListBox.contentsMouseReleaseEvent(self, e)
 
     def contentsMouseMoveEvent(self, e):
-        if self.start is not None and (e.pos() - self.start).manhattanLength() > 6:
+        if self.start is not None and abs(e.x() - self.start[0]) + abs(e.y() - self.start[1]) > 6:
             self.start = None
             QTextDrag(self.currentText(), self.viewport()).dragCopy()
             return

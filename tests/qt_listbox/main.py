@@ -184,10 +184,12 @@ def logging(overrides, base):
     return type("Logged", (Logged,), {name: handler(name) for name in overrides})
 
 
-class ContentsHandlers(RealInput):
+class ContentsHandlers(unittest.TestCase):
     """A list box inside a window, as a subclass of the time would take its
     clicks: through the contents handlers, the list box's own handlers, or
     both."""
+
+    tearDown = RealInput.tearDown
 
     CONTENTS = ["contentsMousePressEvent", "contentsMouseReleaseEvent", "contentsMouseDoubleClickEvent",
                 "contentsMouseMoveEvent"]

@@ -155,7 +155,8 @@ class EveryScrollView(unittest.TestCase):
                 first = {}
                 for name, x, y in v.heard:
                     first.setdefault(name, (x, y))
-                first.pop("contentsMouseMoveEvent")
+                self.assertIn("contentsMouseMoveEvent", first)
+                del first["contentsMouseMoveEvent"]
                 self.assertIn(("contentsMouseMoveEvent", 40, 50 + dy), v.heard)
                 self.assertEqual(first, {"contentsMousePressEvent": (20, 30 + dy),
                                          "contentsMouseReleaseEvent": (20, 30 + dy),
