@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <vector>
 
@@ -173,6 +174,20 @@ std::vector<unsigned long> frameExtents(Window w) {
     auto e = longs(w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     if (e.size() != 4) e.assign(4, 0);
     return e;
+}
+
+/// The window's gravity from its size hints (north-west when it gives none).
+int gravity(Window w) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(display, w, &hints, &supplied) && (hints.flags & PWinGravity))
+        return hints.win_gravity;
+    return NorthWestGravity;
+}
+
+/// A frame position moved in by a frame extent, kept in the int range.
+int movedIn(int v, unsigned long extent) {
+    return int(std::min<long long>(v + (long long)std::min(extent, 0xffffUL), INT_MAX));
 }
 
 DWORD ownerPid(Window w) {
@@ -352,9 +367,14 @@ BOOL SetWindowPos(HWND window, LONG insertAfter, int x, int y, int cx, int cy, U
                 const auto e = frameExtents(window);
                 XWindowChanges c{};
                 unsigned mask = 0;
-                // With the default north-west gravity the window manager puts the
-                // frame's outer corner at the requested position.
-                if (!(flags & SWP_NOMOVE)) c.x = x, c.y = y, mask |= CWX | CWY;
+                // The position is the frame's outer corner. With the default
+                // north-west gravity the window manager puts the frame's corner
+                // where it is asked; a window of static gravity (as toolkits ask
+                // for) is placed by its client area, inside the frame.
+                if (!(flags & SWP_NOMOVE)) {
+                    c.x = x, c.y = y, mask |= CWX | CWY;
+                    if (gravity(window) == StaticGravity) c.x = movedIn(x, e[0]), c.y = movedIn(y, e[2]);
+                }
                 if (!(flags & SWP_NOSIZE)) {
                     c.width = std::max(1, cx - int(e[0] + e[1]));
                     c.height = std::max(1, cy - int(e[2] + e[3]));

@@ -609,9 +609,14 @@ bool QListBox::eventFilter(QObject* o, QEvent* e) {
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove: {
-        // Qt 3's list box handles the viewport's mouse events itself, in
-        // viewport coordinates.
+        // As in every scroll view, the contents handler hears the event
+        // first, in contents coordinates. The scroll view's own ignores it,
+        // and an event left ignored reaches the list box's own handlers in
+        // viewport coordinates: a subclass that takes the contents event
+        // without the base call keeps the selection as it was.
         auto* me = static_cast<QMouseEvent*>(e);
+        viewportMouseEvent(me);
+        if (me->isAccepted()) return true;
         me->accept();
         switch (e->type()) {
           case QEvent::MouseButtonPress: mousePressEvent(me); break;

@@ -188,8 +188,8 @@ class QListBox : public QScrollView {
   /// Draws the item at (row, column) with the painter at its top left.
   virtual void paintCell(QPainter* p, int row, int column);
 
-  // Qt 3's handlers of the list box (the contents' mouse events arrive
-  // here, translated from the viewport).
+  // Qt 3's handlers of the list box: the viewport's mouse events that the
+  // contents handlers leave ignored arrive here, in viewport coordinates.
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;

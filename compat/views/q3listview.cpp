@@ -958,7 +958,10 @@ void QListView::dragOver(::QDragMoveEvent* e, bool entering) {
   }
   const bool take = dropOnto(item, e, before);
   if (!self) return;
-  if (take || acceptDrops())
+  // The drag's moves follow only an entry that was taken, and an item
+  // further along may take the drop: the entry is always taken, and the
+  // move that follows it at once says whether a drop is possible there.
+  if (take || acceptDrops() || entering)
     e->accept();
   else
     e->ignore();

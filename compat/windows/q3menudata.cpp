@@ -61,13 +61,21 @@ void QMenuItem::sync() {
     a->setIcon(QIcon(*pixmap_));
   else
     a->setIcon(QIcon());
-  // A pixmap item without text shows the pixmap alone.
-  a->setText(text_);
   a->setEnabled(enabled_);
   a->setCheckable(checked_ || a->isCheckable());
   a->setChecked(checked_);
-  a->setShortcut(key_);
-  a->setShortcutContext(keyShownOnly_ ? Qt::WidgetShortcut : Qt::WindowShortcut);
+  // A pixmap item without text shows the pixmap alone. An accelerator that
+  // another action of the window holds is only shown, after a tab as the
+  // menu lays out a key: a second live shortcut of the same key would make
+  // both ambiguous wherever the menu bar has the focus (as it keeps it once
+  // a menu opened from the keyboard is closed).
+  const bool shownOnly = keyShownOnly_ && !key_.isEmpty();
+  if (shownOnly && !text_.contains(u'\t'))
+    a->setText(text_ + u'\t' + key_.toString(::QKeySequence::NativeText));
+  else
+    a->setText(text_);
+  a->setShortcut(shownOnly ? ::QKeySequence() : key_);
+  a->setShortcutContext(Qt::WindowShortcut);
   a->setWhatsThis(whatsThis_);
 }
 

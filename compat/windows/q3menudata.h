@@ -76,8 +76,8 @@ class QMenuItem {
   /// The signal of this item, made on first use.
   QMenuItemSignal* signal();
   ::QAction* action() const { return action_; }
-  /// With `on`, the accelerator is shown on the item but works only while
-  /// the menu has the focus (another action of the window holds it).
+  /// With `on`, the accelerator is shown on the item but does not work
+  /// through it (another action of the window holds it).
   void setKeyShownOnly(bool on) {
     keyShownOnly_ = on;
     sync();

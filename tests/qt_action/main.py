@@ -4,6 +4,7 @@ handlers, activation from a real click on that button and from the
 accelerator pressed while another widget has the focus, and ownership."""
 import functools
 import gc
+import os
 import unittest
 
 import qthost_test
@@ -227,6 +228,122 @@ class Groups(unittest.TestCase):
         del g
         gc.collect()
         self.assertEqual(error(lambda: member.text()), DELETED)
+
+
+class Editor(QMainWindow):
+    """A text editor's window: menus whose items are actions added with
+    addTo (one in a sub-menu), a tool bar, a text edit beside a line edit."""
+
+    ACTIONS = [
+        # (name, accelerator, menu, xdotool key)
+        ("Save", Qt.CTRL + Qt.Key_S, "file", "ctrl+s"),
+        ("Export", Qt.CTRL + Qt.Key_E, "export", "ctrl+e"),
+        ("Find", Qt.CTRL + Qt.Key_F, "edit", "ctrl+f"),
+        ("About", Qt.Key_F1, "help", "F1"),
+    ]
+
+    def __init__(self):
+        QMainWindow.__init__(self)
+        self.setCaption("qt_action editor")
+        self.fired, self.slots = [], []
+        central = QWidget(self)
+        row = QHBoxLayout(central, 4, 4)
+        self.text = QTextEdit(central)
+        self.line = QLineEdit(central)
+        row.addWidget(self.text)
+        row.addWidget(self.line)
+        self.setCentralWidget(central)
+        self.menus = {name: QPopupMenu(self) for name in ("file", "export", "edit", "help")}
+        self.menuBar().insertItem("&File", self.menus["file"])
+        self.menuBar().insertItem("&Edit", self.menus["edit"])
+        self.menuBar().insertItem("&Help", self.menus["help"])
+        tools = QToolBar(self)
+        for name, key, menu, _ in self.ACTIONS:
+            a = QAction(self, name)
+            a.setText(name)
+            a.setMenuText("&" + name)
+            a.setAccel(key)
+            a.addTo(self.menus[menu])
+            a.addTo(tools)
+            self.slots.append(lambda n=name: self.fired.append(n))
+            QObject.connect(a, "2activated()", self.slots[-1])
+        self.menus["file"].insertItem("E&xport", self.menus["export"])
+        self.resize(520, 300)
+
+
+class AcceleratorsAfterMenus(unittest.TestCase):
+    """Each way of using a menu, then every action's accelerator fires once."""
+
+    def setUp(self):
+        self.w = Editor()
+        shown(self.w, 520, 300)
+        userinput.activate(self.w)
+        self.w.text.setFocus()
+        settle(20)
+
+    def tearDown(self):
+        self.w.hide()
+        settle()
+
+    def popup(self):
+        return any(m.isVisible() for m in self.w.menus.values())
+
+    def keys(self, *names):
+        userinput.keys(*names)
+        after_input(0.2)
+
+    def open(self, *names):
+        self.keys(*names)
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or self.popup(), 5))
+
+    def closed(self):
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or not self.popup(), 5))
+        after_input(0.2)
+
+    def click_title(self, index):
+        bar = self.w.menuBar()
+        # The titles sit left to right from the bar's left edge.
+        x = {0: 15, 1: 50}[index]
+        p = self.w.mapFromGlobal(bar.mapToGlobal(QPoint(x, bar.height() // 2)))
+        xdotool("mousemove", "--window", int(self.w.winId()), p.x(), p.y(), "click", 1)
+        after_input(0.3)
+
+    def test_every_menu_path_then_every_accelerator(self):
+        paths = [
+            # (name, steps, fired by the path itself)
+            ("no menu used", lambda: None, []),
+            ("mnemonic, Escape", lambda: (self.open("alt+f"), self.keys("Escape"), self.closed()), []),
+            ("mnemonic, Escape twice", lambda: (self.open("alt+e"), self.keys("Escape", "Escape"), self.closed()),
+             []),
+            ("mnemonic, across to the next menu, Escape",
+             lambda: (self.open("alt+f"), self.keys("Right"), self.keys("Escape"), self.closed()), []),
+            ("sub-menu opened, Escape twice",
+             lambda: (self.open("alt+f"), self.keys("x"), self.keys("Escape", "Escape"), self.closed()), []),
+            ("item chosen by its mnemonic", lambda: (self.open("alt+e"), self.keys("f"), self.closed()), ["Find"]),
+            ("sub-menu item chosen", lambda: (self.open("alt+f"), self.keys("x", "Return"), self.closed()),
+             ["Export"]),
+            ("title clicked, Escape", lambda: (self.click_title(1), self.keys("Escape"), self.closed()), []),
+            ("title clicked twice", lambda: (self.click_title(0), self.click_title(0), self.closed()), []),
+        ]
+        for name, steps, by_path in paths:
+            with self.subTest(name):
+                del self.w.fired[:]
+                steps()
+                self.assertEqual(self.w.fired, by_path)
+                for action, _, _, key in Editor.ACTIONS:
+                    del self.w.fired[:]
+                    self.keys(key)
+                    self.assertEqual(self.w.fired, [action], key)
+                # The keys typed next still go to the editor.
+                self.w.text.setFocus()
+                settle(10)
+
+
+class WithoutWindowManager(unittest.TestCase):
+    def test_menus_and_accelerators_without_a_window_manager(self):
+        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)),
+                                                   ["AcceleratorsAfterMenus"])
+        self.assertEqual(r.returncode, 0, r.stderr)
 
 
 def main(argv):

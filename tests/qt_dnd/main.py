@@ -161,8 +161,8 @@ class PointerDrags(Windows):
 class DragView(QListView):
     """A list view whose drags carry the dragged item's text."""
 
-    def __init__(self):
-        QListView.__init__(self, None)
+    def __init__(self, parent=None):
+        QListView.__init__(self, parent)
         self.calls = []
         self.answer = "item"
 
@@ -318,6 +318,134 @@ class ListViewDrags(Windows):
         self.assertEqual(view.childCount(), 0)
         self.assertEqual([entry[0] for entry in log], ["dragEntered"])
         self.assertEqual(error(lambda: a.text(0))[0], "RuntimeError")
+
+
+def drag_along(points):
+    """Presses at the first global point, moves in steps through the others
+    and releases at the last, in another process, while this one runs the
+    event loop."""
+    moves = []
+    for a, b in zip(points, points[1:]):
+        moves += [f"mousemove {a.x() + (b.x() - a.x()) * i // 8} {a.y() + (b.y() - a.y()) * i // 8} sleep 0.05"
+                  for i in range(1, 9)]
+    script = (f"xdotool mousemove {points[0].x()} {points[0].y()} sleep 0.2 mousedown 1 sleep 0.2 "
+              f"{' '.join(moves)} sleep 0.3 mouseup 1")
+    p = subprocess.Popen(["sh", "-c", script])
+    deadline = time.monotonic() + 30
+    while p.poll() is None and time.monotonic() < deadline:
+        app.processEvents()
+        time.sleep(0.01)
+    settle(20)
+
+
+class DraggingBox(QListBox):
+    """A list box of the time that starts a drag of its current entry from
+    its contents handlers, keeping the list box's own selection."""
+
+    def __init__(self, parent):
+        QListBox.__init__(self, parent)
+        self.start = None
+
+    def contentsMousePressEvent(self, e):
+        self.start = (e.x(), e.y())
+        QListBox.contentsMousePressEvent(self, e)
+
+    def contentsMouseReleaseEvent(self, e):
+        self.start = None
+        QListBox.contentsMouseReleaseEvent(self, e)
+
+    def contentsMouseMoveEvent(self, e):
+        if self.start is not None and abs(e.x() - self.start[0]) + abs(e.y() - self.start[1]) > 6:
+            self.start = None
+            QTextDrag(self.currentText(), self.viewport()).dragCopy()
+            return
+        QListBox.contentsMouseMoveEvent(self, e)
+
+
+class AcrossAListView(Windows):
+    """Drags from a list box and from a list view in the window, across a
+    list view whose items take the drop or not, along real pointer paths."""
+
+    rows = ListViewDrags.rows  # a row of the screen of its own, as there
+    setUp = ListViewDrags.setUp
+
+    def window(self):
+        top = QWidget(None)
+        row = QHBoxLayout(top, 6, 30)
+        self.box = DraggingBox(top)
+        self.box.insertItem("boxed")
+        self.source = DragView(top)
+        self.source.addColumn("name")
+        QListViewItem(self.source, "viewed").setDragEnabled(True)
+        self.log = []
+        self.target = QListView(top)
+        self.target.addColumn("name")
+        self.target.setSorting(-1)
+        takes = DropItem(self.target, "takes", self.log)
+        plain = DropItem(self.target, "plain", self.log)
+        refuses = DropItem(self.target, "refuses", self.log, answer=False)
+        takes.setDropEnabled(True)
+        refuses.setDropEnabled(True)
+        self.items = {"takes": takes, "plain": plain, "refuses": refuses}
+        for w in (self.box, self.source, self.target):
+            row.addWidget(w)
+        top.resize(600, 220)
+        top.move(20, self.y)
+        top.show()
+        self.windows.append(top)
+        self.assertTrue(qthost_test.wait_until(lambda: (settle(), time.sleep(0.05), placed(top))[2], 5))
+        settle(20)
+
+    def at(self, view, where=None, dx=0):
+        """A global point of `view`'s viewport: the middle of an item of the
+        target, the empty space below them, or (None) the first entry; `dx`
+        moves it sideways (to the left of the viewport with a negative one)."""
+        vp = view.viewport()
+        if where == "empty":
+            p = QPoint(30, vp.height() - 10)
+        elif where is not None:
+            p = middle(view.itemRect(self.items[where]))
+        elif isinstance(view, QListView):
+            p = middle(view.itemRect(view.firstChild()))
+        else:
+            p = middle(view.itemRect(view.item(0)))
+        return vp.mapToGlobal(QPoint(p.x() + dx, p.y()) if dx >= 0 else QPoint(dx, p.y()))
+
+    def test_the_item_under_the_pointer_is_tracked_to_the_drop(self):
+        rows = [
+            # (name, source, where the drag enters the target, then goes; calls seen)
+            ("from the list box, entering over empty space", "box", "empty", ["takes"],
+             [("dragEntered", "takes"), ("acceptDrop", "takes", "boxed"), ("dropped", "takes")]),
+            ("from the list view, entering over an item that refuses", "view", "refuses", ["plain", "takes"],
+             [("dragEntered", "refuses"), ("acceptDrop", "refuses", "viewed"), ("dragLeft", "refuses"),
+              ("dragEntered", "plain"), ("dragLeft", "plain"),
+              ("dragEntered", "takes"), ("acceptDrop", "takes", "viewed"), ("dropped", "takes")]),
+            ("entering over an item that takes no drops", "box", "plain", ["takes"],
+             [("dragEntered", "plain"), ("dragLeft", "plain"),
+              ("dragEntered", "takes"), ("acceptDrop", "takes", "boxed"), ("dropped", "takes")]),
+            ("leaving again without a drop", "box", "takes", ["out"],
+             [("dragEntered", "takes"), ("acceptDrop", "takes", "boxed"), ("dragLeft", "takes")]),
+        ]
+        self.window()
+        for name, source, entry, path, calls in rows:
+            with self.subTest(name):
+                del self.log[:]
+                self.box.clearSelection()
+                view = self.box if source == "box" else self.source
+                # Beside the target at the height where it enters, then in.
+                points = [self.at(view), self.at(self.target, entry, -15), self.at(self.target, entry)]
+                points += [self.at(self.target, entry, -15) if where == "out" else self.at(self.target, where)
+                           for where in path]
+                drag_along(points)
+                seen = []
+                for call in self.log:
+                    call = call if call[0] == "acceptDrop" else call[:2]
+                    if not seen or seen[-1] != call:  # acceptDrop is asked again on each move
+                        seen.append(call)
+                self.assertEqual(seen, calls)
+                if source == "box":  # the base calls kept the list box's selection
+                    self.assertTrue(self.box.isSelected(0))
+                time.sleep(0.6)
 
 
 class Src(QMimeSource):

@@ -156,6 +156,119 @@ class RealInput(unittest.TestCase):
         self.assertIn(("selected(int)", (1,)), rec.got)
 
 
+class Logged(QListBox):
+    """Logs the handlers it is made with (see logging), each with the
+    event's point and the current item at the call."""
+
+    SHORT = {"contentsMousePressEvent": "cpress", "contentsMouseReleaseEvent": "crelease",
+             "contentsMouseDoubleClickEvent": "cdouble", "contentsMouseMoveEvent": "cmove",
+             "mousePressEvent": "press", "mouseReleaseEvent": "release",
+             "mouseDoubleClickEvent": "double", "mouseMoveEvent": "move"}
+
+    def __init__(self, parent):
+        QListBox.__init__(self, parent)
+        self.log = []
+
+    def names(self):
+        return [n for n, *_ in self.log if n not in ("cmove", "move")]
+
+
+def logging(overrides, base):
+    """A Logged subclass overriding `overrides`, each calling the base when `base`."""
+    def handler(name):
+        def handle(self, e):
+            self.log.append((Logged.SHORT[name], e.x(), e.y(), self.currentItem()))
+            if base:
+                getattr(QListBox, name)(self, e)
+        return handle
+    return type("Logged", (Logged,), {name: handler(name) for name in overrides})
+
+
+class ContentsHandlers(unittest.TestCase):
+    """A list box inside a window, as a subclass of the time would take its
+    clicks: through the contents handlers, the list box's own handlers, or
+    both."""
+
+    tearDown = RealInput.tearDown
+
+    CONTENTS = ["contentsMousePressEvent", "contentsMouseReleaseEvent", "contentsMouseDoubleClickEvent",
+                "contentsMouseMoveEvent"]
+    OWN = ["mousePressEvent", "mouseReleaseEvent", "mouseDoubleClickEvent", "mouseMoveEvent"]
+
+    def window(self, overrides, base, mode=QListBox.Single):
+        top = QWidget()
+        box = QVBoxLayout(top, 4, 4)
+        box.addWidget(QLineEdit(top))
+        lb = logging(overrides, base)(top)
+        box.addWidget(lb)
+        for i in range(30):
+            lb.insertItem("item %d" % i)
+        lb.setSelectionMode(mode)
+        show(top, 220, 220)
+        lb.setContentsPos(0, lb.itemRect(lb.item(5)).y())  # scrolled: contents and viewport points differ
+        settle()
+        return lb
+
+    def test_clicks_reach_the_handlers_in_qt3s_order(self):
+        rows = [
+            # (name, overrides, base call, handlers called, chosen)
+            ("contents handlers, base called", CONTENTS, True, ["cpress", "crelease"], True),
+            ("contents handlers, no base call", CONTENTS, False, ["cpress", "crelease"], False),
+            ("both, base called", CONTENTS + OWN, True, ["cpress", "press", "crelease", "release"], True),
+            ("own handlers only", OWN, True, ["press", "release"], True),
+            ("own handlers, no base call", OWN, False, ["press", "release"], False),
+        ]
+        for name, overrides, base, called, chosen in rows:
+            with self.subTest(name):
+                lb = self.window(overrides, base)
+                rec = Recorder(lb)
+                top = lb.contentsY()
+                r = lb.itemRect(lb.item(8))
+                click(lb, 8)
+                self.assertEqual(lb.names(), called)
+                for handler, x, y, current in [row for row in lb.log if row[0] in called]:
+                    # Contents handlers get contents points, the list box's
+                    # own the viewport's.
+                    self.assertEqual((x, y - (top if handler.startswith("c") else 0)),
+                                     (10, r.y() + r.height() // 2), handler)
+                press = [row for row in lb.log if row[0] in ("cpress", "press")]
+                self.assertEqual(press[0][3], -1, "the first handler runs before the selection")
+                self.assertEqual((lb.currentItem(), lb.isSelected(8)), (8, True) if chosen else (-1, False))
+                signals = ["selectionChanged()", "currentChanged(QListBoxItem*)", "pressed(QListBoxItem*)",
+                           "clicked(QListBoxItem*)"]
+                self.assertEqual([s for s in rec.names() if s in signals], signals if chosen else [])
+                self.tearDown()
+
+    def test_double_clicks_and_drags(self):
+        rows = [
+            # (name, overrides, base call, selected at the end, doubleClicked seen)
+            ("contents handlers, base called", CONTENTS, True, [6, 7, 8], True),
+            ("contents handlers, no base call", CONTENTS, False, [], False),
+            ("own handlers, base called", OWN, True, [6, 7, 8], True),
+        ]
+        for name, overrides, base, selected, doubled in rows:
+            with self.subTest(name):
+                lb = self.window(overrides, base, QListBox.Extended)
+                rec = Recorder(lb)
+                win = str(int(lb.viewport().winId()))
+                r = [lb.itemRect(lb.item(i)) for i in (6, 7, 8)]
+                xdo("mousemove", "--window", win, "10", str(r[0].y() + 3), "click", "--repeat", "2", "1")
+                wait_for(lambda: ("double" if overrides is OWN else "cdouble") in lb.names(), 3)
+                self.assertEqual("doubleClicked(QListBoxItem*)" in rec.names(), doubled)
+                time.sleep(0.6)  # so the press that begins the drag is no double click
+                xdo("mousemove", "--window", win, "10", str(r[0].y() + 3), "mousedown", "1")
+                for rect in r[1:]:
+                    xdo("mousemove", "--window", win, "12", str(rect.y() + rect.height() // 2))
+                xdo("mouseup", "1")
+                moves = [row for row in lb.log if row[0] in ("cmove", "move")]
+                self.assertTrue(moves, "the drag's moves reach the handlers")
+                self.assertEqual([i for i in range(lb.count()) if lb.isSelected(i)], selected)
+                self.tearDown()
+
+
+CONTENTS, OWN = ContentsHandlers.CONTENTS, ContentsHandlers.OWN
+
+
 class Swatch(QListBoxItem):
     """An entry that Python measures and paints."""
 

@@ -106,6 +106,65 @@ class HugeContents(unittest.TestCase):
                 self.assertEqual((s.width(), s.height()), expected)
 
 
+def hearing(cls):
+    """A subclass of `cls` whose contents mouse handlers log the event's
+    kind and point, then call the base."""
+    def handler(name):
+        def handle(self, e):
+            self.heard.append((name, e.x(), e.y()))
+            getattr(cls, name)(self, e)
+        return handle
+    names = ["contentsMousePressEvent", "contentsMouseReleaseEvent", "contentsMouseDoubleClickEvent",
+             "contentsMouseMoveEvent"]
+    return type("Hearing" + cls.__name__, (cls,), {n: handler(n) for n in names})
+
+
+class EveryScrollView(unittest.TestCase):
+    def test_each_class_hears_clicks_drags_and_double_clicks_in_contents_coordinates(self):
+        def fill(v):
+            if isinstance(v, QListBox):
+                for i in range(40):
+                    v.insertItem("entry %d" % i)
+            elif isinstance(v, QListView):
+                v.addColumn("name")
+                for i in range(40):
+                    QListViewItem(v, "entry %d" % i)
+            elif isinstance(v, QTextEdit):
+                v.setText("<p>line</p>" * 80)
+            else:
+                v.resizeContents(600, 2000)
+        for cls in (QScrollView, QListBox, QListView, QTextEdit, QTextBrowser):
+            with self.subTest(cls.__name__):
+                top = QWidget()
+                box = QVBoxLayout(top, 4, 4)
+                box.addWidget(QLineEdit(top))
+                v = hearing(cls)(top)
+                v.heard = []
+                box.addWidget(v)
+                fill(v)
+                show(top)
+                v.setContentsPos(0, 40)
+                settle()
+                dy = v.contentsY()
+                self.assertGreater(dy, 0)
+                win = str(int(v.viewport().winId()))
+                subprocess.run(["xdotool", "mousemove", "--window", win, "20", "30", "click", "--repeat", "2", "1",
+                                "mousedown", "1", "mousemove", "--window", win, "40", "50", "mouseup", "1"],
+                               check=True, timeout=10)
+                wait_for(lambda: len({name for name, _, _ in v.heard}) == 4, 5)
+                first = {}
+                for name, x, y in v.heard:
+                    first.setdefault(name, (x, y))
+                self.assertIn("contentsMouseMoveEvent", first)
+                del first["contentsMouseMoveEvent"]
+                self.assertIn(("contentsMouseMoveEvent", 40, 50 + dy), v.heard)
+                self.assertEqual(first, {"contentsMousePressEvent": (20, 30 + dy),
+                                         "contentsMouseReleaseEvent": (20, 30 + dy),
+                                         "contentsMouseDoubleClickEvent": (20, 30 + dy)})
+                top.hide()
+                settle()
+
+
 class Overrides(unittest.TestCase):
     def test_qt_calls_reach_overrides_and_methods_do_not(self):
         calls = []

@@ -1,5 +1,6 @@
 """_w32 window functions against real X windows (xmessage under the test's
 window manager), compared with what xdotool, xwininfo and xprop report."""
+import json
 import os
 import re
 import subprocess
@@ -177,6 +178,80 @@ class Windows(unittest.TestCase):
         for bad in ("_30004000_p_void", b"abcd", object(), 1.0):
             with self.subTest(bad=bad), self.assertRaises(TypeError):
                 _w32.Win32ConvertHwndPointerToVoidPointer(bad)
+
+
+# Shows a main window of the toolkit (which asks for static gravity), moves
+# it with Win32SetWindowPos and prints what GetWindowRect reads back.
+QT_PLACE = """
+import json, sys, time
+import _w32
+from qt import *
+
+app = QApplication(["place"])
+w = QMainWindow()
+w.setCaption("Qthost Place")
+w.resize(320, 240)
+w.show()
+
+
+def until(test, timeout=10):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        app.processEvents()
+        if test():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def steady():
+    # The frame is in place once the rectangle reads the same for a while.
+    last = [None, 0]
+    def same():
+        now = _w32.GetWindowRect(h)
+        last[1] = last[1] + 1 if now == last[0] else 0
+        last[0] = now
+        return last[1] >= 15
+    until(same)
+    return list(last[0])
+
+
+def main(argv):
+    global h
+    until(lambda: w.isVisible())
+    h = _w32.Win32ConvertHwndPointerToVoidPointer(int(w.winId()))
+    steady()
+    out = {"moves": [], "again": []}
+    for x, y in ((300, 200), (120, 90)):
+        _w32.Win32SetWindowPos(h, 0, x, y, 0, 0, 5)
+        out["moves"].append(steady())
+    place = out["moves"][-1]
+    for _ in range(3):
+        _w32.Win32SetWindowPos(h, 0, place[0], place[1], 0, 0, 5)
+        out["again"].append(steady())
+    _w32.Win32SetWindowPos(h, 0, 150, 160, 400, 300, 4)
+    out["sized"] = steady()
+    print(json.dumps(out))
+"""
+
+
+class WindowPlace(unittest.TestCase):
+    """A window of this toolkit moved with Win32SetWindowPos reads back the
+    same place from GetWindowRect, with a window manager and without."""
+
+    def test_a_toolkit_window_round_trips(self):
+        app_dir = qthost_test.make_app({"main.py": QT_PLACE})
+        for manager in (True, False):
+            with self.subTest(window_manager=manager), qthost_test.display_of_its_own(manager) as env:
+                r = qthost_test.run_qthost(app_dir, env=env, timeout=90)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                got = json.loads(r.stdout.strip().splitlines()[-1])
+                left, top, right, bottom = got["moves"][0]
+                w, h = right - left, bottom - top
+                self.assertEqual(got["moves"], [[300, 200, 300 + w, 200 + h], [120, 90, 120 + w, 90 + h]])
+                self.assertGreaterEqual((w, h), (320, 240))
+                self.assertEqual(got["again"], [got["moves"][-1]] * 3, "no creep")
+                self.assertEqual(got["sized"], [150, 160, 550, 460])
 
 
 class MessageBoxes(unittest.TestCase):
