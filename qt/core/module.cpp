@@ -4,13 +4,13 @@
 // and colours), which wrap objects this module keeps for the process's life.
 #include "qt/core/module.h"
 
-#include "compat/q3widgetslots.h"
-
 #include "qt/core/qevent.h"
 #include "qt/core/qobject.h"
 #include "sip/proxy.h"
 #include "sip/sip.h"
 #include "sipclasses.h"
+// After Python's headers: the Qt keyword macros would spoil them.
+#include "compat/q3widgetslots.h"
 
 #include <QChar>
 #include <QColor>
