@@ -4,7 +4,10 @@
 #include <QHash>
 #include <QRegion>
 
+#include <cstring>
+
 #include "compat/q3widgetops.h"
+#include "compat/windows/q3dialogops.h"
 
 namespace q3 {
 
@@ -31,6 +34,7 @@ QObject* WidgetSlots::holderFor(QObject* rx, const char* member) {
   if (!rx || !member || member[0] != '1' || !rx->isWidgetType() || hasMember(rx->metaObject(), member)) return rx;
   auto* w = static_cast<::QWidget*>(rx);
   if (!widgetOps(w) || !hasMember(&staticMetaObject, member)) return rx;
+  if (!std::strncmp(member + 1, "showExtension(", 14) && !dialogOps(w)) return rx;
   WidgetSlots* r = relays().value(w);
   return r ? r : new WidgetSlots(w);
 }
@@ -146,6 +150,9 @@ void WidgetSlots::setGeometry(int x, int y, int w, int h) {
 }
 void WidgetSlots::setGeometry(const QRect& r) {
   if (WidgetOps* o = ops()) o->setGeometry(r.x(), r.y(), r.width(), r.height());
+}
+void WidgetSlots::showExtension(bool showIt) {
+  if (DialogOps* d = w_ ? dialogOps(w_.data()) : nullptr) d->showExtension(showIt);
 }
 void WidgetSlots::adjustSize() {
   if (WidgetOps* o = ops()) o->adjustSize();

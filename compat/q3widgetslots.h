@@ -5,7 +5,8 @@
 // adjustSize, ...) once, in QWidget, and every widget had them. Compat
 // widgets join the Qt 3 part to a Qt 6 class through a template, which
 // cannot carry a meta-object of its own, so a label or a line edit has only
-// Qt 6's widget slots. A string connection to a Qt 3 widget slot that the
+// Qt 6's widget slots, and a wizard only Qt 6's dialog slots. A string
+// connection to a Qt 3 widget slot (or a dialog's showExtension) that the
 // widget's own meta-object lacks is made to the widget's WidgetSlots
 // instead, whose slots call the widget's Qt 3 functions (the virtual ones
 // virtually, so an override is reached).
@@ -77,6 +78,8 @@ class WidgetSlots : public QObject {
   void setGeometry(int x, int y, int w, int h);
   void setGeometry(const QRect& r);
   void adjustSize();
+  /// A dialog's (the relay offers it to dialogs only).
+  void showExtension(bool showIt);
 
  private:
   explicit WidgetSlots(::QWidget* w);
