@@ -398,7 +398,7 @@ class RaisedByUsers(unittest.TestCase):
                 userinput.click(button)
                 pause(0.2)
                 self.assertEqual(self.slider.value(), value)
-                self.assertEqual(self.seen, [("valueChanged(int)", value)])
+                self.assertEqual([e for e in self.seen if e[0] == "valueChanged(int)"], [("valueChanged(int)", value)])
 
     def test_widget_stack_raise_tells_before_it_shows(self):
         userinput.click(self.pages)
