@@ -36,8 +36,10 @@ class QDockWindow : public FrameBase<::QFrame> {
   Qt::Orientation orientation() const { return orientation_; }
   /// Lays the frame out along `o`; a change emits orientationChanged.
   void setOrientation(Qt::Orientation o);
-  /// Qt 3's values, spelt as Qt 3 spelt them in signal signatures.
+  /// Qt 3's values and plain widgets, spelt as Qt 3 spelt them in signal
+  /// and slot signatures.
   using Orientation = qt3::Orientation;
+  using QWidget = ::QWidget;
   Q_SLOT void setOrientation(Orientation o) { setOrientation(orientationToQt6(o)); }
 
   Place place() const { return place_; }
@@ -46,7 +48,7 @@ class QDockWindow : public FrameBase<::QFrame> {
   /// Qt 3's slots: tear the frame off its main window's docks, or dock it
   /// back where it was. The widget of undock(QWidget*) is not used: the
   /// frame stays its main window's.
-  Q_SLOT void undock(::QWidget* w);
+  Q_SLOT void undock(QWidget* w);
   Q_SLOT void undock() { undock(nullptr); }
   Q_SLOT void dock();
   QBoxLayout* boxLayout() const { return layout_; }
