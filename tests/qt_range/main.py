@@ -120,7 +120,7 @@ class Limits(unittest.TestCase):
         settle(10)
         sl.repaint()
         for action in (lambda: QRangeControl.setRange(sl, MIN, MAX), lambda: sl.setValue(MAX),
-                       lambda: QSlider.keyPressEvent(sl, key(Qt.Key_PageUp))):
+                       lambda: QSlider.keyPressEvent(sl, key(Qt.Key_Next))):  # adds a page
             action()
         self.assertEqual(sl.value(), MAX)
         sl.close()
@@ -433,7 +433,7 @@ class Qt3Keys(unittest.TestCase):
                 x = widgets[name]
                 x.setValue(50)
                 x.setFocus()
-                qthost_test.wait_until(lambda: app.processEvents() or x.hasFocus(), 5)
+                settle(10)
                 xdo("key", key_name)
                 if expected != 50:
                     qthost_test.wait_until(lambda: app.processEvents() or x.value() != 50, 5)
