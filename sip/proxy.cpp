@@ -246,8 +246,18 @@ bool connectBracketed(QObject* tx, const char* sig, QObject* rx, const char* mem
   return ok;
 }
 
+sipSlotHolderFunc slotHolder = nullptr;
+
+/// The object that holds `member` for `rxq` (rxq itself but for a slot the
+/// module keeps elsewhere).
+QObject* holderOf(QObject* rxq, const char* member) {
+  QObject* h = slotHolder && member[0] == '1' ? slotHolder(rxq, member) : nullptr;
+  return h ? h : rxq;
+}
+
 /// Python's connection of a Qt signal to a native member of `rxq`.
 PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
+  rxq = holderOf(rxq, member);
   bool ok = false;
   if (isDestroyed(tx, sig)) {
     const QMetaMethod m = nativeMember(rxq, member);
@@ -268,6 +278,7 @@ PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* 
 }
 
 PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
+  rxq = holderOf(rxq, member);
   if (isDestroyed(tx, sig)) {
     const QMetaMethod m = nativeMember(rxq, member);
     for (DestroyedRelay* r : DestroyedRelay::relays()) {
@@ -519,6 +530,8 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
 }
 
 QObject* sipCurrentSender() { return currentSender.data(); }
+
+void sipSetSlotHolder(sipSlotHolderFunc holder) { slotHolder = holder; }
 
 // --- connect, disconnect, emit ----------------------------------------------
 

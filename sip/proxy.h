@@ -116,6 +116,11 @@ QObject* sipCurrentSender();
 // QObject.connect, disconnect and emit; `receiver` is a callable when
 // `member` is null. New reference to a bool, or null.
 PyObject* sipConnectRx(PyObject* transmitter, const char* sig, PyObject* receiver, const char* member);
+// Where a native member ("1slot(...)") of `rx` lives when rx's own
+// meta-object lacks it: the module may keep some of its classes' slots on a
+// relay object. It returns rx when it knows no other holder.
+using sipSlotHolderFunc = QObject* (*)(QObject* rx, const char* member);
+void sipSetSlotHolder(sipSlotHolderFunc holder);
 PyObject* sipDisconnectRx(PyObject* transmitter, const char* sig, PyObject* receiver, const char* member);
 // 0, or -1 with an exception set.
 int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args);

@@ -22,7 +22,10 @@ void QDesktopWidget::followScreens() {
   QScreen* primary = QGuiApplication::primaryScreen();
   if (!primary) return;
   connect(primary, &QScreen::virtualGeometryChanged, this, &QDesktopWidget::followScreens, Qt::UniqueConnection);
-  ::QWidget::setGeometry(primary->virtualGeometry());
+  const QRect g = primary->virtualGeometry();
+  if (g == ::QWidget::geometry()) return;
+  ::QWidget::setGeometry(g);
+  emit resized(0);  // the one screen the desktop answers for
 }
 
 ::QWidget* QDesktopWidget::screen(int) { return this; }

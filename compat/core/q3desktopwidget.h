@@ -23,6 +23,10 @@ class QDesktopWidget : public WidgetBase<::QWidget> {
   /// an application or before its first use from that thread.
   static QDesktopWidget* instance();
 
+ signals:
+  /// The desktop (screen 0, the one it answers for) changed its size.
+  void resized(int screen);
+
  private:
   void followScreens();
 };

@@ -532,6 +532,21 @@ void QListBox::selectAll(bool select) {
   }
 }
 
+void QListBox::invertSelection() {
+  if (mode_ != Multi && mode_ != Extended) return;
+  bool change = false;
+  for (QListBoxItem* i : items_) {
+    if (i->selectable_) {
+      i->selected_ = !i->selected_;
+      change = true;
+    }
+  }
+  if (change) {
+    viewport()->update();
+    emit selectionChanged();
+  }
+}
+
 void QListBox::selectRange(QListBoxItem* from, QListBoxItem* to, bool select) {
   if (!from || !to) return;
   int a = from->index_, b = to->index_;

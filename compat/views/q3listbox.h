@@ -150,7 +150,7 @@ class QListBox : public QScrollView {
   void removeItem(int index);
   /// Takes the item out of its list box without deleting it.
   void takeItem(QListBoxItem* item);
-  void clear();
+  Q_SLOT void clear();
 
   QListBoxItem* item(int index) const;
   int index(const QListBoxItem* item) const;
@@ -184,7 +184,9 @@ class QListBox : public QScrollView {
   void setSelected(int index, bool select);
   Q_SLOT virtual void ensureCurrentVisible();
   Q_SLOT virtual void clearSelection();
-  virtual void selectAll(bool select);
+  Q_SLOT virtual void selectAll(bool select);
+  /// Flips every selectable item's selection (multi and extended modes).
+  Q_SLOT void invertSelection();
   /// Draws the item at (row, column) with the painter at its top left.
   virtual void paintCell(QPainter* p, int row, int column);
 

@@ -1,6 +1,8 @@
 // q3::QScrollView (see the header).
 #include "compat/views/q3scrollview.h"
 
+#include <QPointer>
+
 #include "compat/q3parents.h"
 
 #include <QApplication>
@@ -93,9 +95,12 @@ void QScrollView::resizeContents(int w, int h) {
 }
 
 void QScrollView::setContentsPos(int x, int y) {
-  // The bars clamp to their ranges; their value change scrolls.
+  // The bars clamp to their ranges; the contents move once, to both.
+  positioning_ = true;
   hbar_->setValue(x);
   vbar_->setValue(y);
+  positioning_ = false;
+  scrolled();
 }
 
 void QScrollView::drawContents(QPainter*, int, int, int, int) {}
@@ -202,6 +207,14 @@ void QScrollView::center(int x, int y) {
                  int(std::clamp<qint64>(qint64(y) - visibleHeight() / 2, 0, INT_MAX)));
 }
 
+void QScrollView::center(int x, int y, float xmargin, float ymargin) {
+  const auto margin = [](float fraction, int size) {
+    const double f = fraction > 0 ? std::min(double(fraction), 1.0) : 0.0;  // NaN is no margin
+    return int(f / 2.0 * size + 0.5);
+  };
+  ensureVisible(x, y, margin(xmargin, visibleWidth()), margin(ymargin, visibleHeight()));
+}
+
 QPoint QScrollView::contentsToViewport(const QPoint& p) const {
   return QPoint(cut(qint64(p.x()) - contentsX()), cut(qint64(p.y()) - contentsY()));
 }
@@ -257,10 +270,15 @@ void QScrollView::layoutChildren() {
 }
 
 void QScrollView::scrolled() {
+  if (positioning_) return;
   const QPoint now(contentsX(), contentsY());
   const QPoint d = lastOffset_ - now;
   lastOffset_ = now;
   if (d.isNull()) return;
+  // A slot may scroll again (the moves add up) or delete the view.
+  QPointer<QScrollView> self(this);
+  emit contentsMoving(now.x(), now.y());
+  if (!self) return;
   // Pixels and child widgets move; only the exposed strip is repainted.
   if (std::abs(d.x()) < viewport_->width() && std::abs(d.y()) < viewport_->height())
     viewport_->scroll(d.x(), d.y());

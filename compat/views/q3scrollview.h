@@ -107,6 +107,9 @@ class QScrollView : public FrameBase<::QFrame> {
   /// Scrolls the least that shows (x, y) with the given margins around it.
   Q_SLOT void ensureVisible(int x, int y, int xmargin = 50, int ymargin = 50);
   Q_SLOT void center(int x, int y);
+  /// Brings (x, y) into view with margins that are fractions (0 to 1) of the
+  /// visible width and height.
+  Q_SLOT void center(int x, int y, float xmargin, float ymargin);
   QPoint contentsToViewport(const QPoint& p) const;
   QPoint viewportToContents(const QPoint& p) const;
   /// The viewport's size if the scroll view were w x h.
@@ -135,6 +138,10 @@ class QScrollView : public FrameBase<::QFrame> {
   bool focusNextPrevChild(bool next) override;
   /// Hands the viewport's events to the viewport handlers.
   bool eventFilter(QObject* o, QEvent* e) override;
+
+ signals:
+  /// The contents move to (x, y) (the view has taken the new position).
+  void contentsMoving(int x, int y);
 
  protected:
   // The viewport handlers, reached from eventFilter (Qt 3 called them
@@ -175,6 +182,7 @@ class QScrollView : public FrameBase<::QFrame> {
   QPointer<::QWidget> corner_;
   QTimer autoScrollTimer_;
   QPoint lastOffset_;
+  bool positioning_ = false;  // setContentsPos is setting both bars
   int contentsW_ = 0;
   int contentsH_ = 0;
   int vMode_ = Auto;

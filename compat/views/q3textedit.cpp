@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextOption>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 
@@ -62,6 +63,8 @@ QTextEdit::QTextEdit(::QWidget* parent, const char* name)
     if (contentsStale() && (isVisible() || !doc_->pageSize().isNull())) relayout();
   });
   lastFont_ = font();
+  lastColor_ = color();
+  lastAlignment_ = alignmentFromQt6(int(cursor_.blockFormat().alignment()));
   // No page size: Qt 6 lays nothing out until relayout gives the width.
   // The layout exists all the same: the document tells of its changes
   // (contentsChange, and so textChanged) only to a document with one.
@@ -256,13 +259,51 @@ bool QTextEdit::notify() {
       if (!self) return false;
     }
   }
+  int para = 0, index = 0;
+  getCursorPosition(&para, &index);
+  if (para != lastPara_ || index != lastIndex_) {
+    lastPara_ = para;
+    lastIndex_ = index;
+    emit cursorPositionChanged(para, index);
+    if (!self) return false;
+  }
   const QFont f = font();
   if (f != lastFont_) {
     lastFont_ = f;
     emit currentFontChanged(f);
     if (!self) return false;
   }
-  return true;
+  const QColor c = color();
+  if (c != lastColor_) {
+    lastColor_ = c;
+    emit currentColorChanged(c);
+    if (!self) return false;
+  }
+  const int align = alignmentFromQt6(int(cursor_.blockFormat().alignment()));
+  if (align != lastAlignment_) {
+    lastAlignment_ = align;
+    emit currentAlignmentChanged(align);
+    if (!self) return false;
+  }
+  const int v = currentFormat().verticalAlignment();
+  const int valign = v == QTextCharFormat::AlignSuperScript ? AlignSuperScript
+                     : v == QTextCharFormat::AlignSubScript ? AlignSubScript
+                                                            : AlignNormal;
+  if (valign != lastVAlignment_) {
+    lastVAlignment_ = valign;
+    emit currentVerticalAlignmentChanged(VerticalAlignment(valign));
+    if (!self) return false;
+  }
+  return noteModified();
+}
+
+bool QTextEdit::noteModified() {
+  const bool modified = isModified();
+  if (modified == lastModified_) return true;
+  lastModified_ = modified;
+  QPointer<QTextEdit> self(this);
+  emit modificationChanged(modified);
+  return bool(self);
 }
 
 // --- text --------------------------------------------------------------------
@@ -601,7 +642,10 @@ void QTextEdit::setUndoDepth(int depth) {
   notify();
 }
 
-void QTextEdit::setModified(bool on) { doc_->setModified(on); }
+void QTextEdit::setModified(bool on) {
+  doc_->setModified(on);
+  noteModified();
+}
 bool QTextEdit::isModified() const { return doc_->isModified(); }
 void QTextEdit::setOverwriteMode(bool on) { overwrite_ = on; }
 
@@ -757,6 +801,98 @@ void QTextEdit::setFont(const QFont& font) {
   WidgetOps::setFont(font);
   doc_->setDefaultFont(font);
   notify();
+}
+
+void QTextEdit::setWrapColumnOrWidth(int value) {
+  wrapColumnOrWidth_ = std::max(value, 0);
+  relayoutLater();
+  viewport()->update();
+}
+
+void QTextEdit::setTabStopWidth(int pixels) {
+  QTextOption o = doc_->defaultTextOption();
+  o.setTabStopDistance(std::max(pixels, 0));
+  doc_->setDefaultTextOption(o);
+  relayoutLater();
+  viewport()->update();
+}
+
+namespace {
+constexpr int kMaxZoom = 1000;
+}
+
+int QTextEdit::pointSizeBy(qint64 range) const {
+  const int now = doc_->defaultFont().pointSize();
+  return int(std::clamp<qint64>(qint64(now > 0 ? now : 12) + range, 1, kMaxZoom));
+}
+
+void QTextEdit::zoomTo(int size) {
+  QFont f = doc_->defaultFont();
+  f.setPointSize(std::clamp(size, 1, kMaxZoom));
+  setFont(f);
+}
+
+void QTextEdit::removeSelectedText(int selNum) {
+  if (readOnly_) return;
+  QTextCursor* c = selNum == 0 ? &cursor_ : (extra_.contains(selNum) ? &extra_[selNum] : nullptr);
+  if (!c || !c->hasSelection()) return;
+  c->removeSelectedText();
+  if (notify()) ensureCursorVisible();
+}
+
+void QTextEdit::removeSelection(int selNum) {
+  if (selNum == 0) {
+    cursor_.clearSelection();
+  } else if (extra_.contains(selNum)) {
+    extra_[selNum].clearSelection();
+  } else {
+    return;
+  }
+  viewport()->update();
+  notify();
+}
+
+void QTextEdit::scrollToBottom() {
+  relayout();
+  setContentsPos(contentsX(), std::max(contentsHeight() - visibleHeight(), 0));
+}
+
+void QTextEdit::removeParagraph(int para) {
+  if (readOnly_) return;
+  const QTextBlock b = doc_->findBlockByNumber(para);
+  if (!b.isValid()) return;
+  QTextCursor c(b);
+  if (b.next().isValid()) {
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+  } else if (b.previous().isValid()) {
+    // The last paragraph takes the break before it along.
+    c.movePosition(QTextCursor::PreviousBlock);
+    c.movePosition(QTextCursor::EndOfBlock);
+    c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+  } else {
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  }
+  c.removeSelectedText();
+  if (notify()) ensureCursorVisible();
+}
+
+void QTextEdit::setParagraphBackgroundColor(int para, const QColor& bg) {
+  const QTextBlock b = doc_->findBlockByNumber(para);
+  if (!b.isValid()) return;
+  QTextBlockFormat f;
+  f.setBackground(bg);
+  QTextCursor(b).mergeBlockFormat(f);
+  viewport()->update();
+}
+
+void QTextEdit::clearParagraphBackground(int para) {
+  const QTextBlock b = doc_->findBlockByNumber(para);
+  if (!b.isValid()) return;
+  QTextCursor c(b);
+  QTextBlockFormat f = b.blockFormat();
+  f.clearBackground();
+  c.setBlockFormat(f);
+  viewport()->update();
 }
 
 QSize QTextEdit::sizeHint() const {

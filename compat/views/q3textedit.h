@@ -120,6 +120,23 @@ class QTextEdit : public QScrollView {
   /// Qt 3's one-argument form: the two-argument virtual with a null context.
   Q_SLOT void setText(const QString& text) { setText(text, QString()); }
 
+  // Qt 3's further slots. The zoom keeps the base font between 1 and 1000
+  // points.
+  Q_SLOT void setWrapColumnOrWidth(int value);
+  Q_SLOT void setTabStopWidth(int pixels);
+  Q_SLOT void zoomIn(int range = 1) { zoomTo(pointSizeBy(range)); }
+  Q_SLOT void zoomOut(int range = 1) { zoomTo(pointSizeBy(-qint64(range))); }
+  Q_SLOT void zoomTo(int size);
+  /// Lays the whole text out now.
+  Q_SLOT void sync() { relayout(); }
+  Q_SLOT void removeSelectedText(int selNum = 0);
+  Q_SLOT void removeSelection(int selNum = 0);
+  Q_SLOT void scrollToBottom();
+  Q_SLOT void removeParagraph(int para);
+  Q_SLOT void setParagraphBackgroundColor(int para, const QColor& bg);
+  Q_SLOT void clearParagraphBackground(int para);
+  int wrapColumnOrWidth() const { return wrapColumnOrWidth_; }
+
   QString text() const;
   QString text(int para) const;
   QString context() const { return doc_->context; }
@@ -186,6 +203,12 @@ class QTextEdit : public QScrollView {
   void undoAvailable(bool yes);
   void redoAvailable(bool yes);
   void currentFontChanged(const QFont& font);
+  void currentColorChanged(const QColor& color);
+  /// Qt 3 alignment flags of the cursor's paragraph.
+  void currentAlignmentChanged(int alignment);
+  void currentVerticalAlignmentChanged(VerticalAlignment alignment);
+  void cursorPositionChanged(int para, int index);
+  void modificationChanged(bool modified);
   void returnPressed();
 
  protected:
@@ -204,6 +227,9 @@ class QTextEdit : public QScrollView {
   /// Emits the signals of what the last operation changed; false when a
   /// slot deleted the editor.
   bool notify();
+  /// Emits modificationChanged when the document's flag changed; false when
+  /// a slot deleted the editor.
+  bool noteModified();
   /// The document position of (para, index), kept inside the document.
   int position(int para, int index) const;
   void paraIndex(int pos, int* para, int* index) const;
@@ -226,6 +252,8 @@ class QTextEdit : public QScrollView {
   void setSelectionClipboard();
   QTextCharFormat currentFormat() const;
   void mergeFormat(const QTextCharFormat& f);
+  /// The base font's point size moved by `range`, within the zoom's bounds.
+  int pointSizeBy(qint64 range) const;
 
   TextDocument* doc_;
   QTextCursor cursor_;
@@ -257,6 +285,12 @@ class QTextEdit : public QScrollView {
   bool lastUndo_ = false;
   bool lastRedo_ = false;
   QFont lastFont_;
+  QColor lastColor_;
+  int lastAlignment_ = 0;
+  int lastVAlignment_ = AlignNormal;
+  int lastPara_ = 0;
+  int lastIndex_ = 0;
+  bool lastModified_ = false;
 };
 
 }  // namespace q3

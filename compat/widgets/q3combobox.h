@@ -120,6 +120,10 @@ class QComboBox : public WidgetBase<::QWidget> {
   virtual void setEditText(const QString& text);
   void clear();
   void clearEdit();
+  /// Takes the editor's validator away (an editable box's; others have none).
+  void clearValidator() {
+    if (ed_) ed_->setValidator(nullptr);
+  }
 
  signals:
   void activated(int index);

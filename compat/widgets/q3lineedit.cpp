@@ -1,6 +1,7 @@
 #include "compat/widgets/q3lineedit.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
@@ -50,6 +51,13 @@ void QLineEdit::setEchoMode(int mode) {
 }
 
 void QLineEdit::setMaxLength(int length) { ::QLineEdit::setMaxLength(length); }
+
+void QLineEdit::setFrame(bool on) { FrameOps::setFrameStyle(on ? LineEditPanel | Sunken : NoFrame); }
+
+void QLineEdit::focusOutEvent(QFocusEvent* e) {
+  FrameBase<::QLineEdit>::focusOutEvent(e);
+  if (e && e->reason() != Qt::PopupFocusReason) emit lostFocus();
+}
 
 void QLineEdit::setText(const QString& text) { ::QLineEdit::setText(text); }
 void QLineEdit::paste() { ::QLineEdit::paste(); }

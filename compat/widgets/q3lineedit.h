@@ -8,7 +8,9 @@
 // Implementation: Qt 6 keeps the text, cursor, selection, echo mode and
 // validator; compat keeps Qt 3's alignment flags. Qt 6 draws no frame of its
 // own (setFrame(false)): Qt 6 paints the text, then the Qt 3 frame and
-// drawContents (empty by default) paint over it.
+// drawContents (empty by default) paint over it. lostFocus is emitted from
+// focusOutEvent, so a handler that skips the base emits nothing, as in Qt 3;
+// the line edit's own context menu taking the focus is not leaving it.
 // Life cycle: the menu createPopupMenu returns is deleted after it closes,
 // unless it was deleted already; validators are held by Qt 6 (QPointer).
 // Concurrency: GUI thread.
@@ -49,6 +51,9 @@ class QLineEdit : public FrameBase<::QLineEdit> {
   Q_SLOT virtual void setReadOnly(bool on);
   Q_SLOT virtual void setEchoMode(int mode);
   Q_SLOT virtual void setMaxLength(int length);
+  /// Qt 3's frame switch: the line-edit panel or no frame at all.
+  Q_SLOT virtual void setFrame(bool on);
+  bool frame() const { return frameStyle() != NoFrame; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -65,8 +70,12 @@ class QLineEdit : public FrameBase<::QLineEdit> {
   virtual void deselect();
   virtual void selectAll();
 
+ signals:
+  void lostFocus();
+
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 

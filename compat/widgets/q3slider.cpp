@@ -1,5 +1,6 @@
 #include "compat/widgets/q3slider.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 
 #include "compat/qt3constants.h"
@@ -72,6 +73,25 @@ void QSlider::userAction(int action) {
     case SliderMove: setValue(sliderPosition()); break;
     default: break;
   }
+  sync();
+}
+
+void QSlider::keyPressEvent(QKeyEvent* e) {
+  if (!e) return;
+  // A right-to-left horizontal slider has its minimum on the right.
+  const bool flipped = orientation() == qt3::Horizontal && isRightToLeft();
+  switch (e->key()) {
+    case Qt::Key_Left: flipped ? addLine() : subtractLine(); break;
+    case Qt::Key_Right: flipped ? subtractLine() : addLine(); break;
+    case Qt::Key_Up: subtractLine(); break;
+    case Qt::Key_Down: addLine(); break;
+    case Qt::Key_PageUp: subtractPage(); break;
+    case Qt::Key_PageDown: addPage(); break;
+    case Qt::Key_Home: setValue(minValue()); break;
+    case Qt::Key_End: setValue(maxValue()); break;
+    default: e->ignore(); return;
+  }
+  e->accept();
   sync();
 }
 

@@ -6,6 +6,9 @@
 // the range control, a drag and Home/End through the virtual setValue.
 // valueChanged is emitted from valueChange, so an override that skips it
 // emits nothing; sliderPressed, sliderMoved and sliderReleased are Qt 6's.
+// Keys are Qt 3's, the same in both orientations: Left and Up take a line
+// off, Right and Down add one, Prior (PageUp) takes a page off and Next
+// (PageDown) adds one, Home and End go to the ends through setValue.
 // Implementation: Qt 6 reports each action (actionTriggered) before it takes
 // the new value; compat runs the Qt 3 step and copies the range control back
 // to Qt 6 with Qt 6's signals blocked, so Qt 6's own value change that follows
@@ -61,14 +64,16 @@ class QSlider : public WidgetBase<::QSlider>, public QRangeControl {
 
  public slots:
   virtual void setValue(int value);
-  void addStep() { addLine(); }
-  void subtractStep() { subtractLine(); }
+  /// Qt 3's step slots move a page, not a line.
+  void addStep() { addPage(); }
+  void subtractStep() { subtractPage(); }
 
  signals:
   void valueChanged(int value);
 
  protected:
   void rangeControlChanged(Change) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void init(const char* name, int orientation);

@@ -192,8 +192,16 @@ int QSpinBox::valueFromText(const QString&) const {
   return ok ? v : value();
 }
 
+void QSpinBox::keyPressEvent(QKeyEvent* e) {
+  if (e && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
+    e->ignore();
+    return;
+  }
+  WidgetBase<::QSpinBox>::keyPressEvent(e);
+}
+
 void QSpinBox::stepBy(int steps) {
-  // Qt 6 steps by one (arrows, keys) or by a few (page keys, the wheel).
+  // Qt 6 steps by one (arrows, keys) or by a few (the wheel).
   for (int i = 0; i < steps; ++i) stepUp();
   for (int i = 0; i > steps; --i) stepDown();
 }

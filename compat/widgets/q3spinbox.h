@@ -79,6 +79,9 @@ class QSpinBox : public WidgetBase<::QSpinBox>, public QRangeControl {
   int valueFromText(const QString& text) const override;
   void stepBy(int steps) override;
   void rangeControlChanged(Change) override;
+  /// Qt 3's spin box steps only on the arrow keys: the page keys pass on
+  /// to the parent, unhandled.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void init(const char* name);

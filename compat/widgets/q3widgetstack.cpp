@@ -65,6 +65,16 @@ void QWidgetStack::raiseWidget(int id) { raiseWidget(widget(id)); }
 void QWidgetStack::raiseWidget(::QWidget* w) {
   if (!w || std::none_of(pages_.begin(), pages_.end(), [w](const Page& p) { return p.widget == w; })) return;
   if (top_ == w) return;
+  // Slots see the widget still on top as visibleWidget(); they may delete
+  // the stack or the widget.
+  QPointer<QWidgetStack> self(this);
+  QPointer<::QWidget> next(w);
+  const int i = id(w);
+  if (i != -1) emit aboutToShow(i);
+  if (!self || !next) return;
+  emit aboutToShow(w);
+  if (!self || !next || top_ == w) return;
+  if (std::none_of(pages_.begin(), pages_.end(), [w](const Page& p) { return p.widget == w; })) return;
   ::QWidget* old = top_;
   top_ = w;
   placeTop();

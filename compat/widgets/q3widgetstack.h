@@ -4,7 +4,8 @@
 // Overview: addWidget makes a widget a child of the stack, hidden, under an
 // id; raiseWidget shows one and hides the others. Nothing is visible until
 // the first raiseWidget, or until the stack is shown (it then raises the
-// first widget it was given), as in Qt 3.
+// first widget it was given), as in Qt 3. aboutToShow comes before the
+// widget is shown, while the old one is still visibleWidget().
 // Implementation: the visible widget fills the contents rectangle; ids are
 // Qt 3's: a given id >= 0 is taken as it is (a widget that had it gives it
 // up), -1 numbers from 0 upwards past every id used, any other negative id
@@ -44,6 +45,11 @@ class QWidgetStack : public FrameBase<::QFrame> {
   void show() override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+
+ signals:
+  /// Just before a widget is raised: its id (never for -1), then the widget.
+  void aboutToShow(int id);
+  void aboutToShow(QWidget* w);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

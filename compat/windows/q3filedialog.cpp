@@ -6,6 +6,8 @@ namespace q3 {
 QFileDialog::QFileDialog() : DialogBase<::QFileDialog>(static_cast<::QWidget*>(nullptr)) {
   setOption(::QFileDialog::DontUseNativeDialog);
   initDialog(nullptr, false, 0);
+  connect(this, &::QFileDialog::currentChanged, this, &QFileDialog::fileHighlighted);
+  connect(this, &::QFileDialog::directoryEntered, this, &QFileDialog::dirEntered);
 }
 
 }  // namespace q3

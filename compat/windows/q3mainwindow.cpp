@@ -2,6 +2,7 @@
 #include "compat/windows/q3mainwindow.h"
 
 #include "compat/widgets/q3tooltip.h"
+#include "compat/widgets/q3whatsthis.h"
 
 #include <QChildEvent>
 #include <QDockWidget>
@@ -10,6 +11,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <functional>
 
 #include "compat/windows/q3dockwindow.h"
 #include "compat/windows/q3menubar.h"
@@ -52,8 +54,19 @@ class Carrier : public ::QToolBar {
  public:
   Carrier(const QString& title, ::QWidget* parent) : ::QToolBar(title, parent) {}
   ~Carrier() override {
+    moved = nullptr;
     for (QAction* a : actions())
       if (auto* d = dynamic_cast<DockAction*>(a)) d->carrierDying = true;
+  }
+
+  /// Called when Qt 6 has moved or shown the bar (it may be in another area).
+  std::function<void()> moved;
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool done = ::QToolBar::event(e);
+    if (moved && (e->type() == QEvent::Move || e->type() == QEvent::Show)) moved();
+    return done;
   }
 };
 
@@ -199,12 +212,34 @@ void QMainWindow::addDockWindow(QDockWindow* dw, const QString& label, int dock,
 void QMainWindow::addDockWindow(QDockWindow* dw, int dock, bool newLine) {
   if (!dw || holdsWidget(dw, this)) return;
   Docked* d = find(dw);
+  const bool moved = d && d->dock != dock;
   if (!d) {
     docked_.push_back({dw, dock, 0});
     d = &docked_.back();
   }
   d->dock = dock;
   place(*d, newLine);
+  announceDock(dw, dock, moved);
+}
+
+void QMainWindow::announceDock(QDockWindow* dw, int dock, bool moved) {
+  // Slots may delete the frame or the window.
+  QPointer<QMainWindow> self = this;
+  QPointer<QDockWindow> f = dw;
+  dw->setPlace(dock == DockTornOff ? QDockWindow::OutsideDock : QDockWindow::InDock);
+  if (!moved || !self || !f) return;
+  emit dockWindowPositionChanged(dw);
+  if (!self || !f) return;
+  if (auto* tb = qobject_cast<q3::QToolBar*>(dw)) emit toolBarPositionChanged(tb);
+}
+
+void QMainWindow::noteDock(QDockWindow* dw) {
+  Docked* d = find(dw);
+  if (!d) return;
+  const int now = dockOf(dw);
+  if (now < 0 || now == d->dock) return;
+  d->dock = now;
+  announceDock(dw, now, true);
 }
 
 void QMainWindow::moveDockWindow(QDockWindow* dw, int dock) { addDockWindow(dw, dock, false); }
@@ -242,6 +277,9 @@ void QMainWindow::place(Docked& d, bool newLine) {
         if (f) f->setOrientation(o);
       });
       frame->setCarrier(bar);
+      bar->moved = [self = QPointer<QMainWindow>(this), f] {
+        if (self && f) self->noteDock(f);
+      };
       if (newLine) addToolBarBreak(areaOf(dock));
       addToolBar(areaOf(dock), bar);
       frame->setOrientation(bar->orientation());
@@ -251,6 +289,12 @@ void QMainWindow::place(Docked& d, bool newLine) {
       carrier->setObjectName(frame->objectName() + QStringLiteral("_carrier"));
       carrier->setWidget(frame);
       frame->setCarrier(carrier);
+      QPointer<QDockWindow> f = frame;
+      auto moved = [this, f] {
+        if (f) noteDock(f);
+      };
+      connect(carrier, &::QDockWidget::dockLocationChanged, this, moved);
+      connect(carrier, &::QDockWidget::topLevelChanged, this, moved);
       addDockWidget(static_cast<Qt::DockWidgetArea>(areaOf(dock)), carrier,
                     dock == DockLeft || dock == DockRight ? Qt::Vertical : Qt::Horizontal);
     }
@@ -321,8 +365,41 @@ void QMainWindow::setDockWindowsMovable(bool enable) {
   for (Docked& d : docked_) applyAllowedAreas(d);
 }
 
+void QMainWindow::setUsesBigPixmaps(bool enable) {
+  if (enable == bigPixmaps_) return;
+  bigPixmaps_ = enable;
+  emit pixmapSizeChanged(enable);
+}
+
+void QMainWindow::setUsesTextLabel(bool enable) {
+  if (enable == textLabels_) return;
+  textLabels_ = enable;
+  emit usesTextLabelChanged(enable);
+}
+
+void QMainWindow::setDockMenuEnabled(bool enable) { dockMenu_ = enable; }
+
+bool QMainWindow::appropriate(QDockWindow* dw) const {
+  const Docked* d = find(dw);
+  return !d || d->appropriate;
+}
+
+void QMainWindow::setAppropriate(QDockWindow* dw, bool appropriate) {
+  if (Docked* d = find(dw)) d->appropriate = appropriate;
+}
+
+void QMainWindow::whatsThis() { QWhatsThis::enterWhatsThisMode(); }
+
 ::QMenu* QMainWindow::createPopupMenu() {
+  if (!dockMenu_) return nullptr;
   ::QMenu* menu = ::QMainWindow::createPopupMenu();
+  if (menu) {
+    for (const Docked& d : docked_) {
+      if (d.appropriate || !d.frame) continue;
+      if (auto* bar = qobject_cast<::QToolBar*>(d.frame->carrier())) menu->removeAction(bar->toggleViewAction());
+      if (auto* dock = qobject_cast<::QDockWidget*>(d.frame->carrier())) menu->removeAction(dock->toggleViewAction());
+    }
+  }
   if (!isCustomizable()) return menu;
   if (!menu) menu = new ::QMenu(this);
   menu->addSeparator();

@@ -9,7 +9,9 @@
 // Qt 3 virtuals setCentralWidget, setDockEnabled, addDockWindow (the
 // labelled form), isCustomizable, setDockWindowsMovable and customize are
 // virtual here; the dock-area menu offers "Customize..." when
-// isCustomizable says so.
+// isCustomizable says so, and lists the dock windows that are appropriate
+// unless the dock menu is disabled. dockWindowPositionChanged follows each
+// change of dock, by moveDockWindow or by the user dragging or tearing off.
 // Implementation: each docked frame sits in a carrier, a Qt 6 tool bar (for
 // tool bars) or dock widget (for other dock windows), which Qt 6's own
 // docking moves; the carrier is deleted when its frame leaves it or dies.
@@ -32,6 +34,7 @@ class QStatusBar;
 namespace q3 {
 
 class QDockWindow;
+class QToolBar;
 class QToolTipGroup;
 
 class QMainWindow : public WidgetBase<::QMainWindow> {
@@ -81,6 +84,28 @@ class QMainWindow : public WidgetBase<::QMainWindow> {
   bool dockWindowsMovable() const { return movable_; }
   Q_SLOT void setToolBarsMovable(bool enable) { setDockWindowsMovable(enable); }
 
+  bool usesBigPixmaps() const { return bigPixmaps_; }
+  bool usesTextLabel() const { return textLabels_; }
+  bool isDockMenuEnabled() const { return dockMenu_; }
+  /// Whether the dock-area menu lists `dw` (true for one it does not manage).
+  bool appropriate(QDockWindow* dw) const;
+  /// Each announces a change with its signal, to the tool buttons and
+  /// others that follow the window's choice.
+  Q_SLOT virtual void setUsesBigPixmaps(bool enable);
+  Q_SLOT virtual void setUsesTextLabel(bool enable);
+  Q_SLOT virtual void setDockMenuEnabled(bool enable);
+  Q_SLOT virtual void setAppropriate(QDockWindow* dw, bool appropriate);
+  /// Enters What's This mode.
+  Q_SLOT void whatsThis();
+
+ signals:
+  void pixmapSizeChanged(bool bigPixmaps);
+  void usesTextLabelChanged(bool textLabels);
+  /// A dock window went to another dock (an area, torn off, minimised).
+  void dockWindowPositionChanged(QDockWindow* dw);
+  /// The same, for tool bars only.
+  void toolBarPositionChanged(QToolBar* toolBar);
+
  protected:
   ::QMenu* createPopupMenu() override;
   void childEvent(QChildEvent* e) override;
@@ -90,10 +115,15 @@ class QMainWindow : public WidgetBase<::QMainWindow> {
     QPointer<QDockWindow> frame;
     int dock;
     unsigned disabled;  // Dock values (bits) the frame may not go to
+    bool appropriate = true;
   };
   Docked* find(QDockWindow* dw);
   const Docked* find(QDockWindow* dw) const;
   void place(Docked& d, bool newLine);
+  /// Takes the dock `dw` is in now; a change emits the position signals.
+  void noteDock(QDockWindow* dw);
+  /// Tells the frame its place and, when it `moved`, the window's slots.
+  void announceDock(QDockWindow* dw, int dock, bool moved);
   void applyAllowedAreas(Docked& d);
 
   void showTipsIn(::QStatusBar* bar);
@@ -104,6 +134,9 @@ class QMainWindow : public WidgetBase<::QMainWindow> {
   QPointer<::QStatusBar> tipBar_;  // the bar tips_ shows its texts in
   unsigned disabled_ = 0;
   bool movable_ = true;
+  bool bigPixmaps_ = false;
+  bool textLabels_ = false;
+  bool dockMenu_ = true;
 };
 
 }  // namespace q3

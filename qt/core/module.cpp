@@ -6,8 +6,11 @@
 
 #include "qt/core/qevent.h"
 #include "qt/core/qobject.h"
+#include "sip/proxy.h"
 #include "sip/sip.h"
 #include "sipclasses.h"
+// After Python's headers: the Qt keyword macros would spoil them.
+#include "compat/q3widgetslots.h"
 
 #include <QChar>
 #include <QColor>
@@ -137,6 +140,8 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   if (!r) return nullptr;
   Py_DECREF(r);
   sipRegisterSubClassConvertor(sipClass_QEvent, sipQEventSubClassConvertor);
+  // Qt 3's widget slots that a compat widget's Qt 6 class lacks.
+  sipSetSlotHolder(&q3::WidgetSlots::holderFor);
   // Objects that may outlive the application (made while it lived) but that
   // Qt refuses to use without one.
   for (PyTypeObject* cls : {sipClass_QPixmap, sipClass_QPainter, sipClass_QFontMetrics, sipClass_QFontInfo,

@@ -1,12 +1,14 @@
 """QRangeControl, QSpinBox and QSlider run inside qthost: Qt 3's range
 rules, the range-control hooks reached from Qt's own calls, the spin box's
 Python text, and real keys, clicks and drags under Xvfb."""
+import os
 import unittest
 
 import qthost_test
 from qthost_test import error, stderr
 import qtgui
 from qtgui import settle
+import userinput
 from userinput import xdotool as xdo
 from qt import *
 
@@ -118,7 +120,7 @@ class Limits(unittest.TestCase):
         settle(10)
         sl.repaint()
         for action in (lambda: QRangeControl.setRange(sl, MIN, MAX), lambda: sl.setValue(MAX),
-                       lambda: QSlider.keyPressEvent(sl, key(Qt.Key_PageUp))):
+                       lambda: QSlider.keyPressEvent(sl, key(Qt.Key_Next))):  # adds a page
             action()
         self.assertEqual(sl.value(), MAX)
         sl.close()
@@ -388,8 +390,62 @@ class Input(unittest.TestCase):
         settle(10)
         xdo("key", "Right", "Page_Up", "End")
         self.wait(lambda: len(sl.calls) >= 3)
-        self.assertEqual(sl.calls, [("value", 51), ("value", 61), ("value", 100)])
+        # Prior (Page Up) takes a page off, on a horizontal slider too.
+        self.assertEqual(sl.calls, [("value", 51), ("value", 41), ("value", 100)])
         sl.close()
+
+
+class Qt3Keys(unittest.TestCase):
+    """Every key of the slider and the spin box, pressed for real in a window
+    that holds both slider orientations and a spin box."""
+
+    # (widget, key, value after it, from 50; line step 1 and page step 10 for
+    # the sliders, line step 5 for the spin box)
+    ROWS = [
+        ("horizontal", "Left", 49), ("horizontal", "Right", 51),
+        ("horizontal", "Up", 49), ("horizontal", "Down", 51),
+        ("horizontal", "Prior", 40), ("horizontal", "Next", 60),
+        ("horizontal", "Home", 0), ("horizontal", "End", 100),
+        ("vertical", "Up", 49), ("vertical", "Down", 51),
+        ("vertical", "Left", 49), ("vertical", "Right", 51),
+        ("vertical", "Prior", 40), ("vertical", "Next", 60),
+        ("vertical", "Home", 0), ("vertical", "End", 100),
+        ("spin box", "Up", 55), ("spin box", "Down", 45),
+        # Qt 3's spin box steps on the arrows only.
+        ("spin box", "Prior", 50), ("spin box", "Next", 50),
+    ]
+
+    def test_each_key_moves_as_in_qt3(self):
+        w = QWidget(None)
+        w.setCaption("qt_range keys")
+        box = QHBoxLayout(w)
+        widgets = {
+            "horizontal": QSlider(0, 100, 10, 50, Qt.Horizontal, w),
+            "vertical": QSlider(0, 100, 10, 50, Qt.Vertical, w),
+            "spin box": QSpinBox(0, 100, 5, w),
+        }
+        for x in widgets.values():
+            box.addWidget(x)
+        qtgui.shown(w, 360, 120)
+        userinput.activate(w)
+        for name, key_name, expected in self.ROWS:
+            with self.subTest(widget=name, key=key_name):
+                x = widgets[name]
+                x.setValue(50)
+                x.setFocus()
+                settle(10)
+                xdo("key", key_name)
+                if expected != 50:
+                    qthost_test.wait_until(lambda: app.processEvents() or x.value() != 50, 5)
+                settle(10)
+                self.assertEqual(x.value(), expected)
+        w.close()
+
+
+class WithoutWindowManager(unittest.TestCase):
+    def test_keys_without_a_window_manager(self):
+        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["Qt3Keys"])
+        self.assertEqual(r.returncode, 0, r.stderr)
 
 
 def main(argv):

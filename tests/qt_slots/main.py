@@ -5,141 +5,135 @@ arguments. A few connections are followed through (a reimplementation in
 Python reached, an Edit menu wired to a text edit's slots and driven with real
 keys, with and without a window manager)."""
 import os
+import re
 import subprocess
 import unittest
 
 import qthost_test
+import userinput
 from qtgui import pause, wait_for
 from qt import *
 
 app = QApplication(["qt_slots"])
 
-ITEM_SIGNALS_LB = [
-    "highlighted(int)", "highlighted(QListBoxItem*)", "highlighted(const QString&)",
-    "selected(int)", "selected(QListBoxItem*)", "selected(const QString&)",
-    "selectionChanged()", "selectionChanged(QListBoxItem*)", "currentChanged(QListBoxItem*)",
-    "clicked(QListBoxItem*)", "clicked(QListBoxItem*,const QPoint&)",
-    "pressed(QListBoxItem*)", "pressed(QListBoxItem*,const QPoint&)",
-    "doubleClicked(QListBoxItem*)", "returnPressed(QListBoxItem*)",
-    "rightButtonClicked(QListBoxItem*,const QPoint&)", "rightButtonPressed(QListBoxItem*,const QPoint&)",
-    "mouseButtonPressed(int,QListBoxItem*,const QPoint&)", "mouseButtonClicked(int,QListBoxItem*,const QPoint&)",
-    "contextMenuRequested(QListBoxItem*,const QPoint&)", "onItem(QListBoxItem*)", "onViewport()",
-]
-ITEM_SIGNALS_LV = [
-    "selectionChanged()", "selectionChanged(QListViewItem*)", "currentChanged(QListViewItem*)",
-    "clicked(QListViewItem*)", "clicked(QListViewItem*,const QPoint&,int)",
-    "pressed(QListViewItem*)", "pressed(QListViewItem*,const QPoint&,int)",
-    "doubleClicked(QListViewItem*)", "returnPressed(QListViewItem*)", "spacePressed(QListViewItem*)",
-    "rightButtonClicked(QListViewItem*,const QPoint&,int)", "rightButtonPressed(QListViewItem*,const QPoint&,int)",
-    "mouseButtonPressed(int,QListViewItem*,const QPoint&,int)",
-    "mouseButtonClicked(int,QListViewItem*,const QPoint&,int)",
-    "contextMenuRequested(QListViewItem*,const QPoint&,int)", "onItem(QListViewItem*)", "onViewport()",
-    "expanded(QListViewItem*)", "collapsed(QListViewItem*)",
-    "itemRenamed(QListViewItem*,int,const QString&)", "itemRenamed(QListViewItem*,int)",
-]
-WIDGET_SLOTS = [
-    "setEnabled(bool)", "setDisabled(bool)", "setCaption(const QString&)", "setMouseTracking(bool)",
-    "setFocus()", "clearFocus()", "setUpdatesEnabled(bool)", "update()", "repaint()", "show()", "hide()",
-    "showMinimized()", "showMaximized()", "showNormal()", "polish()", "close()", "raise()", "lower()",
-    "move(int,int)", "resize(int,int)", "adjustSize()",
-]
-BUTTON_SIGNALS = ["pressed()", "released()", "clicked()", "toggled(bool)", "stateChanged(int)"]
-TEXT_EDIT_SLOTS = [
-    "scrollToAnchor(const QString&)", "setLinkUnderline(bool)", "copy()", "append(const QString&)",
-    "setText(const QString&)", "selectAll()", "selectAll(bool)", "setReadOnly(bool)", "undo()", "redo()",
-    "cut()", "paste()", "clear()", "del()", "indent()", "setItalic(bool)", "setBold(bool)",
-    "setUnderline(bool)", "setFamily(const QString&)", "setPointSize(int)", "setFont(const QFont&)",
-    "setAlignment(int)", "setCursorPosition(int,int)", "setModified()", "setModified(bool)",
-    "resetFormat()", "setUndoDepth(int)", "ensureCursorVisible()", "setCurrentFont(const QFont&)",
-    "setOverwriteMode(bool)", "insert(const QString&)", "setUndoRedoEnabled(bool)",
-]
-TEXT_EDIT_SIGNALS = ["textChanged()", "selectionChanged()", "copyAvailable(bool)", "undoAvailable(bool)",
-                     "redoAvailable(bool)", "currentFontChanged(const QFont&)", "returnPressed()"]
-SCROLL_VIEW_SLOTS = ["resizeContents(int,int)", "scrollBy(int,int)", "setContentsPos(int,int)",
-                     "ensureVisible(int,int)", "center(int,int)", "updateScrollBars()", "setEnabled(bool)"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROW = re.compile(r"^(\w+)\s+(signal|slot)\s+(\w+\(.*?\))\s*(\w+)?\s*$")
 
-# (class, how to make one under the window `w`, its Qt 3 slots, its Qt 3 signals)
-CLASSES = [
-    ("QWidget", lambda w: QWidget(w), WIDGET_SLOTS, ["destroyed()"]),
-    ("QLabel", lambda w: QLabel(w), ["setText(const QString&)", "setNum(int)", "clear()"], []),
-    ("QButton", lambda w: QPushButton(w), ["animateClick()", "toggle()"], BUTTON_SIGNALS),
-    ("QPushButton", lambda w: QPushButton(w), ["setOn(bool)", "toggle()"], BUTTON_SIGNALS),
-    ("QCheckBox", lambda w: QCheckBox(w), ["setChecked(bool)"], BUTTON_SIGNALS),
-    ("QRadioButton", lambda w: QRadioButton(w), ["setChecked(bool)"], BUTTON_SIGNALS),
-    ("QToolButton", lambda w: QToolButton(w),
-     ["setOn(bool)", "toggle()", "setToggleButton(bool)", "setTextLabel(const QString&)"], BUTTON_SIGNALS),
-    ("QButtonGroup", lambda w: QButtonGroup(w), [], ["pressed(int)", "released(int)", "clicked(int)"]),
-    ("QLineEdit", lambda w: QLineEdit(w),
-     ["setText(const QString&)", "selectAll()", "deselect()", "clearValidator()", "insert(const QString&)",
-      "clear()", "undo()", "redo()", "setMaxLength(int)", "setReadOnly(bool)", "setSelection(int,int)",
-      "setCursorPosition(int)", "setAlignment(int)", "cut()", "copy()", "paste()", "setDragEnabled(bool)"],
-     ["textChanged(const QString&)", "returnPressed()", "selectionChanged()"]),
-    ("QSpinBox", lambda w: QSpinBox(w),
-     ["setValue(int)", "setPrefix(const QString&)", "setSuffix(const QString&)", "stepUp()", "stepDown()",
-      "setEnabled(bool)", "selectAll()"],
-     ["valueChanged(int)", "valueChanged(const QString&)"]),
-    ("QSlider", lambda w: QSlider(w), ["setValue(int)", "addStep()", "subtractStep()"],
-     ["valueChanged(int)", "sliderPressed()", "sliderMoved(int)", "sliderReleased()"]),
-    ("QProgressBar", lambda w: QProgressBar(w), ["reset()", "setTotalSteps(int)", "setProgress(int)"], []),
-    ("QComboBox", lambda w: QComboBox(w), ["clear()", "clearEdit()", "setEditText(const QString&)"],
-     ["activated(int)", "activated(const QString&)", "highlighted(int)", "highlighted(const QString&)",
-      "textChanged(const QString&)"]),
-    ("QAction", lambda w: QAction(w), ["setEnabled(bool)", "setOn(bool)", "toggle()"],
-     ["activated()", "toggled(bool)"]),
-    ("QActionGroup", lambda w: QActionGroup(w), [], ["selected(QAction*)"]),
-    ("QAccel", lambda w: QAccel(w), [], ["activated(int)"]),
-    ("QToolTipGroup", lambda w: QToolTipGroup(w), ["setEnabled(bool)"], ["showTip(const QString&)", "removeTip()"]),
-    ("QWidgetStack", lambda w: QWidgetStack(w), ["raiseWidget(int)", "raiseWidget(QWidget*)"], []),
-    ("QStatusBar", lambda w: QStatusBar(w), ["message(const QString&)", "clear()"], []),
-    ("QTabBar", lambda w: QTabBar(w), ["setCurrentTab(int)"], ["selected(int)"]),
-    ("QTabWidget", lambda w: QTabWidget(w), ["setCurrentPage(int)", "showPage(QWidget*)", "removePage(QWidget*)"],
-     ["currentChanged(QWidget*)"]),
-    ("QDialog", lambda w: QDialog(w), ["done(int)", "accept()", "reject()", "showExtension(bool)"], []),
-    ("QTabDialog", lambda w: QTabDialog(w), [],
-     ["aboutToShow()", "applyButtonPressed()", "cancelButtonPressed()", "defaultButtonPressed()",
-      "helpButtonPressed()", "currentChanged(QWidget*)"]),
-    ("QWizard", lambda w: QWizard(w), ["showPage(QWidget*)", "back()", "next()", "help()"],
-     ["helpClicked()", "selected(const QString&)"]),
-    ("QMainWindow", lambda w: QMainWindow(w), ["setDockWindowsMovable(bool)", "setToolBarsMovable(bool)", "customize()"], []),
-    ("QMenuBar", lambda w: QMenuBar(w), [], ["activated(int)", "highlighted(int)"]),
-    ("QPopupMenu", lambda w: QPopupMenu(w), [], ["activated(int)", "highlighted(int)", "aboutToShow()", "aboutToHide()"]),
-    ("QScrollView", lambda w: QScrollView(w), SCROLL_VIEW_SLOTS, []),
-    ("QListBox", lambda w: QListBox(w), ["clearSelection()", "ensureCurrentVisible()"] + SCROLL_VIEW_SLOTS,
-     ITEM_SIGNALS_LB),
-    ("QListView", lambda w: QListView(w),
-     ["clear()", "invertSelection()", "selectAll(bool)", "triggerUpdate()"] + SCROLL_VIEW_SLOTS, ITEM_SIGNALS_LV),
-    ("QHeader", lambda w: QHeader(w), ["setOffset(int)", "setUpdatesEnabled(bool)"],
-     ["clicked(int)", "pressed(int)", "released(int)", "sizeChange(int,int,int)", "indexChange(int,int,int)",
-      "sectionClicked(int)", "moved(int,int)", "sectionHandleDoubleClicked(int)"]),
-    ("QTextEdit", lambda w: QTextEdit(w), TEXT_EDIT_SLOTS + SCROLL_VIEW_SLOTS, TEXT_EDIT_SIGNALS),
-    ("QTextBrowser", lambda w: QTextBrowser(w),
-     ["setSource(const QString&)", "backward()", "forward()", "home()", "reload()"] + TEXT_EDIT_SLOTS,
-     TEXT_EDIT_SIGNALS + ["backwardAvailable(bool)", "forwardAvailable(bool)", "highlighted(const QString&)",
-                          "linkClicked(const QString&)", "sourceChanged(const QString&)"]),
-    ("QApplication", lambda w: app, ["quit()", "closeAllWindows()"],
-     ["lastWindowClosed()", "aboutToQuit()", "guiThreadAwake()"]),
-]
+
+def read_members():
+    """The rows of members.table: {class: [(kind, signature, note)]}."""
+    members = {}
+    with open(os.path.join(HERE, "members.table")) as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            m = ROW.match(line)
+            assert m, "bad row: " + line
+            members.setdefault(m.group(1), []).append((m.group(2), m.group(3), m.group(4)))
+    return members
+
+
+def read_bases():
+    """Each class's wrapped bases, from the binding's class table."""
+    bases = {}
+    with open(os.path.join(HERE, "..", "..", "qt", "classes.table")) as f:
+        for line in f:
+            parts = line.split()
+            if not parts or parts[0].startswith("#"):
+                continue
+            bases[parts[1]] = parts[3:] if len(parts) > 2 and parts[2] == ":" else []
+    return bases
+
+
+MEMBERS = read_members()
+BASES = read_bases()
+
+
+def rows_of(cls):
+    """The rows of `cls` and of every class it derives from."""
+    rows = list(MEMBERS.get(cls, []))
+    for base in BASES.get(cls, []):
+        rows += rows_of(base)
+    return rows
 
 
 def arguments(signature):
-    inner = signature[signature.index("(") + 1:-1]
+    inner = signature[signature.index("(") + 1:signature.rindex(")")]
     return tuple(a.strip() for a in inner.split(",")) if inner else ()
 
 
+# How to make one of each QObject class under the window `w` (a main window).
+MAKERS = {
+    "QObject": lambda w: QObject(w),
+    "QApplication": lambda w: app,
+    "QClipboard": lambda w: app.clipboard(),
+    "QDesktopWidget": lambda w: app.desktop(),
+    "QTimer": lambda w: QTimer(w),
+    "QAccel": lambda w: QAccel(w),
+    "QAction": lambda w: QAction(w),
+    "QActionGroup": lambda w: QActionGroup(w),
+    "QToolTipGroup": lambda w: QToolTipGroup(w),
+    "QVBoxLayout": lambda w: QVBoxLayout(QWidget(w)),
+    "QGridLayout": lambda w: QGridLayout(QWidget(w)),
+    "QWidget": lambda w: QWidget(w),
+    "QFrame": lambda w: QFrame(w),
+    "QHBox": lambda w: QHBox(w),
+    "QVBox": lambda w: QVBox(w),
+    "QGroupBox": lambda w: QGroupBox(w),
+    "QButtonGroup": lambda w: QButtonGroup(w),
+    "QPushButton": lambda w: QPushButton(w),
+    "QCheckBox": lambda w: QCheckBox(w),
+    "QRadioButton": lambda w: QRadioButton(w),
+    "QToolButton": lambda w: QToolButton(w),
+    "QLabel": lambda w: QLabel(w),
+    "QLineEdit": lambda w: QLineEdit(w),
+    "QSpinBox": lambda w: QSpinBox(w),
+    "QSlider": lambda w: QSlider(w),
+    "QProgressBar": lambda w: QProgressBar(w),
+    "QComboBox": lambda w: QComboBox(w),
+    "QSplitter": lambda w: QSplitter(w),
+    "QWidgetStack": lambda w: QWidgetStack(w),
+    "QStatusBar": lambda w: QStatusBar(w),
+    "QTabBar": lambda w: QTabBar(w),
+    "QTabWidget": lambda w: QTabWidget(w),
+    "QDialog": lambda w: QDialog(w),
+    "QTabDialog": lambda w: QTabDialog(w),
+    "QWizard": lambda w: QWizard(w),
+    "QFileDialog": lambda w: QFileDialog(),
+    "QMainWindow": lambda w: QMainWindow(w),
+    "QMenuBar": lambda w: QMenuBar(w),
+    "QPopupMenu": lambda w: QPopupMenu(w),
+    "QDockWindow": lambda w: QDockWindow(),
+    "QToolBar": lambda w: QToolBar(w),
+    "QScrollView": lambda w: QScrollView(w),
+    "QListBox": lambda w: QListBox(w),
+    "QListView": lambda w: QListView(w),
+    "QHeader": lambda w: QHeader(w),
+    "QTextEdit": lambda w: QTextEdit(w),
+    "QTextBrowser": lambda w: QTextBrowser(w),
+}
+
+
 class SlotsAndSignals(unittest.TestCase):
+    """Each row of the table connects, on an object of its class and of
+    each class derived from it, made inside a main window."""
+
     @classmethod
     def setUpClass(cls):
-        cls.w = QWidget()
-        w = cls.w
+        cls.w = w = QMainWindow()
         cls.sink = QLabel(w)  # every signal may reach a slot without arguments
-        header = QHeader(w)
-        # Qt signals that carry each argument list a slot above takes (a
-        # slot may take fewer arguments than the signal carries).
+        cls.probe = QObject(w)  # carries the Python signal of the last resort
+        text, dock = QTextEdit(w), QDockWindow()
+        cls.keep = [dock]
+        # Qt signals that carry each argument list a slot of the table takes
+        # (a slot may take fewer arguments than the signal carries).
         cls.sources = [
             (QPushButton(w), "clicked()"), (QPushButton(w), "toggled(bool)"),
-            (QSpinBox(w), "valueChanged(int)"), (header, "sizeChange(int,int,int)"),
-            (QLineEdit(w), "textChanged(const QString&)"), (QTabWidget(w), "currentChanged(QWidget*)"),
-            (QTextEdit(w), "currentFontChanged(const QFont&)"),
+            (QSpinBox(w), "valueChanged(int)"), (QScrollView(w), "contentsMoving(int,int)"),
+            (QHeader(w), "sizeChange(int,int,int)"), (QLineEdit(w), "textChanged(const QString&)"),
+            (QTabWidget(w), "currentChanged(QWidget*)"), (text, "currentFontChanged(const QFont&)"),
+            (text, "currentColorChanged(const QColor&)"), (dock, "orientationChanged(Orientation)"),
         ]
 
     def source_for(self, slot):
@@ -147,20 +141,44 @@ class SlotsAndSignals(unittest.TestCase):
         for sender, signal in self.sources:
             if arguments(signal)[:len(want)] == want:
                 return sender, signal
-        self.fail("no signal carries the arguments of " + slot)
+        return None
+
+    def check_slot(self, obj, slot):
+        source = self.source_for(slot)
+        if source:
+            sender, signal = source
+            self.assertTrue(QObject.connect(sender, "2" + signal, obj, "1" + slot))
+            self.assertTrue(QObject.disconnect(sender, "2" + signal, obj, "1" + slot))
+        else:
+            # No Qt signal carries these arguments: Qt 3 code reaches such a
+            # slot from a Python signal, which calls the method by its name.
+            self.assertTrue(QObject.connect(self.probe, "9probe", obj, "1" + slot))
+            QObject.disconnect(self.probe, "9probe", obj, "1" + slot)
+
+    def test_the_table_covers_every_qobject_class(self):
+        objects = [c for c in BASES if self.is_qobject(c)]
+        left = [c for c in objects if c not in MAKERS and c not in MEMBERS]
+        # Made elsewhere or only through static functions; none has rows.
+        self.assertEqual(sorted(left), sorted([
+            "QBoxLayout", "QColorDialog", "QDragObject", "QFontDialog", "QHBoxLayout", "QLayout",
+            "QMessageBox", "QStoredDrag", "QStyleSheet", "QTextDrag", "QTranslator", "QUriDrag",
+            "QValidator", "TrayIcon"]))
+
+    def is_qobject(self, cls):
+        return cls == "QObject" or any(self.is_qobject(b) for b in BASES.get(cls, []))
 
     def test_every_qt3_slot_and_signal_connects(self):
-        for name, make, slots, signals in CLASSES:
+        for name, make in MAKERS.items():
             obj = make(self.w)
-            for slot in slots:
-                with self.subTest(cls=name, slot=slot):
-                    sender, signal = self.source_for(slot)
-                    self.assertTrue(QObject.connect(sender, "2" + signal, obj, "1" + slot))
-                    self.assertTrue(QObject.disconnect(sender, "2" + signal, obj, "1" + slot))
-            for signal in signals:
-                with self.subTest(cls=name, signal=signal):
-                    self.assertTrue(QObject.connect(obj, "2" + signal, self.sink, "1clear()"))
-                    self.assertTrue(QObject.disconnect(obj, "2" + signal, self.sink, "1clear()"))
+            for kind, signature, note in rows_of(name):
+                with self.subTest(cls=name, member=kind + " " + signature):
+                    if note in ("absent", "unreachable"):
+                        self.skipTest(note)
+                    if kind == "slot":
+                        self.check_slot(obj, signature)
+                    else:
+                        self.assertTrue(QObject.connect(obj, "2" + signature, self.sink, "1clear()"))
+                        self.assertTrue(QObject.disconnect(obj, "2" + signature, self.sink, "1clear()"))
 
     def test_a_connection_runs_the_slot_and_reaches_a_reimplementation(self):
         class Editor(QTextEdit):
@@ -225,6 +243,10 @@ class EditMenu(unittest.TestCase):
                        stderr=subprocess.DEVNULL, timeout=10)
         pause(0.5)
 
+    @classmethod
+    def tearDownClass(cls):
+        cls.w.hide()  # out of the way of the next window's clicks
+
     def xdo(self, *args):
         subprocess.run(["xdotool", *args], check=True, timeout=20)
         pause(0.2)
@@ -254,9 +276,208 @@ class EditMenu(unittest.TestCase):
                 self.assertEqual(str(self.text.text()), after)
 
 
+class Counter:
+    """Counts a Qt signal natively (each emission steps a spin box), for
+    signals whose arguments no Python slot takes."""
+
+    def __init__(self, parent, sender, signal):
+        self.spin = QSpinBox(0, 1000, 1, parent)
+        self.spin.hide()
+        self.connected = QObject.connect(sender, "2" + signal, self.spin, "1stepUp()")
+
+    def reset(self):
+        self.spin.setValue(0)
+
+    def __int__(self):
+        return self.spin.value()
+
+
+class RaisedByUsers(unittest.TestCase):
+    """Signals and slots driven by real input in a main window: a line edit
+    beside a text edit, a list box with buttons wired to its slots, a slider
+    stepped by buttons, a widget stack raised from a spin box."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.w = w = QMainWindow()
+        w.setCaption("qt_slots input")
+        central = QWidget(w)
+        grid = QGridLayout(central)
+        cls.line = QLineEdit(central)
+        cls.text = QTextEdit(central)
+        cls.list = QListBox(central)
+        cls.list.setSelectionMode(QListBox.Multi)
+        for i in range(60):
+            cls.list.insertItem("item %d" % i)
+        cls.all = QCheckBox("All", central)
+        cls.invert, cls.clear = QPushButton("Invert", central), QPushButton("Clear", central)
+        cls.slider = QSlider(0, 100, 10, 0, Qt.Horizontal, central)
+        cls.step, cls.back = QPushButton("Step", central), QPushButton("Back", central)
+        cls.pages = QSpinBox(0, 2, 1, central)
+        cls.stack = QWidgetStack(central)
+        cls.page = [QLabel("page %d" % i, cls.stack) for i in range(3)]
+        for i, p in enumerate(cls.page):
+            cls.stack.addWidget(p, i)
+        for row, widgets in enumerate([(cls.line, cls.text), (cls.list, cls.all, cls.invert, cls.clear),
+                                       (cls.slider, cls.step, cls.back), (cls.pages, cls.stack)]):
+            for col, x in enumerate(widgets):
+                grid.addWidget(x, row, col)
+        wired = [
+            QObject.connect(cls.all, "2toggled(bool)", cls.list, "1selectAll(bool)"),
+            QObject.connect(cls.invert, "2clicked()", cls.list, "1invertSelection()"),
+            QObject.connect(cls.clear, "2clicked()", cls.list, "1clear()"),
+            QObject.connect(cls.step, "2clicked()", cls.slider, "1addStep()"),
+            QObject.connect(cls.back, "2clicked()", cls.slider, "1subtractStep()"),
+            QObject.connect(cls.pages, "2valueChanged(int)", cls.stack, "1raiseWidget(int)"),
+        ]
+        cls.seen = []
+        cls.slots = []  # connections hold Python slots weakly
+        for sender, signal in [(cls.line, "lostFocus()"), (cls.list, "selectionChanged()"),
+                               (cls.slider, "valueChanged(int)"), (cls.stack, "aboutToShow(int)"),
+                               (cls.stack, "aboutToShow(QWidget*)"), (cls.text, "modificationChanged(bool)"),
+                               (cls.text, "currentAlignmentChanged(int)"), (cls.list, "contentsMoving(int,int)")]:
+            slot = (lambda *a, name=signal: cls.seen.append((name,) + a))
+            cls.slots.append(slot)
+            if "(int,int)" not in signal:
+                wired.append(QObject.connect(sender, "2" + signal, slot))
+        cls.moves = Counter(central, cls.text, "cursorPositionChanged(int,int)")
+        cls.colours = Counter(central, cls.text, "currentColorChanged(const QColor&)")
+        cls.scrolls = Counter(central, cls.list, "contentsMoving(int,int)")
+        # What the two-int and colour signals carried, shown by slots that take them.
+        cls.where = QScrollView(central)
+        cls.where.hide()
+        wired.append(QObject.connect(cls.text, "2cursorPositionChanged(int,int)", cls.where, "1resizeContents(int,int)"))
+        cls.ink = QTextEdit(central)
+        cls.ink.hide()
+        wired.append(QObject.connect(cls.text, "2currentColorChanged(const QColor&)", cls.ink, "1setColor(const QColor&)"))
+        wired += [c.connected for c in (cls.moves, cls.colours, cls.scrolls)]
+        cls.wired = wired
+        w.setCentralWidget(central)
+        w.resize(700, 480)
+        app.setMainWidget(w)
+        w.show()
+        wait_for(lambda: w.isVisible(), 10)
+        userinput.activate(w)
+        pause(0.3)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.w.hide()  # out of the way of the next window's clicks
+
+    def setUp(self):
+        del self.seen[:]
+
+    def test_every_connection_is_made(self):
+        self.assertEqual(self.wired, [True] * len(self.wired))
+
+    def names(self):
+        return [e[0] for e in self.seen]
+
+    def test_leaving_a_line_edit_for_a_text_edit_emits_lost_focus_once(self):
+        userinput.click(self.line)
+        pause(0.2)
+        del self.seen[:]
+        userinput.click(self.text)
+        pause(0.2)
+        self.assertEqual(self.names().count("lostFocus()"), 1)
+
+    def test_list_box_slots_from_buttons(self):
+        box = self.list
+        rows = [
+            # (what the user clicks, items selected after, selectionChanged() seen)
+            ("All", 60, 1),
+            ("Invert", 0, 1),
+            ("Invert", 60, 1),
+        ]
+        for button, selected, changes in rows:
+            with self.subTest(button=button, selected=selected):
+                del self.seen[:]
+                userinput.click({"All": self.all, "Invert": self.invert}[button])
+                pause(0.2)
+                self.assertEqual(sum(box.isSelected(i) for i in range(box.count())), selected)
+                self.assertEqual(self.names().count("selectionChanged()"), changes)
+        userinput.click(self.clear)
+        pause(0.2)
+        self.assertEqual(box.count(), 0)
+
+    def test_slider_steps_a_page_from_buttons(self):
+        self.slider.setValue(0)
+        del self.seen[:]
+        for button, value in ((self.step, 10), (self.step, 20), (self.back, 10)):
+            with self.subTest(value=value):
+                del self.seen[:]
+                userinput.click(button)
+                pause(0.2)
+                self.assertEqual(self.slider.value(), value)
+                self.assertEqual([e for e in self.seen if e[0] == "valueChanged(int)"], [("valueChanged(int)", value)])
+
+    def test_widget_stack_raise_tells_before_it_shows(self):
+        userinput.click(self.pages)
+        for key, page in (("Up", 1), ("Up", 2), ("Down", 1)):
+            with self.subTest(key=key, page=page):
+                del self.seen[:]
+                userinput.keys(key)
+                pause(0.2)
+                shows = [e for e in self.seen if e[0].startswith("aboutToShow")]
+                self.assertEqual(len(shows), 2, self.seen)
+                self.assertEqual(shows[0], ("aboutToShow(int)", page))
+                self.assertIs(shows[1][1], self.page[page])
+                self.assertIs(self.stack.visibleWidget(), self.page[page])
+
+    def test_text_edit_cursor_moves(self):
+        t = self.text
+        t.setText('<p align="center"><font color="#ff0000">red</font></p><p>plain</p>')
+        t.setModified(False)
+        userinput.click(t, 8, 8)
+        userinput.keys("ctrl+Home")
+        pause(0.2)
+        rows = [
+            # (key, cursor (para, index) after, cursor moves, colour changes, alignment changes)
+            ("Right", (0, 1), 1, 0, 0),
+            ("End", (0, 3), 1, 0, 0),
+            ("Right", (1, 0), 1, 1, 1),  # out of the red, centred paragraph
+            ("End", (1, 5), 1, 0, 0),
+        ]
+        for key, where, moves, colours, aligns in rows:
+            with self.subTest(key=key):
+                del self.seen[:]
+                self.moves.reset()
+                self.colours.reset()
+                userinput.keys(key)
+                pause(0.2)
+                self.assertEqual((int(self.moves), int(self.colours)), (moves, colours))
+                self.assertEqual((self.where.contentsWidth(), self.where.contentsHeight()), where)
+                self.assertEqual(self.names().count("currentAlignmentChanged(int)"), aligns)
+        rgb = lambda c: (c.red(), c.green(), c.blue())
+        self.assertEqual(rgb(self.ink.color()), rgb(t.color()))  # the colour the signal carried
+        del self.seen[:]
+        userinput.keys("x", "y")
+        pause(0.2)
+        self.assertEqual([e for e in self.seen if e[0] == "modificationChanged(bool)"],
+                         [("modificationChanged(bool)", 1)])
+
+    def test_scrolling_a_list_box_tells_once_per_move(self):
+        box = self.list
+        if box.count() == 0:
+            for i in range(60):
+                box.insertItem("item %d" % i)
+        box.setCurrentItem(0)
+        box.setContentsPos(0, 0)
+        userinput.click(box, 20, 10)
+        self.scrolls.reset()
+        userinput.keys("End")
+        pause(0.2)
+        self.assertEqual(int(self.scrolls), 1)
+        self.assertGreater(box.contentsY(), 0)
+
+
 class WithoutWindowManager(unittest.TestCase):
     def test_the_edit_menu_without_a_window_manager(self):
         r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["EditMenu"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_user_raised_signals_without_a_window_manager(self):
+        r = qthost_test.run_without_window_manager(HERE, ["RaisedByUsers"])
         self.assertEqual(r.returncode, 0, r.stderr)
 
 
