@@ -11,9 +11,10 @@
 // so finding a class's tables costs no scan; each table is sorted by name and
 // searched by bisection.
 //
-// Life cycle: a bound method holds the wrapper it is bound to, not the
-// instance; the unbound method found through a class is made once per method
-// and kept.
+// Life cycle: a cached bound method holds the wrapper it is bound to, not
+// the instance; the one a first look-up returns holds the instance too, for
+// as long as it lives. The unbound method found through a class is made once
+// per method and kept.
 //
 // Concurrency: runs with the interpreter lock held.
 #include "sip/sip.h"
@@ -123,6 +124,26 @@ call:
   return res;
 }
 
+// The method bound to `w`, cached in the instance dict under `name`. The
+// cached one holds only the wrapper (a cycle through the dict otherwise);
+// the one handed back from this first look-up also holds the instance (in
+// the builtin's module slot), so `Dialog().exec_loop()` keeps its instance,
+// and with it the Python methods Qt calls, until the call returns. An
+// instance that no one else holds is about to go with its dict: nothing is
+// cached for it.
+[[gnu::noinline]] PyObject* bindMethod(PyMethodDef* def, sipThisType* w, PyObject* inst, PyObject* dict,
+                                       PyObject* name) {
+  auto* self = reinterpret_cast<PyObject*>(w);
+  if (Py_REFCNT(inst) > 1) {
+    PyObject* cached = PyCFunction_NewEx(def, self, nullptr);
+    if (!cached) return nullptr;
+    int rc = PyDict_SetItem(dict, name, cached);
+    Py_DECREF(cached);
+    if (rc < 0) return nullptr;
+  }
+  return PyCFunction_NewEx(def, self, inst);
+}
+
 }  // namespace
 
 namespace sipRuntime {
@@ -141,9 +162,7 @@ PyObject* instanceGetattro(PyObject* obj, PyObject* name) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_AttributeError, "sipThis");
     return nullptr;
   }
-  PyObject* bound = PyCFunction_NewEx(f.method, reinterpret_cast<PyObject*>(w), nullptr);
-  if (bound && PyDict_SetItem(dict, name, bound) < 0) Py_CLEAR(bound);
-  return bound;
+  return bindMethod(f.method, w, obj, dict, name);
 }
 
 PyObject* typeGetattro(PyObject* obj, PyObject* name) {

@@ -1,6 +1,11 @@
 // Services for the wrapped methods: text results, the Python error for a C++
-// exception a native call threw, and the program's hooks around event loops.
+// exception a native call threw, the program's hooks around event loops, and
+// the thread that objects Python makes live on.
 #include "sip/sip.h"
+#include "sip/guithread.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <cstring>
 #include <exception>
@@ -52,4 +57,15 @@ void sipCallHook(const char* name) {
       sipReportCallbackError();  // a hook is called for its effect only
     return;
   }
+}
+
+bool sipOnGuiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return !app || app->thread() == QThread::currentThread();
+}
+
+void sipToGuiThread(QObject* obj) {
+  QCoreApplication* app = QCoreApplication::instance();
+  // An object with a parent goes where its parent goes.
+  if (app && obj && !obj->parent() && obj->thread() != app->thread()) obj->moveToThread(app->thread());
 }

@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
 using namespace sipRuntime;
 
@@ -42,6 +43,12 @@ void releaseNative(sipThisType* w, void* ptr) {
     // (its own signal or event handler), so it goes once control returns
     // to the event loop, or to the program's own code.
     sipDeleteWhenSafe(w->guard->data());
+    return;
+  }
+  // Released by a worker thread, an object that lives on the application's
+  // thread goes there, where its events and timers are.
+  if (w->guard && !w->guard->isNull() && w->guard->data()->thread() != QThread::currentThread()) {
+    w->guard->data()->deleteLater();
     return;
   }
   int flags = w->flags;

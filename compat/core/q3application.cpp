@@ -362,6 +362,10 @@ void QApplication::releaseHeld(const QObject* key) {
 
 int QApplication::enter_loop() {
   QEventLoop loop;
+  return enter_loop(loop);
+}
+
+int QApplication::enter_loop(QEventLoop& loop) {
   loops_.push_back(&loop);
   const int code = loop.exec();
   loops_.pop_back();

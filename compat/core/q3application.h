@@ -83,6 +83,10 @@ class QApplication : public ObjectBase<::QApplication> {
 
   /// Runs a nested event loop until exit_loop; the loop's exit code.
   int enter_loop();
+  /// Runs `loop` as enter_loop runs its own: exit_loop ends it while it is
+  /// the innermost (a modal dialog's loop, as in Qt 3).
+  int enter_loop(QEventLoop& loop);
+  /// Ends the innermost loop that enter_loop runs.
   void exit_loop();
   int loopLevel() const { return int(loops_.size()); }
 

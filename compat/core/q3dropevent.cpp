@@ -10,7 +10,7 @@ constexpr Qt::DropActions kAllActions = Qt::CopyAction | Qt::MoveAction | Qt::Li
 }  // namespace
 
 DropEvent::DropEvent(const QPoint& pos, QEvent::Type type)
-    : ::QDragEnterEvent(pos, kAllActions, nullptr, {}, {}), held_(new QMimeData) {
+    : ::QDragEnterEvent(pos, kAllActions, nullptr, {}, {}), held_(new QMimeData), point_(pos) {
   t = type;
   m_defaultAction = m_dropAction = Qt::CopyAction;
   view_.reset(newMimeData());
@@ -22,6 +22,7 @@ DropEvent::DropEvent(const ::QDropEvent& o)
       held_(new QMimeData) {
   t = o.type();
   m_pos = o.position();
+  point_ = m_pos.toPoint();
   m_defaultAction = o.proposedAction();
   m_dropAction = o.dropAction();
   setAccepted(o.isAccepted());
@@ -32,6 +33,7 @@ DropEvent::DropEvent(const ::QDropEvent& o)
   if (auto* d = dynamic_cast<const DropEvent*>(&o)) {
     from = d->held_.get();
     actionAccepted_ = d->actionAccepted_;
+    point_ = d->point_;
   } else {
     from = o.mimeData();
     actionAccepted_ = o.isAccepted() && o.dropAction() == o.proposedAction();

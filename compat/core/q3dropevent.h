@@ -42,7 +42,13 @@ class DropEvent : public ::QDragEnterEvent, public QMimeSource {
   QByteArray format(int i = 0) const override;
   QByteArray encodedData(const char* mimeType) const override;
 
-  void setPoint(const QPoint& pos) { m_pos = QPointF(pos); }
+  /// Qt 3's point, kept whole beside Qt 6's floating-point position: a
+  /// reference to it sees every later setPoint.
+  QPoint& point() { return point_; }
+  void setPoint(const QPoint& pos) {
+    point_ = pos;
+    m_pos = QPointF(pos);
+  }
   /// Qt 3 kept whether the action was accepted apart from the action.
   bool isActionAccepted() const { return actionAccepted_; }
   void setActionAccepted(bool accepted) { actionAccepted_ = accepted; }
@@ -51,6 +57,7 @@ class DropEvent : public ::QDragEnterEvent, public QMimeSource {
   std::unique_ptr<QMimeData> held_;  // the data the event carries
   std::unique_ptr<QMimeData> view_;  // what Qt 6 reads: this event's answers
   bool actionAccepted_ = false;
+  QPoint point_;
 };
 
 /// A drop event as a MIME source: a DropEvent itself, else the source of its

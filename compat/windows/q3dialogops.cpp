@@ -1,6 +1,7 @@
 // The Qt 3 part of every compat dialog (see the header).
 #include "compat/windows/q3dialogops.h"
 
+#include "compat/core/q3application.h"
 #include "compat/qt3constants.h"
 
 #include <algorithm>
@@ -8,6 +9,52 @@
 namespace q3 {
 
 DialogOps* dialogOps(::QWidget* w) { return dynamic_cast<DialogOps*>(w); }
+
+// A dialog that goes while its loop runs ends it; the loop lives in exec().
+DialogOps::~DialogOps() {
+  if (modalLoop_) modalLoop_->exit(0);
+}
+
+int DialogOps::execModal() {
+  ::QDialog* d = self_;
+  if (modalLoop_) {
+    qWarning("QDialog::exec: Recursive call detected");
+    return -1;
+  }
+  // Deleted on close only once exec() is done with it.
+  const bool deleteOnClose = d->testAttribute(Qt::WA_DeleteOnClose);
+  d->setAttribute(Qt::WA_DeleteOnClose, false);
+  const bool wasShowModal = d->testAttribute(Qt::WA_ShowModal);
+  d->setAttribute(Qt::WA_ShowModal, true);
+  d->setResult(0);
+  d->show();
+  QPointer<::QDialog> guard(d);
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  if (applicationObject)
+    applicationObject->enter_loop(loop);
+  else
+    loop.exec(QEventLoop::DialogExec);
+  if (!guard) return ::QDialog::Rejected;
+  modalLoop_ = nullptr;
+  // A dialog still up (its loop left through exit_loop) stays modal until it
+  // is hidden: Qt forgets a modal window whose modality changes while shown.
+  if (d->isVisible())
+    showModalAfterHide_ = wasShowModal;
+  else
+    d->setAttribute(Qt::WA_ShowModal, wasShowModal);
+  const int result = d->result();
+  if (deleteOnClose) delete d;
+  return result;
+}
+
+void DialogOps::hidden() {
+  if (modalLoop_) modalLoop_->exit(0);
+  if (showModalAfterHide_ >= 0) {
+    self_->setAttribute(Qt::WA_ShowModal, showModalAfterHide_ != 0);
+    showModalAfterHide_ = -1;
+  }
+}
 
 void applyDialogFlags(::QDialog* d, const char* name, bool modal, unsigned flags) {
   // Qt 3 made every dialog a dialog window, whatever else the flags asked.

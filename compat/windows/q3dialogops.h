@@ -5,12 +5,16 @@
 // showExtension(). `DialogOps` holds it; `DialogBase<B>` joins it to a Qt 6
 // dialog class B (QDialog, QMessageBox, QFileDialog), whose done(), accept()
 // and reject() are Qt 6's virtual slots, so Escape, the default button and
-// string connections reach overrides as in Qt 3.
+// string connections reach overrides as in Qt 3. A plain dialog's modal
+// loop is one of the application's nested loops, as in Qt 3: hiding the
+// dialog ends it, and so does the application's exit_loop.
 //
 // Implementation: the extension is a hidden child held through QPointer.
 // Showing it remembers the dialog's size and size limits, grows the dialog
 // by the extension's size hint and fixes that size (a dialog with its
-// extension out is not resizable); hiding it restores them.
+// extension out is not resizable); hiding it restores them. exec() runs its
+// own QEventLoop through the application's enter_loop (Qt 6's exec keeps
+// its loop to itself) and setVisible(false) ends it.
 //
 // Life cycle: part of the dialog; the dialog owns its extension (a new
 // extension deletes the old one, and the dialog's children go with it).
@@ -18,6 +22,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 
 #include <type_traits>
@@ -30,7 +35,7 @@ namespace q3 {
 class DialogOps {
  public:
   explicit DialogOps(::QDialog* self) : self_(self) {}
-  virtual ~DialogOps() = default;
+  virtual ~DialogOps();
   DialogOps(const DialogOps&) = delete;
   DialogOps& operator=(const DialogOps&) = delete;
 
@@ -45,8 +50,16 @@ class DialogOps {
   /// A Qt 6 dialog's size hint, widened for an extension that is out.
   QSize withExtension(QSize hint, bool minimum) const;
 
+ protected:
+  /// Qt 6's exec() with the loop run through the application's enter_loop.
+  int execModal();
+  /// Once the dialog is hidden: ends the modal loop, if one runs.
+  void hidden();
+
  private:
   ::QDialog* const self_;
+  QEventLoop* modalLoop_ = nullptr;
+  int showModalAfterHide_ = -1;  // the modality to restore once hidden, or -1
   QPointer<::QWidget> extension_;
   int orientation_ = 0;
   bool extensionShown_ = false;
@@ -66,6 +79,17 @@ class DialogBase : public WidgetBase<B>, public DialogOps {
 
   QSize sizeHint() const override { return withExtension(B::sizeHint(), false); }
   QSize minimumSizeHint() const override { return withExtension(B::minimumSizeHint(), true); }
+
+  int exec() override {
+    if constexpr (std::is_same_v<B, ::QDialog>)
+      return execModal();
+    else
+      return B::exec();
+  }
+  void setVisible(bool visible) override {
+    WidgetBase<B>::setVisible(visible);
+    if (!visible && !B::isVisible()) hidden();
+  }
 
  protected:
   /// Qt 3's dialog flags: always a dialog window, application-modal when `modal`.

@@ -304,7 +304,17 @@ struct DropBase : QDropEvent {
 
 }  // namespace
 
-void setDropPoint(QDropEvent* e, const QPoint& pos) { e->*DropBase::pos = QPointF(pos); }
+void setDropPoint(QDropEvent* e, const QPoint& pos) {
+  if (auto* d = dynamic_cast<q3::DropEvent*>(e))
+    d->setPoint(pos);
+  else
+    e->*DropBase::pos = QPointF(pos);
+}
+
+QPoint* dropPoint(QDropEvent* e) {
+  auto* d = dynamic_cast<q3::DropEvent*>(e);
+  return d ? &d->point() : nullptr;
+}
 
 bool isActionAccepted(const QDropEvent* e) {
   if (auto* d = dynamic_cast<const q3::DropEvent*>(e)) return d->isActionAccepted();
@@ -457,4 +467,12 @@ PyObject* sipQtcWrapEvent(QEvent* e) {
   PyTypeObject* cls = sipQEventSubClassConvertor(e);
   if (cls == sipClass_QFocusEvent) qtc::noteFocusReason(static_cast<QFocusEvent*>(e)->reason());
   return sipMapCppToSelfTemp(e, cls);
+}
+
+PyObject* sipQDropEvent_pos(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  QDropEvent* e = nullptr;
+  if (!sipParseSelf(&rec, self, args, nargs, sipClass_QDropEvent, &e)) return sipNoMethod(&rec, "QDropEvent", "pos");
+  if (QPoint* own = qtc::dropPoint(e)) return sipWrapMember(own, sipClass_QPoint, self, args);
+  return sipWrapNew(new QPoint(e->position().toPoint()), sipClass_QPoint);
 }

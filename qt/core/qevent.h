@@ -47,6 +47,9 @@ bool sipQtcEventReachesPython(const QEvent* e);
 /// not owned by Python: the existing one for an event Python made, otherwise
 /// one detached when the current sipTempScope ends. None for null.
 PyObject* sipQtcWrapEvent(QEvent* e);
+/// QDropEvent.pos(): the point of an event Python made wrapped in place,
+/// a copy of the position of Qt's own.
+PyObject* sipQDropEvent_pos(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 
 namespace qtc {
 
@@ -130,6 +133,9 @@ void acceptContext(QContextMenuEvent* e, bool accept);
 /// application, ValueError for a type that is no drop event's.
 QEvent::Type dropType(long type);
 void setDropPoint(QDropEvent* e, const QPoint& pos);
+/// The point of a drop event Python made (its own, see q3::DropEvent), or
+/// null for Qt's own events, whose position is a copy.
+QPoint* dropPoint(QDropEvent* e);
 bool isActionAccepted(const QDropEvent* e);
 void acceptAction(QDropEvent* e, bool accept);
 /// QDropEvent's own answers as a MIME source; provides asks format

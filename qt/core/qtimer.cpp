@@ -101,16 +101,19 @@ void arm(int ms, Shot* shot) {
 
 namespace qtc {
 
-void singleShot(int ms, QObject* receiver, const char* member) {
+void singleShot(int ms, PyObject* rx, const char* member) {
+  sipThisType* w = sipGetWrapper(rx);
+  auto* receiver = w ? static_cast<QObject*>(sipGetCppPtr(w, sipObjectClass())) : nullptr;
+  if (!receiver) {
+    PyErr_Clear();
+    throw sipError{PyExc_RuntimeError, "Underlying C/C++ object has been deleted"};
+  }
   if (member[0] != '9') {
     QTimer::singleShot(ms, receiver, member);
     return;
   }
-  PyObject* rx = sipMapCppToSelf(receiver, sipObjectClass());
-  if (!rx) throw sipError{PyExc_RuntimeError, "the receiver has no Python object"};
   auto* shot = new SignalShot;
   const bool ok = shot->set(rx, member);
-  Py_DECREF(rx);
   if (!ok) {
     PyErr_Clear();
     delete shot;

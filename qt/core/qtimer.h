@@ -16,8 +16,9 @@ inline int startTimer(QTimer* t, int ms, bool once) {
 
 /// A single shot to a receiver's Qt slot or signal, `member` as SLOT() makes
 /// it, or to its Python signal ("9..."), which is emitted without arguments.
-/// Called with the lock held.
-void singleShot(int ms, QObject* receiver, const char* member);
+/// The receiver is a QObject instance, as for a connection. Called with the
+/// lock held.
+void singleShot(int ms, PyObject* receiver, const char* member);
 /// A single shot to a Python callable, which is kept until the shot has fired
 /// (a lambda nobody else holds would otherwise be gone before it).
 void singleShot(int ms, PyObject* callable);

@@ -287,8 +287,8 @@ class NullStrings(unittest.TestCase):
 class AbstractFunctions(unittest.TestCase):
     """A function Qt declares pure reports, whenever it is called without a
     Python method, NameError naming the class that leaves it abstract: on an
-    object whose Python instance has already gone (a temporary whose bound
-    method is called) and on an instance of a Python subclass alike."""
+    object whose Python instance has already gone (its method taken from the
+    instance's cache is called) and on an instance of a Python subclass alike."""
 
     # Functions whose method of the same name runs the class's own code: Qt
     # reaches them from the call given, on an object with a parent widget.
@@ -325,8 +325,11 @@ class AbstractFunctions(unittest.TestCase):
 
     @staticmethod
     def bound(make, fn):
-        # The object goes with this frame: only the bound method keeps its wrapper.
-        return getattr(make(), fn)
+        # The instance goes with this frame: the cached method it leaves
+        # behind keeps only its wrapper.
+        obj = make()
+        getattr(obj, fn)
+        return getattr(obj, fn)
 
     @staticmethod
     def form_of(name, fn):

@@ -3,6 +3,7 @@ reject reached from Qt's own calls (Escape, the default button), the result
 code, the extension the dialog owns, and dialogs that go while they run."""
 import builtins
 import gc
+import os
 import subprocess
 import unittest
 import weakref
@@ -10,6 +11,7 @@ import weakref
 import qthost_test
 from qthost_test import DELETED, error
 import qtgui
+import userinput
 from qtgui import STRAY, Later, settle
 from qt import *
 
@@ -238,6 +240,209 @@ class RealInputTest(unittest.TestCase):
         self.assertIn("Invalid result type from QDialog.done()", err.getvalue())
         self.assertEqual(Bad.calls, [0, STRAY][:len(Bad.calls)])
         self.assertEqual(got, STRAY)     # only the watchdog's base done closed it
+
+
+class Ask(QDialog):
+    """A parentless dialog subclass that an application runs as a temporary:
+    Ask().exec_loop() from a slot of its main window."""
+    log = []
+
+    def __init__(self):
+        QDialog.__init__(self, None, "ask", 1)
+        Ask.last = weakref.ref(self)
+        self.setCaption("ask")
+        self.ok = QPushButton("OK", self)
+        self.ok.setGeometry(10, 10, 80, 30)
+        self.leave = QPushButton("Leave", self)
+        self.leave.setGeometry(100, 10, 80, 30)
+        QObject.connect(self.ok, "2clicked()", self.clicked)
+        QObject.connect(self.ok, "2clicked()", self, "1accept()")
+        QObject.connect(self.leave, "2clicked()", self.leave_loop)
+        self.resize(200, 60)
+
+    def showEvent(self, e):
+        self.log.append("show")
+
+    def clicked(self):
+        self.log.append("clicked")
+
+    def leave_loop(self):
+        self.log.append("leave")
+        qApp.exit_loop()
+
+    def accept(self):
+        self.log.append("accept")
+        QDialog.accept(self)
+
+
+class Main(QMainWindow):
+    """A main window whose button runs a dialog the way applications write it."""
+
+    def __init__(self, run):
+        QMainWindow.__init__(self)
+        self.setCaption("qt_dialog")
+        self.answers, self.run = [], run
+        central = QWidget(self)
+        self.button = QPushButton("Ask...", central)
+        self.button.setGeometry(10, 10, 100, 30)
+        self.line = QLineEdit(central)
+        self.line.setGeometry(120, 10, 120, 30)
+        self.setCentralWidget(central)
+        QObject.connect(self.button, "2clicked()", self.ask)
+
+    def ask(self):
+        self.answers.append(self.run())
+
+
+def shown_dialog():
+    """The Ask window on the screen, found through Qt (with or without a window manager)."""
+    found = [w for w in QApplication.topLevelWidgets() if w.isVisible() and str(w.caption()) == "ask"]
+    return found[0] if found else None
+
+
+def press_in_dialog(x, y, watchdog_ms=8000):
+    """Once a dialog is up, clicks at (x, y) of it for real; a watchdog
+    hides a dialog still open, which cancels it."""
+    seen = []
+    def act():
+        # Clicks once the dialog has stayed at one place for a few looks (a
+        # window manager may still be placing it).
+        w = shown_dialog()
+        if w is None:
+            return False
+        p = w.mapToGlobal(QPoint(x, y))
+        seen.append((p.x(), p.y()))
+        if len(seen) < 4 or len(set(seen[-4:])) != 1:
+            return False
+        subprocess.Popen(["xdotool", "mousemove", str(p.x()), str(p.y()), "sleep", "0.1", "click", "1"])
+        return True
+    def watchdog():
+        w = shown_dialog()
+        if w is not None:
+            Ask.log.append("watchdog")
+            w.hide()
+    return [Later(100, act, repeat=True), Later(watchdog_ms, watchdog)]
+
+
+def ask_from_main_window(run, x, y):
+    """Clicks the main window's button for real; its slot runs `run`, whose
+    dialog gets a real click at (x, y). The main window's answers."""
+    Ask.log = []
+    mw = qtgui.shown(Main(run), 300, 120)
+    helpers = press_in_dialog(x, y)
+    try:
+        userinput.click(mw.button)
+        qtgui.wait_for(lambda: mw.answers, timeout=12)
+    finally:
+        for h in helpers:
+            h.timer.stop()
+    mw.hide()
+    return mw.answers
+
+
+class TemporaryInstanceTest(unittest.TestCase):
+    def test_a_temporary_dialog_runs_its_python_methods(self):
+        self.assertEqual(ask_from_main_window(lambda: Ask().exec_loop(), 50, 25), [QDialog.Accepted])
+        self.assertEqual(Ask.log, ["show", "clicked", "accept"])
+        self.assertIsNone(Ask.last())   # gone with the call, no cycle left behind
+
+    def test_temporary_widgets_reach_their_python_virtuals(self):
+        log = []
+        class Sized(QWidget):
+            def sizeHint(self):
+                log.append("sizeHint")
+                return QSize(123, 45)
+        class Shown(QWidget):
+            def showEvent(self, e):
+                log.append("show")
+        cases = [("adjustSize asks sizeHint", lambda: Sized(None).adjustSize(), "sizeHint"),
+                 ("show runs showEvent", lambda: Shown(None).show(), "show"),
+                 ("through getattr", lambda: getattr(Shown(None), "show")(), "show")]
+        gc.disable()
+        try:
+            for name, call, seen in cases:
+                with self.subTest(name):
+                    del log[:]
+                    call()
+                    self.assertIn(seen, log)
+                    # Nothing but the call held the instance: it is gone without the collector.
+                    self.assertEqual([o for o in gc.get_objects() if type(o) in (Sized, Shown)], [])
+        finally:
+            gc.enable()
+
+    def test_a_named_instance_keeps_its_cached_method(self):
+        class Shown(QWidget):
+            def showEvent(self, e):
+                log.append("show")
+        log = []
+        w = Shown(None)
+        w.show()
+        self.assertIn("show", vars(w))       # cached in the instance, bound to its wrapper
+        w.hide()
+        w.show()
+        self.assertEqual(log, ["show", "show"])
+        ref = weakref.ref(w)
+        gc.disable()
+        try:
+            del w
+            self.assertIsNone(ref())           # the cache keeps no cycle
+        finally:
+            gc.enable()
+
+
+class ExitLoopTest(unittest.TestCase):
+    def test_exit_loop_ends_the_dialog_loop(self):
+        # The dialog's Leave button calls qApp.exit_loop(): its exec_loop returns with the
+        # dialog's result (none set: 0), and the dialog stays up, as in Qt 3.
+        kept = []
+        def run():
+            d = Ask()
+            kept.append(d)
+            return d.exec_loop()
+        self.assertEqual(ask_from_main_window(run, 140, 25), [0])
+        self.assertEqual(Ask.log, ["show", "leave"])
+        self.assertTrue(kept[0].isVisible())
+        kept[0].hide()
+
+    def test_exit_loop_ends_only_the_innermost_loop(self):
+        log = []
+        outer, inner = QDialog(), QDialog()
+        def open_inner():
+            keep.append(Later(50, lambda: (log.append("exit"), qApp.exit_loop())))
+            log.append(("inner", inner.exec_loop()))
+            keep.append(Later(50, lambda: QDialog.done(outer, 3)))
+        keep = [Later(50, open_inner), Later(3000, lambda: inner.isVisible() and QDialog.done(inner, STRAY)),
+                Later(5000, lambda: outer.isVisible() and QDialog.done(outer, STRAY))]
+        self.assertEqual(outer.exec_loop(), 3)
+        self.assertEqual(log, ["exit", ("inner", 0)])
+        inner.hide()
+        for h in keep:
+            h.timer.stop()
+
+    def test_loops_run_as_before(self):
+        # Hiding the dialog ends its loop; enter_loop and exit_loop inside a running
+        # dialog pair up and leave the dialog's loop alone.
+        d = QDialog()
+        keep = [Later(50, lambda: d.hide())]
+        self.assertEqual(d.exec_loop(), 0)
+        self.assertFalse(d.isVisible())
+        log = []
+        def nested():
+            keep.append(Later(50, qApp.exit_loop))
+            log.append(("enter_loop", qApp.enter_loop()))
+            QDialog.done(d, 4)
+        keep.append(Later(50, nested))
+        self.assertEqual(d.exec_loop(), 4)
+        self.assertEqual(log, [("enter_loop", 0)])
+        for h in keep:
+            h.timer.stop()
+
+
+class WithoutWindowManager(unittest.TestCase):
+    def test_the_same_input_on_a_display_without_a_window_manager(self):
+        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)),
+                                                   ["TemporaryInstanceTest", "ExitLoopTest"])
+        self.assertEqual(r.returncode, 0, r.stderr)
 
 
 class ExtensionTest(unittest.TestCase):

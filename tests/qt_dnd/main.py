@@ -580,6 +580,19 @@ class Dropped(QDropEvent):
 
 
 class PythonDropEvents(unittest.TestCase):
+    def test_a_drop_event_made_in_python_keeps_its_own_point(self):
+        for cls in (QDropEvent, QDragMoveEvent, QDragEnterEvent):
+            with self.subTest(cls.__name__):
+                e = cls(QPoint(1, 2))
+                p = e.pos()
+                e.setPoint(QPoint(7, 8))
+                self.assertEqual((p.x(), p.y(), e.pos().x()), (7, 8, 7))
+                copy = cls(e)
+                e.setPoint(QPoint(9, 9))
+                self.assertEqual((copy.pos().x(), copy.pos().y(), p.y()), (7, 8, 9))
+                del e
+                self.assertEqual(p.x(), 9)       # the point keeps its event
+
     def test_overrides_answer_qt_and_the_binding(self):
         for cls in (QDropEvent, QDragMoveEvent, QDragEnterEvent):
             with self.subTest(cls.__name__):

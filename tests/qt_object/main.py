@@ -9,7 +9,7 @@ import threading
 import unittest
 
 import qthost_test
-from qthost_test import error, stderr
+from qthost_test import DELETED, error, stderr
 from qt import *
 
 app = QApplication(["qt_object"])
@@ -344,6 +344,82 @@ class CustomEvents(unittest.TestCase):
         self.assertIs(o.eventFilter(None, None), False)
         self.assertIs(QApplication.sendEvent(o, e), True)
         self.assertEqual([g[1:3] for g in o.got], [("QCustomEvent", 1000)])
+
+
+def in_a_thread(make):
+    """What `make()` returns, or the (class name, message) of what it raises, in a worker thread."""
+    out = []
+    def work():
+        got = error(lambda: out.append(make()))
+        if got:
+            out.append(got)
+    t = threading.Thread(target=work)
+    t.start()
+    t.join()
+    return out[0]
+
+
+def delivered(o, n, timeout=5):
+    qthost_test.wait_until(lambda: app.processEvents() or len(o.got) >= n, timeout)
+    return [(g[2], g[3], g[4]) for g in o.got]
+
+
+class MadeInAThread(unittest.TestCase):
+    def test_an_object_a_worker_makes_lives_on_the_gui_thread(self):
+        main = threading.get_ident()
+        made, go = [], threading.Event()
+        def work():
+            o = Posted()
+            made.append(o)
+            postThreadEvent(o, QCustomEvent(1001, "while the maker runs"))
+            go.wait(10)
+        t = threading.Thread(target=work)
+        t.start()
+        qthost_test.wait_until(lambda: made, 5)
+        o = made[0]
+        self.assertEqual(delivered(o, 1), [(1001, "while the maker runs", main)])
+        go.set()
+        t.join()
+        poster = threading.Thread(target=lambda: postThreadEvent(o, QCustomEvent(1002, "after it ended")))
+        poster.start()
+        poster.join()
+        self.assertEqual(delivered(o, 2)[1:], [(1002, "after it ended", main)])
+        # It takes children made on the GUI thread, and its timers run there.
+        timer = QTimer(o)
+        self.assertIs(timer.parent(), o)
+        fired = []
+        hit = lambda: fired.append(threading.get_ident())
+        QObject.connect(timer, "2timeout()", hit)
+        timer.start(5, True)
+        qthost_test.wait_until(lambda: app.processEvents() or fired, 5)
+        self.assertEqual(fired, [main])
+        del o, made[:]
+        gc.collect()
+        self.assertEqual(error(timer.isActive), DELETED)   # went with its parent
+
+    def test_a_timer_a_worker_makes_runs_on_the_gui_thread(self):
+        timer = in_a_thread(QTimer)
+        fired = []
+        hit = lambda: fired.append(threading.get_ident())
+        QObject.connect(timer, "2timeout()", hit)
+        timer.start(5, True)
+        qthost_test.wait_until(lambda: app.processEvents() or fired, 5)
+        self.assertEqual(fired, [threading.get_ident()])
+        # Dropped by a worker, an object goes on the thread it lives on.
+        self.assertIsNone(in_a_thread(lambda: Posted() and None))
+        for _ in range(5):
+            app.processEvents()
+
+    def test_widgets_are_refused_off_the_gui_thread(self):
+        refused = ("RuntimeError", "Widgets must be created in the GUI thread")
+        class Panel(QWidget):
+            def showEvent(self, e):
+                raise AssertionError("a widget made off the GUI thread was shown")
+        for name, make in (("label", lambda: QLabel("text", None)), ("main window", QMainWindow),
+                           ("subclass", lambda: Panel(None)), ("dialog", lambda: QDialog(None, "d", 1))):
+            with self.subTest(name):
+                self.assertEqual(in_a_thread(make), refused)
+        self.assertIsInstance(QLabel("text", None), QLabel)   # on the GUI thread as before
 
 
 def main(argv):

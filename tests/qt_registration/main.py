@@ -262,7 +262,7 @@ class Construction(unittest.TestCase):
                 gc.collect()
                 self.assertNotIn("sipThis", d)
         self.assertEqual(log, ["own"])
-        x = QPoint(5, 6).x  # the bound method keeps the object, not the instance
+        x = QPoint(5, 6).x  # the bound method keeps its object
         self.assertEqual(x(), 5)
         self.assertEqual(error(lambda: QPoint.__del__(5)),
                          ("TypeError", "__del__() argument must be a wrapped instance"))
@@ -388,7 +388,10 @@ class Ownership(unittest.TestCase):
     def test_bound_method_outlives_its_instance(self):
         # The cached bound method keeps the wrapper; the object stays usable
         # through it, and a result that is the same object gets a new owner.
-        m = QString("abcdef").insert
+        s = QString("abcdef")
+        s.insert
+        m = s.insert
+        del s
         gc.collect()
         r = m(8, "x")
         del m

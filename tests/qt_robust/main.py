@@ -256,7 +256,8 @@ class OddStates(Case):
                 app = QApplication([])
                 w = QPushButton("w", None)
                 other = QPushButton("o", None)
-                connect = w.connect
+                w.connect
+                connect = w.connect     # taken from the cache: it holds only the wrapper
                 del w
                 import gc; gc.collect()
                 expect(lambda: connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),

@@ -100,10 +100,23 @@ class Timer(unittest.TestCase):
         for n, (call, kind) in enumerate(((lambda: QTimer.singleShot(None, lambda: 0), TypeError),
                                           (lambda: QTimer.singleShot(10, None), TypeError),
                                           (lambda: QTimer.singleShot(10, 5), TypeError),
-                                          (lambda: QTimer.singleShot(10, None, "1x()"), RuntimeError),
+                                          (lambda: QTimer.singleShot(10, QString("x"), "1x()"), TypeError),
                                           (lambda: QTimer(5), TypeError), (lambda: QTimer().start("x"), TypeError))):
             with self.subTest(n):
                 self.assertRaises(kind, call)
+
+    def test_receiver_taken_as_for_a_connection(self):
+        sender = QTimer()
+        # None is no receiver: refused by its type, as connect refuses it.
+        for name, call in (("single shot", lambda: QTimer.singleShot(10, None, "1start()")),
+                           ("connect", lambda: QObject.connect(sender, "2timeout()", None, "1start()"))):
+            with self.subTest(name):
+                self.assertEqual(qthost_test.error(call)[0], "TypeError")
+        parent = QObject()
+        gone = QTimer(parent)
+        del parent
+        gc.collect()
+        self.assertEqual(qthost_test.error(lambda: QTimer.singleShot(10, gone, "1start()")), qthost_test.DELETED)
 
 
 def main(argv):

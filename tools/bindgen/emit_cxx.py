@@ -15,6 +15,7 @@ from check import ancestors, route_of
 from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, fail, split_top
 
 NO_APP = "Must construct a QApplication before a QWidget"
+OFF_GUI = "Widgets must be created in the GUI thread"
 BUILTIN_CTYPES = ("void", "bool", "int", "char", "long", "short", "double")
 # Integer letters whose plain calls have an inline fast path, with the C type each writes.
 INT_LETTERS = {"i": "int", "C": "int", "l": "long", "h": "short"}
@@ -145,6 +146,7 @@ class CxxEmitter:
                 out.append(f"if (!a{i}) return sipRefuseNone({pos});")
         if ov.kind == "ctor" and desc.widget:
             out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
+            out.append(f"if (!sipOnGuiThread()) return sipRefuse(PyExc_RuntimeError, {c_str(OFF_GUI)});")
         elif ov.kind == "static" and desc.widget:
             # A widget class's static functions make or reach widgets too.
             msg = c_str(f"{desc.name}.{ov.name}() needs a QApplication")
@@ -364,6 +366,8 @@ class CxxEmitter:
             includes += [inc for inc in self.descs[o].includes if inc not in includes]
         if desc.widget and "<QCoreApplication>" not in includes:
             includes.append("<QCoreApplication>")
+        if desc.ctors and (desc.widget or self.is_qobject(n)):
+            includes.append('"sip/guithread.h"')
         if any(LIST.fullmatch(ov.result) or TUPLE.fullmatch(ov.result) and not INT_TUPLE.fullmatch(ov.result)
                for ovs in desc.methods.values() for ov in ovs):
             includes.append("<tuple>")
@@ -449,6 +453,15 @@ class CxxEmitter:
                 out.append(f"static_assert(static_cast<long long>({ns}::{name}) == {value}LL, {msg});")
         return out
 
+    def is_qobject(self, name):
+        todo = [name]
+        while todo:
+            c = todo.pop(0)
+            if c == "QObject":
+                return True
+            todo += self.by_name[c][1]
+        return False
+
     def emit_ctor(self, desc):
         n = desc.name
         out = T("""
@@ -462,8 +475,12 @@ class CxxEmitter:
                 sipParseRec sipRec;
                 for (;;) {""")
         native = "SIP_LEAF" if desc.leaf else "SIP_NATIVE"
+        moved = not desc.widget and self.is_qobject(n)
         for ov in desc.ctors:
             body = [f"{native}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
+            if moved:
+                # Made by a worker thread: it lives where the events posted to it are delivered.
+                body.append(f"sipToGuiThread(static_cast<{desc.native}*>(sipNew));")
             body += [f"if (a{i}) sipFlags |= sipNativeOwned;" for i, a in enumerate(ov.args) if a.owner]
             if getattr(ov, "after", None):
                 obj = f"auto* sipObj = static_cast<{desc.native}*>(sipNew); " if "sipObj" in ov.after else ""
