@@ -1096,7 +1096,7 @@ class Child:
             sig = "2" + self.rng.choice(sigs)
             body = self.rng.choice(["hide", "show", "deleteLater", "close", "update", "emit", "parentWidget"])
             if body == "emit":
-                fn = lambda *a, s=sender, g=sig: s.emit(g, ()) if self.depth < 2 else None
+                fn = lambda *a, s=sender, g=sig: self.emit_once_more(s, g)
             else:
                 fn = lambda *a, s=sender, b=body: getattr(s, b)()
             kept = self.rng.choice(["kept", "on sender", "not kept"])
@@ -1126,6 +1126,17 @@ class Child:
             self.kill(box[0])
             self.raise_signal(box, sig)
         self.settle()
+
+    def emit_once_more(self, sender, sig):
+        """A lambda's re-emission of its own signal, two levels deep at most
+        (each level reaches every lambda again)."""
+        if self.depth >= 2:
+            return
+        self.depth += 1
+        try:
+            sender.emit(sig, ())
+        finally:
+            self.depth -= 1
 
     # Overrides that raise every kind of exception.
 
