@@ -212,7 +212,21 @@ void QPainter::drawPixmap(int x, int y, const QPixmap& pm, int sx, int sy, int s
   if (sw < 0) sw = int(std::clamp<long long>(pm.width() - (long long)sx, INT_MIN, INT_MAX));
   if (sh < 0) sh = int(std::clamp<long long>(pm.height() - (long long)sy, INT_MIN, INT_MAX));
   if (sw <= 0 || sh <= 0 || pm.isNull()) return;
-  ::QPainter::drawPixmap(x, y, pm, sx, sy, sw, sh);
+  QPixmap copy;
+  ::QPainter::drawPixmap(x, y, readable(pm, copy), sx, sy, sw, sh);
+}
+
+void QPainter::drawPixmap(int x, int y, const QPixmap& pm) {
+  QPixmap copy;
+  ::QPainter::drawPixmap(x, y, readable(pm, copy));
+}
+
+const QPixmap& QPainter::readable(const QPixmap& pm, QPixmap& copy) const {
+  if (!device_ || device_->devType() != QInternal::Pixmap || pm.isNull() ||
+      static_cast<const QPixmap*>(device_)->cacheKey() != pm.cacheKey())
+    return pm;
+  copy = pm.copy();
+  return copy;
 }
 
 void QPainter::drawText(int x, int y, int w, int h, int flags, const QString& text, int len, QRect* brect) {

@@ -104,6 +104,9 @@ class QPainter : public ::QPainter {
   /// Qt 3: the source rectangle's -1 width or height reaches the pixmap's
   /// edge; an empty source draws nothing (Qt 6 would draw it all).
   void drawPixmap(int x, int y, const QPixmap& pm, int sx, int sy, int sw = -1, int sh = -1);
+  /// Both draw a copy of a pixmap that is the painter's own device (Qt 3
+  /// copied a pixmap onto itself; Qt 6 would read what it writes).
+  void drawPixmap(int x, int y, const QPixmap& pm);
 
   using ::QPainter::drawPolygon;
   void drawPolygon(const QPointArray& a, bool winding = false, int index = 0, int npoints = -1) {
@@ -112,6 +115,8 @@ class QPainter : public ::QPainter {
 
  private:
   void syncState() const;
+  /// `pm`, or a copy in `copy` when `pm` shares its pixels with the device.
+  const QPixmap& readable(const QPixmap& pm, QPixmap& copy) const;
   void drawTextWithin(const QRect& r, int flags, const QString& text, int len, QRect* brect);
 
   QPointer<::QWidget> overlayWidget_;

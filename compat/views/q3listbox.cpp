@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "compat/core/q3paintdevicemetrics.h"
 #include "compat/core/q3painter.h"
 #include "compat/qt3constants.h"
 #include "compat/core/qt3events.h"
@@ -103,6 +104,10 @@ void QListBoxText::paint(QPainter* p) {
 QListBoxPixmap::QListBoxPixmap(const QPixmap& pixmap, const QString& text) : pm_(pixmap) { setText(text); }
 
 QListBoxPixmap::~QListBoxPixmap() {
+  // The pixmap is handed out in place: a painter or metrics still on it
+  // must not outlive it.
+  QPainter::endPaintersOn(&pm_);
+  QPaintDeviceMetrics::deviceGoing(&pm_);
   if (destroyHook) destroyHook(&pm_);
 }
 

@@ -30,12 +30,12 @@ void QButtonGroup::init() {}
 QButtonGroup::~QButtonGroup() {
   // The children go after this part: they must not find the group then.
   for (const Member& m : members_)
-    if (m.button)
-      if (ButtonOps* ops = buttonOps(m.button)) ops->setGroup(nullptr);
+    if (::QAbstractButton* b = m.button())
+      if (ButtonOps* ops = buttonOps(b)) ops->setGroup(nullptr);
 }
 
 void QButtonGroup::prune() {
-  std::erase_if(members_, [](const Member& m) { return !m.button; });
+  std::erase_if(members_, [](const Member& m) { return !m.button(); });
 }
 
 int QButtonGroup::insert(::QAbstractButton* button, int id) {
@@ -59,7 +59,7 @@ int QButtonGroup::insert(::QAbstractButton* button, ButtonOps* ops, int id) {
 }
 
 void QButtonGroup::remove(::QAbstractButton* button) {
-  auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.button == button; });
+  auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.is(button); });
   if (it == members_.end()) return;
   members_.erase(it);
   if (!button) return;
@@ -70,18 +70,18 @@ void QButtonGroup::remove(::QAbstractButton* button) {
 int QButtonGroup::id(::QAbstractButton* button) const {
   if (!button) return -1;
   for (const Member& m : members_)
-    if (m.button == button) return m.id;
+    if (m.is(button)) return m.id;
   return -1;
 }
 
 ::QAbstractButton* QButtonGroup::find(int id) const {
   for (const Member& m : members_)
-    if (m.button && m.id == id) return m.button;
+    if (::QAbstractButton* b = m.button(); b && m.id == id) return b;
   return nullptr;
 }
 
 int QButtonGroup::count() const {
-  return int(std::count_if(members_.begin(), members_.end(), [](const Member& m) { return bool(m.button); }));
+  return int(std::count_if(members_.begin(), members_.end(), [](const Member& m) { return m.button() != nullptr; }));
 }
 
 namespace {
@@ -100,7 +100,7 @@ bool isOn(::QAbstractButton* b) {
 
 ::QAbstractButton* QButtonGroup::selected() const {
   for (const Member& m : members_)
-    if (m.button && isToggle(m.button) && isOn(m.button)) return m.button;
+    if (::QAbstractButton* b = m.button(); b && isToggle(b) && isOn(b)) return b;
   return nullptr;
 }
 
@@ -140,8 +140,8 @@ void QButtonGroup::buttonToggled(bool on) {
   // Copies: a Python setState may change the group.
   std::vector<QPointer<::QAbstractButton>> others;
   for (const Member& m : members_)
-    if (m.button && m.button != source && (exclusive_ || qobject_cast<::QRadioButton*>(m.button)))
-      others.push_back(m.button);
+    if (::QAbstractButton* b = m.button(); b && b != source && (exclusive_ || qobject_cast<::QRadioButton*>(b)))
+      others.push_back(b);
   for (const auto& b : others) {
     if (!b || !isToggle(b) || !isOn(b)) continue;
     if (ButtonOps* ops = buttonOps(b))

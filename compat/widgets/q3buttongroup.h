@@ -10,7 +10,9 @@
 // Implementation: compat's own (Qt 6's QButtonGroup is no widget and
 // unchecks members non-virtually). The members are QPointers, so a button
 // deleted first leaves nothing behind; a button keeps a QPointer to its
-// group (ButtonOps::group).
+// group (ButtonOps::group). A member is kept as a QObject and read as a
+// button by its meta-object: a group inside its own button goes while the
+// button is being destroyed, when it is no button any more.
 // Concurrency: GUI thread.
 #pragma once
 
@@ -72,8 +74,11 @@ class QButtonGroup : public QGroupBox {
 
  private:
   struct Member {
-    QPointer<::QAbstractButton> button;
+    QPointer<QObject> object;
     int id;
+    /// Null once the button is gone or no button any more.
+    ::QAbstractButton* button() const { return qobject_cast<::QAbstractButton*>(object.data()); }
+    bool is(const ::QAbstractButton* b) const { return object == static_cast<const QObject*>(b); }
   };
   void init();
   int idOfSender() const;

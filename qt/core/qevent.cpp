@@ -289,10 +289,23 @@ void acceptContext(QContextMenuEvent* e, bool accept) {
 
 namespace qtc {
 
-QEvent::Type dropType(long type) {
-  // Qt 6 asks the platform's drag support for the default action.
+namespace {
+
+// Qt 6 asks the platform's drag support for the default action.
+void needApplication() {
   if (!qGuiApp) refuse(PyExc_RuntimeError, "drop events need the application object");
+}
+
+}  // namespace
+
+QEvent::Type dropType(long type) {
+  needApplication();
   return checkedType(type, {QEvent::DragEnter, QEvent::DragMove, QEvent::Drop});
+}
+
+const QDropEvent& dropCopySource(const QDropEvent& e) {
+  needApplication();
+  return e;
 }
 
 namespace {

@@ -132,6 +132,9 @@ void acceptContext(QContextMenuEvent* e, bool accept);
 /// The Qt 6 type of a drop event Python makes; RuntimeError without the
 /// application, ValueError for a type that is no drop event's.
 QEvent::Type dropType(long type);
+/// `e`, to be copied into a new drop event; RuntimeError without the
+/// application, which Qt 6 asks as every drop event is made.
+const QDropEvent& dropCopySource(const QDropEvent& e);
 void setDropPoint(QDropEvent* e, const QPoint& pos);
 /// The point of a drop event Python made (its own, see q3::DropEvent), or
 /// null for Qt's own events, whose position is a copy.

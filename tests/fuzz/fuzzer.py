@@ -20,7 +20,15 @@ deleted later and used again, objects connected to their own slots and to
 destroyed(), painters in every state handed to every method that takes one,
 overrides that return wrong things, the object itself or another object,
 handlers that enter nested event loops, combined flag values, and values at
-the limits combined across calls (grow, then multiply).
+the limits combined across calls (grow, then multiply). Others act from
+inside Qt's calls: handlers and slots that drop the last reference to their
+object, its parent or window (and widgets held only by Python cycles); one
+signal whose receivers delete, disconnect, re-emit, close or hide; lambdas
+holding their sender; overrides raising every kind of exception (SystemExit
+and BaseException subclasses among them); modal dialogs nested and ended by
+timers; application calls (event loops, quit, main widget, cursors, fonts,
+palettes) from handlers; odd strings in every text argument; one object
+handed to several containers.
 
 Implementation: before each call the child writes one line naming it to its
 call log (unbuffered, so the line survives a crash). The driver runs many
@@ -66,6 +74,34 @@ SIZED = {("QString", "setLength")}
 SIZED_LIMIT = 2**20
 HOSTILE = [None, 0, -1, 2**31 - 1, -2**31, 2**32, 2**64, "", "a\0b", b"\0", [], (), {},
            [0] * 100000, [None] * 3, object(), 1.5, float("nan")]
+
+
+# Event handlers and virtuals the strategies' subclasses override (those a
+# class has), besides its own virtuals; never the calls a strategy makes itself.
+HOOKED = ["event", "eventFilter", "sizeHint", "minimumSizeHint", "paintEvent", "drawButton", "drawButtonLabel",
+          "drawContents", "drawFrame", "timerEvent", "customEvent", "childEvent", "closeEvent", "mousePressEvent",
+          "mouseReleaseEvent", "keyPressEvent", "focusInEvent", "focusOutEvent", "resizeEvent", "moveEvent",
+          "showEvent", "hideEvent", "windowActivationChange", "dragEnterEvent", "dragMoveEvent", "dropEvent",
+          "contextMenuEvent", "polish", "setGeometry", "minimumSize", "accept", "reject", "done"]
+UNHOOKED = {"close", "deleteLater", "destroy", "className", "name", "connect", "exec_loop"}
+WINDOWS = ["QWidget", "QMainWindow", "QDialog", "QFrame", "QVBox", "QGroupBox", "QTabWidget", "QWizard",
+           "QSplitter", "QScrollView", "QWidgetStack", "QButtonGroup"]
+CHILDREN = ["QPushButton", "QCheckBox", "QRadioButton", "QLabel", "QLineEdit", "QTextEdit", "QListBox", "QListView",
+            "QSpinBox", "QSlider", "QComboBox", "QToolButton", "QProgressBar", "QFrame", "QStatusBar", "QMenuBar",
+            "QTabBar", "QGroupBox", "QHeader"]
+SENDERS = ["QPushButton", "QCheckBox", "QRadioButton", "QSpinBox", "QSlider", "QTimer", "QLineEdit", "QComboBox",
+           "QListBox", "QToolButton", "QButtonGroup", "QAction", "QTabBar"]
+DIALOGS = ["QDialog", "QTabDialog", "QWizard"]
+CONTAINERS = ["QVBoxLayout", "QHBoxLayout", "QGridLayout", "QTabWidget", "QWidgetStack", "QStatusBar", "QMainWindow",
+              "QScrollView", "QWizard", "QDockWindow", "QToolBar", "QButtonGroup", "QListView", "QPopupMenu",
+              "QMenuBar", "QSplitter", "QHBox", "QGroupBox"]
+CONTAINED = ["QPushButton", "QLabel", "QLineEdit", "QListBox", "QFrame", "QWidget", "QCheckBox", "QRadioButton",
+             "QDockWindow", "QToolBar", "QPopupMenu", "QTextEdit", "QSpinBox"]
+TEXT_TYPES = {"QString", "str", "QCString", "QString&", "QCString&"}
+# Lone surrogates, NUL, combining marks, bidi controls, accelerator and %n runs.
+ODD_STRINGS = ["\ud800", "a\udfffb", "\udc80" * 3, "a\0b", "\0" * 5, "e\u0301\u0301\u0301", "\u0301" * 50,
+               "\u202e\u202d\u2066abc\u2069\u202c", "\u200f\u200e", "&", "&&", "&&&", "a&", "&" * 100, "%n",
+               "%n%n%1%2%3%", "%" * 100, "%1" * 50, "\ufeff", "\U0010ffff", "\U0001d11e" * 10, ""]
 
 
 def find_manifest():
@@ -261,7 +297,7 @@ class Child:
                 self.log.write(f"  base {c['name']}.{name}")
                 try:
                     return getattr(k, name)(obj, *args)
-                except Exception:
+                except BaseException:
                     return None
         return None
 
@@ -335,11 +371,6 @@ class Child:
             self.budget -= 1
             self.call_one(obj)
 
-    def settle(self):
-        if self.app is not None and self.depth == 0:
-            self.log.write("processEvents")
-            self.qt.qApp.processEvents()
-
     def kill(self, obj):
         """Ends `obj` one of the ways an application does, leaving its wrapper (and its children) alive."""
         how = self.rng.choice(["deleteLater", "close", "destroy", "drop", "clear"])
@@ -358,7 +389,7 @@ class Child:
             else:
                 self.pool = [o for o in self.pool if o is not obj]
                 gc.collect()
-        except Exception:
+        except BaseException:
             pass
 
     def s_orphans(self):
@@ -399,7 +430,7 @@ class Child:
         try:
             fn = getattr(getattr(self.qt, cname), m)
             r = fn(*args) if not fmt.startswith(("m", "p")) else fn(obj, *args)
-        except Exception:
+        except BaseException:
             return
         if r is not None and not isinstance(r, (int, float, str, bytes, tuple)):
             self.pool.append(r)
@@ -717,6 +748,748 @@ class Child:
         if self.rng.random() < 0.5:
             self.kill(o)
 
+    # --- strategies: Python code that acts from inside Qt's calls ----------------
+
+    def make(self, cname, parent=None, sub=None, held=None):
+        """A new object of `cname` (or of `sub`, a subclass) made with `parent`
+        wherever a constructor takes it; kept in `held` (else the pool)."""
+        c = self.by_name.get(cname)
+        if not c or not c["ctorForms"]:
+            return None
+        cls = sub or getattr(self.qt, cname)
+        forms = [f for f in c["ctorForms"] if parent is not None and any(
+            n and isinstance(parent, getattr(self.qt, n, ())) for n in f["classes"])] or c["ctorForms"]
+        form = self.rng.choice(forms)
+        args = self.build(cname, form["format"], form["classes"],
+                          lambda n: parent if parent is not None and isinstance(parent, getattr(self.qt, n, ())) else None)
+        self.log.write(f"new {cls.__name__}({', '.join(short(a) for a in args)})")
+        try:
+            o = cls(*args)
+        except BaseException:
+            return None
+        (self.pool if held is None else held).append(o)
+        return o
+
+    def act(self, obj, method, *args):
+        """`obj.method(*args)`, logged as a call; any exception (SystemExit too) ends in None."""
+        cname = next((k.__name__ for k in type(obj).__mro__ if k.__name__ in self.by_name
+                      and method in self.by_name[k.__name__]["formats"]), type(obj).__name__)
+        self.log.write(f"call {type(obj).__name__}:{cname}.{method}[-]({', '.join(short(a) for a in args)})")
+        try:
+            return getattr(obj, method)(*args)
+        except BaseException:
+            return None
+
+    def hooked(self, cname):
+        """A subclass of `cname` whose event handlers and virtuals call the
+        strategy's hook (`h_<strategy>`) and then, mostly, their base."""
+        key = (cname, self.strategy)
+        if key in self.subclasses:
+            return self.subclasses[key]
+        base = getattr(self.qt, cname)
+        child = self
+        names = [n for n in HOOKED if hasattr(base, n)]
+        names += [v["name"] for v in self.by_name[cname]["virtuals"] if v["name"] not in UNHOOKED]
+
+        def hooked(name):
+            def f(self, *args):
+                child.hook(self, name, args)
+                # A dialog's modal loop ends as the dialog hides: a hide that
+                # does nothing keeps it running (Qt 3 ended it all the same).
+                if child.strategy == "modal" or child.rng.random() < 0.8:
+                    return child.call_base(self, name, args)
+                return None
+            f.__name__ = name
+            return f
+        body = {n: hooked(n) for n in sorted(set(names)) if self.rng.random() < 0.6}
+        try:
+            sub = type("Hook" + cname, (base,), body)
+        except Exception:
+            sub = None
+        self.subclasses[key] = sub
+        return sub
+
+    def hook(self, obj, name, args):
+        if self.depth > 3 or self.rng.random() < 0.6:
+            return
+        fn = getattr(self, "h_" + self.strategy, None)
+        if fn is None:
+            return
+        self.log.write(f"  hook {type(obj).__name__}.{name} ({self.strategy})")
+        self.depth += 1
+        try:
+            fn(obj, name, args)
+        finally:
+            self.depth -= 1
+
+    def window(self, held, sub=True):
+        """A top-level widget with a few children, some of hooked classes; all kept in `held`."""
+        names = [n for n in WINDOWS if n in self.by_name] or ["QWidget"]
+        top_name = self.rng.choice(names)
+        top = self.make(top_name, None, self.hooked(top_name) if sub else None, held)
+        if top is None:
+            return None
+        for _ in range(self.rng.randint(1, 4)):
+            n = self.rng.choice([w for w in CHILDREN if w in self.by_name] or ["QWidget"])
+            self.make(n, top, self.hooked(n) if sub and self.rng.random() < 0.7 else None, held)
+        return top
+
+    def exercise(self, objs, hows=None):
+        """Qt's calls into `objs`: shown, resized, painted, clicked, typed into, closed."""
+        qt = self.qt
+        hows = hows or ["show", "resize", "repaint", "click", "key", "focus", "hide", "close", "adjustSize",
+                        "activate", "drag", "timer", "settle"]
+        for how in self.rng.sample(hows, min(len(hows), self.rng.randint(3, 6))):
+            live = [o for o in objs if isinstance(o, qt.QWidget)]
+            if not live:
+                return
+            o = self.rng.choice(live)
+            if how == "show":
+                self.act(o, "show")
+            elif how == "resize":
+                self.act(o, "resize", self.rng.randint(1, 300), self.rng.randint(1, 300))
+            elif how == "repaint":
+                self.act(o, "repaint")
+            elif how == "click":
+                if isinstance(o, qt.QButton):
+                    self.act(o, "animateClick")
+                    self.settle(150)
+                else:
+                    self.send(o, qt.QMouseEvent(qt.QEvent.MouseButtonPress, qt.QPoint(2, 2), 1, 0))
+            elif how == "key":
+                self.send(o, qt.QKeyEvent(qt.QEvent.KeyPress, 0x41, 65, 0, "a"))
+            elif how == "focus":
+                self.act(o, "setFocus")
+            elif how == "activate":
+                self.act(o, "setActiveWindow")
+            elif how == "drag":
+                self.act(o, "setAcceptDrops", True)
+                try:
+                    for e in (qt.QDragEnterEvent(qt.QPoint(3, 3)), qt.QDragMoveEvent(qt.QPoint(4, 4)),
+                              qt.QDropEvent(qt.QPoint(4, 4))):
+                        self.send(o, e)
+                except Exception:
+                    pass
+            elif how == "timer":
+                self.later(self.rng.choice([0, 1, 10]), lambda o=o: self.act(o, self.rng.choice(["update", "hide", "show"])))
+                self.settle(30)
+            elif how == "settle":
+                self.settle()
+            else:
+                self.act(o, how)
+        self.settle()
+
+    def send(self, obj, event):
+        self.log.write(f"call {type(obj).__name__}:QApplication.sendEvent[-]({type(event).__name__})")
+        try:
+            self.qt.QApplication.sendEvent(obj, event)
+        except BaseException:
+            pass
+
+    def later(self, ms, fn, repeat=False):
+        """`fn` from a timer after `ms` (every `ms` with `repeat`); the timer, or None."""
+        if self.app is None:
+            return None
+        if len(self.keep) > 200:
+            del self.keep[:100]
+        try:
+            t = self.qt.QTimer()
+            self.qt.QObject.connect(t, "2timeout()", fn)
+            t.start(ms, not repeat)
+        except Exception:
+            return None
+        self.keep += [t, fn]
+        return t
+
+    def settle(self, ms=0):
+        """Delivers what is pending; with `ms`, for that long (timers, animated clicks)."""
+        if self.app is None or self.depth > 0 and ms == 0:
+            return
+        self.log.write("processEvents")
+        end = time.monotonic() + ms / 1000.0
+        try:
+            self.qt.qApp.processEvents()
+            while time.monotonic() < end:
+                time.sleep(0.005)
+                self.qt.qApp.processEvents()
+        except BaseException:
+            pass
+
+    # Handlers and slots that drop the last reference to their object, its
+    # parent, its window or their arguments, and collect.
+
+    def s_dropref(self):
+        held = []
+        top = self.window(held)
+        if top is None:
+            return
+        self.held = held
+        kids = [o for o in held if o is not top]
+        # Some reachable only through a Python cycle: themselves, each other, a bound slot.
+        for o in self.rng.sample(held, min(len(held), 2)):
+            how = self.rng.choice(["self", "peer", "slot"])
+            try:
+                if how == "self":
+                    o.me = o
+                elif how == "peer":
+                    other = self.rng.choice(held)
+                    o.peer, other.peer = other, o
+                else:
+                    sigs = self.signals_of(o)
+                    self.qt.QObject.connect(o, "2" + self.rng.choice(sigs), o.hide)
+            except Exception:
+                pass
+        for k in kids[:2]:
+            sigs = self.signals_of(k)
+            try:
+                self.qt.QObject.connect(k, "2" + self.rng.choice(sigs), lambda *a, k=k: self.h_dropref(k, "slot", a))
+            except Exception:
+                pass
+        self.exercise(self.held)
+        self.held = []
+        self.log.write("gc")
+        gc.collect()
+        self.settle()
+
+    def h_dropref(self, obj, name, args):
+        held = getattr(self, "held", [])
+        r = self.rng.random()
+        try:
+            if r < 0.25:
+                victim = obj
+            elif r < 0.45:
+                victim = obj.parentWidget() if hasattr(obj, "parentWidget") else None
+            elif r < 0.65:
+                victim = obj.topLevelWidget() if hasattr(obj, "topLevelWidget") else None
+            elif r < 0.8:
+                victim = self.rng.choice([a for a in args if a is not None] or [None])   # an argument
+            else:
+                return
+        except BaseException:
+            victim = None
+        self.log.write(f"  drop the last reference to {type(victim).__name__} from {name}")
+        held[:] = [o for o in held if o is not victim]
+        self.pool = [o for o in self.pool if o is not victim]
+        del victim, args
+        gc.collect()
+        for m in self.rng.sample(["width", "update", "hide", "show", "parentWidget", "name"], 2):
+            self.act(obj, m)
+
+    # One signal, several receivers that delete, disconnect, re-emit, close or hide.
+
+    def s_receivers(self):
+        qt = self.qt
+        held = []
+        top = self.window(held, sub=False)
+        sender = self.make(self.rng.choice(SENDERS), top if self.rng.random() < 0.8 else None, held=held)
+        if sender is None:
+            return
+        sigs = [s for s in self.signals_of(sender) if s != "destroyed()"] or ["destroyed()"]
+        sig = "2" + self.rng.choice(sigs)
+        receivers = [o for o in held if o is not sender]
+        box = [sender]   # the handlers' only way to the sender
+        slots = []
+        for i in range(self.rng.randint(2, 5)):
+            what = self.rng.choice(["delete sender", "delete receiver", "disconnect", "emit", "close", "hide",
+                                    "drop", "noop"])
+            slot = self.receiver_slot(what, box, sig, receivers, held, i)
+            slots.append(slot)
+            self.log.write(f"call {type(sender).__name__}:QObject.connect[-]({sig}, {what})")
+            try:
+                if self.rng.random() < 0.3 and receivers:
+                    rcv = self.rng.choice(receivers)
+                    qt.QObject.connect(sender, sig, rcv, "1" + self.rng.choice(["hide()", "close()", "update()",
+                                                                                "show()", "setFocus()"]))
+                qt.QObject.connect(sender, sig, slot)
+            except Exception:
+                pass
+        self.keep.append(slots)
+        del slots
+        if top is not None and self.rng.random() < 0.5:
+            self.act(top, "show")
+        del sender, top
+        self.settle()
+        self.raise_signal(box, sig)
+        box.clear()
+        held.clear()
+        receivers.clear()
+        gc.collect()
+        self.settle()
+
+    def receiver_slot(self, what, box, sig, receivers, held, i):
+        child = self
+
+        def slot(*args):
+            child.log.write(f"  slot {i}: {what}")
+            if not box:
+                return
+            try:
+                if what == "delete sender":
+                    how = child.rng.choice(["deleteLater", "close", "destroy", "drop", "parent"])
+                    if how == "deleteLater":
+                        child.act(box[0], "deleteLater")
+                        child.settle()
+                    elif how == "close":
+                        child.act(box[0], "close", True)
+                    elif how == "destroy":
+                        child.act(box[0], "destroy")
+                    elif how == "parent":
+                        child.act(box[0].parent(), "deleteLater")
+                        child.settle()
+                    else:
+                        held[:] = [o for o in held if o is not box[0]]
+                        child.pool = [o for o in child.pool if o is not box[0]]
+                        box.clear()
+                        gc.collect()
+                elif what == "delete receiver" and receivers:
+                    r = child.rng.choice(receivers)
+                    child.act(r, *child.rng.choice([("deleteLater",), ("close", True), ("destroy",)]))
+                elif what == "disconnect":
+                    child.qt.QObject.disconnect(box[0], sig, slot)
+                elif what == "emit" and child.depth < 3:
+                    child.depth += 1
+                    try:
+                        child.raise_signal(box, sig)
+                    finally:
+                        child.depth -= 1
+                elif what in ("close", "hide"):
+                    child.act(child.rng.choice(receivers + box), what)
+                elif what == "drop":
+                    held.clear()
+                    gc.collect()
+            except BaseException:
+                pass
+        return slot
+
+    def raise_signal(self, box, sig):
+        """The signal raised through Qt (a click, a toggle, a value, a timer) or by emit."""
+        qt = self.qt
+        if not box:
+            return
+        how = self.rng.choice(["qt", "qt", "emit", "timer"])
+        if how == "emit":
+            args = () if "()" in sig else tuple(self.plain("i") for _ in range(sig.count(",") + 1))
+            self.act(box[0], "emit", sig, args)
+            return
+        if how == "timer":
+            self.later(0, lambda: self.raise_signal(box, sig) if self.depth < 3 else None)
+            self.settle(20)
+            return
+        slow = isinstance(box[0], (qt.QButton, qt.QTimer))
+        for m, args in (("animateClick", ()), ("setOn", (True,)), ("toggle", ()), ("setValue", (3,)),
+                        ("setValue", (0,)), ("start", (0, True)), ("setText", ("x",)), ("setCurrentItem", (0,))):
+            if box and hasattr(box[0], m) and self.rng.random() < 0.6:
+                self.act(box[0], m, *args)
+        self.settle(150 if slow else 0)
+
+    # connect with lambdas that hold the sender, kept, stored on the sender or not kept.
+
+    def s_lambdas(self):
+        qt = self.qt
+        held = []
+        top = self.window(held, sub=self.rng.random() < 0.3)
+        sender = self.make(self.rng.choice(SENDERS), top if self.rng.random() < 0.7 else None, held=held)
+        if sender is None:
+            return
+        sigs = self.signals_of(sender)
+        for _ in range(self.rng.randint(1, 4)):
+            sig = "2" + self.rng.choice(sigs)
+            body = self.rng.choice(["hide", "show", "deleteLater", "close", "update", "emit", "parentWidget"])
+            if body == "emit":
+                fn = lambda *a, s=sender, g=sig: self.emit_once_more(s, g)
+            else:
+                fn = lambda *a, s=sender, b=body: getattr(s, b)()
+            kept = self.rng.choice(["kept", "on sender", "not kept"])
+            self.log.write(f"call {type(sender).__name__}:QObject.connect[-]({sig}, lambda {body}, {kept})")
+            try:
+                qt.QObject.connect(sender, sig, fn)
+            except Exception:
+                pass
+            if kept == "kept":
+                self.keep.append(fn)
+            elif kept == "on sender":
+                try:
+                    sender.handler = fn
+                except Exception:
+                    pass
+            del fn
+        if top is not None and self.rng.random() < 0.5:
+            self.act(top, "show")
+        box = [sender]
+        del sender, top
+        self.raise_signal(box, sig)
+        if self.rng.random() < 0.5:
+            box.clear()
+            held.clear()
+            gc.collect()
+        else:
+            self.kill(box[0])
+            self.raise_signal(box, sig)
+        self.settle()
+
+    def emit_once_more(self, sender, sig):
+        """A lambda's re-emission of its own signal, two levels deep at most
+        (each level reaches every lambda again)."""
+        if self.depth >= 2:
+            return
+        self.depth += 1
+        try:
+            sender.emit(sig, ())
+        finally:
+            self.depth -= 1
+
+    # Overrides that raise every kind of exception.
+
+    def s_raising(self):
+        qt = self.qt
+        held = []
+        name = self.rng.choice(self.widgets) if self.widgets and self.rng.random() < 0.8 else \
+            self.rng.choice(self.classes)["name"]
+        top = self.window(held)
+        o = self.make(name, top, self.raising(name), held)
+        if isinstance(top, qt.QWidget) and self.rng.random() < 0.5:
+            lname = self.rng.choice(["QVBoxLayout", "QHBoxLayout", "QGridLayout"])
+            lay = self.make(lname, top, self.raising(lname) if self.rng.random() < 0.5 else None, held)
+            for w in held:
+                if isinstance(w, qt.QWidget) and w is not top and lay is not None:
+                    self.act(lay, "add", w)
+        if isinstance(o, qt.QObject) and top is not None and self.rng.random() < 0.5:
+            self.act(top, "installEventFilter", o)
+        self.exercise(held)
+        if o is not None:
+            self.calls_on(o, 3)
+        if self.rng.random() < 0.5:
+            held.clear()
+            gc.collect()
+        self.settle()
+
+    def raising(self, cname):
+        key = (cname, "raising")
+        if key in self.subclasses:
+            return self.subclasses[key]
+        base = getattr(self.qt, cname, None)
+        if base is None:
+            return None
+        child = self
+        names = [n for n in HOOKED if hasattr(base, n)]
+        names += [v["name"] for v in self.by_name[cname]["virtuals"] if v["name"] not in UNHOOKED]
+
+        def raiser(name):
+            def f(self, *args):
+                exc = child.exception()
+                child.log.write(f"  override {type(self).__name__}.{name} raises {type(exc).__name__}")
+                raise exc
+            f.__name__ = name
+            return f
+        body = {n: raiser(n) for n in sorted(set(names)) if self.rng.random() < 0.5}
+        try:
+            sub = type("Raise" + cname, (base,), body)
+        except Exception:
+            sub = None
+        self.subclasses[key] = sub
+        return sub
+
+    def exception(self):
+        return self.rng.choice([
+            lambda: SystemExit(0), lambda: SystemExit(3), lambda: SystemExit("bye"), lambda: KeyboardInterrupt(),
+            lambda: FuzzBase("base"), lambda: GeneratorExit(), lambda: BadStr("x"), lambda: BadStr(),
+            lambda: ValueError("m" * 100000), lambda: RecursionError(), lambda: MemoryError(),
+            lambda: TypeError(), lambda: StopIteration(),
+        ])()
+
+    # Modal dialogs nested inside each other, ended by timers while the inner one runs.
+
+    def s_modal(self):
+        if self.app is None:
+            self.new("QDialog")
+            return
+        self.modal(0, [])
+        gc.collect()
+        self.settle()
+
+    def modal(self, level, stack):
+        qt = self.qt
+        held = []
+        r = self.rng.random()
+        # Inside the running dialog, inside a window only Python holds (dropping
+        # it deletes the dialog), or a window of its own.
+        parent = stack[-1] if stack and r < 0.4 else self.make("QWidget", None, held=held) if r < 0.7 else None
+        name = self.rng.choice([n for n in DIALOGS if n in self.by_name] or ["QDialog"])
+        d = self.make(name, parent, self.hooked(name) if self.rng.random() < 0.3 else None, held)
+        del parent
+        if d is None or not hasattr(d, "exec_loop"):
+            return
+        stack.append(d)
+        for _ in range(self.rng.randint(0, 2)):
+            self.make(self.rng.choice(CHILDREN), d, held=held)
+        for _ in range(self.rng.randint(1, 3)):
+            what = self.rng.choice(["inner", "inner", "close", "reject", "accept", "done", "drop", "deleteLater",
+                                    "hide", "outer"])
+            self.later(self.rng.choice([0, 5, 20, 40]),
+                       lambda what=what: self.modal_step(what, d, level, stack, held))
+        # Whatever the steps did, this dialog's loop ends.
+        guard = self.later(300, lambda: self.act(qt.QDialog, "done", d, 9), repeat=True)
+        self.log.write(f"call {type(d).__name__}:QDialog.exec_loop[-]() level {level}")
+        try:
+            d.exec_loop()
+        except BaseException:
+            pass
+        if guard is not None:
+            guard.stop()
+        if stack and stack[-1] is d:
+            stack.pop()
+        del d
+        if self.rng.random() < 0.5:
+            held.clear()
+            gc.collect()
+
+    def modal_step(self, what, d, level, stack, held):
+        qt = self.qt
+        self.log.write(f"  modal {what} at level {level}")
+        if what == "inner":
+            if level < 3:
+                self.modal(level + 1, stack)
+        elif what == "outer":
+            if len(stack) > 1:
+                self.act(qt.QDialog, "reject", stack[0])
+        elif what in ("reject", "accept"):
+            self.act(qt.QDialog, what, d)
+        elif what == "done":
+            self.act(qt.QDialog, "done", d, 4)
+        elif what == "close":
+            self.act(d, "close", self.rng.random() < 0.5)
+        elif what == "drop":
+            held.clear()   # the window only Python held goes, and the dialog inside it
+            gc.collect()
+        else:
+            self.act(d, what)
+
+    # Application calls from handlers.
+
+    def s_appcalls(self):
+        held = []
+        top = self.window(held)
+        if top is None:
+            return
+        self.held_app = held
+        self.exercise(held)
+        if self.rng.random() < 0.3:
+            self.act(self.qt.QApplication, "restoreOverrideCursor")
+        self.held_app = []
+        held.clear()
+        gc.collect()
+        self.settle()
+
+    def h_appcalls(self, obj, name, args):
+        qt = self.qt
+        app = qt.qApp
+        if app is None or self.rng.random() < 0.4:
+            return
+        what = self.rng.choice(["processEvents", "exit_loop", "quit", "exit", "closeAllWindows", "setMainWidget",
+                                "cursor", "restoreCursor", "font", "palette", "sendEvent", "enter_loop"])
+        if what == "processEvents":
+            self.act(app, "processEvents")
+        elif what == "enter_loop" and self.depth < 2:
+            # Repeating: an inner loop's exit may use up a tick.
+            t = self.later(10, app.exit_loop, repeat=True)
+            if t is not None:
+                self.act(app, "enter_loop")
+                t.stop()
+        elif what in ("exit_loop", "quit", "closeAllWindows"):
+            self.act(app, what)
+        elif what == "exit":
+            self.act(qt.QApplication, "exit", self.rng.choice([0, 1, -1]))
+        elif what == "setMainWidget":
+            others = [o for o in getattr(self, "held_app", []) if isinstance(o, qt.QWidget)]
+            self.act(app, "setMainWidget", self.rng.choice([obj, None] + others[:1]))
+        elif what == "cursor":
+            try:
+                self.act(qt.QApplication, "setOverrideCursor", qt.QCursor(self.rng.choice([0, 3, 4, 13])),
+                         self.rng.random() < 0.3)
+            except Exception:
+                pass
+        elif what == "restoreCursor":
+            self.act(qt.QApplication, "restoreOverrideCursor")
+        elif what == "font":
+            try:
+                self.act(qt.QApplication, "setFont", qt.QFont("Sans", self.rng.choice([1, 8, 30])),
+                         self.rng.random() < 0.5)
+            except Exception:
+                pass
+        elif what == "palette":
+            try:
+                self.act(qt.QApplication, "setPalette", qt.QPalette(qt.QColor(self.rng.choice(["red", "white"]))),
+                         self.rng.random() < 0.5)
+            except Exception:
+                pass
+        elif what == "sendEvent":
+            try:
+                e = self.rng.choice([lambda: qt.QEvent(qt.QEvent.ApplicationFontChange),
+                                     lambda: qt.QEvent(qt.QEvent.ApplicationPaletteChange),
+                                     lambda: qt.QCustomEvent(qt.QEvent.User + 1),
+                                     lambda: qt.QCloseEvent(), lambda: qt.QEvent(qt.QEvent.Quit),
+                                     lambda: qt.QEvent(qt.QEvent.LayoutHint)])()
+                self.send(app, e)
+            except Exception:
+                pass
+
+    # Odd strings into every text argument.
+
+    def odd_string(self):
+        if self.rng.random() < 0.015:
+            self.huge = True
+            n = self.rng.choice([10**6, 10**6, 10**6, 10**7])
+            return self.rng.choice(["x", "&", "%n", "\u0301", "\u202e", "a\u0301\u202e&%n"]) * n
+        return self.rng.choice(ODD_STRINGS)
+
+    def s_strings(self):
+        qt = self.qt
+        objs = [o for o in self.pool[-20:] if any(k.__name__ in self.by_name for k in type(o).__mro__)] \
+            if self.rng.random() < 0.4 else []
+        if objs:
+            o = self.rng.choice(objs)
+        else:
+            name = self.rng.choice(self.widgets) if self.widgets and self.rng.random() < 0.7 else \
+                self.rng.choice(self.classes)["name"]
+            o = self.new_with_text(name)
+        if o is None:
+            return
+        forms = []
+        for k in type(o).__mro__:
+            c = self.by_name.get(k.__name__)
+            if not c:
+                continue
+            for m, fs in c["overloads"].items():
+                for f in fs:
+                    if m not in SKIPPED and any(t in TEXT_TYPES for t in f["types"]):
+                        forms.append((c["name"], m, f))
+        self.huge = False
+        for cname, m, f in self.rng.sample(forms, min(len(forms), self.rng.randint(2, 5))):
+            args = self.text_args(f)
+            self.invoke(o, cname, m, f["format"], args)
+            del args
+        # Laying out and painting 10^7 characters takes Qt minutes: shown only with shorter texts.
+        if isinstance(o, qt.QWidget) and (not self.huge or self.rng.random() < 0.1) and self.rng.random() < 0.5:
+            self.act(o, "show")
+            self.act(o, "adjustSize")
+            self.settle()
+        self.calls_on(o, 2)
+        if self.rng.random() < 0.3:
+            self.kill(o)
+
+    def text_args(self, form):
+        args = []
+        for t, cls in zip(form["types"], form["classes"]):
+            if t in TEXT_TYPES:
+                s = self.odd_string()
+                if t == "QString" and self.rng.random() < 0.3:
+                    try:
+                        s = self.qt.QString(s)
+                    except Exception:
+                        pass
+                args.append(s)
+            elif cls:
+                fits = [o for o in self.pool[-20:] if isinstance(o, getattr(self.qt, cls, ()))]
+                args.append(self.rng.choice(fits) if fits else None)
+            else:
+                args.append(self.plain("i"))
+        if "|" in form["format"] and self.rng.random() < 0.3:
+            args = args[:max(1, len(args) - 1)]
+        return args
+
+    def new_with_text(self, cname):
+        c = self.by_name.get(cname)
+        if not c or not c["ctorForms"]:
+            return None
+        form = self.rng.choice(c["ctorForms"])
+        args = self.text_args(form)
+        self.log.write(f"new {cname}({', '.join(short(a) for a in args)})")
+        try:
+            o = getattr(self.qt, cname)(*args)
+        except Exception:
+            return None
+        self.pool.append(o)
+        return o
+
+    # One object handed to two or three containers.
+
+    def s_containers(self):
+        qt = self.qt
+        held = []
+        containers = []
+        for _ in range(self.rng.randint(2, 3)):
+            n = self.rng.choice([c for c in CONTAINERS if c in self.by_name])
+            parent = None
+            if n in ("QVBoxLayout", "QHBoxLayout", "QGridLayout"):
+                parent = self.make("QWidget", None, held=held)
+            c = self.make(n, parent, held=held)
+            if c is not None:
+                containers.append(c)
+        item = None
+        if any(isinstance(c, qt.QListView) for c in containers) and self.rng.random() < 0.5:
+            lv = next(c for c in containers if isinstance(c, qt.QListView))
+            item = self.make("QListViewItem", lv, held=held)
+        if item is None:
+            n = self.rng.choice([w for w in CONTAINED if w in self.by_name])
+            item = self.make(n, self.rng.choice([None] + containers), self.hooked(n) if self.rng.random() < 0.3
+                             else None, held)
+        if item is None or not containers:
+            return
+        in_handler = self.rng.random() < 0.3 and isinstance(item, qt.QWidget)
+        self.container_work = (item, containers, held) if self.rng.random() < 0.5 else None
+        if in_handler:
+            # From a slot, while Qt delivers: a timer's, then the widget's own.
+            self.later(0, lambda: self.hand_over(item, containers, held))
+            self.settle(10)
+        else:
+            self.hand_over(item, containers, held)
+        for c in containers:
+            if isinstance(c, qt.QWidget):
+                self.act(c, "show")
+        self.settle()
+        self.calls_on(item, 2)
+        self.container_work = None
+        if self.rng.random() < 0.5:
+            held.clear()
+            containers.clear()
+            del item
+            gc.collect()
+        self.settle()
+
+    def h_containers(self, obj, name, args):
+        work = getattr(self, "container_work", None)
+        if work and self.rng.random() < 0.2:
+            self.container_work = None
+            self.hand_over(*work)
+
+    def hand_over(self, item, containers, held):
+        for i, c in enumerate(containers):
+            self.put(c, item)
+            if i == 0 and self.rng.random() < 0.3:
+                self.log.write(f"  drop the first container {type(c).__name__}")
+                held[:] = [o for o in held if o is not c]
+                if self.rng.random() < 0.5:
+                    self.act(c, "deleteLater")
+                    self.settle()
+                gc.collect()
+
+    def put(self, c, item):
+        qt = self.qt
+        choices = []
+        if isinstance(item, qt.QWidget):
+            choices = [("add", (item,)), ("addWidget", (item,)), ("addWidget", (item, 1, 1)), ("addTab", (item, "t")),
+                       ("insertTab", (item, "t", 0)), ("addWidget", (item, 0)), ("setCentralWidget", (item,)),
+                       ("addChild", (item,)), ("addPage", (item, "p")), ("setWidget", (item,)),
+                       ("addDockWindow", (item,)), ("moveDockWindow", (item,)), ("insert", (item,)),
+                       ("insertItem", (item,))]
+        elif isinstance(item, qt.QListViewItem):
+            choices = [("insertItem", (item,)), ("takeItem", (item,))]
+        choices = [(m, a) for m, a in choices if hasattr(c, m)]
+        if not choices:
+            return
+        m, a = self.rng.choice(choices)
+        self.act(c, m, *a)
+
     # --- the walk -------------------------------------------------------------
 
     def construct(self):
@@ -758,7 +1531,7 @@ class Child:
         try:
             fn = getattr(wrapped, name)
             r = fn(*args) if static and self.rng.random() < 0.7 else fn(obj, *args)
-        except Exception:
+        except BaseException:
             return
         if r is not None and not isinstance(r, (int, float, str, bytes, tuple)):
             self.pool.append(r)
@@ -810,8 +1583,23 @@ class Child:
         self.log.write("end")
 
 
+class FuzzBase(BaseException):
+    """An exception outside Exception's tree."""
+
+
+class BadStr(Exception):
+    """An exception whose text cannot be made."""
+
+    def __str__(self):
+        raise RuntimeError("no text")
+
+    def __repr__(self):
+        raise RuntimeError("no repr")
+
+
 SCENARIOS = ["noapp", "app", "dead", "exit"]
-STRATEGIES = ["random", "orphans", "closed", "selfconnect", "painters", "overrides", "nested", "limits", "flags"]
+STRATEGIES = ["random", "orphans", "closed", "selfconnect", "painters", "overrides", "nested", "limits", "flags",
+              "dropref", "receivers", "lambdas", "raising", "modal", "appcalls", "strings", "containers"]
 
 
 def plan(seed):

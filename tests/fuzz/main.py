@@ -20,7 +20,8 @@ OPEN = {}
 class FuzzTest(unittest.TestCase):
     def test_fixed_seeds_find_no_crash(self):
         os.environ["QTHOST_FUZZ_STRATEGIES"] = ",".join(s for s in fuzzer.STRATEGIES if s not in OPEN)
-        children = int(os.environ.get("QTHOST_FUZZ_CHILDREN", "24"))
+        # Two rounds of the strategies: each runs once without and once with the application.
+        children = int(os.environ.get("QTHOST_FUZZ_CHILDREN", str(2 * len(fuzzer.STRATEGIES))))
         calls, crashes = fuzzer.drive(1, children, 400, jobs=4)
         report = "\n\n".join(
             f"seed {c['seed']} ({c['kind']}): {c['last']}\n" + "\n".join(c["lines"]) + "\n" + c["stderr"]

@@ -702,6 +702,126 @@ class OddStates(Case):
                 expect(e.pos)""", "before 4\nraised RuntimeError"),
         ]])
 
+    def test_events_copied_after_the_application(self):
+        # Qt 6 asks the application's drag support for every drop event it
+        # makes, copies included: a copy made once the application is gone is
+        # refused as a new drop event is; the other events copy as they are.
+        self.check([(name, RAISES + textwrap.dedent("""
+                import gc
+                app = QApplication([])
+                w = QWidget()
+                """) + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("drop events", """
+                made = [QDropEvent(QPoint(1, 1)), QDragMoveEvent(QPoint(1, 1)), QDragEnterEvent(QPoint(1, 1))]
+                del app
+                gc.collect()
+                for e in made:
+                    for copy in (QDropEvent, QDragMoveEvent, QDragEnterEvent):
+                        if isinstance(e, copy):
+                            print(type(e).__name__, "as", copy.__name__, end=": ")
+                            expect(lambda: copy(e))
+                print("original", made[0].pos().x())""", "QDragEnterEvent as QDragEnterEvent: raised RuntimeError\n"
+                                                         "original 1"),
+            ("every other event", """
+                made = [QEvent(QEvent.User), QCustomEvent(QEvent.User + 1), QTimerEvent(3), QShowEvent(),
+                        QHideEvent(), QDragLeaveEvent(), QCloseEvent(), QResizeEvent(QSize(1, 2), QSize(3, 4)),
+                        QMoveEvent(QPoint(1, 2), QPoint(3, 4)), QPaintEvent(QRect(0, 0, 5, 5)),
+                        QFocusEvent(QEvent.FocusIn), QKeyEvent(QEvent.KeyPress, 0x41, 65, 0, "a"),
+                        QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1), 1, 0),
+                        QContextMenuEvent(QContextMenuEvent.Mouse, QPoint(1, 1), 0)]
+                del app
+                gc.collect()
+                copies = [type(e)(e) for e in made]
+                print("copied", [c.type() for c in copies] == [e.type() for e in made])""", "copied True"),
+        ]])
+
+    def test_button_group_inside_its_own_button(self):
+        # The group goes with its button's children, while the button is
+        # being destroyed and no button any more.
+        self.check([(name, RAISES + "import gc\napp = QApplication([])\n" + textwrap.dedent(body), 0, text)
+                    for name, body, text in [
+            ("top-level button", """
+                b = QPushButton(None)
+                g = QButtonGroup(b)
+                g.insert(b)
+                del g, b
+                gc.collect()
+                print("gone")""", "gone"),
+            ("button inside a window", """
+                w = QWidget()
+                b = QPushButton("b", w)
+                g = QButtonGroup(b)
+                print("id", g.insert(b))
+                del g, b
+                gc.collect()
+                del w
+                gc.collect()
+                print("gone")""", "id 0\ngone"),
+            ("radio buttons, one inside the group", """
+                r = QRadioButton("r", None)
+                g = QButtonGroup(r)
+                g.insert(r)
+                inner = QRadioButton("i", g)
+                inner.setChecked(True)
+                r.setChecked(True)
+                print("inner on", inner.isChecked())
+                del g, r, inner
+                gc.collect()
+                print("gone")""", "inner on False\ngone"),
+            ("group asked while its button goes", """
+                b = QPushButton(None)
+                watcher = QObject(b)
+                g = QButtonGroup(b)
+                g.insert(b, 4)
+                def ask():
+                    g.setButton(4)
+                    print("asked", g.selected() is None)
+                QObject.connect(watcher, "2destroyed()", ask)
+                del b
+                gc.collect()
+                expect(g.selected)""", "asked True\nraised RuntimeError"),
+        ]])
+
+    def test_painter_on_a_pixmap_whose_item_goes(self):
+        # A list box pixmap item hands out its own pixmap: a painter on it
+        # ends as the item goes, and the item paints itself with a copy.
+        self.check([(name, RAISES + textwrap.dedent("""
+                import gc
+                app = QApplication([])
+                item = QListBoxPixmap(QPixmap(16, 16), None)
+                pm = item.pixmap()
+                p = QPainter(pm, True)
+                """) + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("ended after the item", """
+                del item
+                gc.collect()
+                print("ended", p.end())""", "ended False"),
+            ("a new painter on the stale pixmap", """
+                del item
+                gc.collect()
+                q = QPainter()
+                expect(lambda: q.begin(pm))
+                expect(lambda: QPainter(pm))""", "raised RuntimeError\nraised RuntimeError"),
+            ("metrics of the stale pixmap", """
+                m = QPaintDeviceMetrics(pm)
+                p.end()
+                del item
+                gc.collect()
+                expect(m.width)""", "raised RuntimeError"),
+            ("the item painted with it", """
+                class Item(QListBoxPixmap):
+                    def draw(self, painter):
+                        self.paint(painter)
+                item = Item(QPixmap(16, 16), "text")
+                pm = item.pixmap()
+                pm.fill(Qt.red)
+                p = QPainter(pm)
+                item.draw(p)
+                p.end()
+                print("painted")""", "painted"),
+            ("left at interpreter exit", "", None),
+        ]])
+
     def test_event_loops_entered_while_a_window_paints(self):
         # A paint handler runs an event loop; what that loop does to the
         # window (repaints of a window that changes size, deletions of its
