@@ -3,12 +3,18 @@
 //   listview_baseline N show   N items of 3 columns filled into a compat list view and into
 //                              a Qt 6 QTreeWidget, then each shown until its first paint:
 //                              compat-fill compat-show qt6-fill qt6-show
+//   listview_baseline N memory compat|tree
+//                              resident memory grown per item by one such fill into a
+//                              fresh process's compat list view or Qt 6 QTreeWidget, and
+//                              by the fill and the first show: fill-bytes show-bytes
 // A list view sorts by its first column before it shows (Qt 3's default); the
 // tree widget's show includes the same sort (sortItems), so both show the
 // same rows.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTreeWidget>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,12 +99,50 @@ void fillAndShow(int n) {
   std::printf("%.0f %.0f %.0f %.0f\n", fill, show, qfill, qshow);
 }
 
+/// The process's resident memory in bytes.
+double resident() {
+  long pages = 0, rss = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
+    std::fclose(f);
+  }
+  return double(rss) * double(sysconf(_SC_PAGESIZE));
+}
+
+void fillMemory(int n, bool tree) {
+  double before, filled, shown;
+  if (tree) {
+    QTreeWidget view;
+    view.setColumnCount(3);
+    view.setHeaderLabels({QStringLiteral("column 0"), QStringLiteral("column 1"), QStringLiteral("column 2")});
+    view.resize(400, 400);
+    before = resident();
+    for (int i = 0; i < n; ++i) new QTreeWidgetItem(&view, QStringList{cell(i, 0), cell(i, 1), cell(i, 2)});
+    filled = resident();
+    view.sortItems(0, Qt::AscendingOrder);
+    showUntilPainted(view, view.viewport());
+    shown = resident();
+  } else {
+    q3::QListView view;
+    for (int c = 0; c < 3; ++c) view.addColumn(QStringLiteral("column %1").arg(c));
+    view.resize(400, 400);
+    before = resident();
+    for (int i = 0; i < n; ++i) new q3::QListViewItem(&view, cell(i, 0), cell(i, 1), cell(i, 2));
+    filled = resident();
+    showUntilPainted(view, view.viewport());
+    shown = resident();
+  }
+  std::printf("%.0f %.0f\n", (filled - before) / n, (shown - before) / n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-  if (argc > 2 && std::strcmp(argv[2], "show") == 0)
+  if (argc > 3 && std::strcmp(argv[2], "memory") == 0)
+    fillMemory(n, std::strcmp(argv[3], "tree") == 0);
+  else if (argc > 2 && std::strcmp(argv[2], "show") == 0)
     fillAndShow(n);
   else
     insertAndSort(n);

@@ -4,8 +4,9 @@
 // of a call from Qt), the map finds the Python instance already made for it,
 // rather than making a second one.
 //
-// Implementation: an open-addressing hash table from native address to a
-// chain of wrappers; a lookup checks the wrapper's class and, for QObjects, a
+// Implementation: an open-addressing hash table from native address to its
+// wrapper, or to a list of them for the few addresses that have several; a
+// lookup checks the wrapper's class and, for QObjects, a
 // QPointer guard, so an address reused after an object died unseen never
 // yields the old wrapper.
 //
@@ -18,38 +19,33 @@
 #include "sip/sip.h"
 #include "sip/runtime_p.h"
 
+#include <cstdint>
+#include <vector>
+
 using namespace sipRuntime;
 
 namespace {
 
-// The address map: native address -> chain of wrappers (linked through
-// mapNext). Open addressing with linear probing and backward-shift removal,
-// so entering and leaving an object costs no allocation once the table has
-// grown to the live set; kept at most half full.
+// The address map: native address -> its wrappers. Open addressing with
+// linear probing and backward-shift removal, so entering and leaving an
+// object costs no allocation once the table has grown to the live set; kept
+// at most half full. An entry holds its one wrapper, or (low bit set) a
+// list of them, oldest first, for an address that has several.
 class AddressMap {
  public:
-  // The chain head of `ptr`, or null when the address has no entry.
-  sipThisType** find(void* ptr) {
-    if (!slots_) return nullptr;
-    for (size_t i = home(ptr);; i = (i + 1) & mask_) {
-      if (slots_[i].key == ptr) return &slots_[i].chain;
-      if (!slots_[i].key) return nullptr;
-    }
-  }
-  // The chain head of `ptr`, made empty when the address had no entry;
-  // valid until the next insert or erase.
-  sipThisType** insert(void* ptr) {
-    if ((used_ + 1) * 2 > capacity()) grow();
-    size_t i = home(ptr);
-    for (; slots_[i].key; i = (i + 1) & mask_)
-      if (slots_[i].key == ptr) return &slots_[i].chain;
-    slots_[i] = {ptr, nullptr};
-    ++used_;
-    return &slots_[i].chain;
-  }
+  using Several = std::vector<sipThisType*>;
   struct Slot {
     void* key;
-    sipThisType* chain;
+    uintptr_t value;  // sipThisType*, or Several* | 1
+    bool several() const { return value & 1; }
+    Several* list() const { return reinterpret_cast<Several*>(value & ~uintptr_t(1)); }
+    sipThisType* one() const { return reinterpret_cast<sipThisType*>(value); }
+    // The wrappers, newest first: the i-th, or null past the last.
+    sipThisType* at(size_t i) const {
+      if (!several()) return i == 0 ? one() : nullptr;
+      const Several& l = *list();
+      return i < l.size() ? l[l.size() - 1 - i] : nullptr;
+    }
   };
   // The entry of `ptr`, or null; valid until the next insert or erase.
   Slot* findSlot(void* ptr) {
@@ -59,7 +55,19 @@ class AddressMap {
       if (!slots_[i].key) return nullptr;
     }
   }
+  // The entry of `ptr`, made empty (value 0) when the address had none;
+  // valid until the next insert or erase.
+  Slot* insert(void* ptr) {
+    if ((used_ + 1) * 2 > capacity()) grow();
+    size_t i = home(ptr);
+    for (; slots_[i].key; i = (i + 1) & mask_)
+      if (slots_[i].key == ptr) return &slots_[i];
+    slots_[i] = {ptr, 0};
+    ++used_;
+    return &slots_[i];
+  }
   void erase(Slot* s) {
+    if (s->several()) delete s->list();
     size_t i = static_cast<size_t>(s - slots_);
     // Move back every later entry of the run that may live in the hole.
     for (size_t j = (i + 1) & mask_; slots_[j].key; j = (j + 1) & mask_) {
@@ -69,7 +77,7 @@ class AddressMap {
       slots_[i] = slots_[j];
       i = j;
     }
-    slots_[i] = {nullptr, nullptr};
+    slots_[i] = {nullptr, 0};
     --used_;
   }
 
@@ -88,7 +96,7 @@ class AddressMap {
     shift_ = 64 - __builtin_ctzll(cap);
     used_ = 0;
     for (size_t i = 0; i < oldCap; ++i)
-      if (old[i].key) *insert(old[i].key) = old[i].chain;
+      if (old[i].key) insert(old[i].key)->value = old[i].value;
     delete[] old;
   }
 
@@ -112,46 +120,67 @@ void mapRemove(sipThisType* w) {
   auto& map = addressMap();
   AddressMap::Slot* slot = map.findSlot(w->cppPtr);
   if (!slot) return;
-  sipThisType** link = &slot->chain;
-  while (*link && *link != w) link = &(*link)->mapNext;
-  if (*link) *link = w->mapNext;
-  w->mapNext = nullptr;
-  if (!slot->chain) map.erase(slot);
+  if (!slot->several()) {
+    if (slot->one() == w) map.erase(slot);
+    return;
+  }
+  AddressMap::Several& l = *slot->list();
+  std::erase(l, w);
+  if (l.size() == 1) {
+    sipThisType* last = l.front();
+    delete &l;
+    slot->value = reinterpret_cast<uintptr_t>(last);
+  } else if (l.empty()) {
+    map.erase(slot);
+  }
 }
 
 void mapAdd(sipThisType* w) {
   auto& map = addressMap();
-  sipThisType** head = map.insert(w->cppPtr);
-  if (*head && (w->flags & sipPythonOwned)) {
+  AddressMap::Slot* slot = map.insert(w->cppPtr);
+  if (slot->value && (w->flags & sipPythonOwned)) {
     // A Python-owned object at an address that still has wrappers: the old
     // object died unnoticed, so its wrappers are stale. Detaching may drop
     // the map entry (and run Python code), so look it up afresh each time.
-    for (sipThisType** f = map.find(w->cppPtr); f && *f; f = map.find(w->cppPtr)) sipDetach(*f);
-    head = map.insert(w->cppPtr);
+    for (AddressMap::Slot* f = map.findSlot(w->cppPtr); f && f->value; f = map.findSlot(w->cppPtr)) sipDetach(f->at(0));
+    slot = map.insert(w->cppPtr);
   }
-  w->mapNext = *head;
-  *head = w;
+  if (!slot->value) {
+    slot->value = reinterpret_cast<uintptr_t>(w);
+  } else if (!slot->several()) {
+    auto* l = new AddressMap::Several{slot->one(), w};
+    slot->value = reinterpret_cast<uintptr_t>(l) | 1;
+  } else {
+    slot->list()->push_back(w);
+  }
   w->inMap = true;
 }
 
-// The live wrapper of `ptr` for class `cls`; `orphan` receives a wrapper whose
-// instance died while a cached bound method kept it, which still owns the
-// object and may hand it to a new instance.
+// The live wrapper of `ptr` for class `cls` (the newest that fits); `orphan`
+// receives a wrapper whose instance died while a cached bound method kept it,
+// which still owns the object and may hand it to a new instance.
 sipThisType* mapFind(void* ptr, PyTypeObject* cls, sipThisType** orphan) {
-  sipThisType** head = addressMap().find(ptr);
-  if (!head) return nullptr;
-  for (sipThisType* w = *head; w;) {
-    sipThisType* next = w->mapNext;
-    if (guardDead(w)) {
-      sipDetach(w);
-    } else if (w->sipSelf) {
-      if (PyObject_TypeCheck(w->sipSelf, cls)) return w;
-    } else if (orphan && !*orphan && PyType_IsSubtype(*w->cls->classVar, cls)) {
-      *orphan = w;
+  auto& map = addressMap();
+  for (;;) {
+    AddressMap::Slot* slot = map.findSlot(ptr);
+    if (!slot) return nullptr;
+    sipThisType* dead = nullptr;
+    for (size_t i = 0; sipThisType* w = slot->at(i); ++i) {
+      if (guardDead(w)) {
+        dead = w;
+        break;
+      }
+      if (w->sipSelf) {
+        if (PyObject_TypeCheck(w->sipSelf, cls)) return w;
+      } else if (orphan && !*orphan && PyType_IsSubtype(*w->cls->classVar, cls)) {
+        *orphan = w;
+      }
     }
-    w = next;
+    if (!dead) return nullptr;
+    // Detaching may run Python code that changes the map: look again.
+    if (orphan) *orphan = nullptr;
+    sipDetach(dead);
   }
-  return nullptr;
 }
 
 }  // namespace sipRuntime
@@ -159,7 +188,7 @@ sipThisType* mapFind(void* ptr, PyTypeObject* cls, sipThisType** orphan) {
 void sipDetachAddress(void* ptr) {
   // Detaching may release an instance and run Python code: look afresh each time.
   auto& map = addressMap();
-  for (sipThisType** f = map.find(ptr); f && *f; f = map.find(ptr)) sipDetach(*f);
+  for (AddressMap::Slot* f = map.findSlot(ptr); f && f->value; f = map.findSlot(ptr)) sipDetach(f->at(0));
 }
 
 sipThisType* sipFindWrapper(void* ptr, PyTypeObject* cls) { return ptr ? mapFind(ptr, cls) : nullptr; }

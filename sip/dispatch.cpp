@@ -10,12 +10,15 @@
 // Implementation: the cache entry is filled on the first call per object and
 // function by a lookup on the instance's class (never the instance), in which
 // only Python functions count; the entry keeps the function, so a class that
-// later loses the method cannot free it under a live object. The lookups'
-// answers are remembered per class and name while the class is unchanged
-// (its version tag), so many objects of one class look up at the cost of one.
+// later loses the method cannot free it under a live object. The entries are
+// kept in a table that all objects of one Python class share while the class
+// is unchanged (its version tag: Python gives a class a new tag whenever it
+// or one of its bases changes, and never reuses one), so an object carries
+// one pointer, not an entry per virtual function, and many objects of one
+// class look up at the cost of one.
 //
-// Life cycle: a cache lives inside its native object; sipCommonDtor releases
-// the functions it holds and detaches the object's wrapper.
+// Life cycle: a cache lives inside its native object and holds its table;
+// sipCommonDtor lets go of it and detaches the object's wrapper.
 //
 // Concurrency: every entry from Qt takes the interpreter lock with
 // PyGILState_Ensure (a thread state per thread) and releases it before it
@@ -33,7 +36,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include <new>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -77,32 +82,160 @@ LookUpMemo& memoSlot(PyTypeObject* type, const char* name) {
   return lookUpMemo[(h ^ (h >> 7)) & 63];
 }
 
-[[gnu::noinline]] void lookUp(sipMethodCache* e, PyObject* inst, const char* name) {
-  e->flags = sipCacheLookedUp;
-  PyTypeObject* type = Py_TYPE(inst);
+// The Python function that `type` defines under `name`, or null (borrowed).
+PyObject* lookUp(PyTypeObject* type, const char* name) {
   LookUpMemo& memo = memoSlot(type, name);
-  PyObject* attr;
   if (memo.type == type && memo.name == name && memo.version && memo.version == type->tp_version_tag &&
-      PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) {
-    attr = memo.func;
-  } else {
-    PyObject* key = PyUnicode_InternFromString(name);
-    if (!key) {
-      PyErr_Clear();
-      return;
-    }
-    // From the class, so attributes set on the instance are never seen; the
-    // binding's own methods are not in class dictionaries, so they never count.
-    attr = _PyType_Lookup(type, key);
-    Py_DECREF(key);
+      PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG))
+    return memo.func;
+  PyObject* key = PyUnicode_InternFromString(name);
+  if (!key) {
     PyErr_Clear();
-    if (attr && !PyFunction_Check(attr)) attr = nullptr;
-    if (PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) memo = {type, name, type->tp_version_tag, attr};
+    return nullptr;
   }
-  if (attr) {
-    e->func = Py_NewRef(attr);
-    e->flags |= sipCacheFound;
+  // From the class, so attributes set on the instance are never seen; the
+  // binding's own methods are not in class dictionaries, so they never count.
+  PyObject* attr = _PyType_Lookup(type, key);
+  Py_DECREF(key);
+  PyErr_Clear();
+  if (attr && !PyFunction_Check(attr)) attr = nullptr;
+  if (PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) memo = {type, name, type->tp_version_tag, attr};
+  return attr;
+}
+
+// Cache tables (see sipCacheTable). A table lives while an object holds
+// it; the last to let go frees it, with the lock held. The index of shared
+// tables holds none: it finds a class's table while objects use it.
+
+// The shared tables, one per class and shape: the latest made for the class.
+// Under the interpreter lock.
+struct TableKey {
+  PyTypeObject* type;
+  const sipCacheShape* shape;
+  bool operator==(const TableKey&) const = default;
+};
+struct TableKeyHash {
+  size_t operator()(const TableKey& k) const noexcept {
+    return std::hash<const void*>()(k.type) ^ (std::hash<const void*>()(k.shape) << 1);
   }
+};
+std::unordered_map<TableKey, sipCacheTable*, TableKeyHash>* sharedTables;  // never freed
+sipCacheTable* lastShared;                                                 // the table tableFor gave last, or null
+
+sipCacheTable* newTable(const sipCacheShape* shape, PyTypeObject* type, unsigned int version) {
+  const int n = shape->n > 0 ? shape->n : 1;
+  void* mem = ::operator new(sizeof(sipCacheTable) + sizeof(sipMethodCache) * (n - 1), std::nothrow);
+  if (!mem) return nullptr;
+  auto* t = static_cast<sipCacheTable*>(mem);
+  new (&t->refs) std::atomic<int>(1);
+  t->type = type;
+  t->version = version;
+  t->shape = shape;
+  for (int i = 0; i < n; ++i) t->entries[i].func = nullptr;
+  return t;
+}
+
+}  // namespace
+
+namespace sipRuntime {
+
+void freeCacheTable(sipCacheTable* t) {
+  if (lastShared == t) lastShared = nullptr;
+  if (t->type && sharedTables) {
+    auto it = sharedTables->find(TableKey{t->type, t->shape});
+    if (it != sharedTables->end() && it->second == t) sharedTables->erase(it);
+  }
+  for (int i = 0; i < t->shape->n; ++i) {
+    PyObject* f = t->entries[i].func;
+    if (f && f != sipNoOverride()) Py_DECREF(f);
+  }
+  t->refs.~atomic<int>();
+  ::operator delete(t);
+}
+
+}  // namespace sipRuntime
+
+namespace {
+
+// Lets go of a table, with the lock held.
+void dropTable(sipCacheTable* t) {
+  if (t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) sipRuntime::freeCacheTable(t);
+}
+
+// Takes a reference to a table that its holders may be letting go of
+// without the lock: one whose count reached 0 is as good as gone.
+bool takeTable(sipCacheTable* t) {
+  int n = t->refs.load(std::memory_order_relaxed);
+  while (n > 0 && !t->refs.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) {
+  }
+  return n > 0;
+}
+
+bool tagHolds(PyTypeObject* type, unsigned int version) {
+  return PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) && type->tp_version_tag == version;
+}
+
+// A new reference to the table that an object of `type` takes for its
+// cache, or null (out of memory).
+sipCacheTable* tableFor(PyTypeObject* type, const sipCacheShape* shape) {
+  if (sipCacheTable* t = lastShared;
+      t && t->type == type && t->shape == shape && tagHolds(type, t->version) && takeTable(t))
+    return t;
+  if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) {
+    // A class gets its tag from a look-up on it.
+    static PyObject* initName = PyUnicode_InternFromString("__init__");
+    if (initName) _PyType_Lookup(type, initName);
+  }
+  if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return newTable(shape, nullptr, 0);
+  if (!sharedTables) sharedTables = new (std::nothrow) std::unordered_map<TableKey, sipCacheTable*, TableKeyHash>();
+  if (!sharedTables) return newTable(shape, nullptr, 0);
+  sipCacheTable*& slot = (*sharedTables)[TableKey{type, shape}];
+  if (slot && tagHolds(type, slot->version) && takeTable(slot)) {
+    lastShared = slot;
+    return slot;
+  }
+  // None yet, or made before the class changed: a new one (the old one's
+  // objects keep it).
+  sipCacheTable* t = newTable(shape, type, type->tp_version_tag);
+  if (!t) return nullptr;
+  slot = t;
+  lastShared = t;
+  return t;
+}
+
+// Entry `i` of the object's cache, looked up on the class of `inst` when
+// this object has not looked before; null when out of memory.
+[[gnu::noinline]] sipMethodCache* entryFor(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
+                                           PyObject* inst, const char* name) {
+  PyTypeObject* type = Py_TYPE(inst);
+  const uint64_t bit = uint64_t(1) << (i & 63);
+  sipCacheTable* t = *table;
+  if (t && (lookedUp[i >> 6] & bit)) return &t->entries[i];
+  if (!t) {
+    t = tableFor(type, shape);
+    if (!t) return nullptr;
+    *table = t;
+  }
+  if (t->type && (t->type != type || !tagHolds(type, t->version))) {
+    // The class changed since the object took the shared table: its
+    // answers so far stay, the others are looked up into a table of its own.
+    sipCacheTable* own = newTable(shape, nullptr, 0);
+    if (!own) return nullptr;
+    for (int k = 0; k < shape->n; ++k) {
+      if (!(lookedUp[k >> 6] >> (k & 63) & 1)) continue;
+      PyObject* f = t->entries[k].func;
+      own->entries[k].func = f && f != sipNoOverride() ? Py_NewRef(f) : f;
+    }
+    dropTable(t);
+    *table = t = own;
+  }
+  lookedUp[i >> 6] |= bit;
+  // Another object of the class may have looked already: its answer holds.
+  if (!t->entries[i].func) {
+    PyObject* attr = lookUp(type, name);
+    t->entries[i].func = attr ? Py_NewRef(attr) : sipNoOverride();
+  }
+  return &t->entries[i];
 }
 
 }  // namespace
@@ -216,8 +349,8 @@ void sipDeleteWhenSafe(QObject* o) {
 
 // A call that may find an override (the common answer is sip.h's): take the
 // lock, look the function up once per object, report a missing abstract one.
-bool sipIsPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
-                       PyGILState_STATE* gs) {
+bool sipIsPyMethodSlow(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
+                       sipThisType* pyThis, const char* abstractCls, const char* name, PyGILState_STATE* gs) {
   if (!pyThis || !sipCallbacksAllowed()) return false;
   *gs = PyGILState_Ensure();
   {
@@ -226,8 +359,8 @@ bool sipIsPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstr
     // call still uses (the layout a child is being added to).
     sipCallbackScope scope;
     PyObject* inst = pyThis->sipSelf;
-    if (inst && !(e->flags & sipCacheLookedUp)) lookUp(e, inst, name);
-    if (inst && (e->flags & sipCacheFound)) return true;
+    const sipMethodCache* e = inst ? entryFor(table, lookedUp, shape, i, inst, name) : nullptr;
+    if (e && e->func != sipNoOverride()) return true;
     if (abstractCls) abstractError(abstractCls, name);
   }
   PyGILState_Release(*gs);
@@ -235,19 +368,27 @@ bool sipIsPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstr
 }
 
 PyObject* sipEvalMethod(const sipMethodCache* e, PyObject* const* args, size_t nargs) {
-  return PyObject_Vectorcall(e->func, args, nargs, nullptr);
+  // The call may give the object a table of its own, letting go of the one
+  // that holds the function.
+  PyObject* func = Py_NewRef(e->func);
+  PyObject* r = PyObject_Vectorcall(func, args, nargs, nullptr);
+  Py_DECREF(func);
+  return r;
 }
 
-void sipCommonCtor(sipMethodCache* cache, int n) {
-  for (int i = 0; i < n; ++i) cache[i] = {0, nullptr};
+void sipCommonCtor(sipCacheTable** table, uint64_t* lookedUp, int words) {
+  *table = nullptr;
+  for (int i = 0; i < words; ++i) lookedUp[i] = 0;
 }
 
-void sipCommonDtor(sipThisType* pyThis, sipMethodCache* cache, int n) {
-  bool holds = false;
-  for (int i = 0; i < n && !holds; ++i) holds = cache[i].func != nullptr;
-  if ((!pyThis && !holds) || !sipCallbacksAllowed()) return;
+void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table) {
+  sipCacheTable* t = *table;
+  *table = nullptr;
+  // A table that others hold goes on without the lock; the last holder frees it.
+  const bool last = t && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+  if ((!pyThis && !last) || !sipCallbacksAllowed()) return;
   PyGILState_STATE gs = PyGILState_Ensure();
-  for (int i = 0; i < n; ++i) Py_CLEAR(cache[i].func);
+  if (last) sipRuntime::freeCacheTable(t);
   if (pyThis) {
     // The wrapper may go with the instance that detaching releases.
     Py_INCREF(pyThis);

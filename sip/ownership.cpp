@@ -29,6 +29,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <new>
+
 using namespace sipRuntime;
 
 namespace sipRuntime {
@@ -38,11 +40,11 @@ void releaseNative(sipThisType* w, void* ptr) {
   if (!cls->release) return;
   // The application object is not deleted from its own loop; its release
   // waits for the outermost level itself (see sipDeferToOutermost).
-  if (w->guard && !w->guard->isNull() && sipCallbackDepth() > 0 && w->guard->data() != QCoreApplication::instance()) {
+  if (QObject* o = guarded(w); o && sipCallbackDepth() > 0 && o != QCoreApplication::instance()) {
     // Released inside a call from Qt: Qt may still be running the object
     // (its own signal or event handler), so it goes once control returns
     // to the event loop, or to the program's own code.
-    sipDeleteWhenSafe(w->guard->data());
+    sipDeleteWhenSafe(o);
     return;
   }
   // Released by a worker thread, an object that lives on the application's
@@ -164,11 +166,24 @@ PyMethodDef delDef = {"__del__", sharedDel, METH_O, nullptr};
 // The wrappers of the object's members go with its own: they are detached
 // (their holder's reference stays until they go themselves).
 void detachMembers(sipThisType* w) {
-  while (sipThisType* m = w->members) {
-    w->members = m->nextMember;
-    m->nextMember = nullptr;
+  if (!w->more) return;
+  while (sipThisType* m = w->more->members) {
+    w->more->members = m->more->nextMember;
+    m->more->nextMember = nullptr;
     m->cppPtr = nullptr;
   }
+}
+
+sipWrapperMore* moreOf(sipThisType* w) {
+  if (!w->more) w->more = new (std::nothrow) sipWrapperMore();
+  return w->more;
+}
+
+void freeMore(sipThisType* w) {
+  if (!w->more) return;
+  if (w->more->pySigList) sipFreePySignals(w);
+  delete w->more;
+  w->more = nullptr;
 }
 
 }  // namespace sipRuntime
@@ -184,7 +199,7 @@ sipThisType* sipGetWrapper(PyObject* inst) {
 void sipDetach(sipThisType* w) {
   mapRemove(w);
   w->cppPtr = nullptr;
-  if (w->members) [[unlikely]]
+  if (w->more && w->more->members) [[unlikely]]
     detachMembers(w);
   if (w->flags & sipNativeOwned) {
     w->flags &= ~sipNativeOwned;
@@ -196,19 +211,17 @@ void sipDetach(sipThisType* w) {
 
 void sipDeleteThis(sipThisType* w) {
   mapRemove(w);
-  if (sipThisType* owner = w->owner) [[unlikely]] {
-    for (sipThisType** link = &owner->members; *link; link = &(*link)->nextMember) {
+  if (sipThisType* owner = w->more ? w->more->owner : nullptr) [[unlikely]] {
+    for (sipThisType** link = &owner->more->members; *link; link = &(*link)->more->nextMember) {
       if (*link == w) {
-        *link = w->nextMember;
+        *link = w->more->nextMember;
         break;
       }
     }
-    w->owner = nullptr;
+    w->more->owner = nullptr;
     Py_DECREF(owner);  // may release the holder, now that nothing refers to it
   }
-  if (w->pySigList) sipFreePySignals(w);
-  delete w->guard;
-  w->guard = nullptr;
+  freeMore(w);
   PyTypeObject* t = Py_TYPE(w);
   t->tp_free(w);
   Py_DECREF(t);
@@ -231,13 +244,14 @@ void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls) {
     p = *static_cast<void**>(p);
     if (!p) return deleted();
   }
-  if (w->guard && w->guard->isNull()) {
+  if (guardDead(w)) {
     sipDetach(w);
     return deleted();
   }
-  if (w->cls->needsApplication && !QCoreApplication::instance()) return noApplication(w->cls);
-  if (*w->cls->classVar == cls || !w->xType || !w->xType->cast) return p;
-  void* r = w->xType->cast(p, cls);
+  const sipClassDef* c = w->cls;
+  if (c->needsApplication && !QCoreApplication::instance()) return noApplication(c);
+  if (*c->classVar == cls || !c->extra || !c->extra->cast) return p;
+  void* r = c->extra->cast(p, cls);
   if (!r) PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", cls->tp_name);
   return r;
 }
@@ -276,9 +290,17 @@ PyObject* sipWrapMember(void* member, PyTypeObject* cls, PyObject* self, PyObjec
   sipThisType* w = inst ? sipGetWrapper(inst) : nullptr;
   if (!w) return inst;
   mapRemove(w);
-  w->owner = reinterpret_cast<sipThisType*>(Py_NewRef(owner));
-  w->nextMember = owner->members;
-  owner->members = w;
+  sipWrapperMore* more = moreOf(w);
+  sipWrapperMore* holder = moreOf(owner);
+  if (!more || !holder) {
+    // Without the links the member could outlive its holder's object.
+    w->cppPtr = nullptr;
+    Py_DECREF(inst);
+    return PyErr_NoMemory();
+  }
+  more->owner = reinterpret_cast<sipThisType*>(Py_NewRef(owner));
+  more->nextMember = holder->members;
+  holder->members = w;
   return inst;
 }
 

@@ -31,8 +31,11 @@ struct PySignal {
 using PySignals = std::vector<PySignal>;
 
 PySignals* pySignals(sipThisType* w, bool make) {
-  if (!w->pySigList && make) w->pySigList = new PySignals();
-  return static_cast<PySignals*>(w->pySigList);
+  if (!make) return w->more ? static_cast<PySignals*>(w->more->pySigList) : nullptr;
+  sipWrapperMore* more = sipRuntime::moreOf(w);
+  if (!more) throw std::bad_alloc();
+  if (!more->pySigList) more->pySigList = new PySignals();
+  return static_cast<PySignals*>(more->pySigList);
 }
 
 // A new reference to what the slot calls, or null (no error) when it is gone.
@@ -570,7 +573,8 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
     if (!rxq) return nullptr;
     return connectNative(tx, sig, rxq, member);
   }
-  auto* proxy = w->xType && w->xType->proxyFactory ? static_cast<sipProxy*>(w->xType->proxyFactory()) : nullptr;
+  const sipExtraType* x = w->cls->extra;
+  auto* proxy = x && x->proxyFactory ? static_cast<sipProxy*>(x->proxyFactory()) : nullptr;
   if (!proxy) return PyErr_NoMemory();
   if (!(member ? proxy->slot.setSignal(rx, member) : proxy->slot.setCallable(rx))) {
     delete proxy;
@@ -657,7 +661,7 @@ static int emitSignal(sipThisType* w, const char* sig, PyObject* args) {
   const char* name = sig + 1;
   const char* paren = std::strchr(name, '(');
   const size_t len = paren ? size_t(paren - name) : std::strlen(name);
-  for (const sipSignalEmitterEntry* e = w->xType ? w->xType->emitters : nullptr; e && e->name; ++e)
+  for (const sipSignalEmitterEntry* e = w->cls->extra ? w->cls->extra->emitters : nullptr; e && e->name; ++e)
     if (e->name[0] == name[0] && !std::strncmp(e->name, name, len) && !e->name[len]) return e->emitter(w, args);
   PyErr_Format(PyExc_NameError, "Invalid signal %s", sig + 1);
   return -1;
@@ -688,7 +692,7 @@ bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, std::initializer_list<Q
 }
 
 void sipFreePySignals(sipThisType* w) {
-  delete static_cast<PySignals*>(w->pySigList);
-  w->pySigList = nullptr;
+  delete static_cast<PySignals*>(w->more->pySigList);
+  w->more->pySigList = nullptr;
 }
 #include "moc_proxy.cpp"

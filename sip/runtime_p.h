@@ -41,7 +41,16 @@ void mapRemove(sipThisType* w);
 void mapAdd(sipThisType* w);
 sipThisType* mapFind(void* ptr, PyTypeObject* cls, sipThisType** orphan = nullptr);
 
-inline bool guardDead(const sipThisType* w) { return w->guard && w->guard->isNull(); }
+inline bool guardDead(const sipThisType* w) { return w->more && w->more->guarded && w->more->guard.isNull(); }
+// The QObject a wrapper's guard watches, null when it has none or the object died.
+inline QObject* guarded(const sipThisType* w) { return w->more && w->more->guarded ? w->more->guard.data() : nullptr; }
+// The wrapper's rarely needed part, made when missing; null when out of memory.
+sipWrapperMore* moreOf(sipThisType* w);
+// Frees the wrapper's rarely needed part (its signal connections first).
+void freeMore(sipThisType* w);
+
+// Frees a method cache table no object holds any more (dispatch.cpp).
+void freeCacheTable(sipCacheTable* t);
 
 // The getattro slots of libsip.wrapper and libsip.wrappertype (lookup.cpp).
 PyObject* instanceGetattro(PyObject* obj, PyObject* name);

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
 
 class QGenericArgument;
 class QMetaMethod;
@@ -127,24 +128,33 @@ struct sipModuleDef {
   sipModuleDef* next;
 };
 
-// InstanceWrapper.
-struct sipThisType {
-  PyObject_HEAD void* cppPtr;  // null once detached; IndirectPointer: address of a pointer variable
-  int flags;
-  PyObject* sipSelf;  // the Python instance; a reference only while NativeOwned
-  void* pySigList;    // Python-signal connections (kept by the QObject code)
-  const sipExtraType* xType;
-  const sipClassDef* cls;    // the class that made the wrapper
-  QPointer<QObject>* guard;  // for QObjects: notices the native object's death
-  sipThisType* mapNext;      // next wrapper at the same address
-  bool inMap;
+// What few wrappers need, kept apart so that the others stay small: the
+// guard of a QObject, the Python-signal connections, and the links of member
+// wrappers. Made for a QObject's wrapper when it is attached, for others when
+// first needed; freed with the wrapper.
+struct sipWrapperMore {
+  QPointer<QObject> guard;  // notices the native object's death, when `guarded`
+  bool guarded = false;
+  void* pySigList = nullptr;  // Python-signal connections (kept by the QObject code)
   // A member's wrapper (sipWrapMember): the wrapper of the object holding the
   // member, whose native object it keeps alive (a reference), and the next
   // member wrapper of that object. Member wrappers are not in the address map.
-  sipThisType* owner;
-  sipThisType* nextMember;
-  sipThisType* members;  // the member wrappers of this object
+  sipThisType* owner = nullptr;
+  sipThisType* nextMember = nullptr;
+  sipThisType* members = nullptr;  // the member wrappers of this object
 };
+
+// InstanceWrapper: 56 bytes on 64-bit. The class's ExtraTypeRecord is
+// cls->extra.
+struct sipThisType {
+  PyObject_HEAD void* cppPtr;  // null once detached; IndirectPointer: address of a pointer variable
+  int flags;
+  bool inMap;              // entered in the address map
+  PyObject* sipSelf;       // the Python instance; a reference only while NativeOwned
+  sipWrapperMore* more;    // null for most wrappers
+  const sipClassDef* cls;  // the class that made the wrapper
+};
+static_assert(sizeof(void*) != 8 || sizeof(sipThisType) == 56, "the wrapper record is 56 bytes on 64-bit");
 
 // Failure kinds recorded by stage 1 of sipParseArgs.
 enum sipParseKind : int {
@@ -205,11 +215,12 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 // with nothing raised: the full parse then finds out what is wrong.
 inline void* sipPlainSelf(const sipThisType* w, PyTypeObject* cls) {
   void* p = w->cppPtr;
-  if (!p || (w->flags & sipIndirectPointer) || (w->guard && w->guard->isNull())) return nullptr;
+  if (!p || (w->flags & sipIndirectPointer) || (w->more && w->more->guarded && w->more->guard.isNull())) return nullptr;
   // Objects that need the application take the full parse, which checks for it.
-  if (w->cls->needsApplication) return nullptr;
-  if (*w->cls->classVar == cls) return p;
-  return w->xType && w->xType->cast ? w->xType->cast(p, cls) : p;
+  const sipClassDef* c = w->cls;
+  if (c->needsApplication) return nullptr;
+  if (*c->classVar == cls) return p;
+  return c->extra && c->extra->cast ? c->extra->cast(p, cls) : p;
 }
 
 // sipParseArgs(rec, self, args, nargs, "m", cls, out), short-cut for the
@@ -502,35 +513,78 @@ PyObject* sipNewAbstract(PyObject* self, const sipClassDef* cls);
 
 // --- calls from Qt into Python ----------------------------------------------
 
-// MethodCacheEntry: one per Python-overridable virtual function and object.
+// MethodCacheEntry: what the look-up of one virtual function found for an
+// object: null before the look-up, sipNoOverride() after one that found no
+// Python function, else the function (a reference its table holds).
 struct sipMethodCache {
-  int flags;       // sipCacheLookedUp, sipCacheFound
-  PyObject* func;  // the Python function found (owned)
+  PyObject* func;
 };
-enum : int { sipCacheLookedUp = 0x01, sipCacheFound = 0x02 };
+inline PyObject* sipNoOverride() noexcept { return reinterpret_cast<PyObject*>(alignof(PyObject)); }
 
-// Whether the object's Python class defines `name` as a Python function
-// (looked up once per object and function). True: the interpreter lock is
-// held and `*gs` must be handed to the handler, which releases it. False: the
-// lock is not held. With `abstractCls`, a missing method reports NameError.
-bool sipIsPyMethodSlow(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
-                       PyGILState_STATE* gs);
-inline bool sipIsPyMethod(sipMethodCache* e, sipThisType* pyThis, const char* abstractCls, const char* name,
-                          PyGILState_STATE* gs) {
+// A derived class's cache: the number of its entries, one per overridable
+// virtual function, in the class's order. One per derived class; its
+// address tells the classes apart.
+struct sipCacheShape {
+  int n;
+};
+
+// The entries of objects' caches. The objects of one Python class share one
+// table while the class is unchanged, since a look-up on the class gives each
+// of them the same answer; an object that looks up a function after its
+// class changed gets a table of its own, with the answers it had.
+struct sipCacheTable {
+  std::atomic<int> refs;  // the objects holding it
+  PyTypeObject* type;     // the class whose answers it holds, or null for one object's own
+  unsigned int version;   // the class's version tag then
+  const sipCacheShape* shape;
+  sipMethodCache entries[1];  // shape->n of them
+};
+
+// The method cache of one object that Python constructed (a MethodCacheEntry
+// per virtual function): the table holding its answers, taken by its first
+// call that looks, and which of the table's answers are the object's own
+// (looked up by its calls).
+template <int N>
+struct sipObjectCache {
+  sipCacheTable* table;
+  uint64_t lookedUp[N > 0 ? (N + 63) / 64 : 1];
+  sipMethodCache* entry(int i) const { return &table->entries[i]; }
+};
+
+// Whether the object's Python class defines `name` (entry `i` of the cache)
+// as a Python function (looked up once per object and function). True: the
+// interpreter lock is held, `*gs` must be handed to the handler, which
+// releases it, and `entry(i)` holds the function. False: the lock is not
+// held. With `abstractCls`, a missing method reports NameError.
+bool sipIsPyMethodSlow(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
+                       sipThisType* pyThis, const char* abstractCls, const char* name, PyGILState_STATE* gs);
+template <int N>
+inline bool sipIsPyMethod(sipObjectCache<N>* cache, const sipCacheShape* shape, int i, sipThisType* pyThis,
+                          const char* abstractCls, const char* name, PyGILState_STATE* gs) {
   // Known to have no override: Qt's code runs without taking the lock (the
   // cache is only written under the lock, on the GUI thread that reads it).
   // The answer for nearly every call of a list view's sort or a layout's
   // size queries, so it is all the inlined part does.
-  if ((e->flags & (sipCacheLookedUp | sipCacheFound)) == sipCacheLookedUp && !abstractCls) [[likely]]
+  if ((cache->lookedUp[i >> 6] >> (i & 63) & 1) && cache->table->entries[i].func == sipNoOverride() && !abstractCls)
+      [[likely]]
     return false;
-  return sipIsPyMethodSlow(e, pyThis, abstractCls, name, gs);
+  return sipIsPyMethodSlow(&cache->table, cache->lookedUp, shape, i, pyThis, abstractCls, name, gs);
 }
 // Calls the saved function; args[0] is the instance. New reference or null.
 PyObject* sipEvalMethod(const sipMethodCache* e, PyObject* const* args, size_t nargs);
-void sipCommonCtor(sipMethodCache* cache, int n);
-// The derived native object is being destroyed: detach its wrapper and drop
-// the cache's references.
-void sipCommonDtor(sipThisType* pyThis, sipMethodCache* cache, int n);
+void sipCommonCtor(sipCacheTable** table, uint64_t* lookedUp, int words);
+template <int N>
+inline void sipCommonCtor(sipObjectCache<N>* cache) {
+  sipCommonCtor(&cache->table, cache->lookedUp, int(std::size(cache->lookedUp)));
+}
+// The derived native object is being destroyed: detach its wrapper and let
+// go of the cache's table.
+void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table);
+template <int N>
+inline void sipCommonDtor(sipThisType* pyThis, sipObjectCache<N>* cache) {
+  sipCommonDtor(pyThis, &cache->table);
+  for (uint64_t& w : cache->lookedUp) w = 0;
+}
 // Prints and clears the pending exception of a call from Qt. SystemExit is
 // not printed: it ends the running event loop (see sipSetExitHandler).
 void sipReportCallbackError();

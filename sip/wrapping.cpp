@@ -126,16 +126,10 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
   }
   w->cppPtr = ptr;
   w->flags = flags;
-  w->sipSelf = inst;
-  w->pySigList = nullptr;
-  w->xType = cls->extra;
-  w->cls = cls;
-  w->guard = nullptr;
-  w->mapNext = nullptr;
   w->inMap = false;
-  w->owner = nullptr;
-  w->nextMember = nullptr;
-  w->members = nullptr;
+  w->sipSelf = inst;
+  w->more = nullptr;
+  w->cls = cls;
   int rc = PyDict_SetItem(dict, sipThisName, reinterpret_cast<PyObject*>(w));
   Py_DECREF(dict);
   Py_DECREF(w);  // the dict holds it now
@@ -144,10 +138,14 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
     w->flags &= ~sipPythonOwned;
     Py_INCREF(inst);
   }
-  if (objectClass && !(flags & sipIndirectPointer) && PyObject_TypeCheck(inst, objectClass) && w->xType &&
-      w->xType->cast) {
-    if (auto* o = static_cast<QObject*>(w->xType->cast(ptr, objectClass)))
-      w->guard = new (std::nothrow) QPointer<QObject>(o);
+  if (objectClass && !(flags & sipIndirectPointer) && PyObject_TypeCheck(inst, objectClass) && cls->extra &&
+      cls->extra->cast) {
+    if (auto* o = static_cast<QObject*>(cls->extra->cast(ptr, objectClass))) {
+      if (sipWrapperMore* more = moreOf(w)) {
+        more->guard = o;
+        more->guarded = true;
+      }
+    }
   }
   if (!(flags & sipIndirectPointer)) mapAdd(w);
   Py_RETURN_NONE;

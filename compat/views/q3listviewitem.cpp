@@ -79,8 +79,10 @@ QListViewItem::QListViewItem(QListViewItem* parent, QListViewItem* after) {
 }
 
 void QListViewItem::setLabels(std::initializer_list<QString> labels) {
-  texts_ = labels;
-  while (!texts_.isEmpty() && texts_.last().isNull()) texts_.removeLast();
+  // Only the labels given: the texts take no room for the others.
+  const QString* end = labels.end();
+  while (end != labels.begin() && end[-1].isNull()) --end;
+  texts_ = QVector<QString>(labels.begin(), end);
 }
 
 QListViewItem::QListViewItem(QListView* parent, const QString& l1, const QString& l2, const QString& l3,

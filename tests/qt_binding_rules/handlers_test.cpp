@@ -64,7 +64,7 @@ TEST_F(Handlers, RefusedResultsGiveQtTheConversionsErrorValue) {
   };
   sipThisType* w = sipGetWrapper(PyDict_GetItemString(ns, "holder"));
   ASSERT_NE(w, nullptr);
-  sipMethodCache entry{sipCacheLookedUp | sipCacheFound, Py_NewRef(PyDict_GetItemString(ns, "method"))};
+  sipMethodCache entry{Py_NewRef(PyDict_GetItemString(ns, "method"))};
   ASSERT_GE(std::size(kHandlerCases), 20u);
   for (const HandlerCase& h : kHandlerCases) {
     for (const Row& row : rows) {

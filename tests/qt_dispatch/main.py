@@ -49,6 +49,40 @@ class Painting(unittest.TestCase):
         for w in (first, old, new):
             w.hide()
 
+    def test_answers_stay_per_object_and_function_when_the_class_changes(self):
+        # The objects of a class share their looked-up answers while the class
+        # is unchanged; a change must not hand one object's answer to another
+        # object that had not looked that function up yet.
+        class Watch(QObject):
+            def __init__(self):
+                QObject.__init__(self)
+                self.painted = set()
+            def eventFilter(self, o, e):
+                if e.type() == QEvent.Paint:
+                    self.painted.add(id(o))
+                return False
+        class C(QWidget):
+            def __init__(self):
+                QWidget.__init__(self)
+                self.paints = []
+        watch = Watch()
+        early, late = C(), C()
+        for w in (early, late):
+            w.installEventFilter(watch)
+            w.resize(60, 40)
+        late.show()  # calls through its cache, but no paint yet
+        late.hide()
+        early.show()
+        self.assertTrue(qthost_test.wait_until(lambda: app.processEvents() or id(early) in watch.painted, 5))
+        C.paintEvent = lambda self, e: self.paints.append("late")
+        self.assertTrue(painted([late]))
+        early.update()
+        app.processEvents()
+        self.assertEqual(early.paints, [])  # looked up before the class had it
+        self.assertTrue(painted([C()]))
+        for w in (early, late):
+            w.hide()
+
     def test_errors_are_printed_and_painting_goes_on(self):
         class Bad(QWidget):
             paints = []

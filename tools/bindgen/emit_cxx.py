@@ -841,8 +841,8 @@ class CxxEmitter:
             class sipDerived_$n : public $base$parts {
              public:
               template <class... A>
-              explicit sipDerived_$n(A&&... a) : $base(std::forward<A>(a)...) { sipCommonCtor(sipMethodCache_, $nv); }
-              ~sipDerived_$n() override { sipCommonDtor(sipPyThis, sipMethodCache_, $nv); }""",
+              explicit sipDerived_$n(A&&... a) : $base(std::forward<A>(a)...) { sipCommonCtor(&sipMethodCache_); }
+              ~sipDerived_$n() override { sipCommonDtor(sipPyThis, &sipMethodCache_); }""",
                        n=n, base=base, nv=nv, parts="".join(f", public sipProtected_{o}" for o in self.protected_owners(desc)))
         steadies = []
         for i, (key, owner, abstract, where) in enumerate(desc.virtuals):
@@ -856,7 +856,7 @@ class CxxEmitter:
                 fallback = f"return {h.cxx_ret}();" if h.ret != "void" else "return;"
             else:
                 fallback = f"return {base}::{func}({names});"
-            call = f"{h.name}(&sipMethodCache_[{i}], sipPyThis, sipGs{', ' + names if names else ''})"
+            call = f"{h.name}(sipMethodCache_.entry({i}), sipPyThis, sipGs{', ' + names if names else ''})"
             if h.cxx_ret != h.ret:
                 call = f"static_cast<{h.cxx_ret}>({call})"
             steady = ""
@@ -868,7 +868,7 @@ class CxxEmitter:
                   $ret $func($params)$cq override {
                     $steady
                     PyGILState_STATE sipGs;
-                    if (sipIsPyMethod(&sipMethodCache_[$i], sipPyThis, $ab, "$func", &sipGs))
+                    if (sipIsPyMethod(&sipMethodCache_, &sipShape, $i, sipPyThis, $ab, "$func", &sipGs))
                       return $call;
                     $fallback
                   }""", call=call, ret=h.cxx_ret, func=func, params=params, cq=cq, i=i, ab=ab, handler=h.name,
@@ -877,11 +877,12 @@ class CxxEmitter:
         out += [f"  {s}" for s in steadies]
         out += T("""
               sipThisType* sipPyThis = nullptr;
-              mutable sipMethodCache sipMethodCache_[$size];  // filled lazily, also by const functions
+              mutable sipObjectCache<$nv> sipMethodCache_;  // filled lazily, also by const functions
+              static constexpr sipCacheShape sipShape{$nv};
             };
             using sipDerived = sipDerived_$n;
             void sipClearBack(void* p) { static_cast<sipDerived*>(static_cast<$native*>(p))->sipPyThis = nullptr; }""",
-                 size=max(nv, 1), n=n, native=desc.native)
+                 nv=nv, n=n, native=desc.native)
         if desc.factory:
             names = ", ".join(re.findall(r"(\w+)\s*(?:,|$)", desc.factory))
             out += T("""
