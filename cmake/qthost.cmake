@@ -21,6 +21,20 @@ function(qthost_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# qthost_automoc(target) -- moc for a library whose sources are globbed. The
+# moc step knows only the files it read last time; the list of the target's
+# sources (rewritten only when it changes) makes it run again when a file is
+# added or removed, so that a new Q_OBJECT file gets its moc file at once.
+function(qthost_automoc target)
+  get_target_property(sources ${target} SOURCES)
+  list(SORT sources)
+  list(JOIN sources "\n" listed)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${listed}\n")
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${list_file})
+endfunction()
+
 # Every test runs with a home of its own: HOME, the XDG folders below it, and
 # the registry, certificate-store and machine-data folders that would
 # otherwise be the user's or the machine's. They are set in the environment
