@@ -1,5 +1,6 @@
-"""The harness around the suite: CI's default stores, filled, compared by
-what they hold, and put back as they were, however the run ends."""
+"""The harness around the suite: CI's default stores (filled, compared by
+what they hold, put back as they were, however the run ends) and the
+private display's window manager, which keeps to a home of its own."""
 import hashlib
 import os
 import shutil
@@ -176,6 +177,32 @@ class Stores(unittest.TestCase):
         with open(kept, "ab") as f:
             f.write(b"!")
         self.assertNotEqual(self.stores("snapshot"), first)
+
+
+class Display(unittest.TestCase):
+    def test_window_manager_keeps_to_its_own_home(self):
+        work = tempfile.mkdtemp(prefix="display-")
+        self.addCleanup(shutil.rmtree, work, True)
+        home, build = os.path.join(work, "home"), os.path.join(work, "build")
+        # The user's own configuration would give the desktop 7 workspaces.
+        os.makedirs(os.path.join(home, ".config", "openbox"))
+        with open("/etc/xdg/openbox/rc.xml") as f:
+            rc = f.read()
+        start = rc.index("<desktops>")
+        rc = rc[:start] + rc[start:].replace("<number>4</number>", "<number>7</number>", 1)
+        with open(os.path.join(home, ".config", "openbox", "rc.xml"), "w") as f:
+            f.write(rc)
+        before = state([home])
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "DISPLAY"}
+        env.update(HOME=home, QTHOST_BUILD_DIR=build)
+        script = ("for _ in $(seq 200); do xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q = && break;"
+                  " sleep 0.1; done; xprop -root _NET_NUMBER_OF_DESKTOPS")
+        p = subprocess.run([os.path.join(SOURCE, "scripts", "with-display"), "sh", "-c", script],
+                           env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout.strip(), "_NET_NUMBER_OF_DESKTOPS(CARDINAL) = 4")
+        self.assertEqual(state([home]), before)
+        self.assertEqual(len(os.listdir(os.path.join(build, "display-home"))), 1)
 
 
 def main(argv):
