@@ -195,14 +195,15 @@ class Display(unittest.TestCase):
         before = state([home])
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "DISPLAY"}
         env.update(HOME=home, QTHOST_BUILD_DIR=build)
-        script = ("for _ in $(seq 200); do xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q = && break;"
-                  " sleep 0.1; done; xprop -root _NET_NUMBER_OF_DESKTOPS")
-        p = subprocess.run([os.path.join(SOURCE, "scripts", "with-display"), "sh", "-c", script],
+        script = ("for d in $QTHOST_DISPLAYS; do for _ in $(seq 200); do"
+                  " DISPLAY=$d xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q = && break; sleep 0.1; done;"
+                  " DISPLAY=$d xprop -root _NET_NUMBER_OF_DESKTOPS; done")
+        p = subprocess.run([os.path.join(SOURCE, "scripts", "with-display"), "--displays", "2", "sh", "-c", script],
                            env=env, capture_output=True, text=True, timeout=60)
         self.assertEqual(p.returncode, 0, p.stderr)
-        self.assertEqual(p.stdout.strip(), "_NET_NUMBER_OF_DESKTOPS(CARDINAL) = 4")
+        self.assertEqual(p.stdout.split("\n")[:2], ["_NET_NUMBER_OF_DESKTOPS(CARDINAL) = 4"] * 2)
         self.assertEqual(state([home]), before)
-        self.assertEqual(len(os.listdir(os.path.join(build, "display-home"))), 1)
+        self.assertEqual(len(os.listdir(os.path.join(build, "display-home"))), 2)
 
 
 def main(argv):
