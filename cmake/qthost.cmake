@@ -22,17 +22,22 @@ function(qthost_library name)
 endfunction()
 
 # qthost_automoc(target) -- moc for a library whose sources are globbed. The
-# moc step knows only the files it read last time; the list of the target's
-# sources (rewritten only when it changes) makes it run again when a file is
-# added or removed, so that a new Q_OBJECT file gets its moc file at once.
+# moc step is redone only when a file it read last time changes, so when the
+# list of the target's sources differs from the last configure's, its stamp
+# goes: a new Q_OBJECT file gets its moc file in the same build.
 function(qthost_automoc target)
   get_target_property(sources ${target} SOURCES)
   list(SORT sources)
-  list(JOIN sources "\n" listed)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
-  file(CONFIGURE OUTPUT ${list_file} CONTENT "${listed}\n")
+  set(listed)
+  if(EXISTS ${list_file})
+    file(READ ${list_file} listed)
+  endif()
+  if(NOT listed STREQUAL "${sources}")
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${list_file})
 endfunction()
 
 # Every test runs with a home of its own: HOME, the XDG folders below it, and
