@@ -127,6 +127,11 @@ class Stores(unittest.TestCase):
         first = self.stores("snapshot")
         self.assertIn("'Software\\\\Before' 'v'", first)
 
+        db = sqlite3.connect(self.registry)
+        key, original = db.execute("SELECT vals.key, data FROM vals JOIN keys ON vals.key = keys.id"
+                                   " WHERE keys.name = 'Before' AND vals.name = 'v'").fetchone()
+        db.close()
+
         def rewrite_same(db):
             # Pages that are written and freed again leave the file longer.
             db.executemany("INSERT INTO vals VALUES(-5, ?, ?, 3, zeroblob(500))", [(str(i), str(i)) for i in range(50)])
@@ -135,7 +140,7 @@ class Stores(unittest.TestCase):
             db.commit()
 
         def change(db):
-            db.execute("UPDATE vals SET data = x'00' WHERE name = 'v'")
+            db.execute("UPDATE vals SET data = x'00' WHERE key = ? AND name = 'v'", (key,))
             db.commit()
 
         cases = [
@@ -145,9 +150,6 @@ class Stores(unittest.TestCase):
             ("a value changed", change, False, False),
             ("a value changed in the log alone", change, True, False),
         ]
-        db = sqlite3.connect(self.registry)
-        (original,) = db.execute("SELECT data FROM vals WHERE name = 'v'").fetchone()
-        db.close()
         for name, act, keep_open, same in cases:
             with self.subTest(name):
                 before = open(self.registry, "rb").read()
@@ -167,7 +169,7 @@ class Stores(unittest.TestCase):
                     self.assertNotEqual(open(self.registry, "rb").read(), before)
                 if not same:
                     db = sqlite3.connect(self.registry)
-                    db.execute("UPDATE vals SET data = ? WHERE name = 'v'", (original,))
+                    db.execute("UPDATE vals SET data = ? WHERE key = ? AND name = 'v'", (original, key))
                     db.commit()
                     db.close()
                     self.assertEqual(self.stores("snapshot"), first)
