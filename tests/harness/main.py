@@ -56,8 +56,9 @@ class Stores(unittest.TestCase):
         app = qthost_test.make_app({"main.py": (
             "import _w32\n"
             "def main(argv):\n"
-            "    assert _w32.Win32RegCreateKey(1, 'Software\\\\Before')\n"
-            "    assert _w32.Win32RegSetStringValue(1, 'Software\\\\Before', 'v', 'kept')\n")})
+            "    if not (_w32.Win32RegCreateKey(1, 'Software\\\\Before') and\n"
+            "            _w32.Win32RegSetStringValue(1, 'Software\\\\Before', 'v', 'kept')):\n"
+            "        raise SystemExit(1)\n")})
         p = qthost_test.run_qthost(app)
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
         os.makedirs(os.path.join(config, "autostart"), exist_ok=True)
@@ -93,6 +94,7 @@ class Stores(unittest.TestCase):
         """Runs .ci/run in a copy of the tree whose set-up, format check and
         suite are `suite`, a shell script (the default stores are the real ones)."""
         tree = os.path.join(self.work, "tree")
+        shutil.rmtree(tree, ignore_errors=True)
         os.makedirs(os.path.join(tree, ".ci"))
         os.makedirs(os.path.join(tree, "scripts"))
         for name in ("run", "default-stores"):
@@ -119,7 +121,6 @@ class Stores(unittest.TestCase):
                 self.assertEqual(p.returncode, status, p.stdout + p.stderr)
                 self.assertIn("default-stores: settings filled", p.stdout)
                 self.assertEqual(state(self.roots), before)
-                shutil.rmtree(os.path.join(self.work, "tree"))
 
     def test_snapshot_compares_what_the_stores_hold(self):
         self.stores("fill")
