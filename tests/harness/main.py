@@ -7,6 +7,7 @@ import shutil
 import sqlite3
 import stat
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -210,4 +211,8 @@ class Display(unittest.TestCase):
 
 
 def main(argv):
-    qthost_test.run(argv)
+    qthost_test.run(argv, sys.modules[__name__])
+
+
+if __name__ == "__main__":
+    main(sys.argv)
