@@ -21,6 +21,25 @@ function(qthost_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# qthost_automoc(target) -- moc for a library whose sources are globbed. The
+# moc step is redone only when a file it read last time changes, so when the
+# list of the target's sources differs from the last configure's, its stamp
+# goes: a new Q_OBJECT file gets its moc file in the same build.
+function(qthost_automoc target)
+  get_target_property(sources ${target} SOURCES)
+  list(SORT sources)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(listed)
+  if(EXISTS ${list_file})
+    file(READ ${list_file} listed)
+  endif()
+  if(NOT listed STREQUAL "${sources}")
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
 # Every test runs with a home of its own: HOME, the XDG folders below it, and
 # the registry, certificate-store and machine-data folders that would
 # otherwise be the user's or the machine's. They are set in the environment
@@ -39,24 +58,41 @@ QTHOST_REGISTRY_DIR=set:${root}/registry;QTHOST_CERTSTORE_DIR=set:${root}/certst
 QTHOST_MACHINE_DATA_DIR=set:${root}/machine")
 endfunction()
 
-# Tests with windows take the display one at a time (see qthost_pytest).
+# Tests with windows take a display each (see qthost_pytest): the command
+# runs through test_display.sh, which puts it on the display ctest hands it
+# (scripts/test offers one resource "display" per display it started), or,
+# under plain ctest, waits for DISPLAY to be free.
+function(qthost_display_command var labels)
+  if("gui" IN_LIST labels OR "focus" IN_LIST labels)
+    set(${var} ${PROJECT_SOURCE_DIR}/cmake/test_display.sh PARENT_SCOPE)
+  else()
+    set(${var} "" PARENT_SCOPE)
+  endif()
+endfunction()
 function(qthost_display_lock name labels)
   if("gui" IN_LIST labels OR "focus" IN_LIST labels)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display_focus)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS display:1)
   endif()
 endfunction()
 
 # qthost_gtest(name SOURCES... [LIBS ...]) -- a GoogleTest program registered with ctest.
+# In a build for the Python-level suite alone (QTHOST_PYTHON_SUITE_ONLY) the
+# program is built only when asked for by name.
 function(qthost_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  if(QTHOST_PYTHON_SUITE_ONLY)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LIBS})
   # A test of the binding binds to the modules library by name when it starts:
   # an edit of the binding relinks the library, not every such test again.
   if("qthost_binding" IN_LIST ARG_LIBS)
     set_target_properties(${name} PROPERTIES LINK_DEPENDS_NO_SHARED ON)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  qthost_display_command(display "${ARG_LABELS}")
+  add_test(NAME ${name} COMMAND ${display} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${QTHOST_TEST_TIMEOUT} LABELS "unit;${ARG_LABELS}"
                        ENVIRONMENT "${QTHOST_SANITIZER_ENV}")
   qthost_test_home(${name})
@@ -65,16 +101,17 @@ endfunction()
 
 # qthost_pytest(name DIR [LABELS gui focus ...] [TIMEOUT s] [ENV K=V ...])
 # A Python-level test: the built qthost runs DIR/main.py from inside DIR.
-# Label "gui" needs the display the test command starts, and takes the lock
-# on it: every window a test maps can take the keyboard focus or lie under
-# another test's pointer, so tests with windows never run at the same time.
+# Label "gui" needs a display of the test command's, and takes it alone: every
+# window a test maps can take the keyboard focus or lie under another test's
+# pointer, so tests with windows never share a display while they run.
 # "focus" marks the tests that need the focus themselves.
 function(qthost_pytest name)
   cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "LABELS;ENV;ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${QTHOST_TEST_TIMEOUT})
   endif()
-  add_test(NAME ${name} COMMAND $<TARGET_FILE:qthost> ${ARG_ARGS}
+  qthost_display_command(display "${ARG_LABELS}")
+  add_test(NAME ${name} COMMAND ${display} $<TARGET_FILE:qthost> ${ARG_ARGS}
            WORKING_DIRECTORY ${ARG_DIR})
   set(env
     "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support"

@@ -19,7 +19,9 @@ class Registration(unittest.TestCase):
     def test_class_table(self):
         with open(MANIFEST) as f:
             classes = json.load(f)["classes"]
-        self.assertEqual(len(classes), 131)
+        with open(os.path.join(qthost_test.SOURCE_DIR, "qt", "classes.table")) as f:
+            listed = [line.split()[1] for line in f if line.strip() and not line.lstrip().startswith("#")]
+        self.assertEqual([entry["name"] for entry in classes], listed)
         self.assertEqual((classes[0]["name"], classes[123]["name"], classes[130]["name"]),
                          ("QWizard", "QObject", "Qt"))
         for entry in classes:
@@ -62,10 +64,12 @@ class Registration(unittest.TestCase):
                          ("RuntimeError", 'SIP - module "qt" implements QObject but it has already been implemented'))
 
     def test_driver_argument_errors(self):
+        with open(MANIFEST) as f:
+            classes = json.load(f)["classes"]
         cases = [
             ("init with a non-string", lambda: libqtc.sipInitModule(5), "TypeError"),
             ("init with an unknown module", lambda: libqtc.sipInitModule("no_such_module"), "SystemError"),
-            ("ctor index out of range", lambda: libqtc.sipCallCtor(131, Qt(), ()), "IndexError"),
+            ("ctor index out of range", lambda: libqtc.sipCallCtor(len(classes), Qt(), ()), "IndexError"),
             ("ctor args not a tuple", lambda: libqtc.sipCallCtor(130, Qt(), [1]), "TypeError"),
             ("get var", lambda: libqtc.sipCallGetVar(130, Qt(), "x"), "AttributeError"),
         ]

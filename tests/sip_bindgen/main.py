@@ -17,6 +17,12 @@ QCHAR = os.path.join(SOURCE, "qt", "core", "classes", "qchar.desc")
 BYTES = [os.path.join(SOURCE, "qt", "core", "classes", f"{n}.desc") for n in ("qbytearray", "qcstring", "qkeysequence")]
 
 
+def table_size():
+    """The number of classes the class table lists (lines other than comments and blanks)."""
+    with open(TABLE) as f:
+        return sum(1 for line in f if line.strip() and not line.lstrip().startswith("#"))
+
+
 def generate(table_text=None, descs=()):
     out = tempfile.mkdtemp(prefix="bindgen-")
     table = TABLE
@@ -444,7 +450,7 @@ class Language(unittest.TestCase):
         gray = functions[functions.index("func_qGray("):]
         self.assertLess(gray.index('"iii"'), gray.index('"i"'))
         self.assertIn("#include <QObject>", functions)
-        self.assertIn("constexpr int sipQtcNrClasses = 131;", read("sipclasses.h"))
+        self.assertIn(f"constexpr int sipQtcNrClasses = {table_size()};", read("sipclasses.h"))
 
 
 def main(argv):

@@ -164,16 +164,33 @@ def stderr():
         sys.stderr = old
 
 
+def _server_of(n):
+    """The process id in display n's lock file, or None."""
+    try:
+        with open(f"/tmp/.X{n}-lock") as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
 @contextlib.contextmanager
 def display_of_its_own(window_manager, width=1280, height=1024):
     """A display of the test's own, with the openbox window manager running
     on it or none: yields the environment entries for programs to use it.
-    Display numbers from 170 up are taken only when free."""
+    Display numbers from 170 up are taken only when free; a number another
+    server takes meanwhile (tests with windows run side by side on displays
+    of their own) makes this one try the next."""
     n = 170
-    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+    while True:
+        while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            n += 1
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if wait_until(lambda: xvfb.poll() is not None or _server_of(n) == xvfb.pid, 10) and xvfb.poll() is None:
+            break
+        xvfb.kill()
+        xvfb.wait()
         n += 1
-    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     env = {"DISPLAY": f":{n}"}
     wm = None
     try:
