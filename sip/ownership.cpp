@@ -49,8 +49,8 @@ void releaseNative(sipThisType* w, void* ptr) {
   }
   // Released by a worker thread, an object that lives on the application's
   // thread goes there, where its events and timers are.
-  if (w->guard && !w->guard->isNull() && w->guard->data()->thread() != QThread::currentThread()) {
-    w->guard->data()->deleteLater();
+  if (QObject* o = guarded(w); o && o->thread() != QThread::currentThread()) {
+    o->deleteLater();
     return;
   }
   int flags = w->flags;
