@@ -902,6 +902,65 @@ class OddStates(Case):
                 self.check(cases, env)
 
 
+    def test_python_called_while_a_refusal_is_pending(self):
+        # Native code that runs while a call is failing (a second base
+        # constructor deletes the object it made, a refused call releases
+        # its last argument, a shown window) reaches Python overrides. They
+        # run as usual, and the refusal reaches the caller.
+        refused_twice = """
+                try:
+                    Twice(parent)
+                except TypeError as e:
+                    print("refused:", e)
+                print("filtered", bool(seen))"""
+        self.check([(name, textwrap.dedent(body), 0, text) for name, body, text in [
+            ("second menu bar constructor", """
+                app = QApplication([])
+                parent = QMainWindow()
+                seen = []
+                class Twice(QMenuBar):
+                    def __init__(self, parent):
+                        QMenuBar.__init__(self, parent)
+                        QMenuBar.__init__(self, parent)
+                    def eventFilter(self, o, e):
+                        seen.append(e.type())
+                        return QMenuBar.eventFilter(self, o, e)""" + refused_twice,
+             "refused: Cannot sub-class from more than one wrapped class\nfiltered True"),
+            ("second tab bar constructor", """
+                app = QApplication([])
+                parent = QWidget()
+                seen = []
+                class Twice(QTabBar):
+                    def __init__(self, parent):
+                        QTabBar.__init__(self, parent)
+                        parent.installEventFilter(self)
+                        QTabBar.__init__(self, parent)
+                    def eventFilter(self, o, e):
+                        seen.append(e.type())
+                        return QTabBar.eventFilter(self, o, e)""" + refused_twice,
+             "refused: Cannot sub-class from more than one wrapped class\nfiltered True"),
+            ("shown window released by a refused call", """
+                app = QApplication([])
+                seen = []
+                class Filter(QObject):
+                    def eventFilter(self, o, e):
+                        if e.type() == QEvent.Hide:
+                            seen.append("hidden")
+                        return False
+                filt = Filter()
+                def shown():
+                    w = QWidget()
+                    w.installEventFilter(filt)
+                    w.show()
+                    app.processEvents()
+                    return w
+                try:
+                    QPoint(shown())
+                except TypeError as e:
+                    print("refused:", type(e).__name__)
+                print("hidden", seen)""", "refused: TypeError\nhidden ['hidden']"),
+        ]])
+
 class Behaviour(Case):
     def test_no_display_is_a_python_error(self):
         for platform in (None, "xcb"):
