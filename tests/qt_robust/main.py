@@ -1073,13 +1073,9 @@ class OddStates(Case):
                 d.resize(200, 100)
                 d.show()
                 activate(d)
-                def where():
-                    # Deleted by its close, as Qt 3 deleted it after the reject.
-                    try:
-                        d.width()
-                    except RuntimeError:
-                        return True
-                    return False"""),
+                # The reject did not hide it: the close is refused, the
+                # dialog stays, in the main window.
+                where = lambda: main.centralWidget() is d and not d.isTopLevel()"""),
         ]]
         for window_manager in (True, False):
             with self.subTest(window_manager=window_manager), \
