@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -174,6 +175,25 @@ class WidgetOps : public ObjectOps {
   bool overlayAsked_ = false;  // painting into the overlay asked for the next paint
 };
 
+/// Qt is measuring or laying out `what` (a widget or a layout) while this
+/// lives, walking its items; changes of them wait (see whenChangeable).
+class Measuring {
+ public:
+  explicit Measuring(const QObject* what);
+  ~Measuring();
+  Measuring(const Measuring&) = delete;
+  Measuring& operator=(const Measuring&) = delete;
+
+ private:
+  const QObject* what_;
+  bool marked_;
+};
+
+/// Runs `change`, which hands `moved` (or nothing) to `container` or
+/// rebuilds its items, now, or once Qt has finished walking them (see
+/// q3::QApplication::whenChangeable); at once without an application.
+void whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()> change);
+
 /// The mixin of a compat widget, or null for a plain Qt 6 widget.
 WidgetOps* widgetOps(::QWidget* w);
 const WidgetOps* widgetOps(const ::QWidget* w);
@@ -225,6 +245,20 @@ class WidgetBase : public B, public WidgetOps {
   using WidgetOps::showMaximized;
   using WidgetOps::showMinimized;
   using WidgetOps::showNormal;
+
+  // Measuring the widget walks the items of its layout.
+  QSize sizeHint() const override {
+    Measuring m(this);
+    return B::sizeHint();
+  }
+  QSize minimumSizeHint() const override {
+    Measuring m(this);
+    return B::minimumSizeHint();
+  }
+  int heightForWidth(int w) const override {
+    Measuring m(this);
+    return B::heightForWidth(w);
+  }
 
   /// Every Qt 6 show and hide passes here: Qt 3's show() and hide() decide.
   void setVisible(bool visible) override {

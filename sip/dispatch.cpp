@@ -252,6 +252,13 @@ sipCallbackScope::sipCallbackScope() {
 }
 sipCallbackScope::~sipCallbackScope() { --tlsCallbackDepth; }
 
+void sipPendingError::restore() {
+  // What the call raised is reported where it was raised; anything still
+  // pending here would be lost under the caller's exception.
+  if (PyErr_Occurred()) sipReportCallbackError();
+  PyErr_Restore(type_, value_, trace_);
+}
+
 namespace {
 struct OutermostWork {
   void (*work)(void*);

@@ -602,8 +602,31 @@ PyObject* sipMapCppToSelfSubClassTemp(void* ptr, PyTypeObject* cls);
 // The live wrapper registered for `ptr` and class `cls`, or null; makes none.
 sipThisType* sipFindWrapper(void* ptr, PyTypeObject* cls);
 
+// The exception pending when Qt calls into Python, set aside while the call
+// runs and pending again once it is over. Qt may call an override from
+// inside a call that is failing: a refused constructor deletes the object it
+// made, and its parent's event filters hear of it.
+class sipPendingError {
+ public:
+  sipPendingError() {
+    if (PyErr_Occurred()) [[unlikely]]
+      PyErr_Fetch(&type_, &value_, &trace_);
+  }
+  ~sipPendingError() {
+    if (type_) [[unlikely]]
+      restore();
+  }
+  sipPendingError(const sipPendingError&) = delete;
+  sipPendingError& operator=(const sipPendingError&) = delete;
+
+ private:
+  void restore();
+  PyObject *type_ = nullptr, *value_ = nullptr, *trace_ = nullptr;
+};
+
 // Marks a call from Qt into Python: wrappers released inside it delete their
 // QObjects later, and argument wrappers made inside it are detached at its end.
+// No exception is pending inside it (see sipPendingError).
 class sipCallbackScope {
  public:
   sipCallbackScope();
@@ -612,5 +635,6 @@ class sipCallbackScope {
   sipCallbackScope& operator=(const sipCallbackScope&) = delete;
 
  private:
+  sipPendingError pending_;  // first in, last out: the temporaries' release runs without it
   sipTempScope temps_;
 };

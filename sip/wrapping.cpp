@@ -108,15 +108,18 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
   int has = PyDict_GET_SIZE(dict) ? PyDict_Contains(dict, sipThisName) : 0;
   if (has != 0 || !cls->wrapperType) {
     Py_DECREF(dict);
-    if (has == 1 || !PyErr_Occurred())
-      PyErr_SetString(PyExc_TypeError,
-                      has == 1 ? "Cannot sub-class from more than one wrapped class" : "class is not registered");
     if (flags & sipPythonOwned) {
+      // Deleted before the refusal is raised: the deletion reaches Python
+      // code (the event filters of the object's parent).
+      sipPendingError lookupError;
       sipThisType tmp{};
       tmp.cls = cls;
       tmp.flags = flags;
       releaseNative(&tmp, ptr);
     }
+    if (has == 1 || !PyErr_Occurred())
+      PyErr_SetString(PyExc_TypeError,
+                      has == 1 ? "Cannot sub-class from more than one wrapped class" : "class is not registered");
     return nullptr;
   }
   auto* w = PyObject_New(sipThisType, cls->wrapperType);

@@ -1,5 +1,6 @@
 // q3::QApplication (see the header).
 #include "compat/core/q3application.h"
+#include "compat/q3widgetops.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDialog>
@@ -194,6 +195,7 @@ void closePopupsOf(::QWidget* w) {
 }  // namespace
 
 bool QApplication::InUse::keeps(const ::QWidget* w) const {
+  if (kind == Measuring) return false;  // holds back changes only
   if (kind == Every) return true;
   const QObject* o = object.data();
   if (!o) return false;  // gone: nothing of it is left to keep
@@ -246,7 +248,7 @@ bool QApplication::notify(QObject* receiver, QEvent* e) {
 }
 
 bool QApplication::deliverInUse(QObject* receiver, QEvent* e, const QObject* object, InUse::Kind kind) {
-  inUse_.push_back({object, object, kind});
+  inUse_.push_back({object, object, kind, int(e->type())});
   painting_ += kind == InUse::Painting;
   struct Done {
     QApplication* app;
@@ -308,6 +310,60 @@ void QApplication::whenUnused(::QWidget* widget, std::function<void()> work) {
     work();
 }
 
+void QApplication::beginMeasuring(const QObject* what) { inUse_.push_back({what, nullptr, InUse::Measuring}); }
+
+void QApplication::endMeasuring(const QObject* what) {
+  // Entries end in the order they began, but a measure may outlive an event
+  // loop that a handler entered; the one of `what` is the innermost.
+  for (auto it = inUse_.rbegin(); it != inUse_.rend(); ++it) {
+    if (it->kind == InUse::Measuring && it->key == what) {
+      inUse_.erase(std::next(it).base());
+      break;
+    }
+  }
+  if (!held_.empty()) releaseHeld(what);
+}
+
+const QApplication::InUse* QApplication::blockingChange(const ::QWidget* container, const ::QWidget* moved) const {
+  const ::QWidget* window = container ? container->window() : nullptr;
+  const ::QWidget* movedWindow = moved ? moved->window() : nullptr;
+  // A widget that changes window loses or gets a window system window of its
+  // own: Qt holds on to the old one while focus or activation changes.
+  const bool changesWindow = moved && (moved->isWindow() || movedWindow != window);
+  for (const InUse& u : inUse_) {
+    switch (u.kind) {
+      case InUse::Measuring:
+        if (u.key == container || (moved && u.key == moved)) return &u;
+        break;
+      case InUse::Widget:
+        if (u.key == container && (u.type == QEvent::Resize || u.type == QEvent::LayoutRequest)) return &u;
+        break;
+      case InUse::Painting:
+        if (u.key == window || (moved && u.key == movedWindow)) return &u;
+        break;
+      case InUse::Every:
+        if (changesWindow) return &u;
+        break;
+      case InUse::Window: break;
+    }
+  }
+  return nullptr;
+}
+
+void QApplication::whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()> change) {
+  const InUse* u = container ? blockingChange(container, moved) : nullptr;
+  if (!u) {
+    change();
+    return;
+  }
+  // Asked again once Qt is out: another walk may have begun by then.
+  held_.push_back({u->key, container, nullptr,
+                   [this, container = QPointer<::QWidget>(container), moved = QPointer<::QWidget>(moved),
+                    wasMoved = moved != nullptr, change = std::move(change)] {
+                     if (container && (moved || !wasMoved)) whenChangeable(container, moved, change);
+                   }});
+}
+
 void QApplication::releaseHeld(const QObject* key) {
   // Repaints wait for the window's painting only, the rest for every entry
   // of the stack that names the key.
@@ -358,6 +414,21 @@ void QApplication::releaseHeld(const QObject* key) {
       QCoreApplication::postEvent(h.receiver, h.event.release(),
                                   type == QEvent::UpdateRequest ? Qt::LowEventPriority : Qt::NormalEventPriority);
   }
+}
+
+Measuring::Measuring(const QObject* what) : what_(what), marked_(applicationObject != nullptr) {
+  if (marked_) applicationObject->beginMeasuring(what);
+}
+
+Measuring::~Measuring() {
+  if (marked_ && applicationObject) applicationObject->endMeasuring(what_);
+}
+
+void whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()> change) {
+  if (applicationObject)
+    applicationObject->whenChangeable(container, moved, std::move(change));
+  else
+    change();
 }
 
 int QApplication::enter_loop() {

@@ -33,6 +33,16 @@
 // handed on once Qt is out of it. Qt 3 deleted and painted each widget on
 // its own, so nothing a program can see changes but the moment.
 //
+// Changes of a container's items (a widget added to a layout, a status bar,
+// a wizard, a tab widget, made a main window's central widget) wait the same
+// way while Qt walks those items: while the container is measured or laid
+// out (the stack also marks these, from the compat widgets' size hints and
+// the compat layouts' measures), resized or asked to lay out, while the
+// window of the container or of the widget it takes is painted, and, for a
+// widget that changes window (or is one), while focus or activation
+// changes. Qt would otherwise read the item it is walking after the change
+// freed it, or go on painting or notifying a window the change took down.
+//
 // Life cycle: one per process; `q3::applicationObject` points at it while it
 // exists. Destroying it deletes the remaining top-level widgets first,
 // except windows that another object owns and deletes itself (marked with
@@ -124,6 +134,16 @@ class QApplication : public ObjectBase<::QApplication> {
   /// Runs `work` at once when `widget` is not in use, else from the event
   /// loop once it is not, unless `widget` is gone by then.
   void whenUnused(::QWidget* widget, std::function<void()> work);
+  /// Runs `change`, which hands `moved` (may be null) to `container` or
+  /// rebuilds the container's items, at once when Qt is not inside either
+  /// of them, else from the event loop once it is out (see the file
+  /// comment), unless `container` is gone by then.
+  void whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()> change);
+  /// Marks `what` (a widget or a layout) as measured or laid out while the
+  /// returned count is held: Qt walks its items and may call out to
+  /// the toolkit's user for each.
+  void beginMeasuring(const QObject* what);
+  void endMeasuring(const QObject* what);
 
  public slots:
   /// Qt 3's quit(): exit(0), without asking the windows to close (Qt 6 asks;
@@ -155,10 +175,11 @@ class QApplication : public ObjectBase<::QApplication> {
   /// the widgets holding it), a window (and so all its widgets, a painted one
   /// its repaints too), or every widget (`object` left null).
   struct InUse {
-    enum Kind { Widget, Window, Painting, Every };
+    enum Kind { Widget, Window, Painting, Every, Measuring };
     const QObject* key;              // what the entry names, for comparison only
-    QPointer<const QObject> object;  // the same while it exists
+    QPointer<const QObject> object;  // the same while it exists (null when measuring)
     Kind kind;
+    int type = QEvent::None;  // the event delivered
     bool keeps(const ::QWidget* w) const;
   };
   /// What waits for Qt to be out of the `key` of the stack's entry that kept
@@ -171,6 +192,9 @@ class QApplication : public ObjectBase<::QApplication> {
     std::function<void()> work;
   };
   bool deliverInUse(QObject* receiver, QEvent* e, const QObject* object, InUse::Kind kind);
+  /// The entry of the stack that a change of `container`'s items waits
+  /// for (the outermost), or null.
+  const InUse* blockingChange(const ::QWidget* container, const ::QWidget* moved) const;
   bool isPainting(const QObject* window) const;
   /// The entry of the stack that keeps `w`, the outermost (it ends last), or null.
   const InUse* keeping(const ::QWidget* w) const;

@@ -11,6 +11,12 @@ class QBoxLayout : public LayoutBase<::QBoxLayout> {
  public:
   QBoxLayout(::QWidget* parent, int direction, int margin = 0, int spacing = -1, const char* name = nullptr);
   explicit QBoxLayout(int direction, int spacing = -1, const char* name = nullptr);
+
+  /// Measuring walks the items (see LayoutBase).
+  QSize sizeHint() const override {
+    Measuring m(measured());
+    return ::QBoxLayout::sizeHint();
+  }
 };
 
 class QHBoxLayout : public QBoxLayout {

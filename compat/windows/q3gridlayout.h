@@ -20,6 +20,12 @@ class QGridLayout : public LayoutBase<::QGridLayout> {
   virtual void setColStretch(int col, int stretch) { ::QGridLayout::setColumnStretch(col, stretch); }
   /// Qt 6's own one-item add, at the next free cell.
   void qt6AddItem(::QLayoutItem* item) { ::QGridLayout::addItem(item); }
+
+  /// Measuring walks the items (see LayoutBase).
+  QSize sizeHint() const override {
+    Measuring m(measured());
+    return ::QGridLayout::sizeHint();
+  }
 };
 
 /// Qt 3's grid calls on any Qt 6 grid.

@@ -6,6 +6,7 @@
 
 #include "compat/windows/q3layoutitem.h"
 #include "compat/core/q3objectops.h"
+#include "compat/q3widgetops.h"
 
 namespace q3 {
 
@@ -46,8 +47,39 @@ class LayoutBase : public ObjectBase<LayoutItemBase<B>>, public LayoutOps {
  public:
   using ObjectBase<LayoutItemBase<B>>::ObjectBase;
   int expanding() override { return int(B::expandingDirections()); }
+
+  // Each measure walks the items; changes of them wait until it is over.
+  // (The size hint, which the abstract layout leaves to its subclass, is
+  // marked by the box and grid layouts.)
+  QSize minimumSize() const override {
+    Measuring m(measured());
+    return B::minimumSize();
+  }
+  QSize maximumSize() const override {
+    Measuring m(measured());
+    return B::maximumSize();
+  }
+  int heightForWidth(int w) const override {
+    Measuring m(measured());
+    return B::heightForWidth(w);
+  }
+  int minimumHeightForWidth(int w) const override {
+    Measuring m(measured());
+    return B::minimumHeightForWidth(w);
+  }
+  void setGeometry(const QRect& r) override {
+    Measuring m(measured());
+    B::setGeometry(r);
+  }
   QLayoutIterator iterator() override { return indexIterator(this); }
   void setMargin(int margin) override { B::setContentsMargins(margin, margin, margin, margin); }
+
+ protected:
+  /// What a change of the items names: the layout's widget, else the layout.
+  const QObject* measured() const {
+    if (const ::QWidget* w = B::parentWidget()) return w;
+    return this;
+  }
 };
 
 /// The abstract layout: Qt 6 reaches its items through iterator().

@@ -177,6 +177,12 @@ void QMainWindow::childEvent(QChildEvent* e) {
 }
 
 void QMainWindow::setCentralWidget(::QWidget* w) {
+  // Not while Qt walks the window's widgets, or paints or notifies the
+  // window `w` leaves.
+  whenChangeable(this, w, [this, w] { setCentralWidgetNow(w); });
+}
+
+void QMainWindow::setCentralWidgetNow(::QWidget* w) {
   if (holdsWidget(w, this)) return;
   ::QWidget* old = ::QMainWindow::centralWidget();
   if (old == w) return;

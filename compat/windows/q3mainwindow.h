@@ -111,6 +111,7 @@ class QMainWindow : public WidgetBase<::QMainWindow> {
   void childEvent(QChildEvent* e) override;
 
  private:
+  void setCentralWidgetNow(::QWidget* w);
   struct Docked {
     QPointer<QDockWindow> frame;
     int dock;

@@ -15,7 +15,7 @@ QStatusBar::QStatusBar(::QWidget* parent, const char* name) : WidgetBase<::QStat
 void QStatusBar::addWidget(::QWidget* widget, int stretch, bool permanent) {
   // Qt's layouts add stretch factors up in an int: keep them within reach.
   stretch = std::clamp(stretch, 0, 0xffff);
-  relayout([this, w = QPointer<::QWidget>(widget), stretch, permanent] {
+  relayout(widget, [this, w = QPointer<::QWidget>(widget), stretch, permanent] {
     if (!w || holdsWidget(w, this)) return;
     if (permanent)
       addPermanentWidget(w, stretch);
@@ -25,7 +25,7 @@ void QStatusBar::addWidget(::QWidget* widget, int stretch, bool permanent) {
 }
 
 void QStatusBar::setSizeGripEnabled(bool enabled) {
-  relayout([this, enabled] { ::QStatusBar::setSizeGripEnabled(enabled); });
+  relayout(nullptr, [this, enabled] { ::QStatusBar::setSizeGripEnabled(enabled); });
 }
 
 void QStatusBar::showEvent(QShowEvent* e) {
@@ -35,16 +35,21 @@ void QStatusBar::showEvent(QShowEvent* e) {
   if (self) --layingOut_;
 }
 
-void QStatusBar::relayout(std::function<void()> change) {
+void QStatusBar::relayout(::QWidget* moved, std::function<void()> change) {
   if (layingOut_ > 0) {
     QMetaObject::invokeMethod(
-        this, [this, change = std::move(change)] { relayout(change); }, Qt::QueuedConnection);
+        this, [this, moved = QPointer<::QWidget>(moved), change = std::move(change)] { relayout(moved, change); },
+        Qt::QueuedConnection);
     return;
   }
-  QPointer<QStatusBar> self(this);  // a handler reached from the change may delete the bar
-  ++layingOut_;
-  change();
-  if (self) --layingOut_;
+  // Also while the bar's layout is measured or laid out from outside (the
+  // main window asking its size), or the bar or the widget is painted.
+  whenChangeable(this, moved, [this, change = std::move(change)] {
+    QPointer<QStatusBar> self(this);  // a handler reached from the change may delete the bar
+    ++layingOut_;
+    change();
+    if (self) --layingOut_;
+  });
 }
 
 }  // namespace q3

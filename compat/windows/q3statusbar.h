@@ -9,7 +9,8 @@
 // Qt 6 rebuilds the bar's layout for each added widget and size-grip
 // switch, and lays it out at once; code reached from inside that pass (a
 // Python polish, a size hint) that asks for another rebuild would delete
-// the layout under it, so such a change waits until the pass is over.
+// the layout under it, so such a change waits until the pass is over, as it
+// does while Qt measures or lays the bar out otherwise (whenChangeable).
 // Life cycle: a widget; the widgets it holds are its children.
 // Concurrency: GUI thread.
 #pragma once
@@ -46,7 +47,7 @@ class QStatusBar : public WidgetBase<::QStatusBar> {
  private:
   /// Runs a change that rebuilds the layout: now, or once the layout pass
   /// under way is over.
-  void relayout(std::function<void()> change);
+  void relayout(::QWidget* moved, std::function<void()> change);
 
   int layingOut_ = 0;
 };

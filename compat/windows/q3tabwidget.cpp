@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <memory>
 
 #include "compat/core/q3iconset.h"
 #include "compat/q3parents.h"
@@ -102,6 +103,15 @@ void QTabWidget::insertTab(::QWidget* page, const QIconSet& icon, const QString&
 
 void QTabWidget::insertTab(::QWidget* page, QTab* tab, int index) {
   if (!tab) return;
+  // Not while Qt walks the widget's items or paints the page's window. A tab
+  // whose page or widget went meanwhile goes too, as a refused one does.
+  std::shared_ptr<QTab> held(tab, [alive = tab->life()](QTab* t) {
+    if (!alive.expired() && !(t->tabBar() && t->tabBar()->holds(t))) delete t;
+  });
+  whenChangeable(this, page, [this, page, held, index] { insertTabNow(page, held.get(), index); });
+}
+
+void QTabWidget::insertTabNow(::QWidget* page, QTab* tab, int index) {
   QTabBar* b = bar();
   const bool usable = page && pageAt(page) < 0 && !holdsWidget(page, this);
   const std::weak_ptr<const char> alive = tab->life();

@@ -102,6 +102,7 @@ class QTabWidget : public WidgetBase<::QWidget> {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void insertTabNow(::QWidget* page, QTab* tab, int index);
   /// A size hint of the bar over the largest page (`hint` chooses which).
   QSize hintFor(QSize (::QWidget::*hint)() const) const;
   struct Page {

@@ -114,6 +114,12 @@ void QWizard::applyTitleFont() {
 void QWizard::addPage(::QWidget* page, const QString& title) { insertPage(page, title, -1); }
 
 void QWizard::insertPage(::QWidget* page, const QString& title, int index) {
+  if (!page) return;
+  // Not while Qt walks the wizard's widgets or paints the page's window.
+  whenChangeable(this, page, [this, page, title, index] { insertPageNow(page, title, index); });
+}
+
+void QWizard::insertPageNow(::QWidget* page, const QString& title, int index) {
   // Without its stack (the application deleted it) the wizard holds no pages.
   if (!page || !stack_ || find(page) || refusesAsPage(page)) return;
   const int n = pageCount();

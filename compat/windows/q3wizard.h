@@ -101,6 +101,7 @@ class QWizard : public DialogBase<::QDialog> {
   virtual void layOutTitleRow(::QHBoxLayout* layout, const QString& title);
 
  private:
+  void insertPageNow(::QWidget* page, const QString& title, int index);
   struct Page {
     QPointer<::QWidget> widget;
     QString title;

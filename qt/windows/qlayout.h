@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLayout>
 #include <QLayoutItem>
+#include <QPointer>
 #include <QWidget>
 
 #include "compat/windows/q3layout.h"
@@ -138,6 +139,29 @@ inline void watchWidget(::QLayout* layout, ::QWidget* w) {
 inline bool widgetGone(const ::QWidgetItem* item) {
   auto* c = dynamic_cast<const q3::QWidgetItem*>(item);
   return c && c->widgetGone();
+}
+
+/// Adds `w` (null included) to `layout` through `change(layout, w)`: now, or
+/// once Qt is out of the items of the layout's widget (q3::whenChangeable),
+/// if both are still there then. A widget added from a handler Qt calls
+/// while it measures, lays out or paints them would otherwise free or move
+/// the item Qt is reading.
+template <class L, class F>
+void changeItems(L* layout, ::QWidget* w, F change) {
+  ::QWidget* holder = layout->parentWidget();
+  if (!holder) return change(layout, w);
+  q3::whenChangeable(holder, w, [l = QPointer<L>(layout), p = QPointer<::QWidget>(w), given = w != nullptr, change] {
+    if (l && (p || !given)) change(l.data(), p.data());
+  });
+}
+
+/// A measure or layout pass Python asks of a layout, marked as the passes
+/// Qt asks are (q3::LayoutBase): changes of its items wait until it is over.
+template <class F>
+decltype(auto) measuredBy(const ::QLayout* layout, F pass) {
+  const ::QWidget* w = layout->parentWidget();
+  q3::Measuring m(w ? static_cast<const QObject*>(w) : layout);
+  return pass();
 }
 
 /// Qt 3's add() of a widget, through the layout's virtual addItem.

@@ -2,6 +2,7 @@
 // Python override), else the Qt 6 bar's calls of the same meaning.
 #pragma once
 
+#include <QPointer>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -15,10 +16,14 @@ inline void addToStatusBar(::QStatusBar* bar, ::QWidget* w, int stretch, bool pe
   if (auto* c = dynamic_cast<q3::QStatusBar*>(bar)) return c->q3::QStatusBar::addWidget(w, stretch, permanent);
   if (!w || q3::holdsWidget(w, bar)) return;
   stretch = std::clamp(stretch, 0, 0xffff);
-  if (permanent)
-    bar->addPermanentWidget(w, stretch);
-  else
-    bar->addWidget(w, stretch);
+  // Qt 6 rebuilds the bar's layout: not while Qt walks it.
+  q3::whenChangeable(bar, w, [bar = QPointer<::QStatusBar>(bar), w = QPointer<::QWidget>(w), stretch, permanent] {
+    if (!bar || !w || q3::holdsWidget(w, bar)) return;
+    if (permanent)
+      bar->addPermanentWidget(w, stretch);
+    else
+      bar->addWidget(w, stretch);
+  });
 }
 
 }  // namespace qtc

@@ -1023,6 +1023,245 @@ class OddStates(Case):
                 self.check(cases, env)
 
 
+    def test_containers_changed_by_handlers_qt_calls_while_walking_them(self):
+        # A handler that Qt calls while it measures, lays out, paints or
+        # notifies a container hands a widget to that container or to one of
+        # another window. The change happens once Qt is out of the walk, and
+        # takes: the widget ends up where it was handed.
+        program = textwrap.dedent("""
+            from userinput import activate, run_events
+            app = QApplication([])
+            once, armed = [], [True]
+            def first():
+                if once or not armed:
+                    return False
+                once.append(True)
+                return True
+            main = QMainWindow()
+            main.setCaption("main")
+            main.menuBar().insertItem("&File", QPopupMenu(main))
+            QToolBar(main).setLabel("tools")
+            box = QHBox(main)
+            main.setCentralWidget(box)
+            QLineEdit(box)
+            QTextEdit(box)
+            main.resize(400, 300)
+            main.show()
+            run_events(0.3)
+            """)
+        check = textwrap.dedent("""
+            for i in range(3):
+                run_events(0.3)
+            print("handed:", bool(once), where())
+            main.close(True)
+            run_events(0.2)
+            """)
+        cases = [(name, program + textwrap.dedent(body) + check, 0, "handed: True True")
+                 for name, body in [
+            ("list box resized inside its grid's measure, re-added at a cell", """
+                armed.clear()
+                w = QWidget(box)
+                g = QGridLayout(w, 2, 2)
+                class Box(QListBox):
+                    def resizeContents(self, cw, ch):
+                        if first():
+                            g.addWidget(self, 1, 1)
+                        QListBox.resizeContents(self, cw, ch)
+                lb = Box(w)
+                lb.insertItem("item")
+                g.addWidget(lb, 0, 0)
+                for r, c in ((0, 1), (1, 0)):
+                    g.addWidget(QLabel("label", w), r, c)
+                run_events(0.2)
+                for i in range(30):
+                    lb.insertItem("more")
+                armed.append(True)
+                w.adjustSize()
+                where = lambda: lb.parent() is w and lb.isVisible()"""),
+            ("list box resized inside its grid's measure, added again", """
+                armed.clear()
+                w = QWidget(box)
+                g = QGridLayout(w, 2, 2)
+                class Box(QListBox):
+                    def resizeContents(self, cw, ch):
+                        if first():
+                            g.add(self)
+                        QListBox.resizeContents(self, cw, ch)
+                lb = Box(w)
+                lb.insertItem("item")
+                g.addWidget(lb, 0, 0)
+                for r, c in ((0, 1), (1, 0)):
+                    g.addWidget(QLabel("label", w), r, c)
+                run_events(0.2)
+                for i in range(30):
+                    lb.insertItem("more")
+                armed.append(True)
+                w.adjustSize()
+                where = lambda: lb.parent() is w"""),
+            ("status bar label's size hint adds to the bar", """
+                bar = main.statusBar()
+                more = []
+                class Label(QLabel):
+                    def sizeHint(self):
+                        if first():
+                            more.append(QLabel("more", bar))
+                            bar.addWidget(more[-1])
+                        return QLabel.sizeHint(self)
+                armed.clear()
+                label = Label("label", bar)
+                bar.addWidget(label)
+                run_events(0.2)
+                armed.append(True)
+                label.setText("a longer text")
+                where = lambda: more[0].parent() is bar and more[0].isVisible()"""),
+            ("spin box text in the status bar adds to the bar", """
+                bar = main.statusBar()
+                more = []
+                class Spin(QSpinBox):
+                    def mapValueToText(self, v):
+                        if first():
+                            more.append(QLabel("more", bar))
+                            bar.addWidget(more[-1])
+                        return str(v)
+                armed.clear()
+                spin = Spin(bar)
+                bar.addWidget(spin)
+                run_events(0.2)
+                armed.append(True)
+                spin.setRange(0, 100000)
+                where = lambda: more[0].parent() is bar and more[0].isVisible()"""),
+            ("frame painted hands itself to a layout", """
+                holder = QWidget(box)
+                lay = QVBoxLayout(holder)
+                class Frame(QFrame):
+                    def drawContents(self, p):
+                        QFrame.drawContents(self, p)
+                        if first():
+                            lay.add(self)
+                f = Frame()
+                f.show()
+                where = lambda: f.parent() is holder and not f.isTopLevel()"""),
+            ("button painted hands itself to a wizard", """
+                wiz = QWizard(None)
+                wiz.show()
+                class Button(QPushButton):
+                    def drawButton(self, p):
+                        QPushButton.drawButton(self, p)
+                        if first():
+                            wiz.addPage(self, "page")
+                b = Button("b", None)
+                b.show()
+                where = lambda: wiz.indexOf(b) == 0 and not b.isTopLevel()"""),
+            ("widget painted hands itself to a tab widget", """
+                tabs = QTabWidget(box)
+                class Page(QWidget):
+                    def paintEvent(self, e):
+                        if first():
+                            tabs.addTab(self, "page")
+                page = Page()
+                page.show()
+                where = lambda: tabs.indexOf(page) == 0 and not page.isTopLevel()"""),
+            ("scroll view painted becomes a central widget", """
+                class View(QScrollView):
+                    def drawContentsOffset(self, p, x, y, cx, cy, cw, ch):
+                        if first():
+                            main.setCentralWidget(self)
+                v = View()
+                v.resizeContents(300, 300)
+                v.show()
+                where = lambda: main.centralWidget() is v"""),
+            ("dialog activated becomes a central widget", """
+                class Dialog(QDialog):
+                    def windowActivationChange(self, old):
+                        QDialog.windowActivationChange(self, old)
+                        if self.isActiveWindow() and first():
+                            main.setCentralWidget(self)
+                d = Dialog(None)
+                d.resize(200, 100)
+                d.show()
+                activate(d)
+                where = lambda: main.centralWidget() is d and not d.isTopLevel()"""),
+            ("dialog closed on activation, its reject a central widget", """
+                class Dialog(QDialog):
+                    def windowActivationChange(self, old):
+                        QDialog.windowActivationChange(self, old)
+                        if self.isActiveWindow() and not once:
+                            self.close(True)
+                    def reject(self):
+                        if first():
+                            main.setCentralWidget(self)
+                d = Dialog(None)
+                d.resize(200, 100)
+                d.show()
+                activate(d)
+                # The reject did not hide it: the close is refused, the
+                # dialog stays, in the main window.
+                where = lambda: main.centralWidget() is d and not d.isTopLevel()"""),
+        ]]
+        for window_manager in (True, False):
+            with self.subTest(window_manager=window_manager), \
+                    qthost_test.display_of_its_own(window_manager) as env:
+                self.check(cases, env)
+
+    def test_python_called_while_a_refusal_is_pending(self):
+        # Native code that runs while a call is failing (a second base
+        # constructor deletes the object it made, a refused call releases
+        # its last argument, a shown window) reaches Python overrides. They
+        # run as usual, and the refusal reaches the caller.
+        refused_twice = """
+                try:
+                    Twice(parent)
+                except TypeError as e:
+                    print("refused:", e)
+                print("filtered", bool(seen))"""
+        self.check([(name, textwrap.dedent(body), 0, text) for name, body, text in [
+            ("second menu bar constructor", """
+                app = QApplication([])
+                parent = QMainWindow()
+                seen = []
+                class Twice(QMenuBar):
+                    def __init__(self, parent):
+                        QMenuBar.__init__(self, parent)
+                        QMenuBar.__init__(self, parent)
+                    def eventFilter(self, o, e):
+                        seen.append(e.type())
+                        return QMenuBar.eventFilter(self, o, e)""" + refused_twice,
+             "refused: Cannot sub-class from more than one wrapped class\nfiltered True"),
+            ("second tab bar constructor", """
+                app = QApplication([])
+                parent = QWidget()
+                seen = []
+                class Twice(QTabBar):
+                    def __init__(self, parent):
+                        QTabBar.__init__(self, parent)
+                        parent.installEventFilter(self)
+                        QTabBar.__init__(self, parent)
+                    def eventFilter(self, o, e):
+                        seen.append(e.type())
+                        return QTabBar.eventFilter(self, o, e)""" + refused_twice,
+             "refused: Cannot sub-class from more than one wrapped class\nfiltered True"),
+            ("shown window released by a refused call", """
+                app = QApplication([])
+                seen = []
+                class Filter(QObject):
+                    def eventFilter(self, o, e):
+                        if e.type() == QEvent.Hide:
+                            seen.append("hidden")
+                        return False
+                filt = Filter()
+                def shown():
+                    w = QWidget()
+                    w.installEventFilter(filt)
+                    w.show()
+                    app.processEvents()
+                    return w
+                try:
+                    QPoint(shown())
+                except TypeError as e:
+                    print("refused:", type(e).__name__)
+                print("hidden", seen)""", "refused: TypeError\nhidden ['hidden']"),
+        ]])
+
 class Behaviour(Case):
     def test_no_display_is_a_python_error(self):
         for platform in (None, "xcb"):
