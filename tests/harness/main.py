@@ -158,6 +158,9 @@ class Stores(unittest.TestCase):
                 db = sqlite3.connect(self.registry)
                 try:
                     if keep_open:
+                        # As a running program holds it: a store is left in
+                        # rollback mode at exit and put in WAL mode when opened.
+                        db.execute("PRAGMA journal_mode = WAL")
                         db.execute("PRAGMA wal_autocheckpoint = 0")
                     act(db)
                     if not keep_open:

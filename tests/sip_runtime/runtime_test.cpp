@@ -473,7 +473,13 @@ TEST_F(Runtime, TemporaryWrappersAreDetachedAfterTheCall) {
 TEST_F(Runtime, CachedBoundMethodOutlivesItsInstance) {
   int before = Thing::alive;
   PyObject* t = eval("Thing(3)");
+  // A named instance, held by its name and by the expression using it: the
+  // first look-up's method keeps the instance alive and caches a method that
+  // holds only the wrapper, which the second look-up takes.
+  Py_INCREF(t);
+  Py_DECREF(PyObject_GetAttrString(t, "value"));
   PyObject* m = PyObject_GetAttrString(t, "value");
+  Py_DECREF(t);
   sipThisType* w = sipGetWrapper(t);
   void* addr = w->cppPtr;
   Py_DECREF(t);  // __del__ detaches the instance; the method keeps the wrapper
