@@ -454,13 +454,7 @@ class CxxEmitter:
         return out
 
     def is_qobject(self, name):
-        todo = [name]
-        while todo:
-            c = todo.pop(0)
-            if c == "QObject":
-                return True
-            todo += self.by_name[c][1]
-        return False
+        return name == "QObject" or "QObject" in ancestors(self.r, name)
 
     def emit_ctor(self, desc):
         n = desc.name
