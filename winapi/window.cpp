@@ -185,10 +185,13 @@ int gravity(Window w) {
     return NorthWestGravity;
 }
 
-/// A frame position moved in by a frame extent, kept in the int range.
-int movedIn(int v, unsigned long extent) {
-    return int(std::min<long long>(v + (long long)std::min(extent, 0xffffUL), INT_MAX));
-}
+// The protocol carries a window's position as a 16-bit signed value and its
+// size as a 16-bit unsigned one, and servers and window managers refuse a
+// window larger than the coordinate space: what a caller asks is brought into
+// that range, as near as the window can be placed.
+int xPosition(long long v) { return int(std::clamp<long long>(v, SHRT_MIN, SHRT_MAX)); }
+int xSize(long long v) { return int(std::clamp<long long>(v, 1, SHRT_MAX)); }
+long long extent(unsigned long e) { return (long long)std::min(e, 0xffffUL); }
 
 DWORD ownerPid(Window w) {
     XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
@@ -363,6 +366,19 @@ BOOL SetWindowPos(HWND window, LONG insertAfter, int x, int y, int cx, int cy, U
     return withDisplay(
         [&] {
             if (!alive(window)) return FALSE;
+            const bool restack = !(flags & SWP_NOZORDER) && insertAfter != HWND_TOPMOST &&
+                                 insertAfter != HWND_NOTOPMOST && insertAfter != LONG(HWND_TOP) &&
+                                 insertAfter != LONG(HWND_BOTTOM);
+            // A window goes below another top-level window only: window managers
+            // are not asked to stack a client against the root, a frame or a
+            // window that is gone, which some of them do not survive.
+            if (restack) {
+                const auto tops = topLevels();
+                if (std::find(tops.begin(), tops.end(), Window(DWORD(insertAfter))) == tops.end()) {
+                    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                    return FALSE;
+                }
+            }
             if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
                 const auto e = frameExtents(window);
                 XWindowChanges c{};
@@ -372,12 +388,14 @@ BOOL SetWindowPos(HWND window, LONG insertAfter, int x, int y, int cx, int cy, U
                 // where it is asked; a window of static gravity (as toolkits ask
                 // for) is placed by its client area, inside the frame.
                 if (!(flags & SWP_NOMOVE)) {
-                    c.x = x, c.y = y, mask |= CWX | CWY;
-                    if (gravity(window) == StaticGravity) c.x = movedIn(x, e[0]), c.y = movedIn(y, e[2]);
+                    const bool inside = gravity(window) == StaticGravity;
+                    c.x = xPosition(x + (inside ? extent(e[0]) : 0));
+                    c.y = xPosition(y + (inside ? extent(e[2]) : 0));
+                    mask |= CWX | CWY;
                 }
                 if (!(flags & SWP_NOSIZE)) {
-                    c.width = std::max(1, cx - int(e[0] + e[1]));
-                    c.height = std::max(1, cy - int(e[2] + e[3]));
+                    c.width = xSize(cx - extent(e[0]) - extent(e[1]));
+                    c.height = xSize(cy - extent(e[2]) - extent(e[3]));
                     mask |= CWWidth | CWHeight;
                 }
                 XConfigureWindow(display, window, mask, &c);
@@ -389,7 +407,7 @@ BOOL SetWindowPos(HWND window, LONG insertAfter, int x, int y, int cx, int cy, U
                     XRaiseWindow(display, window);
                 else if (insertAfter == LONG(HWND_BOTTOM))
                     XLowerWindow(display, window);
-                else
+                else if (restack)
                     clientMessage(window, "_NET_RESTACK_WINDOW", 2, long(DWORD(insertAfter)), Below);
             }
             if (flags & SWP_SHOWWINDOW) XMapWindow(display, window);

@@ -117,6 +117,36 @@ class Windows(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: frame_rect(h) == expected), (frame_rect(h), expected))
                 self.assertEqual(_w32.GetWindowRect(h), expected)
 
+    def test_limits_and_odd_siblings(self):
+        # The X protocol carries 16-bit positions and sizes: the window is placed
+        # as near as it can be. Only another top-level window can be the one it
+        # goes below; the window manager must outlive every call, so an
+        # ordinary move still works afterwards.
+        h = self.win.handle
+        lo, hi = -2**31, 2**31 - 1
+        root = int(tool("xwininfo", "-root").split("Window id: ")[1].split()[0], 16)
+        below = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE
+        cases = [
+            ("largest", (0, hi, hi, hi, hi, SWP_NOZORDER), 1),
+            ("smallest", (0, lo, lo, lo, lo, SWP_NOZORDER), 1),
+            ("mixed", (0, lo, hi, hi, lo, SWP_NOZORDER), 1),
+            ("below another window", (xid(self.other.handle), 0, 0, 0, 0, below), 1),
+            ("below itself", (xid(h), 0, 0, 0, 0, below), 1),
+            ("below the root", (root, 0, 0, 0, 0, below), 0),
+            ("below the largest id", (hi, 0, 0, 0, 0, below), 0),
+            ("below the smallest id", (lo, 0, 0, 0, 0, below), 0),
+            ("below no window, moving", (2, 10, 10, 100, 100, 0), 0),
+        ]
+        for name, args, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(_w32.Win32SetWindowPos(h, *args), expected)
+                self.assertEqual(len(_w32.GetWindowRect(h)), 4)
+        self.assertEqual(_w32.Win32SetWindowPos(h, 0, 100, 110, 420, 260, SWP_NOZORDER), 1)
+        self.assertTrue(wait_until(lambda: frame_rect(h) == (100, 110, 520, 370)), frame_rect(h))
+        check = tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").split("#")[-1].strip()
+        if check.startswith("0x"):
+            self.assertIn("Map State", tool("xwininfo", "-id", check), "the window manager is gone")
+
     def test_topmost_and_styles(self):
         h = self.win.handle
         self.assertEqual(_w32.GetWindowLong(h, -16) & 0x10000000, 0x10000000, "WS_VISIBLE")
