@@ -1197,6 +1197,25 @@ class OddStates(Case):
                 # The reject did not hide it: the close is refused, the
                 # dialog stays, in the main window.
                 where = lambda: main.centralWidget() is d and not d.isTopLevel()"""),
+        ]] + [(f"status bar edit's size hint hands it to {name}", program + textwrap.dedent("""
+                bar = main.statusBar()
+                hints = []
+                """ + make + """
+                class Edit(QTextEdit):
+                    def sizeHint(self):
+                        # The second is asked while the bar lays itself out.
+                        hints.append(True)
+                        if len(hints) == 2 and first():
+                            """ + take + """
+                        return QTextEdit.sizeHint(self)
+                e = Edit(None)
+                bar.addWidget(e)
+                where = lambda: """ + where) + check, 0, "handed: True True")
+                for name, make, take, where in [
+            ("a widget stack", "stack = QWidgetStack(box)", "stack.addWidget(self, 3)",
+             "stack.id(e) == 3 and e.parent() is stack"),
+            ("a wizard", "wiz = QWizard(None)", "wiz.addPage(self, 'page')", "wiz.indexOf(e) == 0 and not e.isTopLevel()"),
+            ("a layout", "holder = QWidget(box); lay = QVBoxLayout(holder)", "lay.add(self)", "e.parent() is holder"),
         ]]
         for window_manager in (True, False):
             with self.subTest(window_manager=window_manager), \
