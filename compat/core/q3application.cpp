@@ -333,7 +333,8 @@ const QApplication::InUse* QApplication::blockingChange(const ::QWidget* contain
   for (const InUse& u : inUse_) {
     switch (u.kind) {
       case InUse::Measuring:
-        if (u.key == container || (moved && u.key == moved)) return &u;
+        // The widget's holders lose its item as it moves out of them.
+        if (u.key == container || (moved && holds(u.key, moved))) return &u;
         break;
       case InUse::Widget:
         if (u.key == container && (u.type == QEvent::Resize || u.type == QEvent::LayoutRequest)) return &u;

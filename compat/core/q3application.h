@@ -35,9 +35,10 @@
 //
 // Changes of a container's items (a widget added to a layout, a status bar,
 // a wizard, a tab widget, made a main window's central widget) wait the same
-// way while Qt walks those items: while the container is measured or laid
-// out (the stack also marks these, from the compat widgets' size hints and
-// the compat layouts' measures), resized or asked to lay out, while the
+// way while Qt walks those items: while the container, or a holder of the
+// widget it takes, is measured or laid out (the stack also marks these, from
+// the compat widgets' size hints and the compat layouts' measures), while
+// the container is resized or asked to lay out, while the
 // window of the container or of the widget it takes is painted, and, for a
 // widget that changes window (or is one), while focus or activation
 // changes. Qt would otherwise read the item it is walking after the change

@@ -20,10 +20,7 @@ void QWidgetStack::forgetGone() {
 int QWidgetStack::addWidget(::QWidget* w, int id) {
   if (!w || holdsWidget(w, this)) return -1;
   forgetGone();
-  std::erase_if(pages_, [w](const Page& p) { return p.widget == w; });
   if (id >= 0) {
-    // The id moves to the new widget; an old holder stays a child without one.
-    std::erase_if(pages_, [id](const Page& p) { return p.id == id; });
     nextId_ = std::max(nextId_, static_cast<long long>(id) + 1);
   } else if (id == -1) {
     while (nextId_ <= INT_MAX && widget(static_cast<int>(nextId_))) ++nextId_;
@@ -34,11 +31,20 @@ int QWidgetStack::addWidget(::QWidget* w, int id) {
     if (nextNegative_ < INT_MIN) return -1;
     id = static_cast<int>(nextNegative_--);
   }
+  // The widget's old holder may be laid out right now (see whenChangeable).
+  whenChangeable(this, w, [this, w = QPointer<::QWidget>(w), id] { place(w, id); });
+  return id;
+}
+
+void QWidgetStack::place(::QWidget* w, int id) {
+  if (!w || holdsWidget(w, this)) return;
+  forgetGone();
+  // A given id moves to the new widget; an old holder stays a child without one.
+  std::erase_if(pages_, [w, id](const Page& p) { return p.widget == w || p.id == id; });
   if (w->parent() != this) w->setParent(this);
   if (w != top_) w->hide();
   pages_.push_back({w, id});
   if (w == top_) placeTop();
-  return id;
 }
 
 void QWidgetStack::removeWidget(::QWidget* w) {

@@ -2,7 +2,8 @@
 // each known by an id.
 //
 // Overview: addWidget makes a widget a child of the stack, hidden, under an
-// id; raiseWidget shows one and hides the others. Nothing is visible until
+// id (once Qt is out of the widget's old holder, see whenChangeable; the id
+// is known at once); raiseWidget shows one and hides the others. Nothing is visible until
 // the first raiseWidget, or until the stack is shown (it then raises the
 // first widget it was given), as in Qt 3. aboutToShow comes before the
 // widget is shown, while the old one is still visibleWidget().
@@ -61,6 +62,8 @@ class QWidgetStack : public FrameBase<::QFrame> {
     int id;
   };
   void forgetGone();
+  /// Makes `w` a page under `id` (addWidget's change).
+  void place(::QWidget* w, int id);
   void placeTop();
 
   std::vector<Page> pages_;

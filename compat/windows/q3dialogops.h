@@ -14,7 +14,7 @@
 // by the extension's size hint and fixes that size (a dialog with its
 // extension out is not resizable); hiding it restores them. exec() runs its
 // own QEventLoop through the application's enter_loop (Qt 6's exec keeps
-// its loop to itself) and setVisible(false) ends it.
+// its loop to itself) and setVisible(false) or done() ends it.
 //
 // Life cycle: part of the dialog; the dialog owns its extension (a new
 // extension deletes the old one, and the dialog's children go with it).
@@ -55,6 +55,10 @@ class DialogOps {
   int execModal();
   /// Once the dialog is hidden: ends the modal loop, if one runs.
   void hidden();
+  /// Ends the modal loop, if one runs, the dialog shown or not.
+  void leaveModalLoop() {
+    if (modalLoop_) modalLoop_->exit(0);
+  }
 
  private:
   ::QDialog* const self_;
@@ -89,6 +93,19 @@ class DialogBase : public WidgetBase<B>, public DialogOps {
   void setVisible(bool visible) override {
     WidgetBase<B>::setVisible(visible);
     if (!visible && !B::isVisible()) hidden();
+  }
+  /// Qt 3's done() hides the dialog and then leaves its modal loop: a hide
+  /// that an override keeps from hiding leaves the loop all the same.
+  void done(int r) override {
+    QPointer<::QDialog> self(this);
+    B::done(r);
+    if (self) leaveModalLoop();
+  }
+  /// QDialog's own done(), non-virtually, leaving the modal loop as done() does.
+  void dialogDone(int r) {
+    QPointer<::QDialog> self(this);
+    ::QDialog::done(r);
+    if (self) leaveModalLoop();
   }
 
  protected:

@@ -17,6 +17,60 @@ namespace {
 
 QMenuItem::DestroyHook destroyHook = nullptr;
 
+/// The action that shows a widget item's widget in its menu. The menu keeps
+/// a plain pointer to the widget it shows: when the widget goes or another
+/// parent takes it, the action leaves the menu first, so that the menu never
+/// lays out or reads a widget that is no longer its own. A widget still in
+/// the menu, or one the menu let go, dies with the action.
+class ItemWidgetAction : public ::QWidgetAction {
+ public:
+  ItemWidgetAction(::QWidget* widget, ::QObject* parent) : ::QWidgetAction(parent), widget_(widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->installEventFilter(this);
+    connect(widget, &::QObject::destroyed, this, [this] { leaveMenu(); });
+  }
+  ~ItemWidgetAction() override {
+    if (!widget_) return;
+    widget_->removeEventFilter(this);
+    disconnect(widget_, nullptr, this, nullptr);
+    // One the menu still shows is Qt's to delete (as one it made).
+    if (!shownIn_ && !widget_->parent()) delete widget_.data();
+  }
+
+  ::QWidget* widget() const { return widget_; }
+
+ protected:
+  ::QWidget* createWidget(::QWidget* parent) override {
+    if (!widget_ || shownIn_ || widget_->parent()) return nullptr;
+    shownIn_ = parent;
+    widget_->setParent(parent);
+    return widget_;
+  }
+  void deleteWidget(::QWidget* w) override {
+    // Handed back by a menu that still holds it: kept, hidden, for the next.
+    if (!w || w != widget_ || !shownIn_ || w->parent() != shownIn_) return;
+    shownIn_ = nullptr;
+    w->hide();
+    w->setParent(nullptr);
+  }
+  bool eventFilter(::QObject* o, QEvent* e) override {
+    if (o == widget_ && e->type() == QEvent::ParentChange && shownIn_ && widget_->parent() != shownIn_) leaveMenu();
+    return ::QWidgetAction::eventFilter(o, e);
+  }
+
+ private:
+  void leaveMenu() {
+    if (::QWidget* menu = shownIn_) {
+      shownIn_ = nullptr;
+      menu->removeAction(this);
+    }
+  }
+
+  QPointer<::QWidget> widget_;
+  QPointer<::QWidget> shownIn_;  // the menu that shows the widget, if one does
+};
+
 /// Qt 3's automatic ids: -2, -3, ... across every menu of the process.
 int nextAutoId() {
   static int seq = -2;
@@ -37,8 +91,8 @@ QMenuItem::~QMenuItem() {
 void QMenuItem::setDestroyHook(DestroyHook hook) { destroyHook = hook; }
 
 ::QWidget* QMenuItem::widget() const {
-  auto* wa = qobject_cast<::QWidgetAction*>(action_.data());
-  return wa ? wa->defaultWidget() : nullptr;
+  auto* wa = dynamic_cast<ItemWidgetAction*>(action_.data());
+  return wa ? wa->widget() : nullptr;
 }
 
 void QMenuItem::setText(const QString& text) {
@@ -101,9 +155,7 @@ int QMenuData::insertAny(const QString* text, const QIconSet* icon, const QPixma
   if (pixmap && !pixmap->isNull()) item->pixmap_ = *pixmap;
   item->popup_ = popup;
   if (widget) {
-    auto* wa = new ::QWidgetAction(widget_);
-    wa->setDefaultWidget(widget);
-    item->action_ = wa;
+    item->action_ = new ItemWidgetAction(widget, widget_);
   } else {
     item->action_ = new ::QAction(widget_);
     if (popup) item->action_->setMenu(popup);

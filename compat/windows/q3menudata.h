@@ -8,7 +8,9 @@
 // Qt 6 action it inserts at the item's place.
 //
 // Implementation: an ordered vector of owned item records; each record owns
-// its action (a QWidgetAction for widget items, which owns the widget) and,
+// its action (a QWidgetAction for widget items, which owns the widget while
+// the menu shows it or holds it hidden; a widget another parent takes or
+// that goes takes its item out of the menu widget, the record stays) and,
 // once something is connected, its signal object, which emits the item's
 // parameter when the item is activated. The widget side reacts through
 // itemActivated and itemHighlighted.

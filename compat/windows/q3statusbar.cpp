@@ -47,6 +47,8 @@ void QStatusBar::relayout(::QWidget* moved, std::function<void()> change) {
   whenChangeable(this, moved, [this, change = std::move(change)] {
     QPointer<QStatusBar> self(this);  // a handler reached from the change may delete the bar
     ++layingOut_;
+    // Qt 6 lays the bar out within the change, asking each widget's size.
+    Measuring m(this);
     change();
     if (self) --layingOut_;
   });

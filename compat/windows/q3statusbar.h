@@ -11,6 +11,8 @@
 // Python polish, a size hint) that asks for another rebuild would delete
 // the layout under it, so such a change waits until the pass is over, as it
 // does while Qt measures or lays the bar out otherwise (whenChangeable).
+// The pass counts as a measure of the bar: another container taking one of
+// its widgets meanwhile waits as well.
 // Life cycle: a widget; the widgets it holds are its children.
 // Concurrency: GUI thread.
 #pragma once

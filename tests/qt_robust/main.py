@@ -1197,11 +1197,109 @@ class OddStates(Case):
                 # The reject did not hide it: the close is refused, the
                 # dialog stays, in the main window.
                 where = lambda: main.centralWidget() is d and not d.isTopLevel()"""),
+        ]] + [(f"status bar edit's size hint hands it to {name}", program + textwrap.dedent("""
+                bar = main.statusBar()
+                hints = []
+                """ + make + """
+                class Edit(QTextEdit):
+                    def sizeHint(self):
+                        # The second is asked while the bar lays itself out.
+                        hints.append(True)
+                        if len(hints) == 2 and first():
+                            """ + take + """
+                        return QTextEdit.sizeHint(self)
+                e = Edit(None)
+                bar.addWidget(e)
+                where = lambda: """ + where) + check, 0, "handed: True True")
+                for name, make, take, where in [
+            ("a widget stack", "stack = QWidgetStack(box)", "stack.addWidget(self, 3)",
+             "stack.id(e) == 3 and e.parent() is stack"),
+            ("a wizard", "wiz = QWizard(None)", "wiz.addPage(self, 'page')", "wiz.indexOf(e) == 0 and not e.isTopLevel()"),
+            ("a layout", "holder = QWidget(box); lay = QVBoxLayout(holder)", "lay.add(self)", "e.parent() is holder"),
         ]]
         for window_manager in (True, False):
             with self.subTest(window_manager=window_manager), \
                     qthost_test.display_of_its_own(window_manager) as env:
                 self.check(cases, env)
+
+    def test_menu_widget_item_whose_widget_goes_elsewhere(self):
+        # A widget shown as a pop-up menu's item that another container
+        # takes, or that goes, leaves the menu; the menu lays out, changes
+        # and goes without it, and the new holder keeps it.
+        self.check([(name, textwrap.dedent("""
+                import gc
+                app = QApplication([])
+                menu = QPopupMenu(None)
+                w = QLabel("in the menu", None)
+                menu.insertItem("before")
+                item = menu.insertItem(w)
+                menu.insertItem("after")
+                menu.show()
+                app.processEvents()
+                """) + textwrap.dedent(body) + textwrap.dedent("""
+                app.processEvents()
+                menu.insertItem("more")
+                menu.adjustSize()
+                app.processEvents()
+                print("items", menu.count())
+                del menu
+                gc.collect()
+                app.processEvents()
+                print("gone")"""), 0, text) for name, body, text in [
+            ("taken by a tab widget that goes", """
+                tabs = QTabWidget(None)
+                tabs.addTab(w, "page")
+                tabs.show()
+                app.processEvents()
+                print("page", tabs.indexOf(w))
+                del tabs, w
+                gc.collect()""", "page 0\nitems 4\ngone"),
+            ("taken by a grid, kept past the menu", """
+                holder = QWidget()
+                grid = QGridLayout(holder, 2, 2)
+                grid.addWidget(w, 1, 1)
+                holder.show()""", "items 4\ngone"),
+            ("taken by another menu", """
+                other = QPopupMenu(None)
+                other.insertItem(w)
+                other.show()
+                app.processEvents()
+                del other
+                gc.collect()""", "items 4\ngone"),
+            ("closed and deleted while shown", """
+                w.close(True)""", "items 4\ngone"),
+        ]])
+        # The holder keeps a widget the menu let go of.
+        self.check([("grid's widget outlives the menu", textwrap.dedent("""
+                import gc
+                app = QApplication([])
+                menu = QPopupMenu(None)
+                w = QLabel("label", None)
+                menu.insertItem(w)
+                holder = QWidget()
+                QVBoxLayout(holder).add(w)
+                del menu
+                gc.collect()
+                print("kept", w.text(), w.parent() is holder)"""), 0, "kept label True")])
+
+    def test_modal_loop_ended_by_a_dialog_whose_hide_does_not_hide(self):
+        # done(), accept() and reject() leave the dialog's modal loop even
+        # when an override of hide() keeps the dialog up.
+        self.check([(name, textwrap.dedent("""
+                app = QApplication([])
+                late = []
+                class Dialog(QDialog):
+                    def hide(self):
+                        pass
+                d = Dialog(None)
+                QTimer.singleShot(200, lambda: """ + end + """)
+                QTimer.singleShot(8000, lambda: (late.append(True), app.exit_loop()))
+                print("result", d.exec_loop(), "late" if late else "in time")
+                QDialog.hide(d)"""), 0, text) for name, end, text in [
+            ("done", "d.done(7)", "result 7 in time"),
+            ("accept", "d.accept()", "result 1 in time"),
+            ("reject", "d.reject()", "result 0 in time"),
+        ]])
 
     def test_python_called_while_a_refusal_is_pending(self):
         # Native code that runs while a call is failing (a second base
