@@ -3,6 +3,7 @@
 #include "compat/q3widgetops.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
@@ -230,6 +231,11 @@ bool QApplication::notify(QObject* receiver, QEvent* e) {
     case QEvent::Resize:
       if (painting_ > 0 && holdRepaint(receiver, e)) return true;
       break;
+    case QEvent::Close:
+      if (painting_ > 0 && receiver->isWindowType())
+        if (::QWidget* w = widgetOfWindow(static_cast<QWindow*>(receiver)); w && isPainting(w->window()))
+          return closeWhilePainted(w, e);
+      break;
     case QEvent::FocusAboutToChange:
     case QEvent::FocusIn:
     case QEvent::FocusOut:
@@ -261,6 +267,23 @@ bool QApplication::deliverInUse(QObject* receiver, QEvent* e, const QObject* obj
     }
   } done{this, object, kind == InUse::Painting};
   return ObjectBase<::QApplication>::notify(receiver, e);
+}
+
+bool QApplication::closeWhilePainted(::QWidget* w, QEvent* e) {
+  // Qt 6 takes the window system window down once the close is accepted,
+  // under the pass still painting it; the window is closed as Qt 3 closed
+  // one (asked, then hidden) and keeps its window system window.
+  QPointer<::QWidget> widget(w);
+  QCloseEvent asked;
+  QCoreApplication::sendEvent(w, &asked);
+  const bool closed = asked.isAccepted();
+  if (closed && widget && !widget->isHidden()) widget->hide();
+  if (closed && widget && widget->testAttribute(Qt::WA_DeleteOnClose)) {
+    widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    widget->deleteLater();
+  }
+  e->setAccepted(closed);
+  return true;
 }
 
 bool QApplication::isPainting(const QObject* window) const {

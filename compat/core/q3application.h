@@ -31,7 +31,10 @@
 // deferred deletions and destroy() of what Qt is inside, and the repaint
 // requests and exposures of a window being painted, are kept back and
 // handed on once Qt is out of it. Qt 3 deleted and painted each widget on
-// its own, so nothing a program can see changes but the moment.
+// its own, so nothing a program can see changes but the moment. A window
+// closed while it is painted (by a handler, closeAllWindows or the window
+// system) is hidden as Qt 3 hid it, keeping its window system window, which
+// Qt 6's close would take down under the painting pass.
 //
 // Changes of a container's items (a widget added to a layout, a status bar,
 // a wizard, a tab widget, made a main window's central widget) wait the same
@@ -197,6 +200,9 @@ class QApplication : public ObjectBase<::QApplication> {
   /// for (the outermost), or null.
   const InUse* blockingChange(const ::QWidget* container, const ::QWidget* moved) const;
   bool isPainting(const QObject* window) const;
+  /// Closes `w`, whose window is being painted, for the window system
+  /// window's close event `e` (see closeWhilePainted's comment).
+  bool closeWhilePainted(::QWidget* w, QEvent* e);
   /// The entry of the stack that keeps `w`, the outermost (it ends last), or null.
   const InUse* keeping(const ::QWidget* w) const;
   bool holdRepaint(QObject* receiver, QEvent* e);

@@ -893,6 +893,57 @@ class OddStates(Case):
                     qthost_test.display_of_its_own(window_manager) as env:
                 self.check(cases, env)
 
+    def test_windows_closed_while_they_are_painted(self):
+        # A window of a parent widget closes from a filter of its own paint:
+        # through close(), close(True), a refusing closeEvent or the
+        # application's closeAllWindows. Qt 3 asked it and hid it; its
+        # painting pass ends on a window that is still whole.
+        program = textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication([])
+            holder = QWidget()  # the windows' parent, as a dialog's is
+            asked, armed = [], []
+            class View(QListView):
+                def eventFilter(self, o, e):
+                    if e.type() == QEvent.Paint and armed:
+                        armed.clear()
+                        if HOW == "all windows":
+                            qApp.closeAllWindows()
+                        else:
+                            self.close(HOW == "close with deletion")
+                    return QListView.eventFilter(self, o, e)
+                def closeEvent(self, e):
+                    asked.append(self)
+                    e.accept() if HOW != "refused" else e.ignore()
+            views = []
+            for i in range(8):
+                v = View(holder, "v%d" % i, Qt.WType_TopLevel)
+                v.addColumn("c")
+                QListViewItem(v, "item")
+                v.setGeometry(40 * i, 0, 200, 100)
+                armed.append(True)
+                v.show()
+                run_events(0.2)
+                views.append(v)
+            def state(v):
+                try:
+                    return "shown" if v.isVisible() else "hidden"
+                except RuntimeError:
+                    return "gone"
+            print("asked", len(asked), "then", sorted(set(state(v) for v in views)))
+            """)
+        cases = [(how, f"HOW = {how!r}\n" + program, 0, f"asked 8 then {after}")
+                 for how, after in [
+            ("close", "['hidden']"),
+            ("close with deletion", "['gone']"),
+            ("refused", "['shown']"),
+            ("all windows", "['hidden']"),
+        ]]
+        for window_manager in (True, False):
+            with self.subTest(window_manager=window_manager), \
+                    qthost_test.display_of_its_own(window_manager) as env:
+                self.check(cases, env)
+
     def test_event_loops_entered_while_qt_delivers_through_a_window(self):
         # A handler of an activation or focus change, a press, a resize from
         # the window system or a show runs an event loop that deletes or
