@@ -15,6 +15,14 @@
  *   levels, because the interpreter reads PYTHONOPTIMIZE and PYTHONVERBOSE on
  *   top of the values set here.
  *
+ *   The interpreter's small-object arenas come from keptArenas: an arena the
+ *   interpreter gives back is kept, up to kKeptArenaBytes, and handed out
+ *   again before a new mapping is made, so filling a view again after its
+ *   items went costs no page faults. Kept arenas are marked free to the
+ *   kernel (MADV_FREE): it takes their pages back only when it runs short of
+ *   memory, and an arena whose pages it took starts again from zeroed pages,
+ *   as a new mapping does.
+ *
  * Life cycle
  *   Not started, running (from initialisation to finalisation), finalised.
  *   SystemExit escaping the boot line finalises inside the interpreter and ends
@@ -29,6 +37,7 @@
 #include "launcher/builtin_modules.h"
 #include "launcher/launcher.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
@@ -42,6 +51,40 @@
 
 namespace qthost {
 namespace {
+
+// Arenas given back and kept for reuse (see the overview). The interpreter
+// calls these with its lock held, or before there is one.
+constexpr size_t kKeptArenaBytes = size_t(64) << 20;
+constexpr int kMaxKeptArenas = 256;
+struct KeptArena {
+    void* address;
+    size_t size;
+};
+KeptArena keptArenas[kMaxKeptArenas];
+int keptArenaCount = 0;
+size_t keptArenaBytes = 0;
+
+void* arenaAlloc(void*, size_t size) {
+    for (int i = keptArenaCount - 1; i >= 0; --i) {
+        if (keptArenas[i].size != size) continue;
+        void* p = keptArenas[i].address;
+        keptArenas[i] = keptArenas[--keptArenaCount];
+        keptArenaBytes -= size;
+        return p;
+    }
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void arenaFree(void*, void* p, size_t size) {
+    if (keptArenaCount < kMaxKeptArenas && keptArenaBytes + size <= kKeptArenaBytes &&
+        madvise(p, size, MADV_FREE) == 0) {
+        keptArenas[keptArenaCount++] = {p, size};
+        keptArenaBytes += size;
+        return;
+    }
+    munmap(p, size);
+}
 
 const char kBootLine[] = "import sys; import main; main.main(sys.argv)\n";
 char kFirstArgument[] = "-c";
@@ -140,6 +183,10 @@ std::vector<std::string> computeSearchPath(const SearchPathInputs& in) {
 }
 
 int launcher(int argc, char** argv) {
+    // Before the interpreter makes its first arena.
+    PyObjectArenaAllocator arenas = {nullptr, arenaAlloc, arenaFree};
+    PyObject_SetArenaAllocator(&arenas);
+
     PyConfig config;
     PyConfig_InitPythonConfig(&config);
     config.site_import = 0;
