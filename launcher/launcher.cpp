@@ -18,10 +18,9 @@
  *   The interpreter's small-object arenas come from keptArenas: an arena the
  *   interpreter gives back is kept, up to kKeptArenaBytes, and handed out
  *   again before a new mapping is made, so filling a view again after its
- *   items went costs no page faults. Kept arenas are marked free to the
- *   kernel (MADV_FREE): it takes their pages back only when it runs short of
- *   memory, and an arena whose pages it took starts again from zeroed pages,
- *   as a new mapping does.
+ *   items went costs no page faults. Kept arenas stay as they are: marking
+ *   them free to the kernel (MADV_FREE) would make the first write to each of
+ *   their pages cost nearly what a fault costs, on a virtual machine.
  *
  * Life cycle
  *   Not started, running (from initialisation to finalisation), finalised.
@@ -77,8 +76,7 @@ void* arenaAlloc(void*, size_t size) {
 }
 
 void arenaFree(void*, void* p, size_t size) {
-    if (keptArenaCount < kMaxKeptArenas && keptArenaBytes + size <= kKeptArenaBytes &&
-        madvise(p, size, MADV_FREE) == 0) {
+    if (keptArenaCount < kMaxKeptArenas && keptArenaBytes + size <= kKeptArenaBytes) {
         keptArenas[keptArenaCount++] = {p, size};
         keptArenaBytes += size;
         return;
