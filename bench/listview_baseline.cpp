@@ -7,6 +7,12 @@
 //                              resident memory grown per item by one such fill into a
 //                              fresh process's compat list view or Qt 6 QTreeWidget, and
 //                              by the fill and the first show: fill-bytes show-bytes
+//   listview_baseline N callgrind
+//                              under callgrind: dumps named `tree-insert-C-N` and
+//                              `compat-insert-C-N` for N items of C = 1 and 3 columns made
+//                              from labels already at hand, then `tree-show-N` and
+//                              `compat-show-N` for the first show (with the sort) of the
+//                              3-column views
 // A list view sorts by its first column before it shows (Qt 3's default); the
 // tree widget's show includes the same sort (sortItems), so both show the
 // same rows.
@@ -15,6 +21,11 @@
 #include <QTreeWidget>
 
 #include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define HAVE_CALLGRIND 1
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +146,65 @@ void fillMemory(int n, bool tree) {
   std::printf("%.0f %.0f\n", (filled - before) / n, (shown - before) / n);
 }
 
+/// Ends the stretch counted since the last mark as the dump `label`.
+void counted(const QByteArray& label) {
+#ifdef HAVE_CALLGRIND
+  CALLGRIND_DUMP_STATS_AT(label.constData());
+#else
+  (void)label;
+#endif
+}
+
+void zero() {
+#ifdef HAVE_CALLGRIND
+  CALLGRIND_ZERO_STATS;
+#endif
+}
+
+/// The instruction-count stretches bench/listview --callgrind compares with
+/// the Python side's: insertion from labels at hand, then the first show.
+void callgrindRows(int n) {
+  for (int columns : {1, 3}) {
+    QVector<QStringList> labels(n);
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < columns; ++c) labels[i].append(cell(i, c));
+    const QByteArray tag = QByteArray::number(columns) + "-" + QByteArray::number(n);
+    {
+      QTreeWidget tree;
+      tree.setColumnCount(columns);
+      tree.resize(400, 400);
+      zero();
+      for (int i = 0; i < n; ++i) new QTreeWidgetItem(&tree, labels[i]);
+      counted("tree-insert-" + tag);
+      if (columns == 3) {
+        zero();
+        tree.sortItems(0, Qt::AscendingOrder);
+        showUntilPainted(tree, tree.viewport());
+        counted("tree-show-" + QByteArray::number(n));
+      }
+    }
+    {
+      q3::QListView view;
+      for (int c = 0; c < columns; ++c) view.addColumn(QStringLiteral("column %1").arg(c));
+      view.resize(400, 400);
+      zero();
+      for (int i = 0; i < n; ++i) {
+        const QStringList& l = labels[i];
+        if (columns == 1)
+          new q3::QListViewItem(&view, l[0]);
+        else
+          new q3::QListViewItem(&view, l[0], l[1], l[2]);
+      }
+      counted("compat-insert-" + tag);
+      if (columns == 3) {
+        zero();
+        showUntilPainted(view, view.viewport());
+        counted("compat-show-" + QByteArray::number(n));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +212,8 @@ int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
   if (argc > 3 && std::strcmp(argv[2], "memory") == 0)
     fillMemory(n, std::strcmp(argv[3], "tree") == 0);
+  else if (argc > 2 && std::strcmp(argv[2], "callgrind") == 0)
+    callgrindRows(n);
   else if (argc > 2 && std::strcmp(argv[2], "show") == 0)
     fillAndShow(n);
   else

@@ -15,6 +15,13 @@
  *   levels, because the interpreter reads PYTHONOPTIMIZE and PYTHONVERBOSE on
  *   top of the values set here.
  *
+ *   The interpreter's small-object arenas come from keptArenas: an arena the
+ *   interpreter gives back is kept, up to kKeptArenaBytes, and handed out
+ *   again before a new mapping is made, so filling a view again after its
+ *   items went costs no page faults. Kept arenas stay as they are: marking
+ *   them free to the kernel (MADV_FREE) would make the first write to each of
+ *   their pages cost nearly what a fault costs, on a virtual machine.
+ *
  * Life cycle
  *   Not started, running (from initialisation to finalisation), finalised.
  *   SystemExit escaping the boot line finalises inside the interpreter and ends
@@ -29,6 +36,7 @@
 #include "launcher/builtin_modules.h"
 #include "launcher/launcher.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
@@ -42,6 +50,39 @@
 
 namespace qthost {
 namespace {
+
+// Arenas given back and kept for reuse (see the overview). The interpreter
+// calls these with its lock held, or before there is one.
+constexpr size_t kKeptArenaBytes = size_t(64) << 20;
+constexpr int kMaxKeptArenas = 256;
+struct KeptArena {
+    void* address;
+    size_t size;
+};
+KeptArena keptArenas[kMaxKeptArenas];
+int keptArenaCount = 0;
+size_t keptArenaBytes = 0;
+
+void* arenaAlloc(void*, size_t size) {
+    for (int i = keptArenaCount - 1; i >= 0; --i) {
+        if (keptArenas[i].size != size) continue;
+        void* p = keptArenas[i].address;
+        keptArenas[i] = keptArenas[--keptArenaCount];
+        keptArenaBytes -= size;
+        return p;
+    }
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void arenaFree(void*, void* p, size_t size) {
+    if (keptArenaCount < kMaxKeptArenas && keptArenaBytes + size <= kKeptArenaBytes) {
+        keptArenas[keptArenaCount++] = {p, size};
+        keptArenaBytes += size;
+        return;
+    }
+    munmap(p, size);
+}
 
 const char kBootLine[] = "import sys; import main; main.main(sys.argv)\n";
 char kFirstArgument[] = "-c";
@@ -140,6 +181,10 @@ std::vector<std::string> computeSearchPath(const SearchPathInputs& in) {
 }
 
 int launcher(int argc, char** argv) {
+    // Before the interpreter makes its first arena.
+    PyObjectArenaAllocator arenas = {nullptr, arenaAlloc, arenaFree};
+    PyObject_SetArenaAllocator(&arenas);
+
     PyConfig config;
     PyConfig_InitPythonConfig(&config);
     config.site_import = 0;

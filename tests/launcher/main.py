@@ -195,6 +195,41 @@ class ExitCodes(unittest.TestCase):
                 self.assertEqual((proc.returncode, proc.stdout), (int(status), "finalised\n"))
 
 
+class ObjectMemory(unittest.TestCase):
+    # Fills of small objects, each freed before the next: the page faults
+    # and the mapped size the first, the second (the same size) and the
+    # third (far more than is kept) cost, then what the third left mapped.
+    FILLS = ("import resource\n"
+             "def faults():\n"
+             "    return resource.getrusage(resource.RUSAGE_SELF).ru_minflt\n"
+             "def mapped():\n"
+             "    with open('/proc/self/statm') as f:\n"
+             "        return int(f.read().split()[0]) * resource.getpagesize() >> 20\n"
+             "def fill(n):\n"
+             "    before, size = faults(), mapped()\n"
+             "    objects = None\n"
+             "    for i in range(n):\n"
+             "        objects = (i, objects)\n"
+             "    print(faults() - before, mapped() - size)\n"
+             "    del objects\n"
+             "def main(argv):\n"
+             "    fill(300000)\n"
+             "    fill(300000)\n"
+             "    size = mapped()\n"
+             "    fill(2000000)\n"
+             "    print(mapped() - size, 0)\n")
+
+    def test_freed_arenas_are_reused_and_the_excess_given_back(self):
+        proc = run_qthost(make_app({"main.py": self.FILLS}))
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        rows = [tuple(map(int, line.split())) for line in proc.stdout.splitlines()]
+        (first, _), (second, _), (_, grown), (left, _) = rows
+        self.assertGreater(first, 2000)  # some 30 MiB of new pages
+        self.assertLess(second, first // 10)
+        self.assertGreater(grown, 150)
+        self.assertLessEqual(left, 64 + 8)
+
+
 def main(argv):
     qthost_test.run(argv)
 
