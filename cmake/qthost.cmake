@@ -21,6 +21,15 @@ function(qthost_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# qthost_precompile(target HEADERS...) -- the headers most of the target's
+# sources include, precompiled once (with QTHOST_PRECOMPILED_HEADERS). Every
+# source then reads them first, in this order.
+function(qthost_precompile target)
+  if(QTHOST_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # qthost_automoc(target) -- moc for a library whose sources are globbed. The
 # moc step is redone only when a file it read last time changes, so when the
 # list of the target's sources differs from the last configure's, its stamp
