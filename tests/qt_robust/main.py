@@ -309,6 +309,13 @@ class CrashClasses(Case):
                 run_events(0.3)
                 print("items", len(str(lb.text(0))), len(str(menu.text(menu.idAt(0)))))""", "items 1000000 1000000"),
         ]]
+        cases.append(("a program name of 10^7 characters", textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication(["\\u0301" * 10**7])
+            w = QWidget()
+            w.show()
+            run_events(0.3)
+            print("shown", w.isVisible())"""), 0, "shown True"))
         with qthost_test.display_of_its_own(True) as env:
             self.check(cases, env)
 
