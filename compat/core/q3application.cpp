@@ -464,6 +464,16 @@ void whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()
     change();
 }
 
+void QApplication::closeAllWindows() {
+  QList<QPointer<::QWidget>> windows;
+  for (::QWidget* w : topLevelWidgets()) windows.append(w);
+  for (const QPointer<::QWidget>& w : windows) {
+    if (!w || !w->isVisible() || w->windowType() == Qt::Desktop || w->testAttribute(Qt::WA_DontShowOnScreen)) continue;
+    WidgetOps* ops = widgetOps(w.data());
+    if (!(ops ? ops->close(false) : w->close())) return;
+  }
+}
+
 int QApplication::enter_loop() {
   QEventLoop loop;
   return enter_loop(loop);
