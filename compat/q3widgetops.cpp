@@ -11,6 +11,7 @@
 #include "compat/core/q3application.h"
 #include "compat/core/q3painter.h"
 #include "compat/qt3constants.h"
+#include "compat/q3windowtext.h"
 
 namespace q3 {
 
@@ -162,15 +163,17 @@ void WidgetOps::setIcon(const QPixmap& icon) {
   self_->setWindowIcon(icon.isNull() ? QIcon() : QIcon(icon));
 }
 
-void WidgetOps::setCaption(const QString& caption) { self_->setWindowTitle(caption); }
+void WidgetOps::setCaption(const QString& caption) { setWindowCaption(self_, caption); }
+QString WidgetOps::caption() const { return windowCaption(self_); }
 QSize WidgetOps::allowedSize(int w, int h) const {
   const QSize s(widgetSize(w), widgetSize(h));
   return self_->isWindow() ? s.boundedTo(QSize(kWindowSizeMax, kWindowSizeMax)) : s;
 }
 
-bool WidgetOps::cutWindowSize() {
-  const QSize most(kWindowSizeMax, kWindowSizeMax);
-  if (!self_->isWindow() || self_->size().boundedTo(most) == self_->size()) return false;
+bool WidgetOps::cutSize() {
+  const int bound = self_->isWindow() ? kWindowSizeMax : kWidgetSizeMax;
+  const QSize most(bound, bound);
+  if (self_->size().boundedTo(most) == self_->size()) return false;
   self_->setMinimumSize(self_->minimumSize().boundedTo(most));
   self_->resize(self_->size().boundedTo(most));
   return true;

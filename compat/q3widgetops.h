@@ -98,11 +98,12 @@ class WidgetOps : public ObjectOps {
   /// The size a call may give the widget: within kWidgetSizeMax, and
   /// within kWindowSizeMax for a window.
   QSize allowedSize(int w, int h) const;
-  /// Cuts a window larger than kWindowSizeMax (whatever made it so: an
-  /// adjustSize, a layout's minimum, a child made a window) to that size,
-  /// its minimum size too, which Qt lets win over the maximum; true if it
-  /// was larger.
-  bool cutWindowSize();
+  /// Cuts a widget larger than kWidgetSizeMax, or a window larger than
+  /// kWindowSizeMax, (whatever made it so: an adjustSize, a layout's
+  /// minimum, a child made a window, Qt 6 sizing a shown child to its size
+  /// hint) to that size, its minimum size too, which Qt lets win over the
+  /// maximum; true if it was larger.
+  bool cutSize();
 
   // Qt 3's forwarding overloads: they reach the virtual functions above.
   void resize(const QSize& s) { resize(s.width(), s.height()); }
@@ -112,7 +113,7 @@ class WidgetOps : public ObjectOps {
   void setDisabled(bool disable) { setEnabled(!disable); }
 
   // Qt 3-only state and renamed Qt 6 functions.
-  QString caption() const { return self_->windowTitle(); }
+  QString caption() const;
   /// The icon set with setIcon, or null (Qt 6 falls back to the application's).
   const QPixmap* icon() const { return icon_ ? &*icon_ : nullptr; }
   const QCursor& cursor() const;
@@ -289,9 +290,10 @@ class WidgetBase : public B, public WidgetOps {
       e->setAccepted(closed);
       return true;
     }
-    // A window grown past its bound is cut before anything paints it; the
-    // cut's own resize event replaces this one.
-    if (e->type() == QEvent::Resize && cutWindowSize()) return true;
+    // A widget or window grown past its bound is cut before anything paints
+    // it (a style may fill a picture of its whole size); the cut's own
+    // resize event replaces this one.
+    if (e->type() == QEvent::Resize && cutSize()) return true;
     if (e->type() == QEvent::Polish && !routing_) {
       pendingEvent_ = e;
       polish();

@@ -8,6 +8,7 @@
 
 #include "compat/q3widgetops.h"
 #include "compat/windows/q3dialogops.h"
+#include "compat/q3windowtext.h"
 
 namespace q3 {
 
@@ -57,7 +58,7 @@ void WidgetSlots::setIcon(const QPixmap& icon) {
   if (WidgetOps* o = ops()) o->setIcon(icon);
 }
 void WidgetSlots::setIconText(const QString& text) {
-  if (w_) w_->setWindowIconText(text);
+  if (w_) setWindowIconCaption(w_, text);
 }
 void WidgetSlots::setMouseTracking(bool enable) {
   if (WidgetOps* o = ops()) o->setMouseTracking(enable);

@@ -1,6 +1,7 @@
 // q3::QApplication (see the header).
 #include "compat/core/q3application.h"
 #include "compat/q3widgetops.h"
+#include "compat/q3windowtext.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
@@ -44,6 +45,15 @@ Qt6Arguments::Qt6Arguments(int& argc, char** argv) {
     strings.emplace_back(argv[0]);
   else
     strings.emplace_back("qthost");
+  // Qt hands the program name to the window system in every window's class
+  // (WM_CLASS, twice): cut as a window title is (see q3windowtext.h), at a
+  // character's start, the request stays within what the X server takes.
+  std::string& program = strings.front();
+  if (program.size() > size_t(kWindowTextMax)) {
+    size_t n = kWindowTextMax;
+    while (n > 0 && (static_cast<unsigned char>(program[n]) & 0xC0) == 0x80) --n;
+    program.resize(n);
+  }
   int kept = argc > 0 ? 1 : 0;
   for (int i = 1; i < argc; ++i) {
     const int taken = qt3Option(argv[i], i + 1 < argc ? argv[i + 1] : nullptr);
@@ -453,6 +463,16 @@ void whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()
     applicationObject->whenChangeable(container, moved, std::move(change));
   else
     change();
+}
+
+void QApplication::closeAllWindows() {
+  QList<QPointer<::QWidget>> windows;
+  for (::QWidget* w : topLevelWidgets()) windows.append(w);
+  for (const QPointer<::QWidget>& w : windows) {
+    if (!w || !w->isVisible() || w->windowType() == Qt::Desktop || w->testAttribute(Qt::WA_DontShowOnScreen)) continue;
+    WidgetOps* ops = widgetOps(w.data());
+    if (!(ops ? ops->close(false) : w->close())) return;
+  }
 }
 
 int QApplication::enter_loop() {

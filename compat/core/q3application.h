@@ -95,6 +95,10 @@ class QApplication : public ObjectBase<::QApplication> {
   virtual void setMainWidget(::QWidget* widget);
   ::QWidget* mainWidget() const { return mainWidget_; }
 
+  /// Asks each shown window to close, once, until one refuses (Qt 6 asks
+  /// again from the start after each close, and never ends while a window
+  /// that accepted stays shown: one already being hidden or destroyed).
+  static void closeAllWindows();
   /// Runs a nested event loop until exit_loop; the loop's exit code.
   int enter_loop();
   /// Runs `loop` as enter_loop runs its own: exit_loop ends it while it is

@@ -43,6 +43,12 @@ int clampInt(qreal v) { return int(std::clamp<qreal>(v, 0, INT_MAX / 2)); }
 QTextEdit::QTextEdit(::QWidget* parent, const char* name)
     : QScrollView(parent, name), doc_(new TextDocument(this)), cursor_(doc_) {
   doc_->setDocumentMargin(DocumentMargin);
+  // Lines break at word boundaries only, as wrapPolicy() says: a word wider
+  // than the line runs on (Qt 6's default also breaks it anywhere, and
+  // looks for a boundary again from each line it breaks).
+  QTextOption wrapping = doc_->defaultTextOption();
+  wrapping.setWrapMode(QTextOption::WordWrap);
+  doc_->setDefaultTextOption(wrapping);
   doc_->setDefaultFont(::QWidget::font());
   doc_->setUndoRedoEnabled(true);
   paper_ = ::QWidget::palette().brush(QPalette::Base);

@@ -2,6 +2,7 @@
 #include "compat/windows/q3mainwindow.h"
 
 #include "compat/widgets/q3tooltip.h"
+#include "compat/q3windowtext.h"
 #include "compat/widgets/q3whatsthis.h"
 
 #include <QChildEvent>
@@ -211,7 +212,7 @@ const QMainWindow::Docked* QMainWindow::find(QDockWindow* dw) const { return con
 
 void QMainWindow::addDockWindow(QDockWindow* dw, const QString& label, int dock, bool newLine) {
   if (!dw) return;
-  dw->setWindowTitle(label);
+  setWindowCaption(dw, label);
   addDockWindow(dw, dock, newLine);
 }
 

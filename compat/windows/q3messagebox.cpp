@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "compat/q3windowtext.h"
+
 namespace q3 {
 
 namespace {
@@ -30,7 +32,7 @@ QMessageBox::QMessageBox(const QString& caption, const QString& text, int icon, 
                          ::QWidget* parent, const char* name, bool modal, unsigned flags)
     : DialogBase<::QDialog>(parent), icon_(new QLabel(this)), text_(new QLabel(this)) {
   initDialog(name, modal, flags);
-  setWindowTitle(caption);
+  setWindowCaption(this, caption);
   text_->setText(text);
   text_->setTextFormat(Qt::AutoText);
   text_->setWordWrap(false);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "compat/windows/q3mainwindow.h"
+#include "compat/q3windowtext.h"
 
 namespace q3 {
 
@@ -17,7 +18,7 @@ QToolBar::QToolBar(const QString& label, QMainWindow* mainWindow, int dock, bool
       dock_(dock),
       newLine_(newLine),
       request_(mainWindow ? Labelled : None) {
-  setWindowTitle(label);
+  setWindowCaption(this, label);
 }
 
 QToolBar::QToolBar(const QString& label, QMainWindow* mainWindow, ::QWidget* parent, bool newLine, const char* name,
@@ -27,7 +28,7 @@ QToolBar::QToolBar(const QString& label, QMainWindow* mainWindow, ::QWidget* par
       label_(label),
       newLine_(newLine),
       request_(mainWindow && parent == mainWindow ? Labelled : None) {
-  setWindowTitle(label);
+  setWindowCaption(this, label);
 }
 
 QToolBar::QToolBar(QMainWindow* parent, const char* name)
@@ -67,8 +68,8 @@ void QToolBar::setStretchableWidget(::QWidget* w) {
 
 void QToolBar::setLabel(const QString& label) {
   label_ = label;
-  setWindowTitle(label);
-  if (::QWidget* c = carrier()) c->setWindowTitle(label);
+  setWindowCaption(this, label);
+  if (::QWidget* c = carrier()) setWindowCaption(c, label);
 }
 
 void QToolBar::clear() {

@@ -14,6 +14,7 @@
 
 #include "compat/core/q3colorgroup.h"
 #include "compat/q3widgetops.h"
+#include "compat/q3windowtext.h"
 #include "compat/qt3constants.h"
 #include "qt/core/qgeometry.h"
 
@@ -57,6 +58,9 @@ inline bool close(::QWidget* w, bool alsoDelete) {
 }
 
 // The Qt 6 side of Qt 3 functions a plain widget has no counterpart of.
+
+/// The window system gets a plain widget's caption cut, as a compat widget's.
+inline void setCaption(::QWidget* w, const QString& caption) { q3::setWindowCaption(w, caption); }
 
 /// The colour group of the state the widget is in (disabled, active or inactive window).
 inline q3::QColorGroup colorGroup(const ::QWidget* w) {

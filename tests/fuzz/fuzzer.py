@@ -159,6 +159,7 @@ class Child:
         self.strategy = "random"
         self.keep = []       # what a strategy needs alive (timers, devices), never handed to calls
         self.depth = 0       # nested event loops entered from handlers
+        self.huge_left = 4   # texts of 10^6 or 10^7 characters still to make
         self.widgets = [c["name"] for c in self.classes
                         if c["ctors"] and issubclass(getattr(qt, c["name"]), qt.QWidget)]
         # (class, method, format, argument classes) of every method that takes a painter
@@ -1336,10 +1337,16 @@ class Child:
     # Odd strings into every text argument.
 
     def odd_string(self):
-        if self.rng.random() < 0.015:
+        # At most four texts of 10^6 characters a child, the last of them
+        # perhaps of 10^7 (each costs Qt seconds to lay out); the rest short.
+        if self.huge_left > 0 and self.rng.random() < 0.015:
             self.huge = True
-            n = self.rng.choice([10**6, 10**6, 10**6, 10**7])
-            return self.rng.choice(["x", "&", "%n", "\u0301", "\u202e", "a\u0301\u202e&%n"]) * n
+            self.huge_left -= 1
+            n = 10**7 if self.huge_left > 0 and self.rng.random() < 0.25 else 10**6
+            if n > 10**6:
+                self.huge_left = 0
+            unit = self.rng.choice(["x", "&", "%n", "\u0301", "\u202e", "a\u0301\u202e&%n", "\ud800", "ab\0"])
+            return (unit * (n // len(unit) + 1))[:n]
         return self.rng.choice(ODD_STRINGS)
 
     def s_strings(self):
@@ -1645,19 +1652,32 @@ def crashed(proc):
     return None
 
 
-def stacks(pid, path):
-    """Appends the stacks of a hung child (its main thread first) to `path`, when gdb is at hand."""
+def stacks(target, path, qthost=None):
+    """Appends the stacks of a hung child (a pid) or of a crashed one (its
+    core file, with the `qthost` it ran), the main thread first, to `path`,
+    when gdb is at hand."""
     gdb = shutil.which("gdb")
     if not gdb:
         return
+    where = [qthost, target] if qthost else ["-p", str(target)]
     try:
-        r = subprocess.run([gdb, "-p", str(pid), "-batch", "-ex", "bt 40", "-ex", "thread apply all bt 20"],
+        r = subprocess.run([gdb, *where, "-batch", "-ex", "bt 40", "-ex", "thread apply all bt 20"],
                            capture_output=True, text=True, timeout=90)
         text = "\n".join(ln for ln in r.stdout.splitlines() if ln.startswith(("#", "Thread")))
     except (OSError, subprocess.SubprocessError):
         return
     with open(path, "a", encoding="utf-8") as f:
-        f.write("\nstacks of the hung child:\n" + text + "\n")
+        f.write(f"\nstacks of the {'crashed' if qthost else 'hung'} child:\n" + text + "\n")
+
+
+def allow_core():
+    """In a child: a crash leaves a core file (in its own folder, where the
+    system writes one there), read for the crash's stack."""
+    import resource
+    try:
+        resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    except (ValueError, OSError):
+        pass
 
 
 def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr, qthost=None, stats=None):
@@ -1685,13 +1705,20 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
 
     def start(seed):
         log = os.path.join(work, f"calls-{seed}.log")
+        home = os.path.join(work, f"child-{seed}")   # its current folder, where its core file goes
+        os.makedirs(home, exist_ok=True)
         with open(log + ".err", "wb") as err:
-            p = subprocess.Popen([qthost, "--child", str(seed), str(calls_each), log], cwd=work, env=env,
-                                 stdout=subprocess.DEVNULL, stderr=err)
+            p = subprocess.Popen([qthost, "--child", str(seed), str(calls_each), log], cwd=home, env=env,
+                                 stdout=subprocess.DEVNULL, stderr=err, preexec_fn=allow_core)
         return (seed, log, p, time.monotonic())
 
     def finish(seed, log, p):
         nonlocal total
+        home = os.path.join(work, f"child-{seed}")
+        core = next(iter(glob.glob(os.path.join(home, "core*"))), None)
+        if core and p.returncode is not None and p.returncode < 0:
+            stacks(core, log + ".err", qthost)
+        shutil.rmtree(home, ignore_errors=True)
         with open(log + ".err", encoding="utf-8", errors="replace") as f:
             err = f.read()
         try:
@@ -1717,8 +1744,9 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
         if kind:
             last = next((ln for ln in reversed(lines) if not ln.startswith("  ")), "(no call)")
             tail = "\n".join((err or "").splitlines()[-12:])
-            if kind == "hang" and "stacks of the hung child:" in err:   # the main thread's stack
-                tail = "\n".join(err.split("stacks of the hung child:", 1)[1].splitlines()[:30])
+            for mark in ("stacks of the hung child:", "stacks of the crashed child:"):
+                if mark in err:   # the main thread's stack
+                    tail = "\n".join(err.split(mark, 1)[1].splitlines()[:30])
             crashes.append({"seed": seed, "strategy": plan(seed)[0], "kind": kind, "last": last, "log": log,
                             "lines": lines[-6:], "stderr": tail})
             print(f"fuzz: seed {seed} ({plan(seed)[0]}): {kind} after {last}", file=out, flush=True)

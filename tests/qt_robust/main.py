@@ -228,6 +228,97 @@ class CrashClasses(Case):
              "sizes True True"),
         ]])
 
+    def test_texts_of_millions_of_characters(self):
+        # Window titles reach the X server as properties, whose request has
+        # a maximum length: a longer one ends the connection, and the
+        # program with it. Texts in widgets are laid out, measured and
+        # painted; each ends in a result, within the child's time.
+        program = textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication([])
+            def text(unit, n):
+                return (unit * (n // len(unit) + 1))[:n]
+            top = QMainWindow()
+            top.resize(300, 200)
+            """)
+        cases = [(name, program + textwrap.dedent(body) + "\nrun_events(0.3)\n", 0, expected)
+                 for name, body, expected in [
+            ("a caption of 10^7 combining marks", """
+                top.setCaption(text("\\u0301", 10**7))
+                top.show()
+                run_events(0.3)
+                print("caption", len(str(top.caption())), top.isVisible())""", "caption 10000000 True"),
+            ("a caption of 10^7 lone surrogates and bidi controls", """
+                top.setCaption(text("\\ud800\\u202e", 10**7))
+                top.show()
+                run_events(0.3)
+                print("caption", len(str(top.caption())), top.isVisible())""", "caption 10000000 True"),
+            ("a message box of 10^7 characters", """
+                box = QMessageBox(text("\\u0301", 10**7), "text", QMessageBox.Information, 1, 0, 0, top)
+                box.show()
+                run_events(0.3)
+                print("caption", len(str(box.caption())), box.isVisible())""", "caption 10000000 True"),
+            ("a tool bar labelled with 10^7 characters", """
+                bar = QToolBar(text("x\\u0301", 10**7), top)
+                top.show()
+                run_events(0.3)
+                print("label", len(str(bar.label())))""", "label 10000000"),
+            ("a caption set again, short", """
+                top.setCaption(text("x", 10**7))
+                top.setCaption("short")
+                top.show()
+                print("caption", top.caption())""", "caption short"),
+            ("a text edit of 10^6 characters without a space", """
+                e = QTextEdit(top)
+                top.setCentralWidget(e)
+                e.setText(text("x", 10**6))
+                top.show()
+                run_events(0.3)
+                print("text", len(str(e.text())))""", "text 1000000"),
+            ("a rich text edit of 10^6 combining marks", """
+                e = QTextEdit(top)
+                e.setTextFormat(Qt.RichText)
+                top.setCentralWidget(e)
+                e.setText(text("a\\u0301", 10**6))
+                top.show()
+                run_events(0.3)
+                print("painted", e.isVisible())""", "painted True"),
+            ("a combo box item of 10^6 characters, the box sized by Qt", """
+                w = QWidget()
+                c = QComboBox(w)
+                c.insertItem(text("x", 10**6))
+                w.show()
+                run_events(0.3)
+                print("width", 0 < c.width() <= 32767)""", "width True"),
+            ("a label and a line edit of 10^6 characters", """
+                box = QVBox(top)
+                top.setCentralWidget(box)
+                label, edit = QLabel(text("&x", 10**6), box), QLineEdit(text("x", 10**6), box)
+                top.show()
+                run_events(0.3)
+                print("widths", label.width() <= 32767, edit.width() <= 32767, len(str(edit.text())))""",
+             "widths True True 1000000"),
+            ("a menu item and a list item of 10^6 characters", """
+                menu = QPopupMenu(top)
+                menu.insertItem(text("&%n", 10**6))
+                top.menuBar().insertItem(text("m", 10**6), menu)
+                lb = QListBox(top)
+                lb.insertItem(text("x", 10**6))
+                top.setCentralWidget(lb)
+                top.show()
+                run_events(0.3)
+                print("items", len(str(lb.text(0))), len(str(menu.text(menu.idAt(0)))))""", "items 1000000 1000000"),
+        ]]
+        cases.append(("a program name of 10^7 characters", textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication(["\\u0301" * 10**7])
+            w = QWidget()
+            w.show()
+            run_events(0.3)
+            print("shown", w.isVisible())"""), 0, "shown True"))
+        with qthost_test.display_of_its_own(True) as env:
+            self.check(cases, env)
+
     def test_signals_relayed_to_themselves(self):
         self.check([
             ("python signal to itself", RAISES + textwrap.dedent("""
