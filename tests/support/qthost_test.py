@@ -179,30 +179,38 @@ def display_of_its_own(window_manager, width=1280, height=1024):
     on it or none: yields the environment entries for programs to use it.
     Display numbers from 170 up are taken only when free; a number another
     server takes meanwhile (tests with windows run side by side on displays
-    of their own) makes this one try the next."""
-    n = 170
+    of their own) makes this one try the next. Two servers started on one
+    number at the same moment can both seem to have it for a moment (the
+    server's lock goes through one temporary file per number), so the display
+    is checked again once it answers and its manager is up."""
+    n, tries = 170, 0
     while True:
         while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
             n += 1
         xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env, wm = {"DISPLAY": f":{n}"}, None
         if wait_until(lambda: xvfb.poll() is not None or _server_of(n) == xvfb.pid, 10) and xvfb.poll() is None:
-            break
-        xvfb.kill()
-        xvfb.wait()
+            wait_until(lambda: subprocess.run(["xdpyinfo"], env=dict(os.environ, **env),
+                                              capture_output=True).returncode == 0, 10)
+            if window_manager:
+                wm = subprocess.Popen(["openbox"], env=dict(os.environ, **env),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                # The manager names its check window on the root once it manages windows.
+                wait_until(lambda: wm.poll() is not None or "window id" in subprocess.run(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, **env),
+                    capture_output=True, text=True).stdout, 10)
+            # After a few numbers tried, a display whose manager did not stay is kept.
+            tries += 1
+            if (xvfb.poll() is None and _server_of(n) == xvfb.pid and (wm is None or wm.poll() is None)) \
+                    or tries == 5:
+                break
+        for p in (wm, xvfb):
+            if p:
+                p.kill()
+                p.wait()
         n += 1
-    env = {"DISPLAY": f":{n}"}
-    wm = None
     try:
-        wait_until(lambda: subprocess.run(["xdpyinfo"], env=dict(os.environ, **env),
-                                          capture_output=True).returncode == 0, 10)
-        if window_manager:
-            wm = subprocess.Popen(["openbox"], env=dict(os.environ, **env),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # The manager names its check window on the root once it manages windows.
-            wait_until(lambda: "window id" in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, **env),
-                capture_output=True, text=True).stdout, 10)
         yield env
     finally:
         for p in (wm, xvfb):
