@@ -41,8 +41,9 @@
 // way while Qt walks those items: while the container, or a holder of the
 // widget it takes, is measured or laid out (the stack also marks these, from
 // the compat widgets' size hints and the compat layouts' measures), while
-// the container is resized or asked to lay out, while the
-// window of the container or of the widget it takes is painted, and, for a
+// the container or a holder of the widget is resized, shown or asked to lay
+// out, while Qt shows, hides or polishes the children of either one by one,
+// while the window of the container or of the widget it takes is painted, and, for a
 // widget that changes window (or is one), while focus or activation
 // changes. Qt would otherwise read the item it is walking after the change
 // freed it, or go on painting or notifying a window the change took down.
