@@ -343,7 +343,10 @@ void QApplication::whenUnused(::QWidget* widget, std::function<void()> work) {
     work();
 }
 
-void QApplication::beginMeasuring(const QObject* what) { inUse_.push_back({what, nullptr, InUse::Measuring}); }
+void QApplication::beginMeasuring(const QObject* what) {
+  const QObject* holder = what->isWidgetType() ? static_cast<const ::QWidget*>(what)->parentWidget() : nullptr;
+  inUse_.push_back({what, nullptr, InUse::Measuring, QEvent::None, holder});
+}
 
 void QApplication::endMeasuring(const QObject* what) {
   // Entries end in the order they began, but a measure may outlive an event
@@ -396,6 +399,9 @@ const QApplication::InUse* QApplication::blockingChange(const ::QWidget* contain
       case InUse::Measuring:
         // The widget's holders lose its item as it moves out of them.
         if (u.key == container || (moved && holds(u.key, moved))) return &u;
+        // The parent of a widget measured walks its items (its own layout,
+        // which Qt 6 builds for a status bar, is not marked itself).
+        if (u.holder && (u.holder == container || (moved && holds(u.holder, moved)))) return &u;
         break;
       case InUse::Widget:
         // The container, or a holder of the widget, walks its items.
@@ -485,7 +491,7 @@ void QApplication::releaseHeld(const QObject* key) {
   }
 }
 
-Measuring::Measuring(const QObject* what) : what_(what), marked_(applicationObject != nullptr) {
+Measuring::Measuring(const QObject* what) : what_(what), marked_(applicationObject != nullptr && what) {
   if (marked_) applicationObject->beginMeasuring(what);
 }
 

@@ -1423,6 +1423,37 @@ class OddStates(Case):
                 bar.addWidget(e, 1, True)
                 bar.show()
                 where = lambda: e.parent() is bar and e.isVisible()"""),
+            ("status bar shown, its edit's show adds to the bar", """
+                bar = QStatusBar(None)
+                more = []
+                class Edit(QTextEdit):
+                    def show(self):
+                        if not armed:
+                            return
+                        if first():
+                            more.append(QLabel("more", None))
+                            bar.addWidget(more[-1])
+                        QTextEdit.show(self)
+                armed.clear()
+                bar.addWidget(Edit(bar))
+                armed.append(True)
+                bar.show()
+                where = lambda: more[0].parent() is bar and more[0].isVisible()"""),
+            ("status bar shown, its edit's show adds itself as permanent", """
+                bar = QStatusBar(None)
+                class Edit(QTextEdit):
+                    def show(self):
+                        if not armed:
+                            return
+                        if first():
+                            bar.addWidget(self, 1, True)
+                        QTextEdit.show(self)
+                armed.clear()
+                e = Edit(bar)
+                bar.addWidget(e)
+                armed.append(True)
+                bar.show()
+                where = lambda: e.parent() is bar and e.isVisible()"""),
             ("dialog activated becomes a central widget", """
                 class Dialog(QDialog):
                     def windowActivationChange(self, old):
