@@ -176,8 +176,9 @@ class WidgetOps : public ObjectOps {
   bool overlayAsked_ = false;  // painting into the overlay asked for the next paint
 };
 
-/// Qt is measuring or laying out `what` (a widget or a layout) while this
-/// lives, walking its items; changes of them wait (see whenChangeable).
+/// Qt is measuring or laying out `what` (a widget or a layout, or nothing)
+/// while this lives, walking its items; changes of them wait (see
+/// whenChangeable).
 class Measuring {
  public:
   explicit Measuring(const QObject* what);
@@ -267,6 +268,9 @@ class WidgetBase : public B, public WidgetOps {
       B::setVisible(visible);
       return;
     }
+    // Qt may be walking the parent's children or items: changes of them
+    // that the virtual asks wait until it returns.
+    Measuring m(B::parentWidget());
     if (visible)
       show();
     else

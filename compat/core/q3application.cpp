@@ -343,7 +343,10 @@ void QApplication::whenUnused(::QWidget* widget, std::function<void()> work) {
     work();
 }
 
-void QApplication::beginMeasuring(const QObject* what) { inUse_.push_back({what, nullptr, InUse::Measuring}); }
+void QApplication::beginMeasuring(const QObject* what) {
+  const QObject* holder = what->isWidgetType() ? static_cast<const ::QWidget*>(what)->parentWidget() : nullptr;
+  inUse_.push_back({what, nullptr, InUse::Measuring, QEvent::None, holder});
+}
 
 void QApplication::endMeasuring(const QObject* what) {
   // Entries end in the order they began, but a measure may outlive an event
@@ -357,6 +360,34 @@ void QApplication::endMeasuring(const QObject* what) {
   if (!held_.empty()) releaseHeld(what);
 }
 
+namespace {
+/// Events in whose handling a widget walks its own items: its layout, or
+/// the list a splitter keeps of its widgets.
+bool walksOwnItems(int type) {
+  switch (type) {
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+    case QEvent::Show:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent: return true;
+    default: return false;
+  }
+}
+
+/// Events Qt sends each child of a widget in turn, walking its list of
+/// children as it shows, hides or polishes the widget.
+bool walksSiblings(int type) {
+  switch (type) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Polish: return true;
+    default: return false;
+  }
+}
+}  // namespace
+
 const QApplication::InUse* QApplication::blockingChange(const ::QWidget* container, const ::QWidget* moved) const {
   const ::QWidget* window = container ? container->window() : nullptr;
   const ::QWidget* movedWindow = moved ? moved->window() : nullptr;
@@ -368,9 +399,19 @@ const QApplication::InUse* QApplication::blockingChange(const ::QWidget* contain
       case InUse::Measuring:
         // The widget's holders lose its item as it moves out of them.
         if (u.key == container || (moved && holds(u.key, moved))) return &u;
+        // The parent of a widget measured walks its items (its own layout,
+        // which Qt 6 builds for a status bar, is not marked itself).
+        if (u.holder && (u.holder == container || (moved && holds(u.holder, moved)))) return &u;
         break;
       case InUse::Widget:
-        if (u.key == container && (u.type == QEvent::Resize || u.type == QEvent::LayoutRequest)) return &u;
+        // The container, or a holder of the widget, walks its items.
+        if (walksOwnItems(u.type) && (u.key == container || (moved && holds(u.key, moved)))) return &u;
+        // Its parent walks its children: the container's, or the widget's
+        // holder's (a change may delete them, or the entries kept of them).
+        if (walksSiblings(u.type) && u.object && u.object->isWidgetType())
+          if (const ::QWidget* parent = static_cast<const ::QWidget*>(u.object.data())->parentWidget();
+              parent && (parent == container || (moved && holds(parent, moved))))
+            return &u;
         break;
       case InUse::Painting:
         if (u.key == window || (moved && u.key == movedWindow)) return &u;
@@ -450,7 +491,7 @@ void QApplication::releaseHeld(const QObject* key) {
   }
 }
 
-Measuring::Measuring(const QObject* what) : what_(what), marked_(applicationObject != nullptr) {
+Measuring::Measuring(const QObject* what) : what_(what), marked_(applicationObject != nullptr && what) {
   if (marked_) applicationObject->beginMeasuring(what);
 }
 

@@ -40,9 +40,11 @@
 // a wizard, a tab widget, made a main window's central widget) wait the same
 // way while Qt walks those items: while the container, or a holder of the
 // widget it takes, is measured or laid out (the stack also marks these, from
-// the compat widgets' size hints and the compat layouts' measures), while
-// the container is resized or asked to lay out, while the
-// window of the container or of the widget it takes is painted, and, for a
+// the compat widgets' size hints, their Python overrides and the compat
+// layouts' measures; a widget measured also marks its parent's items), while
+// the container or a holder of the widget is resized, shown or asked to lay
+// out, while Qt shows, hides or polishes the children of either one by one,
+// while the window of the container or of the widget it takes is painted, and, for a
 // widget that changes window (or is one), while focus or activation
 // changes. Qt would otherwise read the item it is walking after the change
 // freed it, or go on painting or notifying a window the change took down.
@@ -188,6 +190,9 @@ class QApplication : public ObjectBase<::QApplication> {
     QPointer<const QObject> object;  // the same while it exists (null when measuring)
     Kind kind;
     int type = QEvent::None;  // the event delivered
+    // Measuring a widget: its parent, whose layout may be what measures it
+    // (for comparison only).
+    const QObject* holder = nullptr;
     bool keeps(const ::QWidget* w) const;
   };
   /// What waits for Qt to be out of the `key` of the stack's entry that kept

@@ -28,10 +28,14 @@ QButtonGroup::QButtonGroup(int strips, int orientation, const QString& title, ::
 void QButtonGroup::init() {}
 
 QButtonGroup::~QButtonGroup() {
-  // The children go after this part: they must not find the group then.
+  // The children go after this part: they must not find the group then,
+  // nor reach its slots (the group box, hidden as it goes, takes the focus
+  // from a button, which then signals its release).
   for (const Member& m : members_)
-    if (::QAbstractButton* b = m.button())
+    if (::QAbstractButton* b = m.button()) {
+      disconnect(b, nullptr, this, nullptr);
       if (ButtonOps* ops = buttonOps(b)) ops->setGroup(nullptr);
+    }
 }
 
 void QButtonGroup::prune() {

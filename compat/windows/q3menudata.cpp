@@ -3,9 +3,11 @@
 
 #include "compat/windows/q3menubar.h"
 #include "compat/windows/q3popupmenu.h"
+#include "compat/q3widgetops.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -21,14 +23,19 @@ QMenuItem::DestroyHook destroyHook = nullptr;
 /// a plain pointer to the widget it shows: when the widget goes or another
 /// parent takes it, the action leaves the menu first, so that the menu never
 /// lays out or reads a widget that is no longer its own. A widget still in
-/// the menu, or one the menu let go, dies with the action.
+/// the menu, or one the menu let go, dies with the action. The widget leaves
+/// its holder once Qt is out of the holder (see whenChangeable), unless
+/// another takes it first.
 class ItemWidgetAction : public ::QWidgetAction {
  public:
-  ItemWidgetAction(::QWidget* widget, ::QObject* parent) : ::QWidgetAction(parent), widget_(widget) {
-    widget->hide();
-    widget->setParent(nullptr);
+  ItemWidgetAction(::QWidget* widget, ::QWidget* menu) : ::QWidgetAction(menu), widget_(widget) {
     widget->installEventFilter(this);
     connect(widget, &::QObject::destroyed, this, [this] { leaveMenu(); });
+    whenChangeable(menu, widget,
+                   [self = QPointer<ItemWidgetAction>(this), from = QPointer<::QObject>(widget->parent()),
+                    hadParent = widget->parent() != nullptr] {
+                     if (self && (from || !hadParent)) self->take(from);
+                   });
   }
   ~ItemWidgetAction() override {
     if (!widget_) return;
@@ -60,6 +67,19 @@ class ItemWidgetAction : public ::QWidgetAction {
   }
 
  private:
+  void take(const ::QObject* from) {
+    if (!widget_ || shownIn_ || widget_->parent() != from) return;
+    widget_->hide();
+    widget_->setParent(nullptr);
+    if (!from) return;
+    // A menu that asked for the widget while its holder had it asks again.
+    for (::QObject* o : associatedObjects())
+      if (o->isWidgetType()) {
+        auto* w = static_cast<::QWidget*>(o);
+        const QList<::QAction*> actions = w->actions();
+        w->insertAction(actions.value(actions.indexOf(this) + 1), this);
+      }
+  }
   void leaveMenu() {
     if (::QWidget* menu = shownIn_) {
       shownIn_ = nullptr;

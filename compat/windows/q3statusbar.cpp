@@ -3,6 +3,7 @@
 
 #include "compat/q3parents.h"
 
+#include <QLayout>
 #include <QPointer>
 #include <QShowEvent>
 
@@ -10,13 +11,28 @@
 
 namespace q3 {
 
+namespace {
+bool laysOut(const QLayout* layout, const ::QWidget* w) {
+  for (int i = 0; layout && i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == w || laysOut(item->layout(), w)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool showsWidget(const ::QStatusBar* bar, const ::QWidget* w) {
+  // Qt 6 lays out every widget of the bar as it takes it.
+  return w && w->parentWidget() == bar && laysOut(bar->layout(), w);
+}
+
 QStatusBar::QStatusBar(::QWidget* parent, const char* name) : WidgetBase<::QStatusBar>(parent) { initQt3(name, 0); }
 
 void QStatusBar::addWidget(::QWidget* widget, int stretch, bool permanent) {
   // Qt's layouts add stretch factors up in an int: keep them within reach.
   stretch = std::clamp(stretch, 0, 0xffff);
   relayout(widget, [this, w = QPointer<::QWidget>(widget), stretch, permanent] {
-    if (!w || holdsWidget(w, this)) return;
+    if (!w || holdsWidget(w, this) || showsWidget(this, w)) return;
     if (permanent)
       addPermanentWidget(w, stretch);
     else

@@ -12,7 +12,9 @@
 // the layout under it, so such a change waits until the pass is over, as it
 // does while Qt measures or lays the bar out otherwise (whenChangeable).
 // The pass counts as a measure of the bar: another container taking one of
-// its widgets meanwhile waits as well.
+// its widgets meanwhile waits as well. A widget the bar already shows stays
+// where it is when added again: Qt 6 would keep two entries of it and drop
+// only one when the widget leaves the bar, reading the other after it goes.
 // Life cycle: a widget; the widgets it holds are its children.
 // Concurrency: GUI thread.
 #pragma once
@@ -24,6 +26,9 @@
 #include "compat/q3widgetops.h"
 
 namespace q3 {
+
+/// Whether `w` is one of the widgets `bar` shows (normal or permanent).
+bool showsWidget(const ::QStatusBar* bar, const ::QWidget* w);
 
 class QStatusBar : public WidgetBase<::QStatusBar> {
   Q_OBJECT

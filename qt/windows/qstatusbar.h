@@ -18,7 +18,7 @@ inline void addToStatusBar(::QStatusBar* bar, ::QWidget* w, int stretch, bool pe
   stretch = std::clamp(stretch, 0, 0xffff);
   // Qt 6 rebuilds the bar's layout: not while Qt walks it.
   q3::whenChangeable(bar, w, [bar = QPointer<::QStatusBar>(bar), w = QPointer<::QWidget>(w), stretch, permanent] {
-    if (!bar || !w || q3::holdsWidget(w, bar)) return;
+    if (!bar || !w || q3::holdsWidget(w, bar) || q3::showsWidget(bar, w)) return;
     if (permanent)
       bar->addPermanentWidget(w, stretch);
     else

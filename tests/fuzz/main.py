@@ -16,7 +16,6 @@ import fuzzer
 # a crash they reach is open, with what they reach.
 OPEN = {
     "dropref": "a use after free, after processEvents, once a handler dropped its parent's last reference",
-    "containers": "a widget handed to a status bar, a grid and a wizard in turn while the bar lays it out",
 }
 
 

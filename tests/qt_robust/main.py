@@ -873,6 +873,67 @@ class OddStates(Case):
                 expect(g.selected)""", "asked True\nraised RuntimeError"),
         ]])
 
+    def test_button_group_going_while_its_button_has_the_focus(self):
+        # The group, hidden as it goes, takes the focus from a button held
+        # down, which then signals its release: the group has gone by then.
+        self.check([(name, textwrap.dedent("""
+                import gc
+                from userinput import activate, run_events
+                app = QApplication([])
+                group = QButtonGroup(None)
+                group.resize(200, 100)
+                b = """ + make + """
+                group.insert(b)
+                group.show()
+                activate(group)
+                b.setFocus()
+                run_events(0.2)
+                b.animateClick()
+                del b, group
+                gc.collect()
+                run_events(0.3)
+                print("gone")"""), 0, "gone") for name, make in [
+            ("radio button", 'QRadioButton("r", group)'),
+            ("toggle button", 'QPushButton("p", group); b.setToggleButton(True)'),
+        ]])
+
+    def test_status_bar_given_a_widget_it_shows(self):
+        # A widget added again to a status bar that shows it stays there
+        # once; the bar lays out what it still shows once the widget leaves
+        # or goes.
+        self.check([(name, textwrap.dedent("""
+                import gc
+                app = QApplication([])
+                """ + make + """
+                e = QTextEdit(None)
+                bar.addWidget(e, 1, True)
+                bar.addWidget(e)
+                bar.addWidget(e, 2)
+                bar.topLevelWidget().show()
+                app.processEvents()
+                """) + textwrap.dedent(body) + textwrap.dedent("""
+                gc.collect()
+                bar.addWidget(QLabel("more", None))
+                bar.setSizeGripEnabled(False)
+                bar.message("message")
+                bar.topLevelWidget().resize(300, 200)
+                for i in range(5):
+                    app.processEvents()
+                print("laid out")"""), 0, text) for name, make, body, text in [
+            ("taken by another bar that goes", "bar = QStatusBar(None)", """
+                other = QStatusBar(None)
+                other.addWidget(e)
+                app.processEvents()
+                print("taken", e.parent() is other)
+                del e, other""", "taken True\nlaid out"),
+            ("closed and deleted", "bar = QStatusBar(None)", """
+                e.close(True)
+                del e""", "laid out"),
+            ("a main window's, closed and deleted", "main = QMainWindow(); bar = main.statusBar()", """
+                e.close(True)
+                del e""", "laid out"),
+        ]])
+
     def test_painter_on_a_pixmap_whose_item_goes(self):
         # A list box pixmap item hands out its own pixmap: a painter on it
         # ends as the item goes, and the item paints itself with a copy.
@@ -1312,6 +1373,87 @@ class OddStates(Case):
                 v.resizeContents(300, 300)
                 v.show()
                 where = lambda: main.centralWidget() is v"""),
+            ("splitter's label measured hands itself to a layout", """
+                holder = QWidget(box)
+                lay = QVBoxLayout(holder)
+                split = QSplitter(box)
+                class Label(QLabel):
+                    def sizeHint(self):
+                        if first():
+                            lay.add(self)
+                        return QLabel.sizeHint(self)
+                armed.clear()
+                label = Label("label", split)
+                QLabel("other", split)
+                run_events(0.2)
+                armed.append(True)
+                label.setText("a longer text")
+                where = lambda: label.parent() is holder and label.isVisible()"""),
+            ("splitter's edit polished becomes a menu's item", """
+                menu = QPopupMenu(main)
+                split = QSplitter(None)
+                class Edit(QTextEdit):
+                    def polish(self):
+                        if first():
+                            menu.insertItem(self)
+                        QTextEdit.polish(self)
+                e = Edit(split)
+                split.show()
+                where = lambda: e.parent() is menu and menu.count() == 1"""),
+            ("status bar shown, its edit moved adds to the bar", """
+                bar = QStatusBar(None)
+                more = []
+                class Edit(QTextEdit):
+                    def moveEvent(self, e):
+                        if first():
+                            more.append(QLabel("more", None))
+                            bar.addWidget(more[-1])
+                        QTextEdit.moveEvent(self, e)
+                bar.addWidget(Edit(bar), 1, True)
+                bar.show()
+                where = lambda: more[0].parent() is bar and more[0].isVisible()"""),
+            ("status bar shown, its edit moved adds itself again", """
+                bar = QStatusBar(None)
+                class Edit(QTextEdit):
+                    def moveEvent(self, e):
+                        if first():
+                            bar.addWidget(self)
+                        QTextEdit.moveEvent(self, e)
+                e = Edit(bar)
+                bar.addWidget(e, 1, True)
+                bar.show()
+                where = lambda: e.parent() is bar and e.isVisible()"""),
+            ("status bar shown, its edit's show adds to the bar", """
+                bar = QStatusBar(None)
+                more = []
+                class Edit(QTextEdit):
+                    def show(self):
+                        if not armed:
+                            return
+                        if first():
+                            more.append(QLabel("more", None))
+                            bar.addWidget(more[-1])
+                        QTextEdit.show(self)
+                armed.clear()
+                bar.addWidget(Edit(bar))
+                armed.append(True)
+                bar.show()
+                where = lambda: more[0].parent() is bar and more[0].isVisible()"""),
+            ("status bar shown, its edit's show adds itself as permanent", """
+                bar = QStatusBar(None)
+                class Edit(QTextEdit):
+                    def show(self):
+                        if not armed:
+                            return
+                        if first():
+                            bar.addWidget(self, 1, True)
+                        QTextEdit.show(self)
+                armed.clear()
+                e = Edit(bar)
+                bar.addWidget(e)
+                armed.append(True)
+                bar.show()
+                where = lambda: e.parent() is bar and e.isVisible()"""),
             ("dialog activated becomes a central widget", """
                 class Dialog(QDialog):
                     def windowActivationChange(self, old):

@@ -106,7 +106,9 @@ methods, virtual caches) and refuses what does not fit.
                                        that name); [steady] on a QObject pointer
                                        result: Python's answer is given again to Qt
                                        until Python runs once more, for functions Qt
-                                       asks twice in a row and trusts both times. A
+                                       asks twice in a row and trusts both times;
+                                       [within G]: Python runs while a `G g(this)`
+                                       lives (a marker of what Qt is inside). A
                                        bool or int result that is no
                                        integer gives Qt -1 (true for a bool), the
                                        integer conversion's own error value
@@ -291,6 +293,7 @@ class Handler:
         self.via = None             # a hand-written result conversion (`T as via F`)
         self.kept_via = {}          # argument index: the function wrapping that kept argument
         self.steady = False         # Qt is given Python's answer again until Python runs ([steady])
+        self.within = None          # a guard type alive, made from `this`, while Python runs ([within G])
 
 
 class ClassDesc:
@@ -649,7 +652,7 @@ class Reader:
         rest = rest.strip()
         flags = set()
         while True:
-            m = re.search(r"\s*\[(abstract|steady|key \w+)\]\s*$", rest)
+            m = re.search(r"\s*\[(abstract|steady|key \w+|within [\w:]+)\]\s*$", rest)
             if not m:
                 break
             flags.add(m.group(1))
@@ -724,6 +727,8 @@ class Reader:
         for f in flags:
             if f.startswith("key "):
                 h.key = f[4:]
+            elif f.startswith("within "):
+                h.within = f[7:]
         h.steady = "steady" in flags
         return h, "abstract" in flags
 

@@ -858,15 +858,20 @@ class CxxEmitter:
                 steady = f"if (sipSteady{i}_.holds()) return sipSteady{i}_.get();"
                 call = f"sipSteady{i}_.keep({call})"
                 steadies.append(f"mutable sipSteadyAnswer<{h.cxx_ret.rstrip('*').strip()}> sipSteady{i}_;  // {func}()")
+            # [within G]: the Python call runs inside a block holding the guard.
+            guard = f"{h.within} sipWithin(this);" if h.within else ""
             out += indent([l for l in T("""
                   $ret $func($params)$cq override {
                     $steady
                     PyGILState_STATE sipGs;
-                    if (sipIsPyMethod(&sipMethodCache_, &sipShape, $i, sipPyThis, $ab, "$func", &sipGs))
+                    if (sipIsPyMethod(&sipMethodCache_, &sipShape, $i, sipPyThis, $ab, "$func", &sipGs))$open
+                      $guard
                       return $call;
+                    $close
                     $fallback
                   }""", call=call, ret=h.cxx_ret, func=func, params=params, cq=cq, i=i, ab=ab, handler=h.name,
-                     names=", " + names if names else "", fallback=fallback, steady=steady) if l.strip()], 2)
+                     names=", " + names if names else "", fallback=fallback, steady=steady, guard=guard,
+                     open=" {" if guard else "", close="}" if guard else "") if l.strip()], 2)
         out += self.protected_members(desc)
         out += [f"  {s}" for s in steadies]
         out += T("""
