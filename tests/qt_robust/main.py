@@ -1443,6 +1443,79 @@ class OddStates(Case):
             ("reject", "d.reject()", "result 0 in time"),
         ]])
 
+    def test_child_events_taken_by_python_filters(self):
+        # A Python filter that takes the events of a child going (True, or an
+        # answer read as true) does not leave the container keeping the
+        # child: Qt's own lists of children are kept whatever a filter
+        # answers. What Python sees stays as the answer says: a filter
+        # installed before the one that took the event does not see it.
+        program = """
+            import gc
+            app = QApplication([])
+            seen = []
+            class Taker(QObject):
+                def eventFilter(self, o, e):
+                    if e.type() in (QEvent.ChildRemoved, QEvent.ChildInserted):
+                        return ANSWER
+                    return False
+            class Watcher(QObject):
+                def eventFilter(self, o, e):
+                    if e.type() == QEvent.ChildRemoved:
+                        seen.append(e.type())
+                    return False
+            watcher, taker = Watcher(), Taker()
+            top = QWidget()
+            top.resize(300, 200)
+            """
+        check = """
+            app.processEvents()
+            gone.close(True)
+            del gone
+            gc.collect()
+            top.show()
+            for i in range(5):
+                app.processEvents()
+            box.minimumSizeHint()
+            top.adjustSize()
+            print("measured", box.sizeHint().width() > 0)
+            print("seen", seen)
+            """
+        cases = []
+        for answer in ("True", "'yes'"):
+            for name, body in [
+                ("splitter", """
+                    box = QSplitter(top)
+                    gone = QLabel("gone", box)
+                    QLabel("stays", box)"""),
+                ("status bar", """
+                    box = QStatusBar(top)
+                    gone = QLabel("gone", box)
+                    box.addWidget(gone)
+                    box.addWidget(QLabel("stays", box))"""),
+                ("main window's central widget", """
+                    box = QMainWindow(top)
+                    QToolButton(QToolBar(box)).setText("b")
+                    gone = QLabel("central", box)
+                    box.setCentralWidget(gone)"""),
+                ("layout of a widget", """
+                    box = QWidget(top)
+                    lay = QVBoxLayout(box)
+                    gone = QLabel("gone", box)
+                    lay.addWidget(gone)
+                    lay.addWidget(QLabel("stays", box))"""),
+                ("tab widget", """
+                    box = QTabWidget(top)
+                    gone = QLabel("gone", box)
+                    box.addTab(gone, "one")
+                    box.addTab(QLabel("stays", box), "two")"""),
+            ]:
+                script = (textwrap.dedent(program).replace("ANSWER", answer) + textwrap.dedent(body) +
+                          "\nbox.installEventFilter(watcher)\nbox.installEventFilter(taker)\n" +
+                          textwrap.dedent(check))
+                cases.append((f"{name}, {answer} from the filter", script, 0,
+                              "measured True\nseen []"))
+        self.check(cases)
+
     def test_python_called_while_a_refusal_is_pending(self):
         # Native code that runs while a call is failing (a second base
         # constructor deletes the object it made, a refused call releases

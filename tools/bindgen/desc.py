@@ -106,7 +106,10 @@ methods, virtual caches) and refuses what does not fit.
                                        that name); [steady] on a QObject pointer
                                        result: Python's answer is given again to Qt
                                        until Python runs once more, for functions Qt
-                                       asks twice in a row and trusts both times. A
+                                       asks twice in a row and trusts both times;
+                                       [filter] on a bool virtual with an event
+                                       argument: an event filter, whose answer
+                                       reaches Qt through sipQtcFilterResult. A
                                        bool or int result that is no
                                        integer gives Qt -1 (true for a bool), the
                                        integer conversion's own error value
@@ -291,6 +294,7 @@ class Handler:
         self.via = None             # a hand-written result conversion (`T as via F`)
         self.kept_via = {}          # argument index: the function wrapping that kept argument
         self.steady = False         # Qt is given Python's answer again until Python runs ([steady])
+        self.filter = False         # an event filter: its answer passes sipQtcFilterResult ([filter])
 
 
 class ClassDesc:
@@ -649,7 +653,7 @@ class Reader:
         rest = rest.strip()
         flags = set()
         while True:
-            m = re.search(r"\s*\[(abstract|steady|key \w+)\]\s*$", rest)
+            m = re.search(r"\s*\[(abstract|steady|filter|key \w+)\]\s*$", rest)
             if not m:
                 break
             flags.add(m.group(1))
@@ -725,6 +729,7 @@ class Reader:
             if f.startswith("key "):
                 h.key = f[4:]
         h.steady = "steady" in flags
+        h.filter = "filter" in flags
         return h, "abstract" in flags
 
     # --- files ----------------------------------------------------------------
