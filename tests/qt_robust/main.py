@@ -372,6 +372,25 @@ class OddStates(Case):
             print(combo.lineEdit(), combo.currentText())
             """, 0, "True\nNone a")])
 
+    def test_main_window_tool_bar_closed_with_deletion(self):
+        # The Qt 6 bar that carries the tool bar goes later, and read its own
+        # members after Qt's handler of that deletion had freed them.
+        self.check([(f"{'shown' if shown else 'hidden'} main window", RAISES + textwrap.dedent(f"""
+            app = QApplication([])
+            main = QMainWindow()
+            bar = QToolBar(main)
+            QToolButton(bar).setText("b")
+            main.setCentralWidget(QLabel("central", main))
+            if {shown}:
+                main.show()
+            app.processEvents()
+            print(bar.close(True))
+            for i in range(5):
+                app.processEvents()
+            print("measured", main.sizeHint().width() > 0)
+            expect(bar.show)
+            """), 0, "True\nmeasured True\nraised RuntimeError") for shown in (False, True)])
+
     def test_window_released_while_qt_adds_a_layout_to_its_layout(self):
         # Counting the new layout's items reports its missing iterator();
         # the report runs Python, which let go of the window, and the window
