@@ -15,7 +15,6 @@ import fuzzer
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash they reach is open, with what they reach.
 OPEN = {
-    "dropref": "a use after free, after processEvents, once a handler dropped its parent's last reference",
     "containers": "a widget handed to a status bar, a grid and a wizard in turn while the bar lays it out",
 }
 
