@@ -1462,6 +1462,32 @@ class OddStates(Case):
             ("reject", "d.reject()", "result 0 in time"),
         ]])
 
+    def test_popup_whose_hide_does_not_hide_under_a_click(self):
+        # A press on a pop-up closes the pop-ups open above it; one whose
+        # hide() override keeps it shown goes all the same, where Qt asked
+        # it again and again.
+        self.check([(f"{cls} whose hide {how}", textwrap.dedent(f"""
+                app = QApplication([])
+                class Stays({cls}):
+                    def hide(self):
+                        {body}
+                class Below(QFrame):
+                    pass
+                below = Below(None, "below", Qt.WType_Popup)
+                below.resize(60, 60)
+                below.show()
+                above = Stays({args})
+                above.resize(30, 30)
+                above.show()
+                app.processEvents()
+                print("open", above.isVisible())
+                below.mousePressEvent(QMouseEvent(QEvent.MouseButtonPress, QPoint(5, 5), Qt.LeftButton, 0))
+                print("after", above.isVisible(), below.isVisible())"""), 0, "open True\nafter False True")
+            for cls, args in (("QWizard", 'None, "w", False, Qt.WType_Popup'),
+                              ("QDialog", 'None, "d", False, Qt.WType_Popup'),
+                              ("QWidget", 'None, "p", Qt.WType_Popup'))
+            for how, body in (("raises", "raise ValueError('stays')"), ("does nothing", "pass"))])
+
     def test_child_events_taken_by_python_filters(self):
         # A Python filter that takes the events of a child going (True, or an
         # answer read as true) does not leave the container keeping the
