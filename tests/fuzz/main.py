@@ -15,6 +15,8 @@ import fuzzer
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash they reach is open, with what they reach.
 OPEN = {
+    "dropref": "a window's backing store gone under its painting pass, after handlers showed and hid the window"
+               " from inside its own show and paint",
     "containers": "a widget handed to a status bar, a grid and a wizard in turn while the bar lays it out",
 }
 
