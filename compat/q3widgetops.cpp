@@ -1,6 +1,7 @@
 // The Qt 3 part of every compat widget (see the header).
 #include "compat/q3widgetops.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -46,6 +47,16 @@ void WidgetOps::show() {
 void WidgetOps::hide() {
   Routing r(routing_);
   self_->setVisible(false);
+}
+
+// Qt 6 hides a pop-up it closes ("hide at least") and waits until it has
+// left the stack of open pop-ups: one that an override of hide() keeps shown
+// would keep the mouse and keyboard, and Qt's loop closing the pop-ups above
+// a clicked one would never end.
+void WidgetOps::hideForQt() {
+  QPointer<::QWidget> widget(self_);
+  hide();
+  if (widget && self_->isVisible() && ::QApplication::activePopupWidget() == self_) WidgetOps::hide();
 }
 
 void WidgetOps::polish() {

@@ -155,6 +155,8 @@ class WidgetOps : public ObjectOps {
   virtual void qt6ChangeEvent(QEvent* e) = 0;
   virtual void qt6Destroy(bool destroyWindow, bool destroySubWindows) = 0;
   void destroyNow(bool destroyWindow, bool destroySubWindows);
+  /// A hide Qt 6 asks for: Qt 3's hide() decides, but an open pop-up goes.
+  void hideForQt();
 
   /// Draws the overlay (after the widget's own painting) when painting into
   /// it asked for this paint; any other paint clears it.
@@ -274,7 +276,7 @@ class WidgetBase : public B, public WidgetOps {
     if (visible)
       show();
     else
-      hide();
+      hideForQt();
   }
 
  protected:

@@ -214,7 +214,54 @@ bool QApplication::InUse::keeps(const ::QWidget* w) const {
   return holds(w, o);
 }
 
+namespace {
+bool isChildEvent(const QEvent* e) {
+  const QEvent::Type t = e->type();
+  return t == QEvent::ChildAdded || t == QEvent::ChildPolished || t == QEvent::ChildRemoved;
+}
+
+/// The child events being delivered on this thread, innermost last, and
+/// whether a user's filter took each.
+struct ChildDelivery {
+  const QEvent* event;
+  bool taken;
+};
+thread_local std::vector<ChildDelivery> childDeliveries;
+
+ChildDelivery* childDelivery(const QEvent* e) {
+  for (auto it = childDeliveries.rbegin(); it != childDeliveries.rend(); ++it)
+    if (it->event == e) return &*it;
+  return nullptr;
+}
+
+/// Notes a child event's delivery for its length.
+struct ChildDeliveryScope {
+  explicit ChildDeliveryScope(const QEvent* e) : on(e && isChildEvent(e)) {
+    if (on) childDeliveries.push_back({e, false});
+  }
+  ~ChildDeliveryScope() {
+    if (on) childDeliveries.pop_back();
+  }
+  ChildDeliveryScope(const ChildDeliveryScope&) = delete;
+  ChildDeliveryScope& operator=(const ChildDeliveryScope&) = delete;
+  const bool on;
+};
+}  // namespace
+
+bool QApplication::passTakenChildEvent(const QEvent* e) {
+  ChildDelivery* d = e && isChildEvent(e) ? childDelivery(e) : nullptr;
+  if (!d) return false;
+  d->taken = true;
+  return true;
+}
+
+bool QApplication::isTaken(const QEvent* e) {
+  const ChildDelivery* d = childDeliveries.empty() ? nullptr : childDelivery(e);
+  return d && d->taken;
+}
+
 bool QApplication::notify(QObject* receiver, QEvent* e) {
+  const ChildDeliveryScope childScope(receiver ? e : nullptr);
   // Widgets and their windows live on the GUI thread, as the state kept
   // here does; events for other objects pass untouched.
   if (!receiver || !e || !(receiver->isWidgetType() || receiver->isWindowType()))

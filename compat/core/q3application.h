@@ -49,6 +49,13 @@
 // changes. Qt would otherwise read the item it is walking after the change
 // freed it, or go on painting or notifying a window the change took down.
 //
+// A child event (a child added, polished or removed) goes on to the
+// receiver's own handling even when a filter the toolkit's user wrote takes
+// it: Qt 6's splitters, layouts, status bars and tool bars keep their lists
+// of children from these events and would keep one that is gone, where Qt 3
+// kept its widgets' children whatever a filter answered. The user's later
+// filters do not see an event one of them took, as they would not have.
+//
 // Life cycle: one per process; `q3::applicationObject` points at it while it
 // exists. Destroying it deletes the remaining top-level widgets first,
 // except windows that another object owns and deletes itself (marked with
@@ -155,6 +162,18 @@ class QApplication : public ObjectBase<::QApplication> {
   void beginMeasuring(const QObject* what);
   void endMeasuring(const QObject* what);
 
+  /// For a filter of the toolkit's user that takes `e`: true when `e` is a
+  /// child event `notify` delivers, which is then marked as taken and goes
+  /// on (see the file comment); false for any other event, which the filter
+  /// stops.
+  static bool passTakenChildEvent(const QEvent* e);
+  /// Whether a filter of the toolkit's user took `e`, a child event on its
+  /// way to its receiver: the user's later filters do not see it.
+  static bool childEventTaken(const QEvent* e) {
+    const QEvent::Type t = e->type();
+    return (t == QEvent::ChildAdded || t == QEvent::ChildPolished || t == QEvent::ChildRemoved) && isTaken(e);
+  }
+
  public slots:
   /// Qt 3's quit(): exit(0), without asking the windows to close (Qt 6 asks;
   /// event() answers its request). Outside the event loop it does nothing, so
@@ -174,6 +193,7 @@ class QApplication : public ObjectBase<::QApplication> {
 
  private:
   explicit QApplication(detail::Qt6Arguments* args);
+  static bool isTaken(const QEvent* e);
 
   std::unique_ptr<detail::Qt6Arguments> args_;
   QPointer<::QWidget> mainWidget_;

@@ -65,8 +65,10 @@ class Carrier : public ::QToolBar {
 
  protected:
   bool event(QEvent* e) override {
+    // A deferred deletion ends the bar inside Qt's own handler.
+    const QEvent::Type type = e->type();
     const bool done = ::QToolBar::event(e);
-    if (moved && (e->type() == QEvent::Move || e->type() == QEvent::Show)) moved();
+    if ((type == QEvent::Move || type == QEvent::Show) && moved) moved();
     return done;
   }
 };

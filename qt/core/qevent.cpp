@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QCoreApplication>
+#include <QWidget>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMoveEvent>
@@ -18,6 +19,8 @@
 #include <QShowEvent>
 
 #include <algorithm>
+
+#include "compat/core/q3application.h"
 
 namespace {
 
@@ -472,8 +475,10 @@ PyTypeObject* sipQEventSubClassConvertor(void* p) {
 
 bool sipQtcEventReachesPython(const QEvent* e) {
   if (dynamic_cast<const q3::QCustomEvent*>(e)) return true;
-  return fromQt6(e->type()) != q3::NotDelivered;
+  return fromQt6(e->type()) != q3::NotDelivered && !q3::QApplication::childEventTaken(e);
 }
+
+bool sipQtcFilterResult(const QEvent* e, bool taken) { return taken && !q3::QApplication::passTakenChildEvent(e); }
 
 PyObject* sipQtcWrapEvent(QEvent* e) {
   if (!e) Py_RETURN_NONE;

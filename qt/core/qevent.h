@@ -41,8 +41,13 @@ class QDropEvent;
 
 /// The Python class the event's type selects (never null).
 PyTypeObject* sipQEventSubClassConvertor(void* event);
-/// False for the event types Qt 6 has and Qt 3 had not: those never reach Python.
+/// False for the event types Qt 6 has and Qt 3 had not: those never reach
+/// Python, nor does a child event that a filter of Python's took.
 bool sipQtcEventReachesPython(const QEvent* e);
+/// What Qt gets from a Python event filter that answered `taken`: a child
+/// event it took goes on to its receiver's own handling all the same (see
+/// q3application.h).
+bool sipQtcFilterResult(const QEvent* e, bool taken);
 /// A new reference to the event's wrapper, of the class its type selects and
 /// not owned by Python: the existing one for an event Python made, otherwise
 /// one detached when the current sipTempScope ends. None for null.

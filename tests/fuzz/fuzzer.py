@@ -1639,17 +1639,59 @@ def child_main(argv):
     return 0
 
 
+SANITIZER_ERRORS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+
+
 def crashed(proc):
-    """The kind of crash a finished child shows, or None."""
+    """The kind of crash a finished child shows, or None: a sanitizer's
+    error (a sanitizer ends the child by a signal of its own), a signal, a
+    fatal Python error or a failing status."""
+    err = proc.stderr or ""
+    first = next((ln for ln in err.splitlines() if any(m in ln for m in SANITIZER_ERRORS)), None)
+    if first is not None:
+        if "runtime error:" in first:
+            return "runtime error"
+        # "==12==ERROR: AddressSanitizer: heap-use-after-free on address ...": the tool and its error.
+        return " ".join(first.split("ERROR: ", 1)[1].split()[:2])
     if proc.returncode < 0:
         return f"signal {-proc.returncode}"
-    err = proc.stderr or ""
-    for mark in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer", "Fatal Python error"):
-        if mark in err:
-            return mark.split(":")[-1].strip() or mark
+    if "Fatal Python error" in err:
+        return "Fatal Python error"
     if proc.returncode != 0:
         return f"exit {proc.returncode}"
     return None
+
+
+def crash_report(err, frames=12, cause_frames=6):
+    """The lines that lead a crashed child's report: the top of a sanitizer's
+    report where there is one (its summary, the error and the access, the
+    first `frames` frames, and the first `cause_frames` of where the memory
+    was freed or allocated), else the main thread's stack from gdb, else the
+    last lines the child wrote."""
+    lines = err.splitlines()
+    start = next((i for i, ln in enumerate(lines) if any(m in ln for m in SANITIZER_ERRORS)), None)
+    if start is not None:
+        summary = next((ln for ln in lines[start:] if ln.startswith("SUMMARY: ")), None)
+        out = [summary] if summary else []
+        out.append(lines[start])
+        limit, shown = frames, 0
+        for ln in lines[start + 1:]:
+            text = ln.strip()
+            if text.startswith("SUMMARY: ") or text.startswith("Shadow bytes"):
+                break
+            if text.startswith("#"):
+                shown += 1
+                if shown <= limit:
+                    out.append(ln)
+            elif text.endswith(" here:") or text.startswith(("READ of", "WRITE of")):
+                out.append(ln)   # the access, then where the memory was freed and allocated
+                if text.endswith(" here:"):
+                    limit, shown = cause_frames, 0
+        return out
+    for mark in ("stacks of the hung child:", "stacks of the crashed child:"):
+        if mark in err:   # the main thread's stack
+            return err.split(mark, 1)[1].lstrip("\n").splitlines()[:30]
+    return lines[-12:]
 
 
 def stacks(target, path, qthost=None):
@@ -1743,10 +1785,7 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
                                   if ln.startswith("call ") and ":" in ln)
         if kind:
             last = next((ln for ln in reversed(lines) if not ln.startswith("  ")), "(no call)")
-            tail = "\n".join((err or "").splitlines()[-12:])
-            for mark in ("stacks of the hung child:", "stacks of the crashed child:"):
-                if mark in err:   # the main thread's stack
-                    tail = "\n".join(err.split(mark, 1)[1].splitlines()[:30])
+            tail = "\n".join(crash_report(err or ""))
             crashes.append({"seed": seed, "strategy": plan(seed)[0], "kind": kind, "last": last, "log": log,
                             "lines": lines[-6:], "stderr": tail})
             print(f"fuzz: seed {seed} ({plan(seed)[0]}): {kind} after {last}", file=out, flush=True)

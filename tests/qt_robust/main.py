@@ -372,6 +372,25 @@ class OddStates(Case):
             print(combo.lineEdit(), combo.currentText())
             """, 0, "True\nNone a")])
 
+    def test_main_window_tool_bar_closed_with_deletion(self):
+        # The Qt 6 bar that carries the tool bar goes later, and read its own
+        # members after Qt's handler of that deletion had freed them.
+        self.check([(f"{'shown' if shown else 'hidden'} main window", RAISES + textwrap.dedent(f"""
+            app = QApplication([])
+            main = QMainWindow()
+            bar = QToolBar(main)
+            QToolButton(bar).setText("b")
+            main.setCentralWidget(QLabel("central", main))
+            if {shown}:
+                main.show()
+            app.processEvents()
+            print(bar.close(True))
+            for i in range(5):
+                app.processEvents()
+            print("measured", main.sizeHint().width() > 0)
+            expect(bar.show)
+            """), 0, "True\nmeasured True\nraised RuntimeError") for shown in (False, True)])
+
     def test_window_released_while_qt_adds_a_layout_to_its_layout(self):
         # Counting the new layout's items reports its missing iterator();
         # the report runs Python, which let go of the window, and the window
@@ -1584,6 +1603,105 @@ class OddStates(Case):
             ("accept", "d.accept()", "result 1 in time"),
             ("reject", "d.reject()", "result 0 in time"),
         ]])
+
+    def test_popup_whose_hide_does_not_hide_under_a_click(self):
+        # A press on a pop-up closes the pop-ups open above it; one whose
+        # hide() override keeps it shown goes all the same, where Qt asked
+        # it again and again.
+        self.check([(f"{cls} whose hide {how}", textwrap.dedent(f"""
+                app = QApplication([])
+                class Stays({cls}):
+                    def hide(self):
+                        {body}
+                class Below(QFrame):
+                    pass
+                below = Below(None, "below", Qt.WType_Popup)
+                below.resize(60, 60)
+                below.show()
+                above = Stays({args})
+                above.resize(30, 30)
+                above.show()
+                app.processEvents()
+                print("open", above.isVisible())
+                below.mousePressEvent(QMouseEvent(QEvent.MouseButtonPress, QPoint(5, 5), Qt.LeftButton, 0))
+                print("after", above.isVisible(), below.isVisible())"""), 0, "open True\nafter False True")
+            for cls, args in (("QWizard", 'None, "w", False, Qt.WType_Popup'),
+                              ("QDialog", 'None, "d", False, Qt.WType_Popup'),
+                              ("QWidget", 'None, "p", Qt.WType_Popup'))
+            for how, body in (("raises", "raise ValueError('stays')"), ("does nothing", "pass"))])
+
+    def test_child_events_taken_by_python_filters(self):
+        # A Python filter that takes the events of a child going (True, or an
+        # answer read as true) does not leave the container keeping the
+        # child: Qt's own lists of children are kept whatever a filter
+        # answers. What Python sees stays as the answer says: a filter
+        # installed before the one that took the event does not see it.
+        program = """
+            import gc
+            app = QApplication([])
+            seen = []
+            class Taker(QObject):
+                def eventFilter(self, o, e):
+                    if e.type() in (QEvent.ChildRemoved, QEvent.ChildInserted):
+                        return ANSWER
+                    return False
+            class Watcher(QObject):
+                def eventFilter(self, o, e):
+                    if e.type() == QEvent.ChildRemoved:
+                        seen.append(e.type())
+                    return False
+            watcher, taker = Watcher(), Taker()
+            top = QWidget()
+            top.resize(300, 200)
+            """
+        check = """
+            app.processEvents()
+            gone.close(True)
+            del gone
+            gc.collect()
+            top.show()
+            for i in range(5):
+                app.processEvents()
+            box.minimumSizeHint()
+            top.adjustSize()
+            print("measured", box.sizeHint().width() > 0)
+            print("seen", seen)
+            """
+        cases = []
+        for answer in ("True", "'yes'"):
+            for name, body in [
+                ("splitter", """
+                    box = QSplitter(top)
+                    gone = QLabel("gone", box)
+                    QLabel("stays", box)"""),
+                ("status bar", """
+                    box = QStatusBar(top)
+                    gone = QLabel("gone", box)
+                    box.addWidget(gone)
+                    box.addWidget(QLabel("stays", box))"""),
+                ("main window's central widget", """
+                    box = QMainWindow(top)
+                    QToolButton(QToolBar(box)).setText("b")
+                    gone = QLabel("central", box)
+                    box.setCentralWidget(gone)"""),
+                ("layout of a widget", """
+                    box = QWidget(top)
+                    lay = QVBoxLayout(box)
+                    gone = QLabel("gone", box)
+                    lay.addWidget(gone)
+                    lay.addWidget(QLabel("stays", box))"""),
+                ("tab widget", """
+                    box = QTabWidget(top)
+                    gone = QLabel("gone", box)
+                    box.addTab(gone, "one")
+                    box.addTab(QLabel("stays", box), "two")"""),
+            ]:
+                script = (textwrap.dedent(program).replace("ANSWER", answer) + textwrap.dedent(body) +
+                          "\nbox.installEventFilter(watcher)\nbox.installEventFilter(taker)\n" +
+                          textwrap.dedent(check))
+                cases.append((f"{name}, {answer} from the filter", script, 0,
+                              "measured True\nseen []"))
+        self.check(cases)
 
     def test_python_called_while_a_refusal_is_pending(self):
         # Native code that runs while a call is failing (a second base

@@ -77,6 +77,8 @@ def check_virtuals(reader, desc):
     for h in desc.handlers.values():
         if h.steady and not (h.ptr_cls and "QObject" in [h.ptr_cls] + ancestors(reader, h.ptr_cls)):
             fail(h.where, "a steady answer is a pointer result of a QObject class")
+        if h.filter and not (h.ret == "bool" and any(k == "event" for _, k, _ in h.params)):
+            fail(h.where, "a filter is a bool virtual with an event argument")
 
 
 def statements(reader):

@@ -108,7 +108,10 @@ methods, virtual caches) and refuses what does not fit.
                                        until Python runs once more, for functions Qt
                                        asks twice in a row and trusts both times;
                                        [within G]: Python runs while a `G g(this)`
-                                       lives (a marker of what Qt is inside). A
+                                       lives (a marker of what Qt is inside);
+                                       [filter] on a bool virtual with an event
+                                       argument: an event filter, whose answer
+                                       reaches Qt through sipQtcFilterResult. A
                                        bool or int result that is no
                                        integer gives Qt -1 (true for a bool), the
                                        integer conversion's own error value
@@ -294,6 +297,7 @@ class Handler:
         self.kept_via = {}          # argument index: the function wrapping that kept argument
         self.steady = False         # Qt is given Python's answer again until Python runs ([steady])
         self.within = None          # a guard type alive, made from `this`, while Python runs ([within G])
+        self.filter = False         # an event filter: its answer passes sipQtcFilterResult ([filter])
 
 
 class ClassDesc:
@@ -652,7 +656,7 @@ class Reader:
         rest = rest.strip()
         flags = set()
         while True:
-            m = re.search(r"\s*\[(abstract|steady|key \w+|within [\w:]+)\]\s*$", rest)
+            m = re.search(r"\s*\[(abstract|steady|filter|key \w+|within [\w:]+)\]\s*$", rest)
             if not m:
                 break
             flags.add(m.group(1))
@@ -730,6 +734,7 @@ class Reader:
             elif f.startswith("within "):
                 h.within = f[7:]
         h.steady = "steady" in flags
+        h.filter = "filter" in flags
         return h, "abstract" in flags
 
     # --- files ----------------------------------------------------------------

@@ -534,6 +534,9 @@ class CxxEmitter:
                     "bool sipQtcEventReachesPython(const QEvent* e);",
                     "/// The event's wrapper of its Qt 3 class (the one route of events to Python).",
                     "PyObject* sipQtcWrapEvent(QEvent* e);"]
+            if any(h.filter for h in desc.handlers.values()):
+                out += ["/// What Qt gets from a Python event filter's answer.",
+                        "bool sipQtcFilterResult(const QEvent* e, bool taken);"]
         part = self.protected_part(desc, fwd)
         out = out[:4] + [fwd_decl(t) for t in sorted(fwd)] + out[4:]
         out += [handler_sig(h) + ";" for h in desc.handlers.values()]
@@ -687,7 +690,10 @@ class CxxEmitter:
             if h.ret != "void":
                 out.append("      sipRes = {};  // Qt gets false, 0 or null after any failure")
             out += ["    }", "  }", "  PyGILState_Release(sipGs);"]
-            if h.ret != "void":
+            if h.filter:
+                event = next(i for i, (_, k, _) in enumerate(h.params) if k == "event")
+                out.append(f"  return sipQtcFilterResult(a{event}, sipRes);")
+            elif h.ret != "void":
                 out.append("  return sipRes;")
             out.append("}")
         return out
