@@ -39,7 +39,61 @@ void applyQt3NameAndFlags(::QWidget* w, const char* name, unsigned flags) {
   if (flags) applyWidgetFlags(w, flags);
 }
 
+namespace {
+/// The windows being taken down, innermost last, and whether a show of each
+/// waits.
+struct Going {
+  const ::QWidget* window;
+  bool shown;
+};
+std::vector<Going>& windowsGoing() {
+  static std::vector<Going> going;
+  return going;
+}
+
+Going* goingOf(const ::QWidget* w) {
+  std::vector<Going>& going = windowsGoing();
+  for (auto it = going.rbegin(); it != going.rend(); ++it)
+    if (it->window == w) return &*it;
+  return nullptr;
+}
+}  // namespace
+
+WindowGoing::WindowGoing(::QWidget* window) : window_(window) { windowsGoing().push_back({window, false}); }
+
+WindowGoing::~WindowGoing() {
+  std::vector<Going>& going = windowsGoing();
+  bool shown = going.back().shown;
+  going.pop_back();
+  ::QWidget* w = window_.data();
+  WidgetOps* ops = w ? widgetOps(w) : nullptr;
+  if (!ops) return;
+  if (Going* outer = goingOf(w)) {
+    outer->shown = outer->shown || shown;
+    return;
+  }
+  const bool popup = w->windowType() == Qt::Popup;
+  if (w->isVisible() && !w->testAttribute(Qt::WA_WState_Created)) {
+    // Left shown without one: hidden, then shown again, which makes one (a
+    // pop-up is then closed as Qt asked).
+    Routing r(ops->routing_);
+    w->setVisible(false);
+    if (window_) w->setVisible(true);
+    if (window_ && popup) w->setVisible(false);
+    return;
+  }
+  // The window is down: shown now, it gets a new window system window.
+  if (shown && !popup) ops->show();
+}
+
+bool WindowGoing::deferShow(::QWidget* w) {
+  Going* g = goingOf(w);
+  if (g) g->shown = true;
+  return g != nullptr;
+}
+
 void WidgetOps::show() {
+  if (WindowGoing::deferShow(self_)) return;
   Routing r(routing_);
   self_->setVisible(true);
 }
@@ -102,6 +156,7 @@ void destroyChildWindows(::QWidget* w) {
 
 void dropNativeWindow(::QWidget* w) {
   if (!w || !w->isWindow() || !w->windowHandle()) return;
+  WindowGoing going(w);
   destroyChildWindows(w);
   (w->*(&WindowDestroyer::destroy))(true, true);
 }
@@ -151,6 +206,7 @@ void WidgetOps::destroyNow(bool destroyWindow, bool destroySubWindows) {
   struct Leave {
     ~Leave() { --destroyDepth_; }
   } leave;
+  WindowGoing going(destroyWindow && self_->isWindow() ? self_ : nullptr);
   if (destroyWindow && self_->isVisible()) {
     Routing r(routing_);
     self_->setVisible(false);

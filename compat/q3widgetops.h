@@ -163,6 +163,8 @@ class WidgetOps : public ObjectOps {
   void paintOverlay();
   bool hasOverlay() const { return !overlay_.isNull(); }
 
+  friend class WindowGoing;
+
   ::QWidget* const self_;
   bool routing_ = false;            // a Qt 3 default is running Qt 6's own code
   static int eventDepth_;           // events being delivered to compat widgets
@@ -197,6 +199,29 @@ class Measuring {
 /// rebuilds its items, now, or once Qt has finished walking them (see
 /// q3::QApplication::whenChangeable); at once without an application.
 void whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()> change);
+
+/// Qt takes the window system window of `window` down while this lives (an
+/// accepted close, a destroy). It hides the window first, and a handler of
+/// that hide may show it again: Qt would then go on taking the window down
+/// under a widget left shown, which paints through windows it no longer has.
+/// A show of the window asked meanwhile waits until the window is down, and
+/// then gives it a new one; a window left shown without one anyway is hidden
+/// and shown again. A pop-up stays closed: Qt closes the open pop-ups until
+/// none is left (as another window shows), and would close it again and
+/// again.
+class WindowGoing {
+ public:
+  explicit WindowGoing(::QWidget* window);
+  ~WindowGoing();
+  WindowGoing(const WindowGoing&) = delete;
+  WindowGoing& operator=(const WindowGoing&) = delete;
+
+  /// Whether `w`'s show must wait; if so, it is noted to run later.
+  static bool deferShow(::QWidget* w);
+
+ private:
+  const QPointer<::QWidget> window_;
+};
 
 /// The mixin of a compat widget, or null for a plain Qt 6 widget.
 WidgetOps* widgetOps(::QWidget* w);

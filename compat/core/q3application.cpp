@@ -289,9 +289,13 @@ bool QApplication::notify(QObject* receiver, QEvent* e) {
       if (painting_ > 0 && holdRepaint(receiver, e)) return true;
       break;
     case QEvent::Close:
-      if (painting_ > 0 && receiver->isWindowType())
-        if (::QWidget* w = widgetOfWindow(static_cast<QWindow*>(receiver)); w && isPainting(w->window()))
-          return closeWhilePainted(w, e);
+      if (receiver->isWindowType())
+        if (::QWidget* w = widgetOfWindow(static_cast<QWindow*>(receiver))) {
+          if (painting_ > 0 && isPainting(w->window())) return closeWhilePainted(w, e);
+          // Accepted, the close takes the window system window down.
+          const WindowGoing going(w);
+          return deliverInUse(receiver, e, w->window(), InUse::Window);
+        }
       break;
     case QEvent::FocusAboutToChange:
     case QEvent::FocusIn:

@@ -14,10 +14,7 @@ import fuzzer
 
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash they reach is open, with what they reach.
-OPEN = {
-    "dropref": "a window's backing store gone under its painting pass, after handlers showed and hid the window"
-               " from inside its own show and paint",
-}
+OPEN = {}
 
 
 class FuzzTest(unittest.TestCase):

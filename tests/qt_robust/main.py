@@ -1115,6 +1115,55 @@ class OddStates(Case):
                     qthost_test.display_of_its_own(window_manager) as env:
                 self.check(cases, env)
 
+    def test_windows_shown_again_by_their_hide_while_qt_takes_them_down(self):
+        # A window of a parent widget whose hide handler shows it again, as
+        # Qt hides it on the way to taking its window system window down:
+        # closed, destroyed, or a pop-up Qt closes as another window shows.
+        # Shown again meanwhile, it was left claiming to be shown with no
+        # window on the screen, and painting its buttons through the parent's
+        # window crashed. It ends as the screen shows it.
+        program = textwrap.dedent("""
+            import subprocess
+            from userinput import run_events
+            app = QApplication([])
+            owner = QMainWindow()
+            owner.setCaption("owner")
+            owner.show()
+            class Box(QVBox):
+                shows = []
+                def hideEvent(self, e):
+                    if len(Box.shows) < 3:
+                        Box.shows.append(1)
+                        self.show()
+            box = Box(owner, "box", Qt.WType_TopLevel | (Qt.WType_Popup if HOW == "pop-up" else 0))
+            box.setCaption("box")
+            buttons = [QPushButton("b%d" % i, box) for i in range(3)]
+            box.setGeometry(100, 100, 200, 120)
+            box.show()
+            run_events(0.3)
+            if HOW == "pop-up":
+                other = QWidget()
+                other.show()
+            elif HOW == "destroy":
+                box.destroy()
+            else:
+                box.close()
+            run_events(0.3)
+            for i in range(5):
+                for b in buttons:
+                    b.setText("x%d" % i)
+                run_events(0.05)
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^box$"],
+                                   capture_output=True, text=True).stdout.split()
+            print("shown", box.isVisible(), "on screen", len(found) == 1)
+            """)
+        cases = [(how, f"HOW = {how!r}\n" + program, 0, f"shown {after} on screen {after}")
+                 for how, after in [("close", True), ("destroy", True), ("pop-up", False)]]
+        for window_manager in (True, False):
+            with self.subTest(window_manager=window_manager), \
+                    qthost_test.display_of_its_own(window_manager) as env:
+                self.check(cases, env)
+
     def test_event_loops_entered_while_qt_delivers_through_a_window(self):
         # A handler of an activation or focus change, a press, a resize from
         # the window system or a show runs an event loop that deletes or
