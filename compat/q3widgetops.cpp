@@ -74,16 +74,26 @@ WindowGoing::~WindowGoing() {
   }
   const bool popup = w->windowType() == Qt::Popup;
   if (w->isVisible() && !w->testAttribute(Qt::WA_WState_Created)) {
-    // Left shown without one: hidden, then shown again, which makes one (a
-    // pop-up is then closed as Qt asked).
+    // Left shown without one: hidden, and shown again at once, which makes
+    // one (Qt's hide of a widget without one leaves it counted as shown). A
+    // pop-up is then closed as Qt asked.
     Routing r(ops->routing_);
     w->setVisible(false);
     if (window_) w->setVisible(true);
     if (window_ && popup) w->setVisible(false);
     return;
   }
-  // The window is down: shown now, it gets a new window system window.
-  if (shown && !popup) ops->show();
+  if (!shown || popup) return;
+  // Shown from the event loop, it gets a new window system window. Not at
+  // once: Qt may be closing windows until none is shown (quitting, or the
+  // modal ones), and would close it again and again.
+  auto again = [window = window_] {
+    if (WidgetOps* o = window ? widgetOps(window.data()) : nullptr) o->show();
+  };
+  if (QObject* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, again, Qt::QueuedConnection);
+  else
+    again();
 }
 
 bool WindowGoing::deferShow(::QWidget* w) {
