@@ -13,8 +13,11 @@ import fuzzer
 
 
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
-# a crash they reach is open, with what they reach.
-OPEN = {}
+# a crash or hang they reach is open, with what they reach.
+OPEN = {
+    "dropref": "a hang: Qt closing the open pop-ups, a pop-up dialog among them, from a press, while the dialog's"
+               " reject, done and hide handlers show it again",
+}
 
 
 class FuzzTest(unittest.TestCase):
