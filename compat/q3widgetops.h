@@ -206,7 +206,7 @@ void whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()
 /// under a widget left shown, which paints through windows it no longer has.
 /// A show of the window asked meanwhile waits until the window is down, and
 /// then, from the event loop, gives it a new one; a window left shown
-/// without one anyway is hidden and shown again so. A pop-up stays closed:
+/// without one anyway is hidden and shown again at once. A pop-up stays closed:
 /// Qt closes the open pop-ups until none is left (as another window shows),
 /// and would close it again and again.
 class WindowGoing {
