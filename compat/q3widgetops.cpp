@@ -123,6 +123,18 @@ void WidgetOps::hideForQt() {
   if (widget && self_->isVisible() && ::QApplication::activePopupWidget() == self_) WidgetOps::hide();
 }
 
+// Qt 6 takes the hidden mark off a widget it shows before it lays the
+// widget out and sizes it, and marks it shown only after. A size hint or
+// layout handler that hides the widget meanwhile leaves it shown and marked
+// hidden at once, which no hide leaves again (Qt hides only what is not
+// marked hidden): a pop-up so left stays on top of the open pop-ups for good,
+// and Qt's loops closing them never end. Qt 3's show went on over such a
+// hide and left a widget that the next hide() hid; so does this one.
+void WidgetOps::shownWhole() {
+  if (self_->testAttribute(Qt::WA_WState_Visible) && self_->testAttribute(Qt::WA_WState_Hidden))
+    self_->setAttribute(Qt::WA_WState_Hidden, false);
+}
+
 void WidgetOps::polish() {
   Routing r(routing_);
   if (pendingEvent_) {

@@ -158,6 +158,8 @@ class WidgetOps : public ObjectOps {
   void destroyNow(bool destroyWindow, bool destroySubWindows);
   /// A hide Qt 6 asks for: Qt 3's hide() decides, but an open pop-up goes.
   void hideForQt();
+  /// Once Qt 6 has shown the widget: a hide asked while it did loses.
+  void shownWhole();
 
   /// Draws the overlay (after the widget's own painting) when painting into
   /// it asked for this paint; any other paint clears it.
@@ -294,6 +296,7 @@ class WidgetBase : public B, public WidgetOps {
   void setVisible(bool visible) override {
     if (routing_) {
       B::setVisible(visible);
+      if (visible) shownWhole();
       return;
     }
     // Qt may be walking the parent's children or items: changes of them

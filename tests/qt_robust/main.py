@@ -1164,6 +1164,73 @@ class OddStates(Case):
                     qthost_test.display_of_its_own(window_manager) as env:
                 self.check(cases, env)
 
+    def test_widgets_hidden_by_their_size_hint_while_they_show(self):
+        # A size hint handler that hides its widget while the widget shows
+        # (Qt sizes a widget it shows): the widget was left shown and marked
+        # hidden at once, which no hide left again. A hide, or a click outside
+        # a pop-up dialog, left it on the screen, and Qt's closing of the
+        # pop-ups above another one never returned.
+        program = textwrap.dedent("""
+            import subprocess
+            from userinput import run_events, xdotool
+            app = QApplication([])
+            owner = QMainWindow()
+            owner.setCaption("owner")
+            central = QWidget(owner)
+            owner.setCentralWidget(central)
+            QLineEdit(central).setGeometry(10, 10, 200, 30)
+            owner.setGeometry(0, 0, 600, 400)
+            owner.show()
+            run_events(0.3)
+            Base = QDialog if "dialog" in HOW else QVBox
+            class Box(Base):
+                armed = True
+                def sizeHint(self):
+                    if Box.armed:
+                        Box.armed = False
+                        self.hide()
+                    return Base.sizeHint(self)
+            popup = Qt.WType_TopLevel | Qt.WType_Popup
+            under = QVBox(owner, "under", popup)
+            QLabel("under", under)
+            under.setGeometry(400, 300, 100, 50)
+            if HOW.endswith("over another"):
+                under.show()
+            flags = popup if HOW.startswith("pop-up") else Qt.WType_TopLevel
+            if HOW == "child":
+                box = Box(central, "box")
+            elif Base is QDialog:
+                box = Box(owner, "box", False, flags)
+            else:
+                box = Box(owner, "box", flags)
+            box.setCaption("box")
+            for i in range(2):
+                QPushButton("b%d" % i, box)
+            box.move(150, 150)
+            box.show()
+            run_events(0.3)
+            print("shown", box.isVisible())
+            if HOW.endswith("clicked outside"):
+                xdotool("mousemove", 500, 60, "click", 1)
+            elif HOW.endswith("over another"):
+                QApplication.sendEvent(under, QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1),
+                                                          Qt.LeftButton, Qt.NoButton))
+            else:
+                box.hide()
+            run_events(0.3)
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^box$"],
+                                   capture_output=True, text=True).stdout.split()
+            print("then shown", box.isVisible(), "on screen", len(found) > 0)
+            """)
+        hows = ["window", "child", "pop-up", "pop-up clicked outside", "pop-up dialog clicked outside",
+                "pop-up dialog over another"]
+        cases = [(how, f"HOW = {how!r}\n" + program, 0, "shown True\nthen shown False on screen False")
+                 for how in hows]
+        for window_manager in (True, False):
+            with self.subTest(window_manager=window_manager), \
+                    qthost_test.display_of_its_own(window_manager) as env:
+                self.check(cases, env)
+
     def test_event_loops_entered_while_qt_delivers_through_a_window(self):
         # A handler of an activation or focus change, a press, a resize from
         # the window system or a show runs an event loop that deletes or
