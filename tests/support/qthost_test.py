@@ -187,7 +187,11 @@ def display_of_its_own(window_manager, width=1280, height=1024):
     while True:
         while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
             n += 1
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+        # -noreset: by default the server starts over as its last client
+        # leaves (the check below, each program of a test in turn), and a
+        # program connecting meanwhile is refused.
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+                                 "-noreset"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         env, wm = {"DISPLAY": f":{n}"}, None
         if wait_until(lambda: xvfb.poll() is not None or _server_of(n) == xvfb.pid, 10) and xvfb.poll() is None:
