@@ -14,10 +14,7 @@ import fuzzer
 
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash or hang they reach is open, with what they reach.
-OPEN = {
-    "dropref": "a hang: Qt closing the open pop-ups, a pop-up dialog among them, from a press, while the dialog's"
-               " reject, done and hide handlers show it again",
-}
+OPEN = {}
 
 
 class FuzzTest(unittest.TestCase):
