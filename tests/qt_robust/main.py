@@ -31,6 +31,13 @@ class Case(unittest.TestCase):
                 if text:
                     self.assertIn(text, out, name)
 
+    def check_with_and_without_window_manager(self, cases):
+        """check(cases) on a display of its own with a window manager, then on one without."""
+        for window_manager in (True, False):
+            with self.subTest(window_manager=window_manager), \
+                    qthost_test.display_of_its_own(window_manager) as env:
+                self.check(cases, env)
+
 
 class ExitWithGlobals(Case):
     """The usual script layout: the application and its windows in module
@@ -1059,10 +1066,7 @@ class OddStates(Case):
                 app.processEvents()
                 print("shown again", top.isVisible())""", "shown again True"),
         ]]
-        for window_manager in (True, False):
-            with self.subTest(window_manager=window_manager), \
-                    qthost_test.display_of_its_own(window_manager) as env:
-                self.check(cases, env)
+        self.check_with_and_without_window_manager(cases)
 
     def test_windows_closed_while_they_are_painted(self):
         # A window of a parent widget closes from a filter of its own paint:
@@ -1110,10 +1114,7 @@ class OddStates(Case):
             ("refused", "['shown']"),
             ("all windows", "['hidden']"),
         ]]
-        for window_manager in (True, False):
-            with self.subTest(window_manager=window_manager), \
-                    qthost_test.display_of_its_own(window_manager) as env:
-                self.check(cases, env)
+        self.check_with_and_without_window_manager(cases)
 
     def test_windows_shown_again_by_their_hide_while_qt_takes_them_down(self):
         # A window of a parent widget whose hide handler shows it again, as
@@ -1159,10 +1160,7 @@ class OddStates(Case):
             """)
         cases = [(how, f"HOW = {how!r}\n" + program, 0, f"shown {after} on screen {after}")
                  for how, after in [("close", True), ("destroy", True), ("pop-up", False)]]
-        for window_manager in (True, False):
-            with self.subTest(window_manager=window_manager), \
-                    qthost_test.display_of_its_own(window_manager) as env:
-                self.check(cases, env)
+        self.check_with_and_without_window_manager(cases)
 
     def test_widgets_hidden_by_their_size_hint_while_they_show(self):
         # A size hint handler that hides its widget while the widget shows
@@ -1226,10 +1224,7 @@ class OddStates(Case):
                 "pop-up dialog over another"]
         cases = [(how, f"HOW = {how!r}\n" + program, 0, "shown True\nthen shown False on screen False")
                  for how in hows]
-        for window_manager in (True, False):
-            with self.subTest(window_manager=window_manager), \
-                    qthost_test.display_of_its_own(window_manager) as env:
-                self.check(cases, env)
+        self.check_with_and_without_window_manager(cases)
 
     def test_event_loops_entered_while_qt_delivers_through_a_window(self):
         # A handler of an activation or focus change, a press, a resize from
@@ -1355,10 +1350,7 @@ class OddStates(Case):
             ("resize", "close", "main", "xdotool('windowsize', int(windows['main'].winId()), 520, 320)"),
             ("show", "close", "dialog", "windows['dialog'].show()"),
         ]]
-        for window_manager in (True, False):
-            with self.subTest(window_manager=window_manager), \
-                    qthost_test.display_of_its_own(window_manager) as env:
-                self.check(cases, env)
+        self.check_with_and_without_window_manager(cases)
 
 
     def test_containers_changed_by_handlers_qt_calls_while_walking_them(self):
@@ -1636,10 +1628,7 @@ class OddStates(Case):
             ("a wizard", "wiz = QWizard(None)", "wiz.addPage(self, 'page')", "wiz.indexOf(e) == 0 and not e.isTopLevel()"),
             ("a layout", "holder = QWidget(box); lay = QVBoxLayout(holder)", "lay.add(self)", "e.parent() is holder"),
         ]]
-        for window_manager in (True, False):
-            with self.subTest(window_manager=window_manager), \
-                    qthost_test.display_of_its_own(window_manager) as env:
-                self.check(cases, env)
+        self.check_with_and_without_window_manager(cases)
 
     def test_menu_widget_item_whose_widget_goes_elsewhere(self):
         # A widget shown as a pop-up menu's item that another container
