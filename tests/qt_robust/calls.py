@@ -1,0 +1,245 @@
+"""CrashClasses cases of the robustness suite (see robust.py)."""
+import textwrap
+
+import qthost_test
+from robust import Case, RAISES
+
+
+class CrashClasses(Case):
+    """Calls that ended the process, each now a Python exception or a sound result."""
+
+    def test_without_the_application(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("predefined cursor", "expect(lambda: QCursor(Qt.arrowCursor))", "raised RuntimeError"),
+            ("font family query", "expect(lambda: QFont().defaultFamily())", "raised RuntimeError"),
+            ("font match query", "expect(lambda: QFont().exactMatch())", "raised RuntimeError"),
+            ("beep", "expect(QApplication.beep)", "raised RuntimeError"),
+            ("movie after the application", """
+                app = QApplication([])
+                m = QMovie()
+                del app
+                expect(m.framePixmap)""", "raised RuntimeError"),
+            ("pixmap after the application", """
+                app = QApplication([])
+                p = QPixmap(4, 4)
+                del app
+                expect(lambda: p.fill(Qt.red))""", "raised RuntimeError"),
+            ("font metrics after the application", """
+                app = QApplication([])
+                fm = QFontMetrics(QFont())
+                del app
+                expect(fm.height)""", "raised RuntimeError"),
+            ("child widget after its parent", """
+                app = QApplication([])
+                top = QWidget()
+                child = QPushButton("c", top)
+                del top
+                expect(child.show)""", "raised RuntimeError"),
+        ]])
+
+    def test_unchecked_arguments(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("base 0", "expect(lambda: QString.number(7, 0))", "raised ValueError"),
+            ("base 1", "expect(lambda: QString.number(7, 1))", "raised ValueError"),
+            ("base 37", "expect(lambda: QString.arg(QString('%1'), 7, 0, 37))", "raised ValueError"),
+            ("huge precision", "expect(lambda: QString.number(1.5, 'g', 2**31 - 1))", "raised MemoryError"),
+            ("huge length", "expect(lambda: QString('a').setLength(2**31 - 1))", "raised MemoryError"),
+            ("huge fill", "expect(lambda: QString('a').fill(QChar(65), 2**31 - 1))", "raised MemoryError"),
+            ("huge justify", "expect(lambda: QString('a').rightJustify(2**31 - 1))", "raised MemoryError"),
+            ("QCOORD_MAX points", "expect(lambda: QPointArray(QCOORD_MAX))", "raised MemoryError"),
+            ("copy of a wrapper", "import copy\nexpect(lambda: copy.copy(QPoint(1, 2)))", "raised TypeError"),
+        ]])
+
+    def test_events(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("plain event of a mouse type sent", """
+                app = QApplication([])
+                w = QWidget()
+                QApplication.sendEvent(w, QEvent(QEvent.MouseButtonPress))
+                e = QEvent(QEvent.KeyPress)
+                print("type", e.type())""", "type 6"),
+            ("custom event of a child type sent", """
+                app = QApplication([])
+                w = QWidget()
+                QApplication.sendEvent(w, QCustomEvent(QEvent.ChildInserted))
+                print("sent")""", "sent"),
+            ("key event of a mouse type", "expect(lambda: QKeyEvent(QEvent.MouseMove, 0, 0, 0))", "raised ValueError"),
+            ("handler's event posted again", """
+                app = QApplication([])
+                class W(QWidget):
+                    seen = 0
+                    def resizeEvent(self, e):
+                        W.seen += 1
+                        if W.seen == 1:
+                            expect(lambda: postThreadEvent(self, e))
+                w = W()
+                w.resize(50, 50)
+                w.show()
+                for _ in range(20):
+                    app.processEvents()
+                print("seen", W.seen)""", "raised RuntimeError\nseen 1"),
+            ("event posted twice", """
+                app = QApplication([])
+                w = QWidget()
+                e = QCustomEvent(QEvent.User + 5)
+                postThreadEvent(w, e)
+                expect(lambda: postThreadEvent(w, e))
+                for _ in range(5):
+                    app.processEvents()
+                print("posted")""", "raised RuntimeError\nposted"),
+        ]])
+
+    def test_sizes_qt_cannot_hold(self):
+        self.check([(name, textwrap.dedent(body), 0, text) for name, body, text in [
+            ("frame wider than a widget's margins", """
+                app = QApplication([])
+                for make in (QFrame, QGroupBox, QButtonGroup):
+                    f = make(None)
+                    f.resize(80, 40)
+                    f.show()
+                    app.processEvents()
+                    f.setMidLineWidth(2147483647)
+                    f.setLineWidth(2147483647)
+                    app.processEvents()
+                print("width", f.frameWidth() > 32767)""", "width True"),
+            ("frame rectangle at the 32-bit limits, widest lines, every shape", """
+                app = QApplication([])
+                r = QRect(0, 0, 1, 1)
+                r.setLeft(-2**31), r.setTop(-2**31), r.setRight(2**31 - 1), r.setBottom(2**31 - 1)
+                frames = []
+                for shape in range(12):
+                    for shadow in (QFrame.Plain, QFrame.Raised, QFrame.Sunken):
+                        f = QFrame()
+                        f.setFrameStyle(shape | shadow)
+                        f.setLineWidth(2**31 - 1), f.setMidLineWidth(2**31 - 1)
+                        f.setFrameRect(r)
+                        f.resize(50, 50)
+                        f.show()
+                        frames.append(f)
+                for f in frames:
+                    f.repaint()
+                app.processEvents()
+                print("rect", frames[0].frameRect().left(), frames[0].frameRect().width())""",
+             "rect -2147483648 2147483647"),
+            ("painting outside paint events on the widest widget", """
+                app = QApplication([])
+                w = QWidget()
+                w.resize(2**31 - 1, 2**31 - 1)
+                w.drawText(5, 5, "text")
+                p = QPainter(w)
+                p.fillRect(0, 0, 2**31 - 1, 2**31 - 1, QBrush(Qt.red))
+                print("ended", p.end(), w.width())""", "ended True 8192"),
+            ("widget item whose widget() answers None", """
+                app = QApplication([])
+                top = QWidget()
+                box = QVBoxLayout(top)
+                class Item(QWidgetItem):
+                    def widget(self):
+                        return None
+                item = Item(QPushButton("b", top))
+                box.addItem(item)
+                top.show()
+                app.processEvents()
+                print("sizes", item.minimumSize().width() > 0, item.maximumSize().width() > 0)""",
+             "sizes True True"),
+        ]])
+
+    def test_texts_of_millions_of_characters(self):
+        # Window titles reach the X server as properties, whose request has
+        # a maximum length: a longer one ends the connection, and the
+        # program with it. Texts in widgets are laid out, measured and
+        # painted; each ends in a result, within the child's time.
+        program = textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication([])
+            def text(unit, n):
+                return (unit * (n // len(unit) + 1))[:n]
+            top = QMainWindow()
+            top.resize(300, 200)
+            """)
+        cases = [(name, program + textwrap.dedent(body) + "\nrun_events(0.3)\n", 0, expected)
+                 for name, body, expected in [
+            ("a caption of 10^7 combining marks", """
+                top.setCaption(text("\\u0301", 10**7))
+                top.show()
+                run_events(0.3)
+                print("caption", len(str(top.caption())), top.isVisible())""", "caption 10000000 True"),
+            ("a caption of 10^7 lone surrogates and bidi controls", """
+                top.setCaption(text("\\ud800\\u202e", 10**7))
+                top.show()
+                run_events(0.3)
+                print("caption", len(str(top.caption())), top.isVisible())""", "caption 10000000 True"),
+            ("a message box of 10^7 characters", """
+                box = QMessageBox(text("\\u0301", 10**7), "text", QMessageBox.Information, 1, 0, 0, top)
+                box.show()
+                run_events(0.3)
+                print("caption", len(str(box.caption())), box.isVisible())""", "caption 10000000 True"),
+            ("a tool bar labelled with 10^7 characters", """
+                bar = QToolBar(text("x\\u0301", 10**7), top)
+                top.show()
+                run_events(0.3)
+                print("label", len(str(bar.label())))""", "label 10000000"),
+            ("a caption set again, short", """
+                top.setCaption(text("x", 10**7))
+                top.setCaption("short")
+                top.show()
+                print("caption", top.caption())""", "caption short"),
+            ("a text edit of 10^6 characters without a space", """
+                e = QTextEdit(top)
+                top.setCentralWidget(e)
+                e.setText(text("x", 10**6))
+                top.show()
+                run_events(0.3)
+                print("text", len(str(e.text())))""", "text 1000000"),
+            ("a rich text edit of 10^6 combining marks", """
+                e = QTextEdit(top)
+                e.setTextFormat(Qt.RichText)
+                top.setCentralWidget(e)
+                e.setText(text("a\\u0301", 10**6))
+                top.show()
+                run_events(0.3)
+                print("painted", e.isVisible())""", "painted True"),
+            ("a combo box item of 10^6 characters, the box sized by Qt", """
+                w = QWidget()
+                c = QComboBox(w)
+                c.insertItem(text("x", 10**6))
+                w.show()
+                run_events(0.3)
+                print("width", 0 < c.width() <= 32767)""", "width True"),
+            ("a label and a line edit of 10^6 characters", """
+                box = QVBox(top)
+                top.setCentralWidget(box)
+                label, edit = QLabel(text("&x", 10**6), box), QLineEdit(text("x", 10**6), box)
+                top.show()
+                run_events(0.3)
+                print("widths", label.width() <= 32767, edit.width() <= 32767, len(str(edit.text())))""",
+             "widths True True 1000000"),
+            ("a menu item and a list item of 10^6 characters", """
+                menu = QPopupMenu(top)
+                menu.insertItem(text("&%n", 10**6))
+                top.menuBar().insertItem(text("m", 10**6), menu)
+                lb = QListBox(top)
+                lb.insertItem(text("x", 10**6))
+                top.setCentralWidget(lb)
+                top.show()
+                run_events(0.3)
+                print("items", len(str(lb.text(0))), len(str(menu.text(menu.idAt(0)))))""", "items 1000000 1000000"),
+        ]]
+        cases.append(("a program name of 10^7 characters", textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication(["\\u0301" * 10**7])
+            w = QWidget()
+            w.show()
+            run_events(0.3)
+            print("shown", w.isVisible())"""), 0, "shown True"))
+        with qthost_test.display_of_its_own(True) as env:
+            self.check(cases, env)
+
+    def test_signals_relayed_to_themselves(self):
+        self.check([
+            ("python signal to itself", RAISES + textwrap.dedent("""
+                app = QApplication([])
+                o = QObject()
+                QObject.connect(o, "9loop", o, "9loop")
+                expect(lambda: o.emit("9loop", ()))"""), 0, "RecursionError"),
+        ])

@@ -1,0 +1,206 @@
+"""Deletion cases of the robustness suite (see robust.py)."""
+import textwrap
+
+from robust import Case, RAISES
+
+
+class Deletion(Case):
+    """Objects deleted, destroyed or released while Qt still works on them or on
+    the objects around them: a parent deleted under a live child, a deletion asked
+    for while Qt shows the widget, a window destroyed inside its own handling."""
+
+    def test_receiver_deleted_with_its_parent(self):
+        self.check([(name, RAISES + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("itself as the receiver", """
+                app = QApplication([])
+                top = QWidget()
+                child = QPushButton("c", top)
+                other = QPushButton("o", None)
+                del top
+                expect(lambda: child.connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
+            ("only a bound method left", """
+                app = QApplication([])
+                w = QPushButton("w", None)
+                other = QPushButton("o", None)
+                w.connect
+                connect = w.connect     # taken from the cache: it holds only the wrapper
+                del w
+                import gc; gc.collect()
+                expect(lambda: connect(other, "2clicked()", "1hide()"))""", "raised RuntimeError"),
+        ]])
+
+    def test_combo_box_editor_deleted_under_it(self):
+        # Qt sends the editor events from its own destructor, which reached
+        # the combo box's event filter as a line edit no longer whole.
+        self.check([("editor closed with deletion", """
+            app = QApplication([])
+            top = QWidget()
+            combo = QComboBox(True, top)
+            combo.insertItem("a")
+            edit = QLineEdit(combo)
+            combo.setLineEdit(edit)
+            top.show()
+            edit.setFocus()
+            app.processEvents()
+            print(edit.close(True))
+            app.processEvents()
+            print(combo.lineEdit(), combo.currentText())
+            """, 0, "True\nNone a")])
+
+    def test_main_window_tool_bar_closed_with_deletion(self):
+        # The Qt 6 bar that carries the tool bar goes later, and read its own
+        # members after Qt's handler of that deletion had freed them.
+        self.check([(f"{'shown' if shown else 'hidden'} main window", RAISES + textwrap.dedent(f"""
+            app = QApplication([])
+            main = QMainWindow()
+            bar = QToolBar(main)
+            QToolButton(bar).setText("b")
+            main.setCentralWidget(QLabel("central", main))
+            if {shown}:
+                main.show()
+            app.processEvents()
+            print(bar.close(True))
+            for i in range(5):
+                app.processEvents()
+            print("measured", main.sizeHint().width() > 0)
+            expect(bar.show)
+            """), 0, "True\nmeasured True\nraised RuntimeError") for shown in (False, True)])
+
+    def test_window_released_while_qt_adds_a_layout_to_its_layout(self):
+        # Counting the new layout's items reports its missing iterator();
+        # the report runs Python, which let go of the window, and the window
+        # took the parent layout with it while Qt was still adding to it.
+        self.check([("excepthook lets the window go", RAISES + textwrap.dedent("""
+            app = QApplication([])
+            windows = [QWidget()]
+            box = QVBoxLayout(windows[0])
+            def hook(*exc):
+                print("hook:", exc[1])
+                windows.clear()
+            sys.excepthook = hook
+            QLayout(box)
+            expect(box.margin)
+            """), 0, "hook: QLayout.iterator() is abstract and must be overridden\nraised RuntimeError")])
+
+    def test_deletion_asked_while_qt_works_on_the_widget(self):
+        # A deferred deletion asked for outside any event loop ran in the
+        # first nested loop or processEvents, while Qt was still showing or
+        # resizing the widget.
+        self.check([(name, RAISES + textwrap.dedent("""
+                app = QApplication([])
+                class W(QWidget):
+                    def showEvent(self, e):
+                        qApp.processEvents()
+                    def resizeEvent(self, e):
+                        QTimer.singleShot(0, qApp.exit_loop)
+                        qApp.enter_loop()
+                """) + textwrap.dedent(body), 0, text) for name, body, text in [
+            ("close(True), then shown", """
+                w = W()
+                print(w.close(True))
+                expect(w.show)""", "True\nraised RuntimeError"),
+            ("a destructive close, then shown", """
+                w = W(None, "w", Qt.WDestructiveClose)
+                print(w.close())
+                expect(w.show)""", "True\nraised RuntimeError"),
+            ("close(True) in a slot outside any loop, then resized and shown", """
+                w = W()
+                edit = QLineEdit(None)
+                def changed(text):
+                    w.close(True)
+                    w.resize(50, 60)
+                    w.show()
+                    print("inside", w.width())
+                QObject.connect(edit, "2textChanged(const QString&)", changed)
+                edit.setText("x")
+                expect(w.width)""", "inside 50\nraised RuntimeError"),
+            ("close(True) in a slot of the event loop, then shown", """
+                w = W()
+                def later():
+                    w.close(True)
+                    w.show()
+                    print("inside", w.isVisible())
+                    QTimer.singleShot(0, qApp.quit)
+                QTimer.singleShot(0, later)
+                app.exec_loop()
+                app.processEvents()
+                expect(w.width)""", "inside True\nraised RuntimeError"),
+        ]])
+
+    def test_window_destroyed_while_qt_works_on_it(self):
+        # A window state change asks the size hint of a window it has not
+        # resized yet, then goes on with the window it had: destroyed from
+        # there, the window went under it.
+        self.check([(how, textwrap.dedent(f"""
+                app = QApplication([])
+                class W(QWidget):
+                    def sizeHint(self):
+                        if self.asked:
+                            self.asked = False
+                            self.destroy()
+                        return QSize(120, 80)
+                w = W()
+                w.asked = True
+                w.{how}()
+                app.processEvents()
+                print("after", w.isVisible())
+                w.show()
+                app.processEvents()
+                print("again", w.isVisible())"""), 0, "after False\nagain True")
+            for how in ("showMaximized", "showMinimized", "show", "adjustSize")])
+
+    def test_parent_deleted_under_a_print_dialog(self):
+        # The dialog is the parent's child, deleted with it while it runs.
+        self.check([(name, textwrap.dedent(body), 0, "setup False") for name, body in [
+            ("closed before the dialog runs", """
+                app = QApplication([])
+                top = QWidget()
+                top.show()
+                top.close(True)
+                class Ender(QObject):
+                    def customEvent(self, e):
+                        qApp.exit_loop()
+                ender = Ender()
+                postThreadEvent(ender, QCustomEvent(QEvent.User + 1))
+                try:
+                    print("setup", QPrinter().setup(top))
+                except RuntimeError:
+                    print("setup False")
+                app.processEvents()"""),
+            ("closed by a posted event that ends the loop", """
+                app = QApplication([])
+                top = QWidget()
+                top.show()
+                class Closer(QObject):
+                    def customEvent(self, e):
+                        top.close(True)
+                        qApp.exit_loop()
+                closer = Closer()
+                postThreadEvent(closer, QCustomEvent(QEvent.User + 1))
+                print("setup", QPrinter().setup(top))
+                app.processEvents()"""),
+        ]])
+
+    def test_button_group_going_while_its_button_has_the_focus(self):
+        # The group, hidden as it goes, takes the focus from a button held
+        # down, which then signals its release: the group has gone by then.
+        self.check([(name, textwrap.dedent("""
+                import gc
+                from userinput import activate, run_events
+                app = QApplication([])
+                group = QButtonGroup(None)
+                group.resize(200, 100)
+                b = """ + make + """
+                group.insert(b)
+                group.show()
+                activate(group)
+                b.setFocus()
+                run_events(0.2)
+                b.animateClick()
+                del b, group
+                gc.collect()
+                run_events(0.3)
+                print("gone")"""), 0, "gone") for name, make in [
+            ("radio button", 'QRadioButton("r", group)'),
+            ("toggle button", 'QPushButton("p", group); b.setToggleButton(True)'),
+        ]])
