@@ -6,18 +6,8 @@ import copy
 import os
 import re
 
-from desc import DescError, fail, split_top
-
-
-def ancestors(reader, name):
-    """Every base class of `name` in the class table, nearest first."""
-    out, todo = [], list(reader.by_name[name][1])
-    while todo:
-        b = todo.pop(0)
-        if b not in out:
-            out.append(b)
-            todo += reader.by_name[b][1]
-    return out
+from desc import DescError, ancestors, fail, route_of, split_top
+from emit_cxx import CxxEmitter
 
 
 def resolve(reader, source=None):
@@ -93,8 +83,6 @@ def statements(reader):
 def check_blocks(reader):
     """Refuses a {{ }} block that writes the call the generator writes without
     it: the description says what, the generator how."""
-    from emit_cxx import CxxEmitter  # which imports this module
-
     emitter = CxxEmitter(reader)
     for ov, desc in statements(reader):
         # A protected method's call goes through its own access rule.
@@ -270,22 +258,6 @@ def inherit_protected(reader, desc, stack, done):
     for n, ovs in inherited.items():
         desc.methods[n] = list(ovs)
     done.add(desc.name)
-
-
-def route_of(reader, desc, name, where):
-    """The route `name` (or the class's default) along the class's bases."""
-    chain = [desc.name] + ancestors(reader, desc.name)
-    if name is None:
-        for c in chain:
-            d = reader.descs.get(c)
-            if d is not None and d.default_route:
-                return d.routes[d.default_route]
-        fail(where, f"[q3] in {desc.name}, which has no route")
-    for c in chain:
-        d = reader.descs.get(c)
-        if d is not None and name in d.routes:
-            return d.routes[name]
-    fail(where, f"unknown route {name} in {desc.name}")
 
 
 def check_routes(reader, desc):

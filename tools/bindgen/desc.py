@@ -441,6 +441,36 @@ def check_named_call(named, kind, rule, code, flags, where):
 BLOCK = re.compile(r"(?:\b(q3|qt6|else|after)\s*)?\{\{(.*?)\}\}", re.S)
 
 
+# --- walks of the class hierarchy -------------------------------------------
+
+
+def ancestors(reader, name):
+    """Every base class of `name` in the class table, nearest first."""
+    out, todo = [], list(reader.by_name[name][1])
+    while todo:
+        b = todo.pop(0)
+        if b not in out:
+            out.append(b)
+            todo += reader.by_name[b][1]
+    return out
+
+
+def route_of(reader, desc, name, where):
+    """The route `name` (or the class's default) along the class's bases."""
+    chain = [desc.name] + ancestors(reader, desc.name)
+    if name is None:
+        for c in chain:
+            d = reader.descs.get(c)
+            if d is not None and d.default_route:
+                return d.routes[d.default_route]
+        fail(where, f"[q3] in {desc.name}, which has no route")
+    for c in chain:
+        d = reader.descs.get(c)
+        if d is not None and name in d.routes:
+            return d.routes[name]
+    fail(where, f"unknown route {name} in {desc.name}")
+
+
 class Reader:
     """Reads description files into the model; types resolve against the
     class table and the headers of every file, read first."""

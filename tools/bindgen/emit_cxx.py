@@ -11,8 +11,7 @@ import re
 import string
 import textwrap
 
-from check import ancestors, route_of
-from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, fail, split_top
+from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, ancestors, fail, route_of, split_top
 
 NO_APP = "Must construct a QApplication before a QWidget"
 OFF_GUI = "Widgets must be created in the GUI thread"
