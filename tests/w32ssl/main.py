@@ -114,20 +114,24 @@ class ClientAgainstOpensslServer(unittest.TestCase):
 
     def test_refused_server_certificates(self):
         other = tlspeers.Pki("other")
+        # The last error tells the application why (the service reference's words).
+        UNTRUSTEDROOT, CN_NO_MATCH, EXPIRED = 0x800B0109, 0x800B010F, 0x800B0101
         cases = {
-            "self-signed": (PKI.issue("selfsigned", "/CN=localhost", self_signed=True), "localhost"),
-            "wrong host name": ((SERVER_CERT, SERVER_KEY), "www.example.org"),
-            "empty host name": ((SERVER_CERT, SERVER_KEY), ""),
-            "expired": (PKI.issue("expired", "/CN=localhost", expired=True), "localhost"),
-            "unknown CA": (other.issue("stranger", "/CN=localhost"), "localhost"),
+            "self-signed": (PKI.issue("selfsigned", "/CN=localhost", self_signed=True), "localhost", UNTRUSTEDROOT),
+            "wrong host name": ((SERVER_CERT, SERVER_KEY), "www.example.org", CN_NO_MATCH),
+            "empty host name": ((SERVER_CERT, SERVER_KEY), "", CN_NO_MATCH),
+            "expired": (PKI.issue("expired", "/CN=localhost", expired=True), "localhost", EXPIRED),
+            "unknown CA": (other.issue("stranger", "/CN=localhost"), "localhost", UNTRUSTEDROOT),
         }
-        for name, ((cert, key), host) in cases.items():
+        for name, ((cert, key), host, error) in cases.items():
             with self.subTest(name):
                 peer = tlspeers.s_server(cert, key)
                 self.addCleanup(peer.close)
                 sock, cred, ctx = client_handshake(peer.port, host)
+                last_error = _w32.GetLastError() & 0xFFFFFFFF
                 sock.close()
                 self.assertIsNone(ctx)
+                self.assertEqual(hex(last_error), hex(error))
                 m.DeleteThenFreeCredentialsHandle(cred)
 
     def test_weak_server_certificates_are_refused_as_pythons_ssl_refuses_them(self):
