@@ -402,8 +402,7 @@ class Input(unittest.TestCase):
         for n in range(3):
             Painted(v, "p%d" % n, "x")
         show(v)
-        wait_for(lambda: calls, 5)
-        self.assertIn((1, 80, 1), calls)
+        self.assertTrue(wait_for(lambda: (1, 80, 1) in calls, 5), calls)
         item = v.firstChild()
         px = qthost_test.pixmap_pixels(QPixmap.grabWindow(v.viewport().winId()))
         for column in (0, 1):

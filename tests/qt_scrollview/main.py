@@ -151,7 +151,15 @@ class EveryScrollView(unittest.TestCase):
                 subprocess.run(["xdotool", "mousemove", "--window", win, "20", "30", "click", "--repeat", "2", "1",
                                 "mousedown", "1", "mousemove", "--window", win, "40", "50", "mouseup", "1"],
                                check=True, timeout=10)
-                wait_for(lambda: len({name for name, _, _ in v.heard}) == 4, 5)
+                # Every event the checks below read: the drag's move to (40, 50)
+                # and the release that ends the drag, which come after each
+                # handler has been heard once.
+                def dragged():
+                    names = [name for name, _, _ in v.heard]
+                    move = ("contentsMouseMoveEvent", 40, 50 + dy)
+                    return move in v.heard and "contentsMouseReleaseEvent" in \
+                        names[v.heard.index(move):] and "contentsMouseDoubleClickEvent" in names
+                self.assertTrue(wait_for(dragged, 5), v.heard)
                 first = {}
                 for name, x, y in v.heard:
                     first.setdefault(name, (x, y))
