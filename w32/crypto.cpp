@@ -125,8 +125,8 @@ W32_FUNCTION(w32, CreateCryptoProvider) {
     (void)self;
     std::string provider, container;
     std::int32_t type, flags;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:CreateCryptoProvider", w32::textArg, &provider, w32::int32Arg,
-                          &type, w32::textArg, &container, w32::int32Arg, &flags))
+    if (!w32::parseArgs(args, "O&O&O&O&:CreateCryptoProvider", w32::textArg, &provider, w32::int32Arg, &type,
+                        w32::textArg, &container, w32::int32Arg, &flags))
         return nullptr;
     win::HCRYPTPROV h = 0;
     if (!win::CryptAcquireContextA(&h, container.c_str(), provider.c_str(), DWORD(type), DWORD(flags)) &&
@@ -142,8 +142,9 @@ W32_FUNCTION(w32, CryptReleaseContext) {
     (void)self;
     PyObject *provObj, *flagsObj;
     DWORD prov, flags;
-    if (!PyArg_ParseTuple(args, "OO:CryptReleaseContext", &provObj, &flagsObj) || !intArg(provObj, &prov) ||
-        !intArg(flagsObj, &flags))
+    if (!w32::parseArgs(args, "OO:CryptReleaseContext", &provObj, &flagsObj) ||
+        !intArg(provObj, &prov, "CryptReleaseContext", 1) ||
+        !intArg(flagsObj, &flags, "CryptReleaseContext", 2))
         return nullptr;
     return PyLong_FromLong(win::CryptReleaseContext(prov, flags));
 }
@@ -152,8 +153,9 @@ W32_FUNCTION(w32, CreatePrivateExponentOneKey) {
     (void)self;
     PyObject *provObj, *algObj;
     DWORD prov, alg;
-    if (!PyArg_ParseTuple(args, "OO:CreatePrivateExponentOneKey", &provObj, &algObj) ||
-        !intArg(provObj, &prov) || !intArg(algObj, &alg))
+    if (!w32::parseArgs(args, "OO:CreatePrivateExponentOneKey", &provObj, &algObj) ||
+        !intArg(provObj, &prov, "CreatePrivateExponentOneKey", 1) ||
+        !intArg(algObj, &alg, "CreatePrivateExponentOneKey", 2))
         return nullptr;
     // An explicit 1024-bit length: the provider's default may be shorter (512 in the Base provider).
     win::HCRYPTKEY generated = 0;
@@ -198,9 +200,11 @@ W32_FUNCTION(w32, CreateKeyFromKeyMaterial) {
     PyObject *provObj, *xkeyObj, *algObj;
     Buffer material;
     DWORD prov, xkey, alg;
-    if (!PyArg_ParseTuple(args, "OOOs*:CreateKeyFromKeyMaterial", &provObj, &xkeyObj, &algObj,
-                          &material.view) ||
-        !intArg(provObj, &prov) || !intArg(xkeyObj, &xkey) || !intArg(algObj, &alg))
+    if (!w32::parseArgs(args, "OOOs*:CreateKeyFromKeyMaterial", &provObj, &xkeyObj, &algObj,
+                        &material.view) ||
+        !intArg(provObj, &prov, "CreateKeyFromKeyMaterial", 1) ||
+        !intArg(xkeyObj, &xkey, "CreateKeyFromKeyMaterial", 2) ||
+        !intArg(algObj, &alg, "CreateKeyFromKeyMaterial", 3))
         return nullptr;
     DWORD exchangeAlg = 0, bits = 0, size = 4;
     if (!win::CryptGetKeyParam(xkey, win::KP_ALGID, reinterpret_cast<BYTE*>(&exchangeAlg), &size, 0)) {
@@ -245,10 +249,12 @@ W32_FUNCTION(w32, GetKeyMaterialFromKey) {
     PyObject *provObj, *xkeyObj, *keyObj, *lengthObj;
     Buffer out;
     DWORD prov, xkey, key, length;
-    if (!PyArg_ParseTuple(args, "OOOOw*:GetKeyMaterialFromKey", &provObj, &xkeyObj, &keyObj, &lengthObj,
-                          &out.view) ||
-        !intArg(provObj, &prov) || !intArg(xkeyObj, &xkey) || !intArg(keyObj, &key) ||
-        !intArg(lengthObj, &length))
+    if (!w32::parseArgs(args, "OOOOw*:GetKeyMaterialFromKey", &provObj, &xkeyObj, &keyObj, &lengthObj,
+                        &out.view) ||
+        !intArg(provObj, &prov, "GetKeyMaterialFromKey", 1) ||
+        !intArg(xkeyObj, &xkey, "GetKeyMaterialFromKey", 2) ||
+        !intArg(keyObj, &key, "GetKeyMaterialFromKey", 3) ||
+        !intArg(lengthObj, &length, "GetKeyMaterialFromKey", 4))
         return nullptr;
     (void)prov;
     DWORD size = 0;
@@ -287,8 +293,9 @@ W32_FUNCTION(w32, CreateRsaPublicKey) {
     PyObject *provObj, *bitsObj, *expObj;
     Buffer modulus;
     DWORD prov, bits, pubexp;
-    if (!PyArg_ParseTuple(args, "OOs*O:CreateRsaPublicKey", &provObj, &bitsObj, &modulus.view, &expObj) ||
-        !intArg(provObj, &prov) || !intArg(bitsObj, &bits) || !intArg(expObj, &pubexp))
+    if (!w32::parseArgs(args, "OOs*O:CreateRsaPublicKey", &provObj, &bitsObj, &modulus.view, &expObj) ||
+        !intArg(provObj, &prov, "CreateRsaPublicKey", 1) ||
+        !intArg(bitsObj, &bits, "CreateRsaPublicKey", 2) || !intArg(expObj, &pubexp, "CreateRsaPublicKey", 4))
         return nullptr;
     const std::size_t n = bits / 8;
     if (n + 20 > kKeyBlobBuffer) {
@@ -318,9 +325,11 @@ W32_FUNCTION(w32, CreateRsaPrivateKey) {
     PyObject *provObj, *bitsObj, *expObj;
     Buffer modulus, d, p, q, dp, dq, qinv;
     DWORD prov, bits, pubexp;
-    if (!PyArg_ParseTuple(args, "OOs*Os*s*s*s*s*s*:CreateRsaPrivateKey", &provObj, &bitsObj, &modulus.view,
-                          &expObj, &d.view, &p.view, &q.view, &dp.view, &dq.view, &qinv.view) ||
-        !intArg(provObj, &prov) || !intArg(bitsObj, &bits) || !intArg(expObj, &pubexp))
+    if (!w32::parseArgs(args, "OOs*Os*s*s*s*s*s*:CreateRsaPrivateKey", &provObj, &bitsObj, &modulus.view,
+                        &expObj, &d.view, &p.view, &q.view, &dp.view, &dq.view, &qinv.view) ||
+        !intArg(provObj, &prov, "CreateRsaPrivateKey", 1) ||
+        !intArg(bitsObj, &bits, "CreateRsaPrivateKey", 2) ||
+        !intArg(expObj, &pubexp, "CreateRsaPrivateKey", 4))
         return nullptr;
     auto part = [](const Buffer& b) { return RsaParts{b.data(), std::size_t(b.size())}; };
     const RsaParts parts[7] = {part(modulus), part(p), part(q), part(dp), part(dq), part(qinv), part(d)};
@@ -331,7 +340,8 @@ W32_FUNCTION(w32, CryptDestroyKey) {
     (void)self;
     PyObject* keyObj;
     DWORD key;
-    if (!PyArg_ParseTuple(args, "O:CryptDestroyKey", &keyObj) || !intArg(keyObj, &key)) return nullptr;
+    if (!w32::parseArgs(args, "O:CryptDestroyKey", &keyObj) || !intArg(keyObj, &key, "CryptDestroyKey", 1))
+        return nullptr;
     return PyLong_FromLong(win::CryptDestroyKey(key));
 }
 
@@ -339,8 +349,8 @@ W32_FUNCTION(w32, GetKeyDWordParam) {
     (void)self;
     PyObject *keyObj, *paramObj;
     DWORD key, param;
-    if (!PyArg_ParseTuple(args, "OO:GetKeyDWordParam", &keyObj, &paramObj) || !intArg(keyObj, &key) ||
-        !intArg(paramObj, &param))
+    if (!w32::parseArgs(args, "OO:GetKeyDWordParam", &keyObj, &paramObj) ||
+        !intArg(keyObj, &key, "GetKeyDWordParam", 1) || !intArg(paramObj, &param, "GetKeyDWordParam", 2))
         return nullptr;
     return dwordResult(keyDWordParam(key, param));
 }
@@ -349,7 +359,8 @@ W32_FUNCTION(w32, GetKeySize) {
     (void)self;
     PyObject* keyObj;
     DWORD key;
-    if (!PyArg_ParseTuple(args, "O:GetKeySize", &keyObj) || !intArg(keyObj, &key)) return nullptr;
+    if (!w32::parseArgs(args, "O:GetKeySize", &keyObj) || !intArg(keyObj, &key, "GetKeySize", 1))
+        return nullptr;
     return dwordResult(keyDWordParam(key, win::KP_KEYLEN));
 }
 
@@ -357,8 +368,8 @@ W32_FUNCTION(w32, IsAlgorithSupported) {
     (void)self;
     PyObject *provObj, *algObj;
     DWORD prov, alg;
-    if (!PyArg_ParseTuple(args, "OO:IsAlgorithSupported", &provObj, &algObj) || !intArg(provObj, &prov) ||
-        !intArg(algObj, &alg))
+    if (!w32::parseArgs(args, "OO:IsAlgorithSupported", &provObj, &algObj) ||
+        !intArg(provObj, &prov, "IsAlgorithSupported", 1) || !intArg(algObj, &alg, "IsAlgorithSupported", 2))
         return nullptr;
     win::PROV_ENUMALGS_EX record;
     for (DWORD flags = win::CRYPT_FIRST;; flags = 0) {
@@ -387,12 +398,11 @@ struct BlockCall {
 bool beginBlockCall(PyObject* args, const char* format, BlockCall& call, PyObject** result) {
     PyObject* keyObj;
     *result = nullptr;
-    if (!PyArg_ParseTuple(args, format, &keyObj, &call.data.view, &call.iv.view, &call.out.view))
-        return false;
+    if (!w32::parseArgs(args, format, &keyObj, &call.data.view, &call.iv.view, &call.out.view)) return false;
     if (refuseEmpty(call.data, "obj2 <= 0")) return false;
     if (call.iv.given() && refuseEmpty(call.iv, "arg4 && obj4 <= 0")) return false;
     if (refuseEmpty(call.out, "obj5 <= 0")) return false;
-    if (!intArg(keyObj, &call.key)) return false;
+    if (!intArg(keyObj, &call.key, std::strchr(format, ':') + 1, 1)) return false;
     if (tooLong(call.data) || tooLong(call.out) || (call.iv.given() && !setIv(call.key, call.iv))) {
         *result = PyLong_FromLong(0);
         return false;
@@ -451,10 +461,10 @@ W32_FUNCTION(w32, RsaEncryptData) {
     (void)self;
     PyObject* keyObj;
     Buffer data, out;
-    if (!PyArg_ParseTuple(args, "Os*w*:rsaEncryptData", &keyObj, &data.view, &out.view)) return nullptr;
+    if (!w32::parseArgs(args, "Os*w*:rsaEncryptData", &keyObj, &data.view, &out.view)) return nullptr;
     if (refuseEmpty(data, "obj2 <= 0") || refuseEmpty(out, "obj4 <= 0")) return nullptr;
     DWORD key;
-    if (!intArg(keyObj, &key)) return nullptr;
+    if (!intArg(keyObj, &key, "rsaEncryptData", 1)) return nullptr;
     if (tooLong(out) || data.size() > out.size()) return PyLong_FromLong(0);
     std::memmove(out.data(), data.data(), std::size_t(data.size()));
     DWORD produced = DWORD(data.size());
@@ -468,10 +478,10 @@ W32_FUNCTION(w32, RsaDecryptData) {
     (void)self;
     PyObject* keyObj;
     Buffer data, out;
-    if (!PyArg_ParseTuple(args, "Os*w*:rsaDecryptData", &keyObj, &data.view, &out.view)) return nullptr;
+    if (!w32::parseArgs(args, "Os*w*:rsaDecryptData", &keyObj, &data.view, &out.view)) return nullptr;
     if (refuseEmpty(data, "obj2 <= 0") || refuseEmpty(out, "obj4 <= 0")) return nullptr;
     DWORD key;
-    if (!intArg(keyObj, &key)) return nullptr;
+    if (!intArg(keyObj, &key, "rsaDecryptData", 1)) return nullptr;
     if (tooLong(out) || data.size() > out.size()) return PyLong_FromLong(0);
     const std::size_t n = std::size_t(data.size());
     std::memmove(out.data(), data.data(), n);  // the two may overlap

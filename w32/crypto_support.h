@@ -27,10 +27,14 @@ struct Buffer {
 /// place among the application's own output. printf-style format.
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-/// An integer argument converted as the frame converts "O" numbers; false with the exception set.
-inline bool intArg(PyObject* object, std::uint32_t* out) {
+/// Argument `position` of `function`, an integer converted as the frame
+/// converts "O" numbers; false with the exception set, naming both.
+inline bool intArg(PyObject* object, std::uint32_t* out, const char* function, int position) {
     std::int32_t value;
-    if (!w32::int32Arg(object, &value)) return false;
+    if (!w32::int32Arg(object, &value)) {
+        w32::nameArgument(function, position);
+        return false;
+    }
     *out = std::uint32_t(value);
     return true;
 }

@@ -87,6 +87,55 @@ PyObject* createModule(PyModuleDef* def, FrameState& state) {
     return module;
 }
 
+ParseState* currentParse = nullptr;
+
+int countedConverter(PyObject* object, void* out) {
+    ParseState& state = *currentParse;  // a nested parse puts it back before it returns
+    const int ok = state.converters[state.calls++](object, out);
+    state.refused = !ok;
+    return ok;
+}
+
+void nameRefusedArgument(PyObject* args, const char* format, const ParseState& state) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError) || !PyTuple_Check(args)) return;
+    // The argument of each unit of the format, and which of them refused.
+    const char* end = std::strpbrk(format, ":;");
+    int position = 0, converters = 0, refused = 0;
+    for (const char* f = format; f != (end ? end : format + std::strlen(format)) && !refused; ++f) {
+        if (*f == '|') continue;
+        ++position;
+        if (*f == 'O' && f[1] == '&') {
+            ++f;
+            if (++converters == state.calls && state.refused) refused = position;
+        } else if (f[1] == '*' || f[1] == '#') {  // a buffer, or text with its length
+            ++f;
+        } else if (*f == 'i' && converters == state.calls && !state.refused &&
+                   position <= PyTuple_GET_SIZE(args) &&
+                   !PyIndex_Check(PyTuple_GET_ITEM(args, position - 1))) {
+            refused = position;
+        }
+    }
+    if (refused && end && *end == ':') nameArgument(end + 1, refused);
+}
+
+void nameArgument(const char* function, int position) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyObject* text = value ? PyObject_Str(value) : nullptr;
+    if (text && PyUnicode_CompareWithASCIIString(text, "Expected a pointer") != 0) {
+        PyErr_Format(PyExc_TypeError, "%s() argument %d: %U", function, position, text);
+        Py_DECREF(text);
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(traceback);
+        return;
+    }
+    Py_XDECREF(text);
+    PyErr_Restore(type, value, traceback);
+}
+
 PyObject* encodePointer(win::Handle handle) {
     if (!handle) Py_RETURN_NONE;
     char text[1 + 8 + 7 + 1];

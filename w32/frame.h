@@ -28,8 +28,10 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "winapi/handles.h"
 
@@ -64,6 +66,61 @@ int textArg(PyObject* object, void* out /* std::string* */);
 int optionalTextArg(PyObject* object, void* out /* std::optional<std::string>* */);
 /// A byte string with its length: bytes-like objects as they are, str as UTF-8.
 int bytesArg(PyObject* object, void* out /* std::string* */);
+
+/// The state of one parseArgs call: the converters of its "O&" units, in
+/// order, and how far the conversion got.
+struct ParseState {
+    using Converter = int (*)(PyObject*, void*);
+    static constexpr int kMaxConverters = 16;
+    Converter converters[kMaxConverters];
+    int count = 0;         // converters given
+    int calls = 0;         // converters called so far
+    bool refused = false;  // the last one called refused its argument
+};
+
+/// The innermost parseArgs call under way (a converter may run Python code that
+/// parses the arguments of another call).
+extern ParseState* currentParse;
+
+/// Calls the next converter of the current parse, noting whether it refused.
+int countedConverter(PyObject* object, void* out);
+
+template <class T>
+void noteConverter(T, ParseState&) {}
+inline void noteConverter(ParseState::Converter converter, ParseState& state) {
+    state.converters[state.count++] = converter;
+}
+template <class T>
+T countedArgument(T value) {
+    return value;
+}
+inline ParseState::Converter countedArgument(ParseState::Converter) { return countedConverter; }
+
+/// Names the function (the format's name after ':') and the argument in the
+/// TypeError of a failed parse (see nameArgument).
+void nameRefusedArgument(PyObject* args, const char* format, const ParseState& state);
+
+/// Gives the TypeError being raised for argument `position` (from 1) of
+/// `function` as "function() argument N: ..." (the pointer decoding's own
+/// message stays as it is).
+void nameArgument(const char* function, int position);
+
+/// PyArg_ParseTuple, whose TypeErrors name the function and the argument
+/// (those of the "O&" converters and of "i" say neither by themselves).
+template <class... T>
+bool parseArgs(PyObject* args, const char* format, T... out) {
+    static_assert((0 + ... + std::is_same_v<T, ParseState::Converter>) <= ParseState::kMaxConverters);
+    ParseState state;
+    // The converters in the order of the format (a braced list is evaluated
+    // left to right; the arguments of a call are not).
+    (void)std::initializer_list<int>{(noteConverter(out, state), 0)...};
+    ParseState* outer = currentParse;
+    currentParse = &state;
+    const bool ok = PyArg_ParseTuple(args, format, countedArgument(out)...);
+    currentParse = outer;
+    if (!ok) nameRefusedArgument(args, format, state);
+    return ok;
+}
 
 /// Result of a function whose implementation has not landed: None, with the
 /// thread's last error ERROR_CALL_NOT_IMPLEMENTED.

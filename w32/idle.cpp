@@ -74,7 +74,7 @@ DWORD waitOnce(const std::vector<HANDLE>& list, DWORD ms) {
 
 W32_FUNCTION(w32, InitDirectInput) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":InitDirectInput")) return nullptr;
+    if (!w32::parseArgs(args, ":InitDirectInput")) return nullptr;
     bool ready;
     Py_BEGIN_ALLOW_THREADS  // opening the display and the monitor can take a moment
     {
@@ -93,7 +93,7 @@ W32_FUNCTION(w32, InitDirectInput) {
 
 W32_FUNCTION(w32, TerminateDirectInput) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":TerminateDirectInput")) return nullptr;
+    if (!w32::parseArgs(args, ":TerminateDirectInput")) return nullptr;
     Py_BEGIN_ALLOW_THREADS {
         std::lock_guard lock(state.mutex);
         terminate();
@@ -104,7 +104,7 @@ W32_FUNCTION(w32, TerminateDirectInput) {
 W32_FUNCTION(w32, WaitForInputActivity) {
     (void)self;
     std::int32_t ms;
-    if (!PyArg_ParseTuple(args, "O&:WaitForInputActivity", w32::int32Arg, &ms)) return nullptr;
+    if (!w32::parseArgs(args, "O&:WaitForInputActivity", w32::int32Arg, &ms)) return nullptr;
     DWORD result;
     Py_BEGIN_ALLOW_THREADS result = waitOnce(waitList(), DWORD(ms));
     Py_END_ALLOW_THREADS return PyLong_FromLong(result == WAIT_TIMEOUT ? 0 : 1);
@@ -113,7 +113,7 @@ W32_FUNCTION(w32, WaitForInputActivity) {
 W32_FUNCTION(w32, WaitForIdle) {
     (void)self;
     std::int32_t ms;
-    if (!PyArg_ParseTuple(args, "O&:WaitForIdle", w32::int32Arg, &ms)) return nullptr;
+    if (!w32::parseArgs(args, "O&:WaitForIdle", w32::int32Arg, &ms)) return nullptr;
     Py_BEGIN_ALLOW_THREADS idleTimeout = std::uint32_t(ms);
     const std::vector<HANDLE> list = waitList();
     // Each input restarts the full period; a failed wait (not ready, or
@@ -129,7 +129,7 @@ W32_FUNCTION(w32, WaitForIdle) {
 W32_FUNCTION(w32, SetWaitForIdleTimeout) {
     (void)self;
     std::int32_t ms;
-    if (!PyArg_ParseTuple(args, "O&:SetWaitForIdleTimeout", w32::int32Arg, &ms)) return nullptr;
+    if (!w32::parseArgs(args, "O&:SetWaitForIdleTimeout", w32::int32Arg, &ms)) return nullptr;
     idleTimeout = std::uint32_t(ms);
     Py_RETURN_NONE;
 }

@@ -46,7 +46,7 @@ struct WipedBuffer {
 
 PyObject* generate(PyObject* args, const char* format, bool nonZero) {
     int count;
-    if (!PyArg_ParseTuple(args, format, &count)) return nullptr;
+    if (!w32::parseArgs(args, format, &count)) return nullptr;
     if (unsigned(count) >= kBuffer) {
         PyErr_SetString(PyExc_ValueError, "arg0 >= sizeof(buffer)");
         return nullptr;
@@ -71,7 +71,7 @@ PyObject* generate(PyObject* args, const char* format, bool nonZero) {
 template <class Call>
 PyObject* protectOrUnprotect(PyObject* args, const char* format, Call call) {
     Buffer data, entropy;
-    if (!PyArg_ParseTuple(args, format, &data.view, &entropy.view)) return nullptr;
+    if (!w32::parseArgs(args, format, &data.view, &entropy.view)) return nullptr;
     if (std::uint64_t(data.size()) > 0x7fffffffu || std::uint64_t(entropy.size()) > 0x7fffffffu)
         Py_RETURN_NONE;
     WipedBuffer buffer;
@@ -106,7 +106,7 @@ W32_FUNCTION(w32, Win32CryptGenNonZeroRandom) {
 
 W32_FUNCTION(w32, InitializeCryptoProtectData) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":InitializeCryptoProtectData")) return nullptr;
+    if (!w32::parseArgs(args, ":InitializeCryptoProtectData")) return nullptr;
     void* library = win::LoadCryptoLibraryA("crypt32.dll");
     if (!library) return PyLong_FromLong(0);
     if (!protectData)

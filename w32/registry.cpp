@@ -164,8 +164,8 @@ W32_FUNCTION(w32, Win32RegQueryStringValue) {
     (void)self;
     int index;
     std::string path, name;
-    if (!PyArg_ParseTuple(args, "iO&O&:Win32RegQueryStringValue", &index, w32::textArg, &path, w32::textArg,
-                          &name))
+    if (!w32::parseArgs(args, "iO&O&:Win32RegQueryStringValue", &index, w32::textArg, &path, w32::textArg,
+                        &name))
         return nullptr;
     HKEY root;
     if (!w32::rootKey(index, &root)) Py_RETURN_NONE;
@@ -180,8 +180,8 @@ W32_FUNCTION(w32, Win32RegSetStringValue) {
     (void)self;
     std::int32_t index;
     std::string path, name, value;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:Win32RegSetStringValue", w32::int32Arg, &index, w32::textArg, &path,
-                          w32::textArg, &name, w32::textArg, &value))
+    if (!w32::parseArgs(args, "O&O&O&O&:Win32RegSetStringValue", w32::int32Arg, &index, w32::textArg, &path,
+                        w32::textArg, &name, w32::textArg, &value))
         return nullptr;
     HKEY root;
     return boolResult(w32::rootKey(index, &root) && setString(root, path, name, value));
@@ -191,7 +191,7 @@ W32_FUNCTION(w32, Win32RegCreateKey) {
     (void)self;
     std::int32_t index;
     std::string path;
-    if (!PyArg_ParseTuple(args, "O&O&:Win32RegCreateKey", w32::int32Arg, &index, w32::textArg, &path))
+    if (!w32::parseArgs(args, "O&O&:Win32RegCreateKey", w32::int32Arg, &index, w32::textArg, &path))
         return nullptr;
     HKEY root, key;
     DWORD disposition;
@@ -208,8 +208,8 @@ W32_FUNCTION(w32, Win32RegDeleteKey) {
     (void)self;
     std::int32_t index, recursive;
     std::string path;
-    if (!PyArg_ParseTuple(args, "O&O&O&:Win32RegDeleteKey", w32::int32Arg, &index, w32::textArg, &path,
-                          w32::int32Arg, &recursive))
+    if (!w32::parseArgs(args, "O&O&O&:Win32RegDeleteKey", w32::int32Arg, &index, w32::textArg, &path,
+                        w32::int32Arg, &recursive))
         return nullptr;
     HKEY root;
     if (!w32::rootKey(index, &root)) return boolResult(false);
@@ -224,7 +224,7 @@ W32_FUNCTION(w32, Win32IsKeyWritable) {
     (void)self;
     std::int32_t index;
     std::string path;
-    if (!PyArg_ParseTuple(args, "O&O&:Win32IsKeyWritable", w32::int32Arg, &index, w32::textArg, &path))
+    if (!w32::parseArgs(args, "O&O&:Win32IsKeyWritable", w32::int32Arg, &index, w32::textArg, &path))
         return nullptr;
     HKEY root, key;
     if (!w32::rootKey(index, &root) ||
@@ -237,8 +237,8 @@ W32_FUNCTION(w32, Win32IsKeyWritable) {
 W32_FUNCTION(w32, Win32CreateShortCut) {
     (void)self;
     std::string link, description, dir, arguments, target;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&O&:Win32CreateShortCut", w32::textArg, &link, w32::textArg,
-                          &description, w32::textArg, &dir, w32::textArg, &arguments, w32::textArg, &target))
+    if (!w32::parseArgs(args, "O&O&O&O&O&:Win32CreateShortCut", w32::textArg, &link, w32::textArg,
+                        &description, w32::textArg, &dir, w32::textArg, &arguments, w32::textArg, &target))
         return nullptr;
     return boolResult(createShortcut(link, description, dir, arguments, target));
 }
@@ -246,7 +246,7 @@ W32_FUNCTION(w32, Win32CreateShortCut) {
 W32_FUNCTION(w32, Win32LaunchAtStartup) {
     (void)self;
     std::string target;
-    if (!PyArg_ParseTuple(args, "O&:Win32LaunchAtStartup", w32::textArg, &target)) return nullptr;
+    if (!w32::parseArgs(args, "O&:Win32LaunchAtStartup", w32::textArg, &target)) return nullptr;
     auto folder = w32::queryValue(HKEY_CURRENT_USER, kShellFolders, kStartupValue, 260);
     if (!folder) return boolResult(false);
     folder->resize(std::strlen(folder->c_str()));  // the stored terminator, if any
@@ -282,6 +282,6 @@ W32_FUNCTION(w32, Win32LaunchAtStartup) {
 W32_FUNCTION(w32, Win32StartupThruRegistry) {
     (void)self;
     std::string command;
-    if (!PyArg_ParseTuple(args, "O&:Win32StartupThruRegistry", w32::textArg, &command)) return nullptr;
+    if (!w32::parseArgs(args, "O&:Win32StartupThruRegistry", w32::textArg, &command)) return nullptr;
     return boolResult(setString(HKEY_CURRENT_USER, kRunKey, kStartupValue, command));
 }

@@ -17,8 +17,8 @@ W32_FUNCTION(w32, ShellExecute) {
     (void)self;
     int hwnd, show;
     std::string verb, file, params, dir;
-    if (!PyArg_ParseTuple(args, "iO&O&O&O&i:ShellExecute", &hwnd, w32::textArg, &verb, w32::textArg, &file,
-                          w32::textArg, &params, w32::textArg, &dir, &show))
+    if (!w32::parseArgs(args, "iO&O&O&O&i:ShellExecute", &hwnd, w32::textArg, &verb, w32::textArg, &file,
+                        w32::textArg, &params, w32::textArg, &dir, &show))
         return nullptr;
     return execute(hwnd, verb, file, params, dir, show);
 }
@@ -27,7 +27,7 @@ W32_FUNCTION(w32, ShellExecuteUnicode) {
     (void)self;
     int hwnd, show;
     PyObject *verb, *file, *params, *dir;
-    if (!PyArg_ParseTuple(args, "iUUUUi:ShellExecuteUnicode", &hwnd, &verb, &file, &params, &dir, &show))
+    if (!w32::parseArgs(args, "iUUUUi:ShellExecuteUnicode", &hwnd, &verb, &file, &params, &dir, &show))
         return nullptr;
     std::string v, f, p, d;
     if (!w32::textArg(verb, &v) || !w32::textArg(file, &f) || !w32::textArg(params, &p) ||

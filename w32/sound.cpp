@@ -14,7 +14,7 @@ PyObject* playSound(const std::string& name, std::int32_t flags) {
 W32_FUNCTION(w32, Beep) {
     (void)self;
     int frequency, duration;
-    if (!PyArg_ParseTuple(args, "ii:Beep", &frequency, &duration)) return nullptr;
+    if (!w32::parseArgs(args, "ii:Beep", &frequency, &duration)) return nullptr;
     return PyLong_FromLong(win::Beep(DWORD(frequency), DWORD(duration)) ? 1 : 0);
 }
 
@@ -23,8 +23,8 @@ W32_FUNCTION(w32, PlaySound) {
     std::string name;
     win::Handle module;
     std::int32_t flags;
-    if (!PyArg_ParseTuple(args, "O&O&O&:PlaySound", w32::textArg, &name, w32::handleArg, &module,
-                          w32::int32Arg, &flags))
+    if (!w32::parseArgs(args, "O&O&O&:PlaySound", w32::textArg, &name, w32::handleArg, &module, w32::int32Arg,
+                        &flags))
         return nullptr;
     return playSound(name, flags);
 }
@@ -34,7 +34,7 @@ W32_FUNCTION(w32, PlaySoundUnicode) {
     PyObject* name;
     win::Handle module;
     std::int32_t flags;
-    if (!PyArg_ParseTuple(args, "UO&O&:PlaySound", &name, w32::handleArg, &module, w32::int32Arg, &flags))
+    if (!w32::parseArgs(args, "UO&O&:PlaySound", &name, w32::handleArg, &module, w32::int32Arg, &flags))
         return nullptr;
     std::string text;
     if (!w32::textArg(name, &text)) return nullptr;

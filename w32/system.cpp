@@ -46,13 +46,13 @@ bool isVoidPtr(PyObject* object) {
 
 W32_FUNCTION(w32, GetLastError) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":GetLastError")) return nullptr;
+    if (!w32::parseArgs(args, ":GetLastError")) return nullptr;
     return PyLong_FromLong(LONG(win::GetLastError()));
 }
 
 W32_FUNCTION(w32, Win32GetUserDefaultUILanguage) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":Win32GetUserDefaultUILanguage")) return nullptr;
+    if (!w32::parseArgs(args, ":Win32GetUserDefaultUILanguage")) return nullptr;
     // The layer always has the language call, so the registry fallback of the
     // system's kernel library is not needed here.
     return PyLong_FromLong(GetSystemDefaultLangID());
@@ -60,7 +60,7 @@ W32_FUNCTION(w32, Win32GetUserDefaultUILanguage) {
 
 W32_FUNCTION(w32, Win32AllocConsole) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":Win32AllocConsole")) return nullptr;
+    if (!w32::parseArgs(args, ":Win32AllocConsole")) return nullptr;
     flushStream("stdout");
     flushStream("stderr");
     if (!AllocConsole()) return PyLong_FromLong(0);
@@ -71,7 +71,7 @@ W32_FUNCTION(w32, Win32AllocConsole) {
 W32_FUNCTION(w32, ExitProcess) {
     (void)self;
     std::int32_t code;
-    if (!PyArg_ParseTuple(args, "O&:ExitProcess", w32::int32Arg, &code)) return nullptr;
+    if (!w32::parseArgs(args, "O&:ExitProcess", w32::int32Arg, &code)) return nullptr;
     flushStream("stdout");  // what the application printed is not lost
     flushStream("stderr");
     win::ExitProcess(UINT(code));
@@ -79,20 +79,20 @@ W32_FUNCTION(w32, ExitProcess) {
 
 W32_FUNCTION(w32, Win32GetModuleHandle) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":Win32GetModuleHandle")) return nullptr;
+    if (!w32::parseArgs(args, ":Win32GetModuleHandle")) return nullptr;
     return w32::encodePointer(GetModuleHandleA(nullptr));
 }
 
 W32_FUNCTION(w32, IsHwndEqual) {
     (void)self;
     win::Handle a, b;
-    if (!PyArg_ParseTuple(args, "O&O&:IsHwndEqual", w32::handleArg, &a, w32::handleArg, &b)) return nullptr;
+    if (!w32::parseArgs(args, "O&O&:IsHwndEqual", w32::handleArg, &a, w32::handleArg, &b)) return nullptr;
     return PyLong_FromLong(a == b ? 1 : 0);
 }
 
 W32_FUNCTION(w32, Win32GetTempPath) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":Win32GetTempPath")) return nullptr;
+    if (!w32::parseArgs(args, ":Win32GetTempPath")) return nullptr;
     char buffer[260];
     DWORD n;
     Py_BEGIN_ALLOW_THREADS n = GetTempPathA(259, buffer);
@@ -103,7 +103,7 @@ W32_FUNCTION(w32, Win32GetTempPath) {
 W32_FUNCTION(w32, Win32ReadPipe) {
     (void)self;
     int fd;
-    if (!PyArg_ParseTuple(args, "i:Win32ReadPipe", &fd)) return nullptr;
+    if (!w32::parseArgs(args, "i:Win32ReadPipe", &fd)) return nullptr;
     char buffer[260];
     DWORD n = 0;
     BOOL ok;
@@ -115,7 +115,7 @@ W32_FUNCTION(w32, Win32ReadPipe) {
 W32_FUNCTION(w32, Win32ConvertHwndPointerToVoidPointer) {
     (void)self;
     PyObject* object;
-    if (!PyArg_ParseTuple(args, "O:Win32ConvertHwndPointerToInteger", &object)) return nullptr;
+    if (!w32::parseArgs(args, "O:Win32ConvertHwndPointerToInteger", &object)) return nullptr;
     // Only a voidptr (or a plain int) holds an address; no other object's memory is read.
     if (!isVoidPtr(object) && !PyLong_Check(object)) {
         PyErr_Format(PyExc_TypeError, "expected sip.voidptr or int, not %.200s", Py_TYPE(object)->tp_name);
@@ -136,7 +136,7 @@ W32_FUNCTION(w32, Win32ConvertHwndPointerToVoidPointer) {
 
 W32_FUNCTION(w32, GetVersionEx) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":GetVersionEx")) return nullptr;
+    if (!w32::parseArgs(args, ":GetVersionEx")) return nullptr;
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
     if (!GetVersionExA(&info)) Py_RETURN_NONE;
@@ -147,7 +147,7 @@ W32_FUNCTION(w32, GetVersionEx) {
 W32_FUNCTION(w32, Win32GetFileTime) {
     (void)self;
     std::string path;
-    if (!PyArg_ParseTuple(args, "O&:Win32GetFileTime", w32::textArg, &path)) return nullptr;
+    if (!w32::parseArgs(args, "O&:Win32GetFileTime", w32::textArg, &path)) return nullptr;
     FILETIME c, a, w;
     if (!GetFileTimeA(path.c_str(), &c, &a, &w)) Py_RETURN_NONE;
     auto half = [](DWORD v) { return long(std::int32_t(v)); };

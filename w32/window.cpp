@@ -15,7 +15,7 @@ W32_FUNCTION(w32, GetWindowLong) {
     (void)self;
     win::Handle window;
     int index;
-    if (!PyArg_ParseTuple(args, "O&i:GetWindowLong", w32::handleArg, &window, &index)) return nullptr;
+    if (!w32::parseArgs(args, "O&i:GetWindowLong", w32::handleArg, &window, &index)) return nullptr;
     return PyLong_FromLong(GetWindowLongA(window, index));
 }
 
@@ -24,8 +24,8 @@ W32_FUNCTION(w32, MessageBox) {
     win::Handle owner;
     std::string text, caption;
     std::int32_t type;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:MessageBox", w32::handleArg, &owner, w32::textArg, &text,
-                          w32::textArg, &caption, w32::int32Arg, &type))
+    if (!w32::parseArgs(args, "O&O&O&O&:MessageBox", w32::handleArg, &owner, w32::textArg, &text,
+                        w32::textArg, &caption, w32::int32Arg, &type))
         return nullptr;
     int result;
     // The box's modal loop dispatches the application's events, whose
@@ -37,34 +37,34 @@ W32_FUNCTION(w32, MessageBox) {
 W32_FUNCTION(w32, AttachThreadInput) {
     (void)self;
     std::int32_t a, b, attach;
-    if (!PyArg_ParseTuple(args, "O&O&O&:AttachThreadInput", w32::int32Arg, &a, w32::int32Arg, &b,
-                          w32::int32Arg, &attach))
+    if (!w32::parseArgs(args, "O&O&O&:AttachThreadInput", w32::int32Arg, &a, w32::int32Arg, &b, w32::int32Arg,
+                        &attach))
         return nullptr;
     return PyLong_FromLong(win::AttachThreadInput(DWORD(a), DWORD(b), attach));
 }
 
 W32_FUNCTION(w32, GetDesktopWindow) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":GetDesktopWindow")) return nullptr;
+    if (!w32::parseArgs(args, ":GetDesktopWindow")) return nullptr;
     return w32::encodePointer(win::GetDesktopWindow());
 }
 
 W32_FUNCTION(w32, GetForegroundWindow) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":GetForegroundWindow")) return nullptr;
+    if (!w32::parseArgs(args, ":GetForegroundWindow")) return nullptr;
     return w32::encodePointer(win::GetForegroundWindow());
 }
 
 W32_FUNCTION(w32, Win32GetActiveWindow) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":Win32GetActiveWindow")) return nullptr;
+    if (!w32::parseArgs(args, ":Win32GetActiveWindow")) return nullptr;
     return w32::encodePointer(win::GetActiveWindow());
 }
 
 W32_FUNCTION(w32, GetWindowDC) {
     (void)self;
     win::Handle window;
-    if (!PyArg_ParseTuple(args, "O&:GetWindowDC", w32::handleArg, &window)) return nullptr;
+    if (!w32::parseArgs(args, "O&:GetWindowDC", w32::handleArg, &window)) return nullptr;
     return w32::encodePointer(win::GetWindowDC(window));
 }
 
@@ -72,7 +72,7 @@ W32_FUNCTION(w32, GetDeviceCaps) {
     (void)self;
     win::Handle dc;
     std::int32_t index;
-    if (!PyArg_ParseTuple(args, "O&O&:GetDeviceCaps", w32::handleArg, &dc, w32::int32Arg, &index))
+    if (!w32::parseArgs(args, "O&O&:GetDeviceCaps", w32::handleArg, &dc, w32::int32Arg, &index))
         return nullptr;
     return PyLong_FromLong(win::GetDeviceCaps(dc, index));
 }
@@ -81,7 +81,7 @@ W32_FUNCTION(w32, SendMessageWin32BigIcon) {
     (void)self;
     win::Handle window;
     std::string path;
-    if (!PyArg_ParseTuple(args, "O&O&:SendMessageWin32BigIcon", w32::handleArg, &window, w32::textArg, &path))
+    if (!w32::parseArgs(args, "O&O&:SendMessageWin32BigIcon", w32::handleArg, &window, w32::textArg, &path))
         return nullptr;
     BigIcon icon;
     if (!LoadBigIcon(path.c_str(), &icon)) Py_RETURN_NONE;  // nothing extracted: the window keeps its icon
@@ -92,7 +92,7 @@ W32_FUNCTION(w32, SendMessageWin32BigIcon) {
 W32_FUNCTION(w32, Win32GetWindowThreadProcessId) {
     (void)self;
     win::Handle window;
-    if (!PyArg_ParseTuple(args, "O&:Win32GetWindowThreadProcessId", w32::handleArg, &window)) return nullptr;
+    if (!w32::parseArgs(args, "O&:Win32GetWindowThreadProcessId", w32::handleArg, &window)) return nullptr;
     return PyLong_FromLong(LONG(win::GetWindowThreadProcessId(window, nullptr)));
 }
 
@@ -101,8 +101,8 @@ W32_FUNCTION(w32, Win32SetWindowPos) {
     win::Handle window;
     std::int32_t after;
     int x, y, cx, cy, flags;
-    if (!PyArg_ParseTuple(args, "O&O&iiiii:Win32SetWindowPos", w32::handleArg, &window, w32::int32Arg, &after,
-                          &x, &y, &cx, &cy, &flags))
+    if (!w32::parseArgs(args, "O&O&iiiii:Win32SetWindowPos", w32::handleArg, &window, w32::int32Arg, &after,
+                        &x, &y, &cx, &cy, &flags))
         return nullptr;
     BOOL ok;
     Py_BEGIN_ALLOW_THREADS if (after == kShowAndActivate && flags == 0) {
@@ -119,7 +119,7 @@ W32_FUNCTION(w32, Win32FlashWindow) {
     (void)self;
     win::Handle window;
     std::int32_t invert;
-    if (!PyArg_ParseTuple(args, "O&O&:Win32FlashWindow", w32::handleArg, &window, w32::int32Arg, &invert))
+    if (!w32::parseArgs(args, "O&O&:Win32FlashWindow", w32::handleArg, &window, w32::int32Arg, &invert))
         return nullptr;
     BOOL was;
     Py_BEGIN_ALLOW_THREADS was = FlashWindow(window, invert);
@@ -128,7 +128,7 @@ W32_FUNCTION(w32, Win32FlashWindow) {
 
 static PyObject* findWindow(PyObject* args, const char* format, bool byCaption) {
     std::string name;
-    if (!PyArg_ParseTuple(args, format, w32::textArg, &name)) return nullptr;
+    if (!w32::parseArgs(args, format, w32::textArg, &name)) return nullptr;
     HWND found;
     Py_BEGIN_ALLOW_THREADS found =
         byCaption ? FindWindowA(nullptr, name.c_str()) : FindWindowA(name.c_str(), nullptr);
@@ -148,7 +148,7 @@ W32_FUNCTION(w32, Win32FindWindowByCaption) {
 W32_FUNCTION(w32, GetWindowRect) {
     (void)self;
     win::Handle window;
-    if (!PyArg_ParseTuple(args, "O&:PyGetWindowRect", w32::handleArg, &window)) return nullptr;
+    if (!w32::parseArgs(args, "O&:PyGetWindowRect", w32::handleArg, &window)) return nullptr;
     RECT r;
     if (!win::GetWindowRect(window, &r)) Py_RETURN_NONE;  // a window the display does not know
     return Py_BuildValue("(iiii)", int(r.left), int(r.top), int(r.right), int(r.bottom));

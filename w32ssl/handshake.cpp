@@ -345,14 +345,14 @@ CredHandle credentialsOf(Handle handle) {
 
 W32_FUNCTION(w32ssl, AllocSecurityContext) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":AllocSecurityContext")) return nullptr;
+    if (!w32::parseArgs(args, ":AllocSecurityContext")) return nullptr;
     return newRecord(HandleKind::SecurityContext, std::make_shared<ContextRecord>());
 }
 
 W32_FUNCTION(w32ssl, DeleteThenFreeSecurityContext) {
     (void)self;
     Handle handle;
-    if (!PyArg_ParseTuple(args, "O&:DeleteThenFreeSecurityContext", handleArg, &handle)) return nullptr;
+    if (!w32::parseArgs(args, "O&:DeleteThenFreeSecurityContext", handleArg, &handle)) return nullptr;
     // Closing the record deletes its security context (see ContextRecord).
     if (!HandleTable::instance().close(handle, HandleKind::SecurityContext))
         SetLastError(ERROR_INVALID_HANDLE);
@@ -364,8 +364,8 @@ W32_FUNCTION(w32ssl, Win32PerformClientHandshake) {
     int socket;
     Handle credentials;
     std::string name;
-    if (!PyArg_ParseTuple(args, "iO&O&:Win32PerformClientHandshake", &socket, handleArg, &credentials,
-                          textArg, &name))
+    if (!w32::parseArgs(args, "iO&O&:Win32PerformClientHandshake", &socket, handleArg, &credentials, textArg,
+                        &name))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     auto cred = lookup<CredentialsRecord>(credentials, HandleKind::Credentials);
@@ -388,8 +388,8 @@ W32_FUNCTION(w32ssl, PerformServerHandShake) {
     (void)self;
     Handle credentials, contextHandle;
     Py_buffer received;
-    if (!PyArg_ParseTuple(args, "O&O&s*:PerformServerHandShake", handleArg, &credentials, handleArg,
-                          &contextHandle, &received))
+    if (!w32::parseArgs(args, "O&O&s*:PerformServerHandShake", handleArg, &credentials, handleArg,
+                        &contextHandle, &received))
         return nullptr;
     const size_t length = size_t(received.len);
     std::vector<char> in(kIoBuffer);
@@ -440,8 +440,8 @@ W32_FUNCTION(w32ssl, Win32DisconnectFromServer) {
     (void)self;
     int socket;
     Handle credentials, contextHandle;
-    if (!PyArg_ParseTuple(args, "iO&O&:Win32DisconnectFromServer", &socket, handleArg, &credentials,
-                          handleArg, &contextHandle))
+    if (!w32::parseArgs(args, "iO&O&:Win32DisconnectFromServer", &socket, handleArg, &credentials, handleArg,
+                        &contextHandle))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     if (!table) return PyLong_FromLong(SEC_E_SECPKG_NOT_FOUND);
@@ -470,8 +470,8 @@ W32_FUNCTION(w32ssl, Win32DisconnectFromServer) {
 W32_FUNCTION(w32ssl, GetServerSSLClosureMessage) {
     (void)self;
     Handle credentials, contextHandle;
-    if (!PyArg_ParseTuple(args, "O&O&:GetServerSSLClosureMessage", handleArg, &credentials, handleArg,
-                          &contextHandle))
+    if (!w32::parseArgs(args, "O&O&:GetServerSSLClosureMessage", handleArg, &credentials, handleArg,
+                        &contextHandle))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     if (!table) return raiseIOError("w32ssl GetServerSSLClosureMessage: security library not loaded");
@@ -498,8 +498,8 @@ W32_FUNCTION(w32ssl, GetSSLConnectionParameter) {
     (void)self;
     Handle contextHandle;
     std::int32_t selector;
-    if (!PyArg_ParseTuple(args, "O&O&:GetSSLConnectionParameter", handleArg, &contextHandle, int32Arg,
-                          &selector))
+    if (!w32::parseArgs(args, "O&O&:GetSSLConnectionParameter", handleArg, &contextHandle, int32Arg,
+                        &selector))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     auto context = lookup<ContextRecord>(contextHandle, HandleKind::SecurityContext);

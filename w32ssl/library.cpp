@@ -118,7 +118,7 @@ using namespace w32ssl;
 
 W32_FUNCTION(w32ssl, LoadSecurityLibrary) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":LoadSecurityLibrary")) return nullptr;
+    if (!w32::parseArgs(args, ":LoadSecurityLibrary")) return nullptr;
     recordLock();  // ready from here on, whatever follows
     const SecurityPlatformVersion version = GetSecurityPlatformVersion();
     const char* name = nullptr;
@@ -141,7 +141,7 @@ W32_FUNCTION(w32ssl, LoadSecurityLibrary) {
 
 W32_FUNCTION(w32ssl, UnloadSecurityLibrary) {
     (void)self;
-    if (!PyArg_ParseTuple(args, ":UnloadSecurityLibrary")) return nullptr;
+    if (!w32::parseArgs(args, ":UnloadSecurityLibrary")) return nullptr;
     {
         std::lock_guard lock(userStoreMutex);
         if (cachedUserStore) CertCloseStore(cachedUserStore, 0);
@@ -157,8 +157,8 @@ W32_FUNCTION(w32ssl, Win32CreateClientCredentials) {
     (void)self;
     std::string subject;
     std::int32_t protocols, algorithm1, algorithm2;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:Win32CreateClientCredentials", textArg, &subject, int32Arg,
-                          &protocols, int32Arg, &algorithm1, int32Arg, &algorithm2))
+    if (!w32::parseArgs(args, "O&O&O&O&:Win32CreateClientCredentials", textArg, &subject, int32Arg,
+                        &protocols, int32Arg, &algorithm1, int32Arg, &algorithm2))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     if (!table) Py_RETURN_NONE;
@@ -192,8 +192,8 @@ W32_FUNCTION(w32ssl, Win32CreateServerCredentials) {
     (void)self;
     std::int32_t protocols, cipher, machine;
     std::string subject;
-    if (!PyArg_ParseTuple(args, "O&O&O&O&:Win32CreateServerCredentials", int32Arg, &protocols, int32Arg,
-                          &cipher, textArg, &subject, int32Arg, &machine))
+    if (!w32::parseArgs(args, "O&O&O&O&:Win32CreateServerCredentials", int32Arg, &protocols, int32Arg,
+                        &cipher, textArg, &subject, int32Arg, &machine))
         return nullptr;
     PSecurityFunctionTableA table = functions();
     if (!table) Py_RETURN_NONE;
@@ -217,7 +217,7 @@ W32_FUNCTION(w32ssl, Win32CreateServerCredentials) {
 W32_FUNCTION(w32ssl, DeleteThenFreeCredentialsHandle) {
     (void)self;
     Handle handle;
-    if (!PyArg_ParseTuple(args, "O&:DeleteThenFreeCredentialsHandle", handleArg, &handle)) return nullptr;
+    if (!w32::parseArgs(args, "O&:DeleteThenFreeCredentialsHandle", handleArg, &handle)) return nullptr;
     if (!HandleTable::instance().close(handle, HandleKind::Credentials)) SetLastError(ERROR_INVALID_HANDLE);
     Py_RETURN_NONE;
 }
@@ -226,7 +226,7 @@ W32_FUNCTION(w32ssl, IsCertificateInStore) {
     (void)self;
     std::string subject;
     std::int32_t machine;
-    if (!PyArg_ParseTuple(args, "O&O&:IsCertificateInStore", textArg, &subject, int32Arg, &machine))
+    if (!w32::parseArgs(args, "O&O&:IsCertificateInStore", textArg, &subject, int32Arg, &machine))
         return nullptr;
     PCCERT_CONTEXT found = findBySubject(subject, machine != 0);
     CertFreeCertificateContext(found);
@@ -237,7 +237,7 @@ W32_FUNCTION(w32ssl, GetCertificateContext) {
     (void)self;
     Handle context;
     std::int32_t remote;
-    if (!PyArg_ParseTuple(args, "O&O&:GetCertificateContext", handleArg, &context, int32Arg, &remote))
+    if (!w32::parseArgs(args, "O&O&:GetCertificateContext", handleArg, &context, int32Arg, &remote))
         return nullptr;
     PCCERT_CONTEXT cert = connectionCertificate(context, remote != 0);
     if (!cert) Py_RETURN_NONE;
@@ -249,7 +249,7 @@ W32_FUNCTION(w32ssl, GetCertificateContext) {
 W32_FUNCTION(w32ssl, FreeCertificateContext) {
     (void)self;
     Handle handle;
-    if (!PyArg_ParseTuple(args, "O&:FreeCertificateContext", handleArg, &handle)) return nullptr;
+    if (!w32::parseArgs(args, "O&:FreeCertificateContext", handleArg, &handle)) return nullptr;
     // The release itself never fails; only an unknown context is refused.
     const bool released = HandleTable::instance().close(handle, HandleKind::CertContext);
     if (!released) SetLastError(ERROR_INVALID_HANDLE);
@@ -260,7 +260,7 @@ W32_FUNCTION(w32ssl, GetCertificatePublicKey) {
     (void)self;
     Handle context;
     int remote;
-    if (!PyArg_ParseTuple(args, "O&i:GetPublicKey", handleArg, &context, &remote)) return nullptr;
+    if (!w32::parseArgs(args, "O&i:GetPublicKey", handleArg, &context, &remote)) return nullptr;
     PCCERT_CONTEXT cert = connectionCertificate(context, remote != 0);
     if (!cert) Py_RETURN_NONE;
     const CRYPT_BIT_STRING_BLOB& key = cert->pCertInfo->SubjectPublicKeyInfo.PublicKey;
@@ -288,7 +288,7 @@ W32_FUNCTION(w32ssl, GetCertificateSubject) {
     (void)self;
     Handle context;
     int remote;
-    if (!PyArg_ParseTuple(args, "O&i:GetSubject", handleArg, &context, &remote)) return nullptr;
+    if (!w32::parseArgs(args, "O&i:GetSubject", handleArg, &context, &remote)) return nullptr;
     PCCERT_CONTEXT cert = connectionCertificate(context, remote != 0);
     if (!cert) Py_RETURN_NONE;
     const CERT_NAME_BLOB* name = &cert->pCertInfo->Subject;

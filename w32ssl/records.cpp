@@ -50,7 +50,7 @@ PyObject* recordError(const char* function, long code) {
 
 std::shared_ptr<CryptoBuffer> bufferArg(PyObject* args, const char* format) {
     Handle handle;
-    if (!PyArg_ParseTuple(args, format, handleArg, &handle)) return nullptr;
+    if (!w32::parseArgs(args, format, handleArg, &handle)) return nullptr;
     auto buffer = lookup<CryptoBuffer>(handle, HandleKind::CryptoBuffer);
     if (!buffer) PyErr_Clear();
     return buffer;
@@ -61,7 +61,7 @@ std::shared_ptr<CryptoBuffer> bufferArg(PyObject* args, const char* format) {
 W32_FUNCTION(w32ssl, GetSSLStreamSizes) {
     (void)self;
     Handle contextHandle;
-    if (!PyArg_ParseTuple(args, "O&:GetSSLStreamSizes", handleArg, &contextHandle)) return nullptr;
+    if (!w32::parseArgs(args, "O&:GetSSLStreamSizes", handleArg, &contextHandle)) return nullptr;
     PSecurityFunctionTableA table = functions();
     auto context = lookup<ContextRecord>(contextHandle, HandleKind::SecurityContext);
     if (!table || !context) Py_RETURN_NONE;
@@ -78,7 +78,7 @@ W32_FUNCTION(w32ssl, GetSSLStreamSizes) {
 W32_FUNCTION(w32ssl, FreeSSLStreamSizes) {
     (void)self;
     Handle handle;
-    if (!PyArg_ParseTuple(args, "O&:FreeSSLStreamSizes", handleArg, &handle)) return nullptr;
+    if (!w32::parseArgs(args, "O&:FreeSSLStreamSizes", handleArg, &handle)) return nullptr;
     if (!HandleTable::instance().close(handle, HandleKind::StreamSizes)) SetLastError(ERROR_INVALID_HANDLE);
     Py_RETURN_NONE;
 }
@@ -86,7 +86,7 @@ W32_FUNCTION(w32ssl, FreeSSLStreamSizes) {
 W32_FUNCTION(w32ssl, AllocCryptoBuffer) {
     (void)self;
     Handle contextHandle, sizesHandle;  // the context is converted, not used
-    if (!PyArg_ParseTuple(args, "O&O&:AllocCryptoBuffer", handleArg, &contextHandle, handleArg, &sizesHandle))
+    if (!w32::parseArgs(args, "O&O&:AllocCryptoBuffer", handleArg, &contextHandle, handleArg, &sizesHandle))
         return nullptr;
     auto sizes = lookup<StreamSizesRecord>(sizesHandle, HandleKind::StreamSizes);
     if (!sizes) Py_RETURN_NONE;
@@ -103,7 +103,7 @@ W32_FUNCTION(w32ssl, AllocCryptoBuffer) {
 W32_FUNCTION(w32ssl, FreeCryptoBuffer) {
     (void)self;
     Handle handle;
-    if (!PyArg_ParseTuple(args, "O&:FreeCryptoBuffer", handleArg, &handle)) return nullptr;
+    if (!w32::parseArgs(args, "O&:FreeCryptoBuffer", handleArg, &handle)) return nullptr;
     if (!HandleTable::instance().close(handle, HandleKind::CryptoBuffer)) SetLastError(ERROR_INVALID_HANDLE);
     Py_RETURN_NONE;
 }
@@ -142,8 +142,8 @@ W32_FUNCTION(w32ssl, EncryptSchannelData) {
     (void)self;
     Handle contextHandle, sizesHandle, bufferHandle;
     Py_buffer plain;
-    if (!PyArg_ParseTuple(args, "O&s*O&O&:EncryptedData", handleArg, &contextHandle, &plain, handleArg,
-                          &sizesHandle, handleArg, &bufferHandle))
+    if (!w32::parseArgs(args, "O&s*O&O&:EncryptedData", handleArg, &contextHandle, &plain, handleArg,
+                        &sizesHandle, handleArg, &bufferHandle))
         return nullptr;
     const auto* text = static_cast<const unsigned char*>(plain.buf);
     const size_t length = size_t(plain.len);
@@ -196,8 +196,8 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
     (void)self;
     Handle contextHandle, bufferHandle;
     Py_buffer received;
-    if (!PyArg_ParseTuple(args, "O&s*O&:DecryptSchannelData", handleArg, &contextHandle, &received, handleArg,
-                          &bufferHandle))
+    if (!w32::parseArgs(args, "O&s*O&:DecryptSchannelData", handleArg, &contextHandle, &received, handleArg,
+                        &bufferHandle))
         return nullptr;
     struct Release {
         Py_buffer* view;
@@ -362,7 +362,7 @@ W32_FUNCTION(w32ssl, DecryptSchannelData) {
 W32_FUNCTION(w32ssl, SecureZeroMemory) {
     (void)self;
     Py_buffer secret;
-    if (!PyArg_ParseTuple(args, "w*:SecureZeroMemory", &secret)) return nullptr;
+    if (!w32::parseArgs(args, "w*:SecureZeroMemory", &secret)) return nullptr;
     explicit_bzero(secret.buf, size_t(secret.len));
     PyBuffer_Release(&secret);
     Py_RETURN_NONE;

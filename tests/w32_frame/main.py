@@ -79,5 +79,48 @@ class TextArguments(unittest.TestCase):
         self.assertIsNotNone(_w32.Win32GetFileTime("/etc/hostname"))  # text without a NUL still works
 
 
+
+class ArgumentErrors(unittest.TestCase):
+    def test_type_errors_name_the_function_and_the_argument(self):
+        import _w32
+        import _w32ssl
+
+        nested = []
+
+        class Reentrant:
+            """An integer whose conversion calls another function that fails."""
+            def __index__(self):
+                try:
+                    _w32.Win32RegQueryStringValue(1, "Software", None)
+                except TypeError as e:
+                    nested.append(str(e))
+                return 1
+        cases = [
+            ("text after an integer", lambda: _w32.Win32RegSetStringValue(1, 2, 3, 4),
+             "Win32RegSetStringValue() argument 2: expected str or bytes, not int"),
+            ("the same object in each place", lambda: _w32.Win32RegSetStringValue(1, 1, 1, 1),
+             "Win32RegSetStringValue() argument 2: expected str or bytes, not int"),
+            ("an integer refused", lambda: _w32.Win32RegSetStringValue("1", "a", "b", "c"),
+             "Win32RegSetStringValue() argument 1: an integer is required (got type str)"),
+            ("the last argument", lambda: _w32.Win32RegQueryStringValue(1, "a", None),
+             "Win32RegQueryStringValue() argument 3: expected str or bytes, not NoneType"),
+            ("an integer converted after the parse", lambda: _w32.CryptReleaseContext(1, "x"),
+             "CryptReleaseContext() argument 2: an integer is required (got type str)"),
+            ("a plain integer unit", lambda: _w32ssl.Win32PerformClientHandshake("3", None, "host"),
+             "Win32PerformClientHandshake() argument 1: 'str' object cannot be interpreted as an integer"),
+            ("a conversion that parses another call", lambda: _w32.Win32RegSetStringValue(Reentrant(), 5, "n", "v"),
+             "Win32RegSetStringValue() argument 2: expected str or bytes, not int"),
+            # The pointer decoding's and the parser's own messages stay as they are.
+            ("a handle", lambda: _w32ssl.DeleteThenFreeSecurityContext(5), "Expected a pointer"),
+            ("a count", lambda: _w32.Win32RegSetStringValue(1),
+             "Win32RegSetStringValue() takes exactly 4 arguments (1 given)"),
+        ]
+        for name, call, message in cases:
+            with self.subTest(name), self.assertRaises(TypeError) as caught:
+                call()
+            self.assertEqual(str(caught.exception), message, name)
+        self.assertEqual(nested, ["Win32RegQueryStringValue() argument 3: expected str or bytes, not NoneType"])
+
+
 def main(argv):
     qthost_test.run(argv)

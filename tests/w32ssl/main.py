@@ -113,6 +113,7 @@ class ClientAgainstOpensslServer(unittest.TestCase):
                 conn.free()
 
     def test_refused_server_certificates(self):
+        import _w32
         other = tlspeers.Pki("other")
         # The last error tells the application why (the service reference's words).
         UNTRUSTEDROOT, CN_NO_MATCH, EXPIRED = 0x800B0109, 0x800B010F, 0x800B0101
