@@ -277,38 +277,31 @@ bool QTextEdit::notify() {
       if (!self) return false;
     }
   }
-  if (heard(Followed::Font)) {
-    const QFont f = font();
-    if (f != lastFont_) {
-      lastFont_ = f;
-      emit currentFontChanged(f);
-      if (!self) return false;
-    }
-  }
-  if (heard(Followed::Color)) {
-    const QColor c = color();
-    if (c != lastColor_) {
-      lastColor_ = c;
-      emit currentColorChanged(c);
-      if (!self) return false;
-    }
-  }
-  if (heard(Followed::Alignment)) {
-    const int align = alignmentFromQt6(int(cursor_.blockFormat().alignment()));
-    if (align != lastAlignment_) {
-      lastAlignment_ = align;
-      emit currentAlignmentChanged(align);
-      if (!self) return false;
-    }
-  }
-  if (heard(Followed::VAlignment)) {
-    const int valign = currentVAlignment();
-    if (valign != lastVAlignment_) {
-      lastVAlignment_ = valign;
-      emit currentVerticalAlignmentChanged(VerticalAlignment(valign));
-      if (!self) return false;
-    }
-  }
+  // Emits what `now` gives through `tell` when it differs from `last`;
+  // false when a slot deleted the editor.
+  const auto follow = [&](Followed f, auto now, auto& last, auto tell) {
+    if (!heard(f)) return true;
+    const auto value = now();
+    if (value == last) return true;
+    last = value;
+    tell(value);
+    return bool(self);
+  };
+  if (!follow(
+          Followed::Font, [this] { return font(); }, lastFont_, [this](const QFont& f) { emit currentFontChanged(f); }))
+    return false;
+  if (!follow(
+          Followed::Color, [this] { return color(); }, lastColor_,
+          [this](const QColor& c) { emit currentColorChanged(c); }))
+    return false;
+  if (!follow(
+          Followed::Alignment, [this] { return alignmentFromQt6(int(cursor_.blockFormat().alignment())); },
+          lastAlignment_, [this](int a) { emit currentAlignmentChanged(a); }))
+    return false;
+  if (!follow(
+          Followed::VAlignment, [this] { return currentVAlignment(); }, lastVAlignment_,
+          [this](int v) { emit currentVerticalAlignmentChanged(VerticalAlignment(v)); }))
+    return false;
   return noteModified();
 }
 
