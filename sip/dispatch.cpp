@@ -203,6 +203,105 @@ sipCacheTable* tableFor(PyTypeObject* type, const sipCacheShape* shape) {
   return t;
 }
 
+// The table of an object whose every answer so far is "no override", taken
+// from its class's answers without the lock: shared by all such objects,
+// never written and never freed.
+alignas(sipCacheTable) unsigned char noneStorage[sizeof(sipCacheTable) +
+                                                 sizeof(sipMethodCache) * (sipClassAnswers::capacity - 1)];
+sipCacheTable* const noneTable = [] {
+  auto* t = reinterpret_cast<sipCacheTable*>(noneStorage);
+  new (&t->refs) std::atomic<int>(1);
+  t->type = nullptr;
+  t->version = 0;
+  t->shape = nullptr;
+  for (int i = 0; i < sipClassAnswers::capacity; ++i) t->entries[i].func = sipNoOverride();
+  return t;
+}();
+
+// The answers of `type`'s look-ups, or null for a class of another metaclass.
+sipClassAnswers* answersOf(PyTypeObject* type) {
+  if (!Py_IS_TYPE(reinterpret_cast<PyObject*>(type), &sipWrapperType_Type)) return nullptr;
+  return &reinterpret_cast<sipWrapperTypeObject*>(type)->answers;
+}
+
+// Notes that `type`, as it is now, defines no Python function for entry `i`
+// of `shape`. Under the lock; the readers of noOverrideKnown see either the
+// answers of one version tag or a version that does not match theirs.
+void noteNone(PyTypeObject* type, const sipCacheShape* shape, int i) {
+  sipClassAnswers* a = answersOf(type);
+  if (!a || i >= sipClassAnswers::capacity || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
+  const unsigned int tag = type->tp_version_tag;
+  if (a->version.load(std::memory_order_relaxed) != tag || a->shape.load(std::memory_order_relaxed) != shape) {
+    a->version.store(0, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (auto& w : a->none) w.store(0, std::memory_order_relaxed);
+    a->shape.store(shape, std::memory_order_relaxed);
+    a->version.store(tag, std::memory_order_release);
+  }
+  a->none[i >> 6].fetch_or(uint64_t(1) << (i & 63), std::memory_order_relaxed);
+}
+
+// Whether the answers of `type` at version tag `tag` hold that entry `i` of
+// `shape` has no Python function. Needs no lock.
+bool classHasNone(PyTypeObject* type, unsigned int tag, const sipCacheShape* shape, int i) {
+  sipClassAnswers* a = answersOf(type);
+  if (!a || !tag || i >= sipClassAnswers::capacity) return false;
+  const unsigned int v = a->version.load(std::memory_order_acquire);
+  if (v != tag || a->shape.load(std::memory_order_relaxed) != shape) return false;
+  const bool none = a->none[i >> 6].load(std::memory_order_relaxed) >> (i & 63) & 1;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return none && a->version.load(std::memory_order_relaxed) == v;
+}
+
+// The answer "no override" for entry `i` of an object that has not looked
+// it up, when its class's answers already hold it: taken without the lock
+// (the object's cache is only used on the thread that calls its virtual
+// functions). False: the locked look-up decides.
+bool noOverrideKnown(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
+                     sipThisType* pyThis) {
+  PyObject* inst = __atomic_load_n(&pyThis->sipSelf, __ATOMIC_RELAXED);
+  if (!inst) return false;
+  PyTypeObject* type = Py_TYPE(inst);
+  const unsigned int tag = __atomic_load_n(&type->tp_version_tag, __ATOMIC_RELAXED);
+  if (!classHasNone(type, tag, shape, i)) return false;
+  const uint64_t bit = uint64_t(1) << (i & 63);
+  sipCacheTable* t = *table;
+  if (!t) {
+    *table = noneTable;
+  } else if (t != noneTable) {
+    // Its own answer, or a table whose answer is not known to be the class's.
+    if ((lookedUp[i >> 6] & bit) || t->type != type || t->version != tag ||
+        __atomic_load_n(&t->entries[i].func, __ATOMIC_RELAXED) != sipNoOverride())
+      return false;
+  }
+  lookedUp[i >> 6] |= bit;
+  return true;
+}
+
+// A table for an object that holds the none table and now needs a real one:
+// the class's shared table when it gives the object's answers so far ("no
+// override", each noted in the class's answers), else one of its own with
+// them. A new reference, or null when out of memory.
+sipCacheTable* leaveNoneTable(const uint64_t* lookedUp, const sipCacheShape* shape, PyTypeObject* type) {
+  sipCacheTable* s = tableFor(type, shape);
+  if (!s) return nullptr;
+  const unsigned int tag = type->tp_version_tag;
+  bool agree = true;
+  for (int k = 0; k < shape->n && agree; ++k) {
+    if (!(lookedUp[k >> 6] >> (k & 63) & 1)) continue;
+    PyObject*& f = s->entries[k].func;
+    if (!f && (!s->type || classHasNone(type, tag, shape, k))) f = sipNoOverride();
+    agree = f == sipNoOverride();
+  }
+  if (agree) return s;
+  dropTable(s);
+  sipCacheTable* own = newTable(shape, nullptr, 0);
+  if (!own) return nullptr;
+  for (int k = 0; k < shape->n; ++k)
+    if (lookedUp[k >> 6] >> (k & 63) & 1) own->entries[k].func = sipNoOverride();
+  return own;
+}
+
 // Entry `i` of the object's cache, looked up on the class of `inst` when
 // this object has not looked before; null when out of memory.
 [[gnu::noinline]] sipMethodCache* entryFor(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
@@ -211,6 +310,17 @@ sipCacheTable* tableFor(PyTypeObject* type, const sipCacheShape* shape) {
   const uint64_t bit = uint64_t(1) << (i & 63);
   sipCacheTable* t = *table;
   if (t && (lookedUp[i >> 6] & bit)) return &t->entries[i];
+  if (t == noneTable) {
+    if (!lookUp(type, name)) {
+      noteNone(type, shape, i);
+      if (i < sipClassAnswers::capacity) {
+        lookedUp[i >> 6] |= bit;
+        return &t->entries[i];
+      }
+    }
+    if (!(t = leaveNoneTable(lookedUp, shape, type))) return nullptr;
+    *table = t;
+  }
   if (!t) {
     t = tableFor(type, shape);
     if (!t) return nullptr;
@@ -234,6 +344,9 @@ sipCacheTable* tableFor(PyTypeObject* type, const sipCacheShape* shape) {
   if (!t->entries[i].func) {
     PyObject* attr = lookUp(type, name);
     t->entries[i].func = attr ? Py_NewRef(attr) : sipNoOverride();
+    if (!attr) noteNone(type, shape, i);
+  } else if (t->type == type && t->entries[i].func == sipNoOverride()) {
+    noteNone(type, shape, i);
   }
   return &t->entries[i];
 }
@@ -359,6 +472,7 @@ void sipDeleteWhenSafe(QObject* o) {
 bool sipIsPyMethodSlow(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
                        sipThisType* pyThis, const char* abstractCls, const char* name, PyGILState_STATE* gs) {
   if (!pyThis || !sipCallbacksAllowed()) return false;
+  if (!abstractCls && noOverrideKnown(table, lookedUp, shape, i, pyThis)) return false;
   *gs = PyGILState_Ensure();
   {
     // Qt is inside a native call here: a wrapper the collector releases
@@ -392,7 +506,7 @@ void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table) {
   sipCacheTable* t = *table;
   *table = nullptr;
   // A table that others hold goes on without the lock; the last holder frees it.
-  const bool last = t && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+  const bool last = t && t != noneTable && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   if ((!pyThis && !last) || !sipCallbacksAllowed()) return;
   PyGILState_STATE gs = PyGILState_Ensure();
   if (last) sipRuntime::freeCacheTable(t);

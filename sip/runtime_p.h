@@ -2,6 +2,7 @@
 #pragma once
 #include "sip/sip.h"
 
+#include <atomic>
 #include <vector>
 
 bool sipReadyTypes();
@@ -10,10 +11,24 @@ void* sipVoidPtrValue(PyObject* obj);
 bool sipRuntimePrepared();
 void sipFreePySignals(sipThisType* w);
 
-// The class object of a wrapped class: its table entry rides along.
+// What the look-ups on a class found for the virtual functions of one
+// derived class (its shape): the functions known to have no Python override
+// while the class keeps the version tag `version` (0: nothing known). Written
+// under the interpreter lock; read without it by the override check, which
+// reads `version` before and after the bits.
+struct sipClassAnswers {
+  static constexpr int capacity = 128;
+  std::atomic<unsigned int> version;
+  std::atomic<const sipCacheShape*> shape;
+  std::atomic<uint64_t> none[capacity / 64];
+};
+
+// The class object of a wrapped class, or of a Python class derived from
+// one: its table entry rides along, and the answers of its look-ups.
 struct sipWrapperTypeObject {
   PyHeapTypeObject super;
   const sipClassDef* entry;
+  sipClassAnswers answers;  // zero, as the type's memory is made
 };
 
 extern PyTypeObject sipWrapperType_Type;

@@ -490,6 +490,7 @@ void QListView::layoutNow() {
     const bool anyMaximum =
         std::any_of(columns_.cbegin(), columns_.cend(), [](const Column& c) { return c.widthMode == Maximum; });
     const QFontMetrics fm = fontMetrics();
+    layoutFontHeight_ = fm.height();
     // Only the items in the viewport are measured now (see measureSlice).
     const qint64 top = contentsY(), bottom = top + std::max(visibleHeight(), 0);
     for (QListViewItem* i = root_->child_; i && !restart;) {

@@ -251,6 +251,7 @@ class QListView : public QScrollView {
   mutable QVector<Row> rows_;
   mutable bool stale_ = true;
   bool inLayout_ = false;
+  int layoutFontHeight_ = 0;    // the font's height, while inLayout_ (for the items' setup)
   bool widthsPending_ = false;  // shown items not yet measured
   bool measuring_ = false;      // in measureRows: a width() asking for widths gets what there is
   unsigned widthStamp_ = 1;

@@ -332,9 +332,13 @@ void QListViewItem::setOpen(bool open) {
 void QListViewItem::setup() {
   configured_ = true;
   QListView* lv = listView();
-  const QFontMetrics fm = lv ? lv->fontMetrics() : QFontMetrics(QApplication::font());
-  int h = fm.height() + 2 * (lv ? lv->itemMargin() : 1);
-  for (const QPixmap& pm : pixmaps_) h = std::max(h, pm.height() + 2);
+  // The view's layout walk has its font's height at hand: copying the font
+  // metrics for each item would cost more than the rest of the setup.
+  const int fontHeight = lv && lv->inLayout_ ? lv->layoutFontHeight_
+                         : lv                ? lv->fontMetrics().height()
+                                             : QFontMetrics(QApplication::font()).height();
+  int h = fontHeight + 2 * (lv ? lv->itemMargin() : 1);
+  for (const QPixmap& pm : std::as_const(pixmaps_)) h = std::max(h, pm.height() + 2);
   setHeight(h + (h & 1));
 }
 
@@ -345,7 +349,9 @@ void QListViewItem::invalidateHeight() {
 
 void QListViewItem::setHeight(int height) {
   height_ = std::clamp(height, 0, 1 << 16);
-  if (QListView* lv = listView()) lv->triggerUpdate();
+  // The view's layout walk reads the height right after the item's setup
+  // and repaints once it is done.
+  if (QListView* lv = listView(); lv && !lv->inLayout_) lv->triggerUpdate();
 }
 
 void QListViewItem::setSelected(bool selected) { selected_ = selected && isSelectable(); }

@@ -265,42 +265,85 @@ bool QTextEdit::notify() {
       if (!self) return false;
     }
   }
-  int para = 0, index = 0;
-  getCursorPosition(&para, &index);
-  if (para != lastPara_ || index != lastIndex_) {
-    lastPara_ = para;
-    lastIndex_ = index;
-    emit cursorPositionChanged(para, index);
-    if (!self) return false;
+  // What nobody hears is not asked for: working out the cursor's paragraph
+  // and formats costs more than the edit of an append (see connectNotify).
+  if (heard(Followed::Position)) {
+    int para = 0, index = 0;
+    getCursorPosition(&para, &index);
+    if (para != lastPara_ || index != lastIndex_) {
+      lastPara_ = para;
+      lastIndex_ = index;
+      emit cursorPositionChanged(para, index);
+      if (!self) return false;
+    }
   }
-  const QFont f = font();
-  if (f != lastFont_) {
-    lastFont_ = f;
-    emit currentFontChanged(f);
-    if (!self) return false;
-  }
-  const QColor c = color();
-  if (c != lastColor_) {
-    lastColor_ = c;
-    emit currentColorChanged(c);
-    if (!self) return false;
-  }
-  const int align = alignmentFromQt6(int(cursor_.blockFormat().alignment()));
-  if (align != lastAlignment_) {
-    lastAlignment_ = align;
-    emit currentAlignmentChanged(align);
-    if (!self) return false;
-  }
-  const int v = currentFormat().verticalAlignment();
-  const int valign = v == QTextCharFormat::AlignSuperScript ? AlignSuperScript
-                     : v == QTextCharFormat::AlignSubScript ? AlignSubScript
-                                                            : AlignNormal;
-  if (valign != lastVAlignment_) {
-    lastVAlignment_ = valign;
-    emit currentVerticalAlignmentChanged(VerticalAlignment(valign));
-    if (!self) return false;
-  }
+  // Emits what `now` gives through `tell` when it differs from `last`;
+  // false when a slot deleted the editor.
+  const auto follow = [&](Followed f, auto now, auto& last, auto tell) {
+    if (!heard(f)) return true;
+    const auto value = now();
+    if (value == last) return true;
+    last = value;
+    tell(value);
+    return bool(self);
+  };
+  if (!follow(
+          Followed::Font, [this] { return font(); }, lastFont_, [this](const QFont& f) { emit currentFontChanged(f); }))
+    return false;
+  if (!follow(
+          Followed::Color, [this] { return color(); }, lastColor_,
+          [this](const QColor& c) { emit currentColorChanged(c); }))
+    return false;
+  if (!follow(
+          Followed::Alignment, [this] { return alignmentFromQt6(int(cursor_.blockFormat().alignment())); },
+          lastAlignment_, [this](int a) { emit currentAlignmentChanged(a); }))
+    return false;
+  if (!follow(
+          Followed::VAlignment, [this] { return currentVAlignment(); }, lastVAlignment_,
+          [this](int v) { emit currentVerticalAlignmentChanged(VerticalAlignment(v)); }))
+    return false;
   return noteModified();
+}
+
+int QTextEdit::currentVAlignment() const {
+  const int v = currentFormat().verticalAlignment();
+  return v == QTextCharFormat::AlignSuperScript ? AlignSuperScript
+         : v == QTextCharFormat::AlignSubScript ? AlignSubScript
+                                                : AlignNormal;
+}
+
+QMetaMethod QTextEdit::followedSignal(Followed f) {
+  static const QMetaMethod signals_[] = {
+      QMetaMethod::fromSignal(&QTextEdit::cursorPositionChanged),
+      QMetaMethod::fromSignal(&QTextEdit::currentFontChanged),
+      QMetaMethod::fromSignal(&QTextEdit::currentColorChanged),
+      QMetaMethod::fromSignal(&QTextEdit::currentAlignmentChanged),
+      QMetaMethod::fromSignal(&QTextEdit::currentVerticalAlignmentChanged),
+  };
+  return signals_[int(f)];
+}
+
+bool QTextEdit::heard(Followed f) {
+  if (isSignalConnected(followedSignal(f))) return true;
+  unheard_ |= 1u << int(f);
+  return false;
+}
+
+void QTextEdit::connectNotify(const QMetaMethod& signal) {
+  QScrollView::connectNotify(signal);
+  // A signal that notify() left out starts from what holds now, so its
+  // first emission tells a change made after the connection.
+  for (int f = 0; f < followedCount; ++f) {
+    if (!(unheard_ & (1u << f)) || signal != followedSignal(Followed(f))) continue;
+    unheard_ &= ~(1u << f);
+    switch (Followed(f)) {
+      case Followed::Position: getCursorPosition(&lastPara_, &lastIndex_); break;
+      case Followed::Font: lastFont_ = font(); break;
+      case Followed::Color: lastColor_ = color(); break;
+      case Followed::Alignment: lastAlignment_ = alignmentFromQt6(int(cursor_.blockFormat().alignment())); break;
+      case Followed::VAlignment: lastVAlignment_ = currentVAlignment(); break;
+    }
+  }
 }
 
 bool QTextEdit::noteModified() {
@@ -360,12 +403,13 @@ void QTextEdit::setTextFormat(int format) { format_ = format == PlainText || for
 
 void QTextEdit::append(const QString& text) {
   QTextCursor c(doc_);
-  c.movePosition(QTextCursor::End);
   const bool rich = richFor(text);
   if (rich) rich_ = true;
   // One edit: Qt 6 lays the document out after each edit, and the paragraph
-  // is one step to undo.
+  // is one step to undo. Moved to the end inside it, the cursor leaves its
+  // x position unworked-out (the block's layout is not asked for).
   c.beginEditBlock();
+  c.movePosition(QTextCursor::End);
   if (!doc_->isEmpty()) c.insertBlock();
   insertText(c, text, rich);
   c.endEditBlock();

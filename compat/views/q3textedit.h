@@ -29,6 +29,7 @@
 
 #include <QBrush>
 #include <QMap>
+#include <QMetaMethod>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -230,6 +231,7 @@ class QTextEdit : public QScrollView {
   /// Emits modificationChanged when the document's flag changed; false when
   /// a slot deleted the editor.
   bool noteModified();
+  void connectNotify(const QMetaMethod& signal) override;
   /// The document position of (para, index), kept inside the document.
   int position(int para, int index) const;
   void paraIndex(int pos, int* para, int* index) const;
@@ -278,6 +280,14 @@ class QTextEdit : public QScrollView {
   int dropPos_ = -1;
   QString pressedAnchor_;
   QString hoveredAnchor_;
+  // The signals whose state notify() asks for only while someone hears them.
+  enum class Followed { Position, Font, Color, Alignment, VAlignment };
+  static constexpr int followedCount = 5;
+  static QMetaMethod followedSignal(Followed f);
+  /// Whether `f`'s signal has a receiver; notes it as left out when not.
+  bool heard(Followed f);
+  int currentVAlignment() const;
+  unsigned unheard_ = 0;  // the Followed signals notify() left out since their last connection
   // What notify() last told, to emit only changes.
   bool lastHasSelection_ = false;
   int lastSelStart_ = 0;

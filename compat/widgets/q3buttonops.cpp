@@ -3,14 +3,51 @@
 
 #include <QRadioButton>
 
+#include <atomic>
+#include <cstdint>
+#include <iterator>
+#include <typeinfo>
+
 #include "compat/widgets/q3buttongroup.h"
 
 #include <QCheckBox>
 
 namespace q3 {
 
-ButtonOps* buttonOps(::QWidget* w) { return dynamic_cast<ButtonOps*>(w); }
-const ButtonOps* buttonOps(const ::QWidget* w) { return dynamic_cast<const ButtonOps*>(w); }
+namespace {
+
+// A widget's ButtonOps lies at a distance from its QWidget that its most
+// derived class fixes. A cross-cast finds it by walking the class hierarchy
+// on every call, which costs more than most button operations: the distance
+// is worked out once per class. The first classes seen keep their slot;
+// entries are never changed, so any thread may read them.
+struct OpsPlace {
+  const std::type_info* type;
+  std::ptrdiff_t offset;  // of the ButtonOps from the QWidget, when `ops`
+  bool ops;
+};
+std::atomic<const OpsPlace*> places[32];
+
+ButtonOps* crossCast(::QWidget* w) {
+  if (!w) return nullptr;
+  const std::type_info* type = &typeid(*w);
+  std::atomic<const OpsPlace*>& slot = places[(reinterpret_cast<std::uintptr_t>(type) >> 4) % std::size(places)];
+  const OpsPlace* place = slot.load(std::memory_order_acquire);
+  if (!place || place->type != type) {
+    auto* ops = dynamic_cast<ButtonOps*>(w);
+    if (place) return ops;
+    auto* made =
+        new OpsPlace{type, ops ? reinterpret_cast<char*>(ops) - reinterpret_cast<char*>(w) : 0, ops != nullptr};
+    if (!slot.compare_exchange_strong(place, made, std::memory_order_acq_rel)) delete made;
+    return ops;
+  }
+  return place->ops ? reinterpret_cast<ButtonOps*>(reinterpret_cast<char*>(w) + place->offset) : nullptr;
+}
+
+}  // namespace
+
+ButtonOps* buttonOps(::QWidget* w) { return crossCast(w); }
+const ButtonOps* buttonOps(const ::QWidget* w) { return crossCast(const_cast<::QWidget*>(w)); }
 
 ButtonOps::ButtonOps(::QAbstractButton* self, int toggleType) : button_(self), toggleType_(SingleShot) {
   // The Qt 6 side follows without the virtual call: a derived class is not

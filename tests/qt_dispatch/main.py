@@ -1,7 +1,10 @@
 """Python reimplementations of virtual functions reached from Qt's own calls:
 the per-object method cache, invalid results, exceptions and event filters."""
+import ctypes
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 import qthost_test
@@ -197,6 +200,72 @@ class EventFilters(unittest.TestCase):
                 self.assertEqual(bool(got), reaches)
                 self.assertIs(f.seen, w)
                 w.hide()
+
+
+class AnswersWithoutTheLock(unittest.TestCase):
+    """Once a class's look-up has found no Python function for a virtual
+    function, Qt's calls of it on other objects of the class need no
+    interpreter lock: a thread that holds the lock does not hold them up."""
+
+    def items(self, v, cls, tag):
+        return [cls(v, "%s %d" % (tag, i)) for i in range(40)]
+
+    def view(self):
+        v = QListView()
+        v.addColumn("c")
+        v.setSelectionMode(QListView.Multi)
+        return v
+
+    def test_items_answer_while_another_thread_holds_the_lock(self):
+        class Sub(QListViewItem):
+            pass
+        # The first object of each class looks up under the lock.
+        warm = self.view()
+        for cls in (QListViewItem, Sub):
+            self.items(warm, cls, "warm")
+        QTimer.singleShot(0, warm, "1invertSelection()")
+        end = time.monotonic() + 0.3
+        while time.monotonic() < end:
+            app.processEvents()
+        self.assertTrue(warm.firstChild().isSelected())
+
+        v = self.view()
+        items = self.items(v, QListViewItem, "plain") + self.items(v, Sub, "sub")
+        keep_lock = ctypes.PyDLL(None)  # its calls keep the interpreter lock
+        seen = []
+
+        def hold():
+            time.sleep(0.1)  # taken back once the GUI thread waits in its event loop
+            keep_lock.usleep(1000000)
+            keep_lock.usleep(1000000)
+            # Still under the same hold: what the GUI thread did meanwhile.
+            seen.append([(i.height() > 0, i.isSelected()) for i in items])
+
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(60)  # the GUI thread cannot take the lock from it
+        try:
+            QTimer.singleShot(500, v, "1invertSelection()")
+            QTimer.singleShot(3500, app, "1quit()")
+            holder = threading.Thread(target=hold)
+            holder.start()
+            app.exec_loop()
+            holder.join()
+        finally:
+            sys.setswitchinterval(interval)
+        self.assertEqual(seen, [[(True, True)] * len(items)])
+
+        # The class changes: a function an object has looked up keeps its
+        # answer, one it has not is found.
+        calls = []
+        Sub.setSelected = lambda self, on: calls.append(("select", str(self.text(0))))
+        Sub.compare = lambda self, other, column, ascending: calls.append("compare") or 0
+        late = Sub(v, "late")
+        v.selectAll(False)  # asks the items that are selected: all but the new one
+        v.selectAll(True)
+        self.assertEqual([c for c in calls if c != "compare"], [("select", "late")])
+        v.setSorting(0)
+        v.firstChild()  # sorts
+        self.assertIn("compare", calls)
 
 
 def main(argv):

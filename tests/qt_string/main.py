@@ -24,6 +24,9 @@ class Conversion(unittest.TestCase):
             ("bytes cut at nul", b"a\0b", (False, 1, "a", "a")),
             ("str keeps nul", "a\0b", (False, 3, "a", "a\0b")),
             ("non-bmp as a surrogate pair", "\U0001F600", (False, 2, "\U0001F600", "\U0001F600")),
+            ("bmp text", "\u20ac1", (False, 2, "\u20ac1", "\u20ac1")),
+            ("narrower text before a nul", "ab\0\u20ac", (False, 4, "ab", "ab\0\u20ac")),
+            ("a lone surrogate passes", "a\ud800", (False, 2, "a\ud800", "a\ud800")),
             ("a QString", QString("q"), (False, 1, "q", "q")),
             ("the null QString", QString.null, (True, 0, "", "")),
         ]

@@ -281,6 +281,22 @@ class Text(unittest.TestCase):
         te.resetFormat()
         self.assertEqual(str(te.text()), "x")
 
+    def test_signals_connected_later_tell_only_later_changes(self):
+        te = QTextEdit()
+        te.setText("one\ntwo\nthree")
+        te.setCursorPosition(2, 1)
+        te.setBold(1)
+        te.setAlignment(Qt.AlignRight)
+        told = []
+        font_slot = lambda font: told.append(("bold", font.bold()))
+        alignment_slot = lambda alignment: told.append(("alignment", alignment))
+        QObject.connect(te, "2currentFontChanged(const QFont&)", font_slot)
+        QObject.connect(te, "2currentAlignmentChanged(int)", alignment_slot)
+        te.append("four")  # moves neither the cursor nor its formats
+        self.assertEqual(told, [])
+        te.setCursorPosition(0, 2)
+        self.assertEqual(told, [("bold", False), ("alignment", Qt.AlignAuto)])
+
     def test_undo_depth_zero_keeps_no_steps(self):
         te = QTextEdit()
         te.setUndoDepth(0)

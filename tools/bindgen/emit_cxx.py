@@ -197,6 +197,9 @@ class CxxEmitter:
         args = self.call_args(ov)
         if route.via:
             get = f"{route.via}(sipCpp)"
+        elif route.qt6:
+            # A QObject: its meta-object finds the compat class faster than a downcast.
+            get = f"qobject_cast<{route.cls}*>(sipCpp)"
         else:
             get = f"dynamic_cast<{route.cls}*>(sipCpp)"
         if rule.q3_name:
