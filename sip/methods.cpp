@@ -64,6 +64,8 @@ bool sipOnGuiThread() {
   return !app || app->thread() == QThread::currentThread();
 }
 
+bool sipParentHere(const QObject* parent) { return !parent || parent->thread() == QThread::currentThread(); }
+
 void sipToGuiThread(QObject* obj) {
   QCoreApplication* app = QCoreApplication::instance();
   // An object with a parent goes where its parent goes.

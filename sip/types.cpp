@@ -46,8 +46,78 @@ struct sipWrapperObject {
   PyObject* weakrefs;
 };
 
+// The wrapped class an object of `t` is made of: the nearest registered
+// class in its order of look-up.
+static const sipClassDef* wrappedClassOf(PyTypeObject* t) {
+  PyObject* mro = t->tp_mro;
+  if (!mro) return entryOf(t);
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(mro); ++i)
+    if (const sipClassDef* c = entryOf(reinterpret_cast<PyTypeObject*>(PyTuple_GET_ITEM(mro, i)))) return c;
+  return nullptr;
+}
+
+// `name`'s descriptor in `base`'s own dictionary (borrowed).
+static PyObject* baseDescriptor(PyTypeObject* base, const char* name) {
+  return base->tp_dict ? PyDict_GetItemString(base->tp_dict, name) : nullptr;
+}
+
+static PyObject* wrapperGetClass(PyObject* self, void*) { return Py_NewRef(Py_TYPE(self)); }
+
+// An object's class may change to another Python class of the same wrapped
+// class only: the native object stays what it was made.
+static int wrapperSetClass(PyObject* self, PyObject* value, void*) {
+  PyObject* d = baseDescriptor(&PyBaseObject_Type, "__class__");
+  if (!d || !Py_TYPE(d)->tp_descr_set) {
+    PyErr_SetString(PyExc_TypeError, "__class__ cannot be changed");
+    return -1;
+  }
+  if (value && PyType_Check(value) &&
+      wrappedClassOf(reinterpret_cast<PyTypeObject*>(value)) != wrappedClassOf(Py_TYPE(self))) {
+    PyErr_Format(PyExc_TypeError, "__class__ assignment: '%s' is not made of the same wrapped class as '%s'",
+                 reinterpret_cast<PyTypeObject*>(value)->tp_name, Py_TYPE(self)->tp_name);
+    return -1;
+  }
+  return Py_TYPE(d)->tp_descr_set(d, self, value);
+}
+
+static PyObject* typeGetBases(PyObject* cls, void*) {
+  return Py_NewRef(reinterpret_cast<PyTypeObject*>(cls)->tp_bases);
+}
+
+// New bases must leave a class (and so its objects) on the wrapped class
+// it had; otherwise the old bases come back.
+static int typeSetBases(PyObject* cls, PyObject* value, void*) {
+  PyObject* d = baseDescriptor(&PyType_Type, "__bases__");
+  if (!d || !Py_TYPE(d)->tp_descr_set) {
+    PyErr_SetString(PyExc_TypeError, "__bases__ cannot be changed");
+    return -1;
+  }
+  auto* t = reinterpret_cast<PyTypeObject*>(cls);
+  if (entryOf(t)) {
+    PyErr_Format(PyExc_TypeError, "the bases of the wrapped class '%s' cannot be changed", t->tp_name);
+    return -1;
+  }
+  const sipClassDef* before = wrappedClassOf(t);
+  PyObject* old = Py_NewRef(t->tp_bases);
+  int r = Py_TYPE(d)->tp_descr_set(d, cls, value);
+  if (r == 0 && wrappedClassOf(t) != before) {
+    Py_TYPE(d)->tp_descr_set(d, cls, old);
+    PyErr_Format(PyExc_TypeError, "__bases__ assignment: '%s' would no longer be made of the same wrapped class",
+                 t->tp_name);
+    r = -1;
+  }
+  Py_DECREF(old);
+  return r;
+}
+
+static PyGetSetDef typeGetSet[] = {
+    {"__bases__", typeGetBases, typeSetBases, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
 static PyGetSetDef wrapperGetSet[] = {
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {"__class__", wrapperGetClass, wrapperSetClass, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -96,6 +166,7 @@ bool sipReadyTypes() {
   sipWrapperType_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
   sipWrapperType_Type.tp_getattro = typeGetattro;
   sipWrapperType_Type.tp_init = wrapperTypeInit;
+  sipWrapperType_Type.tp_getset = typeGetSet;
   sipWrapperType_Type.tp_traverse = PyType_Type.tp_traverse;
   sipWrapperType_Type.tp_clear = PyType_Type.tp_clear;
   sipWrapperType_Type.tp_doc = "Metaclass of the wrapped classes: finds methods and enumeration values on demand.";

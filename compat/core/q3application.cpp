@@ -215,6 +215,17 @@ bool QApplication::InUse::keeps(const ::QWidget* w) const {
 }
 
 namespace {
+/// Delivers paint event `e`, which Qt's paint pass did not send, to `w`.
+/// Qt 6 paints a widget only inside its backing store's pass, where its
+/// painters have a device to paint on; outside it (a paint event sent or
+/// posted by the application, as Qt 3 allowed) Qt's own widgets would paint
+/// through a painter without one. The widget is painted at once through
+/// that pass instead, as Qt 3 painted it; a hidden one has nothing to show.
+bool paintNow(::QWidget* w, const QPaintEvent* e) {
+  if (w->isVisible()) w->repaint(e->region());
+  return true;
+}
+
 bool isChildEvent(const QEvent* e) {
   const QEvent::Type t = e->type();
   return t == QEvent::ChildAdded || t == QEvent::ChildPolished || t == QEvent::ChildRemoved;
@@ -279,8 +290,11 @@ bool QApplication::notify(QObject* receiver, QEvent* e) {
         }
       return ObjectBase<::QApplication>::notify(receiver, e);
     case QEvent::Paint:
-      if (receiver->isWidgetType())
-        return deliverInUse(receiver, e, static_cast<::QWidget*>(receiver)->window(), InUse::Painting);
+      if (receiver->isWidgetType()) {
+        auto* w = static_cast<::QWidget*>(receiver);
+        if (!w->testAttribute(Qt::WA_WState_InPaintEvent)) return paintNow(w, static_cast<QPaintEvent*>(e));
+        return deliverInUse(receiver, e, w->window(), InUse::Painting);
+      }
       break;
     case QEvent::UpdateRequest:
     case QEvent::UpdateLater:

@@ -9,6 +9,7 @@
 #include "qt/core/qapplication.h"
 
 #include "qt/core/module.h"
+#include "qt/core/qevent.h"
 #include "sipclasses.h"
 #include "sip_QApplication.h"
 
@@ -225,6 +226,7 @@ PyObject* sipQApplication_sendEvent(PyObject*, PyObject* const* args, Py_ssize_t
     return sipNoMethod(&rec, "QApplication", "sendEvent");
   if (!QCoreApplication::instance() || !receiver || !event) Py_RETURN_FALSE;
   bool r = false;
+  const qtc::Sending sending(event);
   SIP_NATIVE(r = QCoreApplication::sendEvent(receiver, event));
   return PyBool_FromLong(r);
 }

@@ -19,6 +19,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <vector>
 
 #include "compat/core/q3application.h"
 
@@ -311,6 +312,12 @@ const QDropEvent& dropCopySource(const QDropEvent& e) {
   return e;
 }
 
+QEvent* copyEvent(const QEvent* e) {
+  // A drop event's copy is a drop event Qt makes, as a new one is.
+  if (dynamic_cast<const QDropEvent*>(e)) needApplication();
+  return e->clone();
+}
+
 namespace {
 
 // Qt's own events keep their position where Qt 6 keeps it.
@@ -372,6 +379,16 @@ QByteArray dropData(const QDropEvent* e, const char* format) {
   return dropEncodedData(e, format);
 }
 
+namespace {
+// The events QApplication.sendEvent is delivering, innermost last; changed
+// and read with the interpreter lock held, from any thread.
+std::vector<const QEvent*> eventsSent;
+}  // namespace
+
+Sending::Sending(const QEvent* e) : event(e) { eventsSent.push_back(e); }
+
+Sending::~Sending() { eventsSent.pop_back(); }  // sends nest
+
 void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event) {
   // Refused as the parser refuses None for a reference.
   if (!event) throw sipError{PyExc_RuntimeError, "Cannot pass None as argument 1 in this call"};
@@ -380,7 +397,9 @@ void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event) {
   // was posted before is refused: Qt must never delete an event it does not
   // own, nor the same event twice.
   const sipThisType* w = sipGetWrapper(eventObject);
-  if (!w || !(w->flags & sipPythonOwned))
+  // An event being sent is deleted by its sender's caller once it is
+  // delivered, so it is not posted either.
+  if (!w || !(w->flags & sipPythonOwned) || std::find(eventsSent.begin(), eventsSent.end(), event) != eventsSent.end())
     throw sipError{PyExc_RuntimeError, "the event belongs to Qt: only an event made in Python can be posted, once"};
   // Custom events, and the events of derived classes (drop events made in
   // Python, whose destructor detaches the wrapper and which answer Qt

@@ -140,6 +140,9 @@ QEvent::Type dropType(long type);
 /// `e`, to be copied into a new drop event; RuntimeError without the
 /// application, which Qt 6 asks as every drop event is made.
 const QDropEvent& dropCopySource(const QDropEvent& e);
+/// A copy of `e` made through QEvent's constructor; RuntimeError for a drop
+/// event without the application, as its own class's copy raises.
+QEvent* copyEvent(const QEvent* e);
 void setDropPoint(QDropEvent* e, const QPoint& pos);
 /// The point of a drop event Python made (its own, see q3::DropEvent), or
 /// null for Qt's own events, whose position is a copy.
@@ -153,6 +156,16 @@ bool dropProvides(const QDropEvent* e, const char* format);
 QByteArray dropEncodedData(const QDropEvent* e, const char* format);
 /// Qt 3's QDropEvent::data: encodedData through the virtual table.
 QByteArray dropData(const QDropEvent* e, const char* format);
+
+/// Notes `event` as being sent for the scope's length: it cannot be posted
+/// meanwhile. Made and ended with the interpreter lock held.
+struct Sending {
+  explicit Sending(const QEvent* e);
+  ~Sending();
+  Sending(const Sending&) = delete;
+  Sending& operator=(const Sending&) = delete;
+  const QEvent* const event;
+};
 
 /// Posts `event` (the native object of `eventObject`) to `receiver`'s thread:
 /// Qt's posting is thread-safe. An event Python owns belongs to Qt from now

@@ -243,3 +243,57 @@ class CrashClasses(Case):
                 QObject.connect(o, "9loop", o, "9loop")
                 expect(lambda: o.emit("9loop", ()))"""), 0, "RecursionError"),
         ])
+
+    def test_worker_thread_making_children_of_gui_objects(self):
+        # Qt reads the parent as it adopts a child: a worker asking for a
+        # child of an object the GUI thread owns is refused before, however
+        # often and while the GUI thread runs; children of none are made.
+        self.check([("timers and objects", RAISES + textwrap.dedent("""
+            import threading
+            app = QApplication([])
+            w = QWidget()
+            w.show()
+            parents = [w, QObject(), QTimer(), app]
+            seen = set()
+            def work():
+                for i in range(200):
+                    for make in (QTimer, QObject):
+                        try:
+                            make(parents[i % len(parents)])
+                            seen.add("made")
+                        except RuntimeError as e:
+                            seen.add(str(e))
+                seen.add(type(QTimer()).__name__)
+            t = threading.Thread(target=work)
+            t.start()
+            while t.is_alive():
+                app.processEvents()
+                w.update()
+            t.join()
+            print(sorted(seen))
+            print("here", QTimer(parents[1]).parent() is parents[1])"""), 0,
+            "['Cannot create children for a parent that is in a different thread', 'QTimer']\nhere True")])
+
+    def test_classes_changed_between_wrapped_classes(self):
+        # An object's class, or a class's bases, change to Python classes of
+        # the same wrapped class only: the native object stays what it was.
+        self.check([("class and bases", RAISES + textwrap.dedent("""
+            import gc
+            app = QApplication([])
+            class Label(QLabel): pass
+            class Label2(QLabel): pass
+            class View(QListView): pass
+            class Mixin: pass
+            top = QWidget()
+            a, b = Label("a", top), View(top)
+            expect(lambda: setattr(a, "__class__", View))
+            expect(lambda: setattr(b, "__class__", Label))
+            expect(lambda: setattr(Label, "__bases__", (QListView,)))
+            expect(lambda: setattr(QLabel, "__bases__", (QFrame,)))
+            a.__class__ = Label2
+            Label.__bases__ = (Mixin, QLabel)
+            print(type(a).__name__, Label.__mro__[1].__name__, a.text(), b.parent() is top)
+            del app
+            gc.collect()
+            print("ended")"""), 0,
+            "raised TypeError\nraised TypeError\nraised TypeError\nraised TypeError\nLabel2 Mixin a True\nended")])

@@ -45,12 +45,16 @@ class Events(Case):
                 del app
                 gc.collect()
                 for e in made:
-                    for copy in (QDropEvent, QDragMoveEvent, QDragEnterEvent):
+                    for copy in (QEvent, QDropEvent, QDragMoveEvent, QDragEnterEvent):
                         if isinstance(e, copy):
                             print(type(e).__name__, "as", copy.__name__, end=": ")
                             expect(lambda: copy(e))
-                print("original", made[0].pos().x())""", "QDragEnterEvent as QDragEnterEvent: raised RuntimeError\n"
-                                                         "original 1"),
+                print("original", made[0].pos().x())""", "".join(
+                    f"{e} as {c}: raised RuntimeError\n" for e, cs in [
+                        ("QDropEvent", ["QEvent", "QDropEvent"]),
+                        ("QDragMoveEvent", ["QEvent", "QDropEvent", "QDragMoveEvent"]),
+                        ("QDragEnterEvent", ["QEvent", "QDropEvent", "QDragMoveEvent", "QDragEnterEvent"])]
+                    for c in cs) + "original 1"),
             ("every other event", """
                 made = [QEvent(QEvent.User), QCustomEvent(QEvent.User + 1), QTimerEvent(3), QShowEvent(),
                         QHideEvent(), QDragLeaveEvent(), QCloseEvent(), QResizeEvent(QSize(1, 2), QSize(3, 4)),
@@ -63,6 +67,40 @@ class Events(Case):
                 copies = [type(e)(e) for e in made]
                 print("copied", [c.type() for c in copies] == [e.type() for e in made])""", "copied True"),
         ]])
+
+    def test_event_posted_from_its_own_delivery(self):
+        # A handler posts the event QApplication.sendEvent is delivering to
+        # it, then runs the loop: the event belongs to the sender's caller
+        # until the send is over, so the post is refused and the event read
+        # as before; once sent, it may be posted (once) as any other.
+        self.check([(name, textwrap.dedent("""
+                app = QApplication([])
+                class W(QWidget):
+                    sending = True
+                    def """ + handler + """(self, e):
+                        if not W.sending:
+                            print("delivered", e.type())
+                            return
+                        try:
+                            postThreadEvent(self, e)
+                            print("posted")
+                        except RuntimeError:
+                            print("refused")
+                        app.processEvents()
+                        print("handled", e.type())
+                w = W()
+                w.show()
+                app.processEvents()
+                e = """ + make + """
+                print("sent", QApplication.sendEvent(w, e), e.type())
+                W.sending = False
+                postThreadEvent(w, e)
+                app.processEvents()"""), 0, f"refused\nhandled {kind}\nsent True {kind}\ndelivered {kind}")
+            for name, handler, make, kind in [
+                ("mouse press", "mousePressEvent", "QMouseEvent(QEvent.MouseButtonPress, QPoint(2, 2), 1, 0)", 2),
+                ("key press", "keyPressEvent", 'QKeyEvent(QEvent.KeyPress, 0x41, 65, 0, "a")', 6),
+                ("custom", "customEvent", "QCustomEvent(QEvent.User + 7)", 1007),
+            ]])
 
     def test_event_loops_entered_while_qt_delivers_through_a_window(self):
         # A handler of an activation or focus change, a press, a resize from

@@ -188,6 +188,49 @@ class Painting(Case):
         ]]
         self.check_with_and_without_window_manager(cases)
 
+    def test_paint_events_the_application_sends(self):
+        # A paint event sent or posted by the application paints the widget
+        # at once, as Qt 3 did, through the pass Qt 6 paints in: every widget
+        # class inside a shown main window takes it, and a subclass's
+        # paintEvent runs with an active painter. A hidden widget shows
+        # nothing and paints nothing.
+        self.check([("every widget class", textwrap.dedent("""
+            import qt
+            from userinput import run_events
+            app = QApplication([])
+            main = QMainWindow()
+            box = QVBox(main)
+            main.setCentralWidget(box)
+            painted = []
+            class Edit(QLineEdit):
+                def paintEvent(self, e):
+                    p = QPainter()
+                    painted.append(p.begin(self))
+                    p.end()
+                    QLineEdit.paintEvent(self, e)
+            edit = Edit(box)
+            made = [edit]
+            for name in sorted(dir(qt)):
+                cls = getattr(qt, name)
+                if not isinstance(cls, type) or not issubclass(cls, QWidget) or cls is QDesktopWidget:
+                    continue
+                try:
+                    made.append(cls(box))
+                except Exception:
+                    pass
+            main.show()
+            run_events(0.3)
+            del painted[:]
+            for w in made:
+                QApplication.sendEvent(w, QPaintEvent(QRect(0, 0, 30, 30)))
+                postThreadEvent(w, QPaintEvent(QRect(0, 0, 30, 30)))
+            app.processEvents()
+            print("painted", len(made) > 30, painted)
+            del painted[:]
+            edit.hide()
+            QApplication.sendEvent(edit, QPaintEvent(QRect(0, 0, 30, 30)))
+            print("hidden", painted)"""), 0, "painted True [True, True]\nhidden []")])
+
     def test_windows_closed_while_they_are_painted(self):
         # A window of a parent widget closes from a filter of its own paint:
         # through close(), close(True), a refusing closeEvent or the

@@ -15,6 +15,7 @@ from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, ancestors, fail, route_o
 
 NO_APP = "Must construct a QApplication before a QWidget"
 OFF_GUI = "Widgets must be created in the GUI thread"
+OTHER_THREAD = "Cannot create children for a parent that is in a different thread"
 BUILTIN_CTYPES = ("void", "bool", "int", "char", "long", "short", "double")
 # Integer letters whose plain calls have an inline fast path, with the C type each writes.
 INT_LETTERS = {"i": "int", "C": "int", "l": "long", "h": "short"}
@@ -146,6 +147,13 @@ class CxxEmitter:
         if ov.kind == "ctor" and desc.widget:
             out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
             out.append(f"if (!sipOnGuiThread()) return sipRefuse(PyExc_RuntimeError, {c_str(OFF_GUI)});")
+        elif ov.kind == "ctor" and self.is_qobject(desc.name):
+            # Qt reads a parent's thread as it adopts the child: one another
+            # thread owns (a worker making a child of a GUI object) may be
+            # going under it.
+            for i, a in enumerate(ov.args):
+                if a.cls in self.by_name and a.ctype.endswith("*") and self.is_qobject(a.cls):
+                    out.append(f"if (!sipParentHere(a{i})) return sipRefuse(PyExc_RuntimeError, {c_str(OTHER_THREAD)});")
         elif ov.kind == "static" and desc.widget:
             # A widget class's static functions make or reach widgets too.
             msg = c_str(f"{desc.name}.{ov.name}() needs a QApplication")
