@@ -16,11 +16,13 @@
  *   start-up neither loads the modules library, which would bring the whole
  *   toolkit in, nor waits for another process's registry writes beyond a
  *   short busy time. A store is opened read-write when the user may write
- *   it, never created, so that closing the last connection also removes the
- *   WAL files a read leaves (and, as any last close, checkpoints what other
- *   processes wrote); otherwise read-only. Nothing else is written. Only a
- *   regular file is opened (a FIFO would block start-up). A store that
- *   cannot be read adds nothing and is named in one line on standard error.
+ *   it, never created, so that closing the last connection checkpoints what
+ *   other processes wrote; its log and index stay beside it, as the
+ *   registry's writers leave them, for the users who may only read it (a
+ *   WAL store without them cannot be opened by those); otherwise it is
+ *   opened read-only. Nothing else is written. Only a regular file is
+ *   opened (a FIFO would block start-up). A store that cannot be read adds
+ *   nothing and is named in one line on standard error.
  *
  * Concurrency
  *   Runs once, on the main thread, before the interpreter starts.
@@ -93,6 +95,11 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
         return;
     }
     sqlite3_busy_timeout(db, 1000);
+    if (writable) {  // the log and index stay for the readers that may not write
+        int persist = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        sqlite3_exec(db, "PRAGMA journal_size_limit=1048576", nullptr, nullptr, nullptr);
+    }
     sqlite3_stmt* find = nullptr;
     sqlite3_stmt* subkeys = nullptr;
     sqlite3_stmt* own = nullptr;

@@ -2,6 +2,7 @@
 #include "winapi/registry.h"
 
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,12 +68,29 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+/// Which file a path names.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId fileId(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? FileId{st.st_dev, st.st_ino} : FileId{};
+}
+
+const char* const kLogSuffixes[] = {"-wal", "-shm"};
+
 struct Store {
     std::mutex mutex;
     bool tried = false;     // the file exists but cannot be opened: not tried again
     bool writable = false;  // for a seed view: whether the first write could create the store
     bool seedView = false;  // db is an in-memory copy of a new user store; no file exists yet
     bool viewIds = false;   // keys opened on a seed view may be in use
+    bool busy = false;      // the last opening gave up while another process held the store
+    bool wal = false;       // db is in WAL mode (else a reader kept it in rollback mode so far)
+    FileId log[2];          // the log and index db has open in WAL mode (kLogSuffixes)
     unsigned epoch = 0;     // changes when the ids of keys in use may have changed
     pid_t owner = 0;        // the process that opened db
     sqlite3* db = nullptr;
@@ -270,6 +288,24 @@ bool canCreate(const std::string& dir) {
     return S_ISDIR(st.st_mode) && access(at.c_str(), W_OK | X_OK) == 0;
 }
 
+/// Puts a store in rollback mode into WAL mode, without waiting: a reader
+/// inside it keeps it as it is until a later write tries again.
+void switchToWal(Store& s) {
+    sqlite3_busy_timeout(s.db, 0);
+    sqlite3_stmt* st = nullptr;
+    s.wal = sqlite3_prepare_v2(s.db, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW &&
+            strcasecmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    sqlite3_busy_timeout(s.db, 10000);
+}
+
+/// Notes which log and index a store in WAL mode has open.
+void rememberLog(int root, Store& s) {
+    if (s.wal)
+        for (int i = 0; i < 2; ++i) s.log[i] = fileId(storeFile(root) + kLogSuffixes[i]);
+}
+
 void finalizeStatements(Store& s) {
     for (Statement* st :
          {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey, &s.deleteKeyValues, &s.getValue,
@@ -321,8 +357,17 @@ Opening tryOpenStore(int root, Store& s, bool create, bool* seeded) {
         return ok;
     };
     if (writable) {
-        run("PRAGMA journal_mode=WAL") && run("PRAGMA synchronous=FULL") && run("BEGIN IMMEDIATE") &&
-            run(kSchema);
+        // The store stays in WAL mode, its log and index beside it for good:
+        // readers then never stop a writer, and users who may not write it
+        // read through the index this connection leaves (a close that removed
+        // them would leave a WAL store no such user can open).
+        int persist = 1;
+        sqlite3_file_control(s.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        switchToWal(s);
+        // In rollback mode a reader inside the store keeps any write from
+        // committing: the schema is then only written when it is missing.
+        run("PRAGMA journal_size_limit=1048576") && run("PRAGMA synchronous=FULL") &&
+            run(s.wal ? "BEGIN IMMEDIATE" : "BEGIN") && run(kSchema);
         if (ok) {
             ok = prepareStatements(s);
             if (!ok) failure = sqlite3_extended_errcode(s.db);
@@ -353,6 +398,7 @@ Opening tryOpenStore(int root, Store& s, bool create, bool* seeded) {
     }
     s.writable = writable;
     s.owner = getpid();
+    rememberLog(root, s);
     return Opening::Opened;
 }
 
@@ -386,6 +432,7 @@ bool openStore(int root, Store& s, bool create) {
     if (s.tried) return false;
     if (s.seedView && !create && access(storeFile(root).c_str(), F_OK) != 0) return true;
     if (s.seedView) closeStore(s);
+    s.busy = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     unsigned pause = 1;  // milliseconds, doubled up to kMaxPause, with jitter
     constexpr unsigned kMaxPause = 64;
@@ -402,7 +449,10 @@ bool openStore(int root, Store& s, bool create) {
             case Opening::Unusable: s.tried = true; return false;
             case Opening::Busy: break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return false;  // not remembered
+        if (std::chrono::steady_clock::now() >= deadline) {  // not remembered
+            s.busy = true;
+            return false;
+        }
         const unsigned jitter = unsigned(std::chrono::steady_clock::now().time_since_epoch().count()) % pause;
         std::this_thread::sleep_for(std::chrono::milliseconds(pause + jitter));
         pause = std::min(pause * 2, kMaxPause);
@@ -417,14 +467,41 @@ bool stale(const OpenKey& k, const Store& s) { return k.id != 0 && k.epoch != s.
 /// through this handle, else `absent` (no store) or ERROR_KEY_DELETED (the
 /// handle was opened on a view the store has replaced).
 DWORD readyToRead(const OpenKey& k, Store& s, DWORD absent) {
-    if (!openStore(k.root, s, false)) return absent;
+    if (!openStore(k.root, s, false)) return s.busy ? ERROR_SHARING_VIOLATION : absent;
     return stale(k, s) ? ERROR_KEY_DELETED : ERROR_SUCCESS;
 }
 
+/// Whether the file a store's connection has open is no longer the one at
+/// the store's path (removed, or replaced by another file or a folder).
+bool moved(Store& s) {
+    int moved = 0;
+    return sqlite3_file_control(s.db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
 /// With the store's lock held: ERROR_SUCCESS when a write through the key
-/// can go to its store, which is created now if it does not exist yet.
+/// can go to its store, which is created now if it does not exist yet. A
+/// write goes to the store at the path: when the file open here was removed
+/// or replaced, the store there is opened in its place (or made), and keys
+/// opened on the old file are gone.
 DWORD readyToWrite(const OpenKey& k, Store& s) {
-    if (!openStore(k.root, s, true) || s.seedView || !s.writable) return ERROR_ACCESS_DENIED;
+    if (s.db && !s.seedView && moved(s)) {
+        // SQLite folds nothing into a moved file; its log and index beside
+        // the path would be read as the new store's: they go first.
+        for (int i = 0; i < 2; ++i) {
+            const std::string log = storeFile(k.root) + kLogSuffixes[i];
+            if (s.log[i].ino && fileId(log) == s.log[i]) unlink(log.c_str());
+            s.log[i] = {};
+        }
+        closeStore(s);
+        ++s.epoch;
+        s.viewIds = false;
+    }
+    if (!openStore(k.root, s, true)) return s.busy ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
+    if (s.seedView || !s.writable) return ERROR_ACCESS_DENIED;
+    if (!s.wal) {
+        switchToWal(s);
+        rememberLog(k.root, s);
+    }
     return stale(k, s) ? ERROR_KEY_DELETED : ERROR_SUCCESS;
 }
 
@@ -433,11 +510,9 @@ DWORD readyToWrite(const OpenKey& k, Store& s) {
 bool notYetMade(const Store& s) { return !s.db || s.seedView; }
 
 /// Closes the store connections of this process for good: the last
-/// connection to a store this process may write leaves it in rollback mode,
-/// which folds the WAL into the file and removes it with the index, so the
-/// file alone holds every value and readers that may not write (the
-/// machine store's users) can still open it. The next writer switches the
-/// store back to WAL. With other connections open the store stays as it is.
+/// connection to a store folds the WAL into the file (which then alone holds
+/// every value) and empties it; the log and the index stay for the readers
+/// that may not write the store.
 void closeAtExit() {
     for (Store& s : stores()) {
         std::lock_guard lock(s.mutex);
@@ -446,10 +521,7 @@ void closeAtExit() {
             s.db = nullptr;
             continue;
         }
-        if (s.writable && !s.seedView) {
-            sqlite3_busy_timeout(s.db, 0);  // another connection open: nothing to wait for
-            exec(s.db, "PRAGMA journal_mode=DELETE");
-        }
+        sqlite3_busy_timeout(s.db, 0);  // another connection open: nothing to wait for
         closeStore(s);
     }
 }
@@ -500,10 +572,17 @@ bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, co
     return sqlite3_step(st) == SQLITE_DONE;
 }
 
+/// The error of a store call that failed: ERROR_LOCK_VIOLATION when another
+/// process holds the store (as Windows reports a busy hive), else ERROR_BADDB.
+DWORD storeError(int code) { return transient(code) ? ERROR_LOCK_VIOLATION : ERROR_BADDB; }
+
 /// A write transaction that rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(Store& s) : s_(s) { open_ = sqlite3_step(s_.begin.bind()) == SQLITE_DONE; }
+    explicit Transaction(Store& s) : s_(s) {
+        open_ = sqlite3_step(s_.begin.bind()) == SQLITE_DONE;
+        if (!open_) code_ = sqlite3_extended_errcode(s_.db);
+    }
     ~Transaction() {
         if (open_) sqlite3_step(s_.rollback.bind());
     }
@@ -511,13 +590,17 @@ public:
     bool commit() {
         open_ = false;
         if (sqlite3_step(s_.commit.bind()) == SQLITE_DONE) return true;
+        code_ = sqlite3_extended_errcode(s_.db);
         sqlite3_step(s_.rollback.bind());
         return false;
     }
+    /// Why the transaction or a statement in it failed.
+    DWORD error() const { return storeError(code_ != SQLITE_OK ? code_ : sqlite3_extended_errcode(s_.db)); }
 
 private:
     Store& s_;
     bool open_;
+    int code_ = SQLITE_OK;
 };
 
 // ---- keys --------------------------------------------------------------------
@@ -553,7 +636,7 @@ DWORD walk(Store& s, sqlite3_int64 start, const std::vector<std::string_view>& p
     sqlite3_int64 cur = start;
     for (auto part : parts) {
         cur = findChild(s, cur, part);
-        if (cur < 0) return ERROR_BADDB;
+        if (cur < 0) return storeError(sqlite3_extended_errcode(s.db));
         if (cur == 0) return ERROR_FILE_NOT_FOUND;
     }
     *id = cur;
@@ -608,22 +691,22 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, const char*, DWORD, RE
     }
     if (DWORD e = readyToWrite(base, s)) return fail(e);
     Transaction tx(s);
-    if (!tx.ok()) return fail(ERROR_BADDB);
+    if (!tx.ok()) return fail(tx.error());
     if (!keyAlive(s, base.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_int64 id = base.id;
     bool created = false;
     for (auto part : parts) {
         const sqlite3_int64 child = findChild(s, id, part);
-        if (child < 0) return fail(ERROR_BADDB);
+        if (child < 0) return fail(tx.error());
         if (child == 0) {
             id = insertKeyRow(s, id, part);
-            if (id < 0) return fail(ERROR_BADDB);
+            if (id < 0) return fail(tx.error());
             created = true;
         } else {
             id = child;
         }
     }
-    if (created && !tx.commit()) return fail(ERROR_BADDB);
+    if (created && !tx.commit()) return fail(tx.error());
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = newHandle({base.root, id, desired, s.epoch});
     return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -647,7 +730,7 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
-        return fail(rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_BADDB);
+        return fail(rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : storeError(rc));
     }
     const DWORD n = DWORD(sqlite3_column_bytes(st, 1));
     const void* bytes = sqlite3_column_blob(st, 1);
@@ -675,9 +758,9 @@ LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BY
     if (!(k.access & KEY_SET_VALUE)) return fail(ERROR_ACCESS_DENIED);
     if (DWORD e = readyToWrite(k, s)) return fail(e);
     Transaction tx(s);
-    if (!tx.ok()) return fail(ERROR_BADDB);
+    if (!tx.ok()) return fail(tx.error());
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
-    if (!putValue(s, k.id, name, type, data, size) || !tx.commit()) return fail(ERROR_BADDB);
+    if (!putValue(s, k.id, name, type, data, size) || !tx.commit()) return fail(tx.error());
     return succeed();
 }
 
@@ -705,14 +788,14 @@ LONG RegDeleteValueA(HKEY key, const char* valueName) {
     }
     if (DWORD e = readyToWrite(k, s)) return fail(e);
     Transaction tx(s);
-    if (!tx.ok()) return fail(ERROR_BADDB);
+    if (!tx.ok()) return fail(tx.error());
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_stmt* st = s.deleteValue.bind();
     sqlite3_bind_int64(st, 1, k.id);
     sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) != SQLITE_DONE) return fail(ERROR_BADDB);
+    if (sqlite3_step(st) != SQLITE_DONE) return fail(tx.error());
     if (sqlite3_changes(s.db) == 0) return fail(ERROR_FILE_NOT_FOUND);
-    return tx.commit() ? succeed() : fail(ERROR_BADDB);
+    return tx.commit() ? succeed() : fail(tx.error());
 }
 
 LONG RegDeleteKeyA(HKEY key, const char* subKey) {
@@ -737,7 +820,7 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
         if (DWORD e = readyToWrite(base, s)) return fail(e);
     }
     Transaction tx(s);
-    if (!tx.ok()) return fail(s.writable ? ERROR_BADDB : ERROR_ACCESS_DENIED);
+    if (!tx.ok()) return fail(s.writable ? tx.error() : ERROR_ACCESS_DENIED);
     sqlite3_int64 id;
     if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
     if (!s.writable) return fail(ERROR_ACCESS_DENIED);
@@ -746,10 +829,10 @@ LONG RegDeleteKeyA(HKEY key, const char* subKey) {
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc == SQLITE_ROW) return fail(ERROR_ACCESS_DENIED);  // subkeys first
-    if (rc != SQLITE_DONE) return fail(ERROR_BADDB);
+    if (rc != SQLITE_DONE) return fail(tx.error());
     sqlite3_bind_int64(s.deleteKeyValues.bind(), 1, id);
     sqlite3_bind_int64(s.deleteKey.bind(), 1, id);
-    if (!step(s.deleteKeyValues) || !step(s.deleteKey) || !tx.commit()) return fail(ERROR_BADDB);
+    if (!step(s.deleteKeyValues) || !step(s.deleteKey) || !tx.commit()) return fail(tx.error());
     return succeed();
 }
 
@@ -767,7 +850,7 @@ LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD nameSize) {
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
         sqlite3_reset(st);
-        return fail(rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : ERROR_BADDB);
+        return fail(rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : storeError(rc));
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     const DWORD n = DWORD(sqlite3_column_bytes(st, 0));

@@ -278,7 +278,8 @@ class StoreFiles(unittest.TestCase):
         # The first write makes the store (and the Startup folder it names).
         writer = program(r"print(_w32.Win32RegCreateKey(1, 'Software\\X'))")
         self.assertEqual(run_qthost(writer, env=env).stdout, "1\n")
-        self.assertEqual(files_below(env), ["registry/HKEY_CURRENT_USER.sqlite", "registry/Startup"])
+        self.assertEqual(files_below(env), ["registry/HKEY_CURRENT_USER.sqlite", "registry/HKEY_CURRENT_USER.sqlite-shm",
+                                            "registry/HKEY_CURRENT_USER.sqlite-wal", "registry/Startup"])
 
     def test_the_store_file_alone_holds_every_value_after_exit(self):
         ways = [
@@ -303,7 +304,206 @@ class StoreFiles(unittest.TestCase):
                     # Each program writes over the one before: the file alone has the newest values.
                     self.assertEqual((store_value(store, r"Software\QthostTest\Exit", "way"),
                                       store_value(store, r"Software\Exit", "way")), (name, name))
-                    self.assertFalse(os.path.exists(store + "-wal"))
+                    self.assertEqual(os.path.getsize(store + "-wal"), 0)  # the log stays, folded in
+
+
+
+NOBODY = 65534
+
+
+def run_as_nobody(app, env):
+    """Runs qthost in `app` as user nobody, with `env` and home folders of nobody's own."""
+    home = tempfile.mkdtemp(prefix="qthost-nobody-")
+    for folder in ("config", "data"):
+        os.mkdir(os.path.join(home, folder))
+    for top, dirs, names in os.walk(home):
+        for name in [top] + [os.path.join(top, n) for n in dirs + names]:
+            os.chown(name, NOBODY, NOBODY)
+    os.chmod(app, 0o755)
+    for name in os.listdir(app):
+        os.chmod(os.path.join(app, name), 0o644)
+    full = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                XDG_DATA_HOME=os.path.join(home, "data"), QTHOST_REGISTRY_DIR=env["QTHOST_REGISTRY_DIR"])
+    full.pop("PYTHONOPTIMIZE", None)
+    return subprocess.Popen(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                             qthost_test.QTHOST], cwd=app, env=full, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def shared_store_env():
+    """store_env() whose registry folder every user may read."""
+    env = store_env()
+    os.chmod(os.path.dirname(env["QTHOST_REGISTRY_DIR"]), 0o755)
+    os.chmod(env["QTHOST_REGISTRY_DIR"], 0o755)
+    return env
+
+
+def started(app, env, args=()):
+    """qthost started in `app` with pipes to talk to it."""
+    full = dict(os.environ, **env)
+    full.pop("PYTHONOPTIMIZE", None)
+    return subprocess.Popen([qthost_test.QTHOST, *args], cwd=app, env=full, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+MACHINE_KEY = r"Software\QthostTest\Shared"
+MACHINE_PATH = "/qthost-test/machine-path"
+# Writes 200 machine values and a PythonPath entry, says so, then ends as argv[1] asks.
+MACHINE_WRITER = make_app({"main.py": (
+    "import os, sys, _w32\n"
+    "def main(argv):\n"
+    f"    key, path = {MACHINE_KEY!r}, r'Software\\Python\\PythonCore\\PythonPath'\n"
+    "    done = _w32.Win32RegCreateKey(0, key) + _w32.Win32RegCreateKey(0, path)\n"
+    "    done += sum(_w32.Win32RegSetStringValue(0, key, 'v%d' % i, str(i)) for i in range(200))\n"
+    f"    done += _w32.Win32RegSetStringValue(0, path, '', {MACHINE_PATH!r})\n"
+    "    print(done, flush=True)\n"
+    "    sys.stdin.readline()\n"
+    "    if argv[1] == 'kill':\n"
+    "        os.kill(os.getpid(), 9)\n"
+    "    if argv[1] == '_exit':\n"
+    "        os._exit(0)\n")})
+# Reads what MACHINE_WRITER wrote: how many of the values, and whether the launcher found the entry.
+MACHINE_READER = make_app({"main.py": (
+    "import sys, _w32\n"
+    "def main(argv):\n"
+    f"    values = [_w32.Win32RegQueryStringValue(0, {MACHINE_KEY!r}, 'v%d' % i) for i in range(200)]\n"
+    "    print(repr([sum(v == str(i) for i, v in enumerate(values)), "
+    f"{MACHINE_PATH!r} in sys.path]), flush=True)\n"
+    "    sys.stdin.readline()\n")})
+
+
+class SharedStores(unittest.TestCase):
+    @unittest.skipIf(os.geteuid() != 0, "needs to start processes as another user")
+    def test_users_who_may_not_write_read_the_machine_store_after_any_end(self):
+        ways = [
+            # name, how the writer ends, who has the store open meanwhile
+            ("killed", "kill", None),
+            ("os._exit", "_exit", None),
+            ("exit while a user's program reads it", "exit", "user"),
+            ("exit while another program has it open", "exit", "sqlite3"),
+        ]
+        owners_program = make_app({"main.py": "def main(argv):\n    print('no registry here')\n"})
+        for name, end, holder in ways:
+            with self.subTest(name):
+                env = shared_store_env()
+                store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_LOCAL_MACHINE.sqlite")
+                writer = started(MACHINE_WRITER, env, [end])
+                self.assertEqual(writer.stdout.readline().strip(), "203")
+                if holder == "user":
+                    held = run_as_nobody(MACHINE_READER, env)
+                    self.assertEqual(eval(held.stdout.readline()), [200, True])
+                elif holder == "sqlite3":
+                    held = sqlite3.connect(store)
+                    self.assertEqual(held.execute("SELECT count(*) FROM vals").fetchone(), (201,))
+                writer.communicate("\n", timeout=30)
+                if holder == "user":
+                    held.communicate("\n", timeout=30)
+                elif holder == "sqlite3":
+                    held.close()
+                # The owner starts a program that never touches the registry; the launcher reads its stores.
+                proc = run_qthost(owners_program, env=env)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                reader = run_as_nobody(MACHINE_READER, env)
+                out, err = reader.communicate("\n", timeout=60)
+                self.assertEqual((eval(out), reader.returncode), ([200, True], 0), err)
+                self.assertNotIn("cannot be read", err)
+
+    def test_a_reader_holding_a_transaction_does_not_stop_writers(self):
+        key = r"Software\QthostTest\Held"
+        # A new key with 20 values, then one more value in a key that exists: each result, with
+        # the last error after the first and the last call.
+        writer = program(
+            "made = _w32.Win32RegCreateKey(1, argv[1])",
+            "made_error = _w32.GetLastError()",
+            "values = [_w32.Win32RegSetStringValue(1, argv[1], 'n%d' % i, 'x') for i in range(20)]",
+            "late = _w32.Win32RegSetStringValue(1, argv[2], 'late', 'x')",
+            "print(repr([made, made_error, values, late, _w32.GetLastError()]))")
+        first = key + r"\First"
+        for name, rollback_mode in (("a store a program left", False), ("a store in rollback mode", True)):
+            with self.subTest(name):
+                env = store_env()
+                store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite")
+                self.assertEqual(run_qthost(writer, [first, first], env=env).returncode, 0)
+                if rollback_mode:  # as another program may leave it
+                    db = sqlite3.connect(store)
+                    self.assertEqual(db.execute("PRAGMA journal_mode=DELETE").fetchone(), ("delete",))
+                    db.close()
+                shell = subprocess.Popen(["sqlite3", store], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         text=True)
+                self.addCleanup(shell.kill)
+                shell.stdin.write("BEGIN;\nSELECT count(*) FROM vals;\n")
+                shell.stdin.flush()
+                before = int(shell.stdout.readline())
+                proc = run_qthost(writer, [key + r"\Second", first], env=env, timeout=120)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                made, made_error, values, late, late_error = eval(proc.stdout)
+                shell.stdin.write("SELECT count(*) FROM vals;\n")
+                shell.stdin.flush()
+                self.assertEqual(int(shell.stdout.readline()), before, "the reader's transaction held throughout")
+                shell.communicate("COMMIT;\n", timeout=30)
+                if rollback_mode:
+                    # Only a store in WAL mode lets a writer past a reader; the failure names the lock.
+                    ERROR_LOCK_VIOLATION = 33
+                    self.assertEqual((made, made_error, late, late_error), (0, ERROR_LOCK_VIOLATION, 0, ERROR_LOCK_VIOLATION))
+                    # The next writer that finds the store alone puts it in WAL mode for good.
+                    again = eval(run_qthost(writer, [key + r"\Third", first], env=env).stdout)
+                    self.assertEqual((again[0], again[2], again[3]), (1, [1] * 20, 1))
+                    db = sqlite3.connect(store)
+                    self.assertEqual(db.execute("PRAGMA journal_mode").fetchone(), ("wal",))
+                    db.close()
+                else:
+                    self.assertEqual((made, values, late), (1, [1] * 20, 1))
+                    self.assertEqual(store_value(store, key + r"\Second", "n19"), "x")
+
+    def test_a_store_replaced_under_a_running_writer(self):
+        key = r"Software\QthostTest\Moved"
+        writer = make_app({"main.py": (
+            "import sys, _w32\n"
+            "def main(argv):\n"
+            "    for phase in ('before', 'after'):\n"
+            "        if phase == 'after':\n"
+            "            sys.stdin.readline()\n"
+            f"        made = _w32.Win32RegCreateKey(1, {key!r})\n"
+            f"        print(repr([made] + [_w32.Win32RegSetStringValue(1, {key!r}, phase + str(i), 'x')"
+            " for i in range(20)]), flush=True)\n")})
+        other = store_env()
+        self.assertEqual(run_qthost(program(r"_w32.Win32RegSetStringValue(1, 'Software', 'marker', 'other')"),
+                                    env=other).returncode, 0)
+        other_store = os.path.join(other["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite")
+
+        def replace_with_store(path):
+            with open(other_store, "rb") as src, open(path + ".new", "wb") as dst:
+                dst.write(src.read())
+            os.replace(path + ".new", path)
+
+        def replace_with_text(path):
+            os.remove(path)
+            with open(path, "w") as f:
+                f.write("no store\n" * 100)
+
+        cases = [
+            # name, the swap, whether the writes after it go to the store at the path
+            ("removed", os.remove, True),
+            ("replaced by another store", replace_with_store, True),
+            ("replaced by a folder", lambda path: (os.remove(path), os.mkdir(path)), False),
+            ("replaced by a file that is no store", replace_with_text, False),
+        ]
+        for name, swap, taken in cases:
+            with self.subTest(name):
+                env = store_env()
+                store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite")
+                proc = started(writer, env)
+                self.assertEqual(eval(proc.stdout.readline()), [1] * 21)
+                swap(store)
+                out, err = proc.communicate("\n", timeout=60)
+                after = eval(out)
+                self.assertEqual(proc.returncode, 0, err)
+                self.assertEqual(after, [1] * 21 if taken else [0] * 21)
+                if taken:  # every value acknowledged is in the store at the path
+                    self.assertEqual([store_value(store, key, "after%d" % i) for i in range(20)], ["x"] * 20)
+                    self.assertIsNone(store_value(store, key, "before0"))
+                if name == "replaced by another store":
+                    self.assertEqual(store_value(store, "Software", "marker"), "other")
 
 
 class Shortcuts(unittest.TestCase):
