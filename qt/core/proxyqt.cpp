@@ -4,7 +4,14 @@
 // object's existing Python object, else a wrapper detached after the call.
 #include "qt/core/proxyqt.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QAction.h"
+#include "sipclass_QFont.h"
+#include "sipclass_QListBoxItem.h"
+#include "sipclass_QListViewItem.h"
+#include "sipclass_QPoint.h"
+#include "sipclass_QString.h"
+#include "sipclass_QWidget.h"
 
 namespace {
 

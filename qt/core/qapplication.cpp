@@ -10,7 +10,11 @@
 
 #include "qt/core/module.h"
 #include "qt/core/qevent.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QApplication.h"
+#include "sipclass_QEvent.h"
+#include "sipclass_QObject.h"
+#include "sipclass_QWidget.h"
 #include "sip_QApplication.h"
 
 #include <QWidget>

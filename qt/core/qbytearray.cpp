@@ -1,7 +1,9 @@
 // QByteArray and QCString convertors and special methods (see qbytearray.h).
 #include "qt/core/qbytearray.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QByteArray.h"
+#include "sipclass_QCString.h"
 
 #include <cstring>
 #include <new>

@@ -3,7 +3,9 @@
 
 #include "compat/core/q3dropevent.h"
 #include "qt/core/qbytearray.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QByteArray.h"
+#include "sipclass_QMimeSource.h"
 
 #include <QDropEvent>
 

@@ -2,7 +2,9 @@
 // Python result becomes the native value Qt receives.
 #include "qt/core/qgeometry.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QRect.h"
+#include "sipclass_QSize.h"
 
 #include "compat/q3widgetops.h"
 

@@ -3,7 +3,9 @@
 #include "qt/core/qkeysequence.h"
 
 #include "compat/qt3constants.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QKeySequence.h"
+#include "sipclass_QString.h"
 
 #include <cmath>
 

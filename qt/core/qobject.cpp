@@ -2,7 +2,8 @@
 // declares them, the work in the runtime's proxy code (sip/proxy.h).
 #include "qt/core/qobject.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QObject.h"
 
 #include <QMessageLogContext>
 

@@ -8,7 +8,9 @@
 #include "qt/core/qpainter.h"
 
 #include "qt/core/qstring.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QPixmap.h"
+#include "sipclass_QString.h"
 #include "sip_QPixmap.h"
 
 #include <QBitmap>

@@ -1,7 +1,11 @@
 // Qt 3 semantics of the colour, brush, pen, font and cursor classes (see the header).
 #include "qt/core/qpaintvalues.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QBrush.h"
+#include "sipclass_QColor.h"
+#include "sipclass_QColorGroup.h"
+#include "sipclass_QPalette.h"
 
 #include <QGuiApplication>
 

@@ -3,7 +3,8 @@
 // interpreter lock held.
 #include "qt/core/qstring.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QString.h"
 
 #include <algorithm>
 #include <cstring>

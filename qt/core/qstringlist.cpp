@@ -2,7 +2,9 @@
 #include "qt/core/qstringlist.h"
 
 #include "qt/core/qstring.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QString.h"
+#include "sipclass_QStringList.h"
 
 #include <algorithm>
 

@@ -2,7 +2,8 @@
 // of item wrappers (see the header).
 #include "qt/views/qlistbox.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QListBoxItem.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "sip/sip.h"
 
 #include "qt/views/qlistviewitem.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QListViewItem.h"
 
 #include "compat/qt3constants.h"
 

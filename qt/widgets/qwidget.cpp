@@ -4,7 +4,8 @@
 // the watch that detaches wrappers of a widget's parts when it is destroyed.
 #include "qt/widgets/qwidget.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QWidget.h"
 
 #include "compat/q3deferreddelete.h"
 #include "sip/safedelete.h"

@@ -9,7 +9,9 @@
 
 #include <QPointer>
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QDialog.h"
+#include "sipclass_QWidget.h"
 
 PyObject* sipQDialog_exec_loop(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
   sipParseRec rec;

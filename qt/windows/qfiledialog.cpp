@@ -6,7 +6,10 @@
 #include "qt/core/qstring.h"
 #include "qt/core/qstringlist.h"
 #include "qt/windows/qstandarddialogs.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QString.h"
+#include "sipclass_QStringList.h"
+#include "sipclass_QWidget.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 // that Qt has deleted reports the deleted object instead of being read.
 #include "qt/windows/qlayout.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QLayout.h"
+#include "sipclass_QLayoutItem.h"
 
 namespace {
 

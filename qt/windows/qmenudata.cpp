@@ -16,7 +16,15 @@
 #include "qt/core/proxyqt.h"
 #include "qt/core/qkeysequence.h"
 #include "qt/core/qstring.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QIconSet.h"
+#include "sipclass_QKeySequence.h"
+#include "sipclass_QMenuData.h"
+#include "sipclass_QObject.h"
+#include "sipclass_QPixmap.h"
+#include "sipclass_QPopupMenu.h"
+#include "sipclass_QString.h"
+#include "sipclass_QWidget.h"
 
 namespace {
 

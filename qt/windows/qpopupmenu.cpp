@@ -8,7 +8,9 @@
 #include <QMenu>
 
 #include "compat/windows/q3popupmenu.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QPoint.h"
+#include "sipclass_QPopupMenu.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the deleted object and an owning wrapper lets its instance go.
 #include "qt/windows/qtabbar.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
 
 namespace {
 

@@ -8,7 +8,10 @@
 
 #include "compat/windows/q3wizard.h"
 #include "qt/core/qstring.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QString.h"
+#include "sipclass_QWidget.h"
+#include "sipclass_QWizard.h"
 
 namespace {
 

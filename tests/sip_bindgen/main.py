@@ -453,5 +453,38 @@ class Language(unittest.TestCase):
         self.assertIn(f"constexpr int sipQtcNrClasses = {table_size()};", read("sipclasses.h"))
 
 
+
+class Rebuilds(unittest.TestCase):
+    def test_a_new_class_line_changes_only_the_table_files(self):
+        # What the build recompiles after a class is appended: the files whose
+        # text changes. Every wrapper includes the index headers of the classes
+        # it names, never the header of the whole table.
+        import glob
+        descs = sorted(glob.glob(os.path.join(SOURCE, "qt", "*", "classes", "*.desc")))
+        with open(TABLE) as f:
+            table = f.read()
+
+        def files(table_text):
+            proc, out = generate(table_text, descs)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            gen = os.path.join(out, "gen")
+            return {n: open(os.path.join(gen, n)).read() for n in os.listdir(gen)}
+        before = files(table)
+        after = files(table + f"{table_size()} QProbeWidget : QWidget\n")
+        changed = sorted(n for n in after if before.get(n) != after[n])
+        self.assertEqual(changed, ["manifest.json", "sipclass_QProbeWidget.h", "sipclasses.h", "sipclasstable.cpp"])
+        wrappers = [n for n in before if n.startswith("sip_") and n.endswith(".cpp")]
+        self.assertTrue(wrappers)
+        for name in wrappers:
+            self.assertNotIn('#include "sipclasses.h"', before[name], name)
+        # Hand-written code includes the whole table only where it walks it.
+        for path in glob.glob(os.path.join(SOURCE, "qt", "*", "*.cpp")):
+            with open(path) as f:
+                text = f.read()
+            if '#include "sipclasses.h"' in text:
+                self.assertRegex(text, r"\b(sipQtcNrClasses|sipQtcObjectClass|sipClassTable|sipQtcModuleFunctions)\b",
+                                 path)
+
+
 def main(argv):
     qthost_test.run(argv)

@@ -58,8 +58,10 @@ def main(argv):
     try:
         reader = generate(opts.table, opts.descriptions, opts.source)
         cxx = CxxEmitter(reader)
-        files = {"sipclasses.h": cxx.emit_header(), "sipclasstable.cpp": cxx.emit_table(),
-                 "sipfunctions.cpp": cxx.emit_functions()}
+        files = {"sipclasses.h": cxx.emit_header(), "sipclassbase.h": cxx.emit_base_header(),
+                 "sipclasstable.cpp": cxx.emit_table(), "sipfunctions.cpp": cxx.emit_functions()}
+        for name, _ in reader.table.values():
+            files[f"sipclass_{name}.h"] = cxx.class_index_header(name)
         for name, desc in reader.descs.items():
             files[f"sip_{name}.h"] = cxx.class_header(desc)
             files[f"sip_{name}.cpp"] = cxx.emit_class(desc)
