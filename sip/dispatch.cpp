@@ -15,14 +15,18 @@
 // is unchanged (its version tag: Python gives a class a new tag whenever it
 // or one of its bases changes, and never reuses one), so an object carries
 // one pointer, not an entry per virtual function, and many objects of one
-// class look up at the cost of one.
+// class look up at the cost of one. A class also keeps, per version tag, which
+// functions its look-ups found no Python function for (sipClassAnswers): an
+// object of it that has not looked such a function up takes that answer
+// without the lock, into a table shared by all objects with only such answers.
 //
 // Life cycle: a cache lives inside its native object and holds its table;
 // sipCommonDtor lets go of it and detaches the object's wrapper.
 //
-// Concurrency: every entry from Qt takes the interpreter lock with
-// PyGILState_Ensure (a thread state per thread) and releases it before it
-// returns to Qt; inside an emission from Python that kept the lock, both are
+// Concurrency: every entry from Qt that may reach Python takes the
+// interpreter lock with PyGILState_Ensure (a thread state per thread) and
+// releases it before it returns to Qt (an answer "no override" already known
+// needs none); inside an emission from Python that kept the lock, both are
 // no more than a check. The kept lock is given up when the thread's event
 // dispatcher is about to wait. Nothing here runs once the interpreter is
 // finalising.
