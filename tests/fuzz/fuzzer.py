@@ -28,7 +28,16 @@ holding their sender; overrides raising every kind of exception (SystemExit
 and BaseException subclasses among them); modal dialogs nested and ended by
 timers; application calls (event loops, quit, main widget, cursors, fonts,
 palettes) from handlers; odd strings in every text argument; one object
-handed to several containers.
+handed to several containers. The last ones go after the states of held-back
+work: container changes asked while Qt measures, followed before they run by
+deletions, re-parenting or a quit; methods of temporaries kept, copied,
+pickled or weakly held past their native side; many string connections to
+Qt 3's widget slots whose senders and receivers go from the signal's slots;
+worker threads that make objects, post events and call GUI objects; loops
+ended from timers and nested dialogs whose hide, done, reject or closeEvent
+skip their base; widgets that hide, close, destroy or drop themselves from
+their own handlers; classes whose overrides, __class__ or __bases__ change
+while Qt calls them.
 
 Implementation: before each call the child writes one line naming it to its
 call log (unbuffered, so the line survives a crash). The driver runs many
@@ -97,6 +106,11 @@ CONTAINERS = ["QVBoxLayout", "QHBoxLayout", "QGridLayout", "QTabWidget", "QWidge
               "QMenuBar", "QSplitter", "QHBox", "QGroupBox"]
 CONTAINED = ["QPushButton", "QLabel", "QLineEdit", "QListBox", "QFrame", "QWidget", "QCheckBox", "QRadioButton",
              "QDockWindow", "QToolBar", "QPopupMenu", "QTextEdit", "QSpinBox"]
+# Qt 3's widget slots, taken by string connections.
+WIDGET_SLOTS = ["close()", "hide()", "show()", "update()", "repaint()", "setFocus()", "raise()", "lower()",
+                "clear()", "selectAll()", "deleteLater()", "setEnabled(bool)", "setDisabled(bool)", "animateClick()",
+                "toggle()", "setText(const QString&)", "setValue(int)", "stepUp()", "showMaximized()",
+                "showMinimized()", "showNormal()", "adjustSize()", "setShown(bool)", "setHidden(bool)"]
 TEXT_TYPES = {"QString", "str", "QCString", "QString&", "QCString&"}
 # Lone surrogates, NUL, combining marks, bidi controls, accelerator and %n runs.
 ODD_STRINGS = ["\ud800", "a\udfffb", "\udc80" * 3, "a\0b", "\0" * 5, "e\u0301\u0301\u0301", "\u0301" * 50,
@@ -1497,6 +1511,532 @@ class Child:
         m, a = self.rng.choice(choices)
         self.act(c, m, *a)
 
+    # Container changes held back while Qt measures a widget (asked from its
+    # size hint, its polish or its geometry), and before they run: the
+    # container, the widget, its holder or the window going, the widget handed
+    # to another container, the holder laid out inside the widget, or a quit.
+
+    def s_heldback(self):
+        qt = self.qt
+        if self.app is None:
+            self.s_containers()
+            return
+        held = []
+        top = self.make("QWidget", None, held=held)
+        if top is None:
+            return
+        targets = []
+        for _ in range(self.rng.randint(1, 2)):
+            n = self.rng.choice([c for c in CONTAINERS if c in self.by_name])
+            c = self.make(n, top, held=held)
+            if c is not None:
+                targets.append(c)
+        name = self.rng.choice([w for w in CONTAINED if w in self.by_name])
+        item = self.make(name, self.rng.choice([None, top]), held=held)
+        mname = self.rng.choice([w for w in CHILDREN + WINDOWS if w in self.by_name])
+        # Qt measures this one as it lays out the window: its hooks ask the change.
+        parent = self.rng.choice([top] + [c for c in targets if isinstance(c, qt.QWidget)])
+        measured = self.make(mname, parent, self.hooked(mname), held)
+        if not targets or item is None or measured is None:
+            return
+        for c in targets:
+            if isinstance(c, qt.QLayout):
+                self.act(c, "add", measured)
+        self.heldback_work = (targets, item, top, held)
+        hows = ["show", "resize", "adjustSize", "settle", "activate", "timer"]
+        self.exercise([measured, top], hows)
+        self.act(top, "show")
+        self.settle(self.rng.choice([0, 0, 10]))
+        self.heldback_work = None
+        self.calls_on(item, 2)
+        if self.rng.random() < 0.5:
+            held.clear()
+            targets.clear()
+            del item, measured, parent
+            gc.collect()
+        self.settle()
+
+    def h_heldback(self, obj, name, args):
+        work = getattr(self, "heldback_work", None)
+        if not work or name not in ("sizeHint", "minimumSizeHint", "minimumSize", "polish", "setGeometry",
+                                    "resizeEvent", "showEvent", "moveEvent"):
+            return
+        qt = self.qt
+        targets, item, top, held = work
+        self.put(self.rng.choice(targets), item)
+        what = self.rng.choice(["container", "widget", "holder", "window", "hand over", "holder inside",
+                                "quit", "nothing"])
+        self.log.write(f"  then {what}")
+        if what == "container":
+            c = self.rng.choice(targets)
+            self.gone(c, held)
+        elif what == "widget":
+            self.gone(item, held)
+        elif what == "holder":
+            c = self.rng.choice(targets)
+            holder = c.mainWidget() if isinstance(c, qt.QLayout) and hasattr(c, "mainWidget") else c
+            self.gone(holder, held)
+        elif what == "window":
+            self.gone(top, held)
+        elif what == "hand over":
+            self.put(self.rng.choice(targets), item)
+        elif what == "holder inside":
+            # The holder laid out inside the widget it was asked to hold.
+            c = self.rng.choice(targets)
+            holder = c.mainWidget() if isinstance(c, qt.QLayout) and hasattr(c, "mainWidget") else c
+            if isinstance(item, qt.QWidget) and isinstance(holder, qt.QWidget):
+                lay = self.make(self.rng.choice(["QVBoxLayout", "QHBoxLayout", "QGridLayout"]), item, held=held)
+                if lay is not None:
+                    self.act(lay, self.rng.choice(["add", "addWidget"]), holder)
+                else:
+                    self.act(holder, "reparent", item, qt.QPoint(0, 0))
+        elif what == "quit":
+            self.act(qt.qApp, self.rng.choice(["quit", "exit_loop", "exit"]))
+
+    def gone(self, obj, held):
+        """`obj` deleted now, later, closed with deletion, destroyed or dropped by Python."""
+        how = self.rng.choice(["deleteLater", "close", "destroy", "drop"])
+        self.log.write(f"  {type(obj).__name__} goes by {how}")
+        if how == "deleteLater":
+            self.act(obj, "deleteLater")
+        elif how == "close":
+            self.act(obj, "close", True)
+        elif how == "destroy":
+            self.act(obj, "destroy")
+        else:
+            held[:] = [o for o in held if o is not obj]
+            self.pool = [o for o in self.pool if o is not obj]
+            gc.collect()
+
+    # Methods of temporaries kept, copied, pickled, weak-referenced and
+    # called after their native side went.
+
+    def s_temporaries(self):
+        import copy
+        import pickle
+        import weakref
+        held = []
+        parent = self.make(self.rng.choice([w for w in WINDOWS if w in self.by_name]), None, held=held) \
+            if self.app is not None else None
+        r = self.rng.random()
+        if r < 0.5 and parent is not None:
+            cname = self.rng.choice([w for w in CHILDREN if w in self.by_name])
+            self.log.write(f"new {cname}(parent) for its method")
+            temp = self.make(cname, parent, held=[])
+        elif r < 0.7 and parent is not None and "QListView" in self.by_name:
+            view = self.make("QListView", parent, held=held)
+            cname = self.rng.choice(["QListViewItem", "QCheckListItem"])
+            temp = self.make(cname, view, held=[]) if view is not None else None
+        else:
+            cname = self.rng.choice(self.classes)["name"]
+            temp = self.make(cname, parent, held=[])
+        if temp is None:
+            return
+        cls = self.by_name[next((k.__name__ for k in type(temp).__mro__ if k.__name__ in self.by_name), cname)]
+        names = [m for m in cls["methods"] if m not in SKIPPED]
+        if not names:
+            return
+        bound = []
+        for m in self.rng.sample(names, min(len(names), 3)):
+            try:
+                bound.append((m, getattr(temp, m)))
+            except Exception:
+                pass
+        del temp   # only the methods hold it now
+        kept = []
+        for m, fn in bound:
+            how = self.rng.choice(["kept", "copied", "pickled", "weak", "weak method"])
+            self.log.write(f"  method {m} {how}")
+            try:
+                if how == "kept":
+                    kept.append((m, lambda fn=fn: fn))
+                elif how == "copied":
+                    c = copy.copy(fn)
+                    kept.append((m, lambda c=c: c))
+                elif how == "pickled":
+                    data = pickle.dumps(fn)
+                    kept.append((m, lambda data=data: pickle.loads(data)))
+                elif how == "weak":
+                    ref = weakref.ref(fn)
+                    kept.append((m, ref))
+                else:
+                    ref = weakref.WeakMethod(fn)
+                    kept.append((m, ref))
+            except Exception:
+                pass
+        if self.rng.random() < 0.3:
+            bound.clear()   # a weak reference may be all there is
+        # The native side goes: with its parent, by itself, or not at all.
+        for m, fn in bound[:1]:
+            owner = getattr(fn, "__self__", None)
+            if owner is not None and self.rng.random() < 0.5:
+                self.gone(owner, held)
+            del owner
+        if parent is not None and self.rng.random() < 0.6:
+            self.gone(parent, held)
+        del parent
+        self.settle()
+        gc.collect()
+        for m, get in kept + [(m, lambda fn=fn: fn) for m, fn in bound]:
+            try:
+                fn = get()
+            except BaseException:
+                continue
+            if fn is None:
+                continue
+            fmt = self.rng.choice(cls["formats"].get(m) or [""])
+            args = self.args_for(fmt)
+            self.log.write(f"call {type(getattr(fn, '__self__', None)).__name__}:{cls['name']}.{m}[-]"
+                           f"({', '.join(short(a) for a in args)}) on a temporary")
+            try:
+                fn(*args)
+            except BaseException:
+                pass
+        held.clear()
+        gc.collect()
+
+    # Many string connections to Qt 3's widget slots, with receivers and
+    # senders deleted from the signal's own slots.
+
+    def s_strconnect(self):
+        qt = self.qt
+        held = []
+        top = self.window(held, sub=False)
+        senders = [s for s in (self.make(self.rng.choice(SENDERS), top if self.rng.random() < 0.8 else None,
+                                         held=held) for _ in range(self.rng.randint(1, 3))) if s is not None]
+        receivers = [o for o in held if isinstance(o, qt.QWidget)]
+        if not senders or not receivers:
+            return
+        box = list(senders)
+        for _ in range(self.rng.randint(5, 40)):
+            s = self.rng.choice(senders)
+            sigs = [g for g in self.signals_of(s) if g != "destroyed()"] or ["destroyed()"]
+            sig = "2" + self.rng.choice(sigs)
+            r = self.rng.random()
+            if r < 0.7:
+                rcv = self.rng.choice(receivers + senders)
+                slot = "1" + self.rng.choice(WIDGET_SLOTS)
+                self.log.write(f"call {type(s).__name__}:QObject.connect[-]({sig}, {type(rcv).__name__}, {slot})")
+                try:
+                    qt.QObject.connect(s, sig, rcv, slot)
+                except Exception:
+                    pass
+            else:
+                what = self.rng.choice(["delete sender", "delete receiver", "disconnect", "emit", "close", "hide",
+                                        "drop"])
+                fn = self.receiver_slot(what, box, sig, receivers, held, r)
+                self.keep.append(fn)
+                self.log.write(f"call {type(s).__name__}:QObject.connect[-]({sig}, {what})")
+                try:
+                    qt.QObject.connect(s, sig, fn)
+                except Exception:
+                    pass
+        if top is not None and self.rng.random() < 0.7:
+            self.act(top, "show")
+        del top
+        for _ in range(self.rng.randint(1, 3)):
+            sender = self.rng.choice(senders)
+            sigs = [g for g in self.signals_of(sender) if g != "destroyed()"] or ["destroyed()"]
+            one = [sender]
+            self.raise_signal(one, "2" + self.rng.choice(sigs))
+        del sender, one
+        senders.clear()
+        box.clear()
+        if self.rng.random() < 0.5:
+            held.clear()
+            receivers.clear()
+            gc.collect()
+        self.settle()
+
+    # Worker threads that make objects, post events and call GUI objects,
+    # ending before or after the GUI thread uses what they made.
+
+    def s_threads(self):
+        import threading
+        held = []
+        if self.app is not None:
+            self.window(held, sub=self.rng.random() < 0.3)
+        made = []
+        workers = []
+        for _ in range(self.rng.randint(1, 3)):
+            what = self.rng.choice(["make", "post", "call", "parent", "mixed"])
+            rng = random.Random(self.rng.random())
+            t = threading.Thread(target=self.worker, args=(what, rng, list(held), made), daemon=True)
+            self.log.write(f"thread {what}")
+            t.start()
+            workers.append(t)
+        if self.rng.random() < 0.5:
+            for t in workers:
+                t.join(10)
+        if held:
+            self.exercise(held, ["show", "resize", "repaint", "settle", "timer", "hide"])
+        for o in list(made):
+            self.calls_on(o, 1)
+        for t in workers:
+            t.join(10)
+        for o in list(made)[:5]:
+            self.calls_on(o, 1)
+        self.settle()
+        if self.rng.random() < 0.5:
+            held.clear()
+            made.clear()
+            gc.collect()
+        self.settle()
+
+    def worker(self, what, rng, targets, made):
+        qt = self.qt
+        for _ in range(rng.randint(5, 40)):
+            kind = what if what != "mixed" else rng.choice(["make", "post", "call", "parent"])
+            try:
+                if kind == "make":
+                    n = rng.choice(["QObject", "QTimer", "QFont", "QColor", "QRect", "QCustomEvent", "QEvent",
+                                    "QLabel", "QWidget", "QPixmap", "QStringList", "QAction"])
+                    if n not in self.by_name:
+                        continue
+                    args = {"QCustomEvent": (qt.QEvent.User + 5,), "QEvent": (qt.QEvent.User,),
+                            "QColor": (1, 2, 3), "QRect": (0, 0, 5, 5), "QPixmap": (4, 4)}.get(n, ())
+                    self.log.write(f"new {n}{args} in a thread")
+                    made.append(getattr(qt, n)(*args))
+                elif kind == "post" and targets:
+                    o = rng.choice(targets)
+                    e = rng.choice([lambda: qt.QCustomEvent(qt.QEvent.User + 1), lambda: qt.QEvent(qt.QEvent.User),
+                                    lambda: qt.QMouseEvent(qt.QEvent.MouseButtonPress, qt.QPoint(1, 1), 1, 0),
+                                    lambda: qt.QPaintEvent(qt.QRect(0, 0, 5, 5)), lambda: qt.QShowEvent()])()
+                    self.log.write(f"call {type(o).__name__}:postThreadEvent[-]({type(e).__name__}) in a thread")
+                    qt.postThreadEvent(o, e)
+                elif kind == "call" and targets:
+                    o = rng.choice(targets)
+                    m = rng.choice(["name", "width", "isVisible", "update", "setName", "parent", "children",
+                                    "className", "deleteLater", "hide", "setCaption", "sizeHint"])
+                    args = ("t",) if m in ("setName", "setCaption") else ()
+                    self.log.write(f"call {type(o).__name__}:QObject.{m}[-]() in a thread")
+                    getattr(o, m)(*args)
+                elif kind == "parent":
+                    p = rng.choice(targets + made + [qt.qApp]) if targets or made else qt.qApp
+                    n = rng.choice(["QTimer", "QObject", "QAction"])
+                    self.log.write(f"new {n}({type(p).__name__}) in a thread")
+                    made.append(getattr(qt, n)(p))
+            except BaseException:
+                pass
+            if rng.random() < 0.3:
+                time.sleep(0.001)
+
+    # exit_loop, quit and exit from timers and nested dialogs; dialogs whose
+    # hide, done, reject or closeEvent skip their base.
+
+    def s_loops(self):
+        if self.app is None:
+            self.new("QDialog")
+            return
+        self.loop_level(0, [])
+        gc.collect()
+        self.settle()
+
+    def skipping(self, cname):
+        """A dialog class some of whose hide, done, reject, accept and closeEvent do nothing."""
+        key = (cname, "skipping")
+        if key not in self.subclasses:
+            child = self
+            body = {}
+            for n in ("hide", "done", "reject", "accept", "closeEvent"):
+                if self.rng.random() < 0.5:
+                    def f(self, *args, n=n):
+                        child.log.write(f"  {type(self).__name__}.{n} skips its base")
+                    f.__name__ = n
+                    body[n] = f
+            try:
+                self.subclasses[key] = type("Skip" + cname, (getattr(self.qt, cname),), body)
+            except Exception:
+                self.subclasses[key] = None
+        return self.subclasses[key]
+
+    def loop_level(self, level, stack):
+        qt = self.qt
+        held = []
+        name = self.rng.choice([n for n in DIALOGS if n in self.by_name] or ["QDialog"])
+        parent = stack[-1] if stack and self.rng.random() < 0.5 else None
+        d = self.make(name, parent, self.skipping(name) if self.rng.random() < 0.7 else None, held)
+        del parent
+        if d is None:
+            return
+        stack.append(d)
+        for _ in range(self.rng.randint(1, 3)):
+            what = self.rng.choice(["exit_loop", "quit", "exit", "enter_loop", "inner", "done", "reject", "accept",
+                                    "hide", "close", "closeAll", "drop"])
+            self.later(self.rng.choice([0, 5, 20]), lambda what=what: self.loop_step(what, d, level, stack, held))
+        # Whatever the steps did, this level ends: the base's done leaves the
+        # dialog's loop, exit_loop an inner loop of the application.
+        guard = self.later(300, lambda: (self.act(qt.QDialog, "done", d, 9), self.act(qt.qApp, "exit_loop")),
+                           repeat=True)
+        how = self.rng.choice(["exec_loop", "exec_loop", "enter_loop"])
+        self.log.write(f"call {type(d).__name__}:QDialog.{how}[-]() level {level}")
+        try:
+            if how == "exec_loop":
+                d.exec_loop()
+            else:
+                d.show()
+                qt.qApp.enter_loop()
+        except BaseException:
+            pass
+        if guard is not None:
+            guard.stop()
+        if stack and stack[-1] is d:
+            stack.pop()
+        del d
+        if self.rng.random() < 0.5:
+            held.clear()
+            gc.collect()
+
+    def loop_step(self, what, d, level, stack, held):
+        qt = self.qt
+        self.log.write(f"  loop {what} at level {level}")
+        if what in ("exit_loop", "quit"):
+            self.act(qt.qApp, what)
+        elif what == "exit":
+            self.act(qt.qApp, "exit", self.rng.choice([0, 1, -1]))
+        elif what == "enter_loop" and self.depth < 2:
+            self.depth += 1
+            try:
+                t = self.later(20, qt.qApp.exit_loop, repeat=True)
+                if t is not None:
+                    self.act(qt.qApp, "enter_loop")
+                    t.stop()
+            finally:
+                self.depth -= 1
+        elif what == "inner" and level < 3:
+            self.loop_level(level + 1, stack)
+        elif what == "done":
+            self.act(d, "done", self.rng.choice([0, 3]))
+        elif what == "close":
+            self.act(d, "close", self.rng.random() < 0.5)
+        elif what == "closeAll":
+            self.act(qt.qApp, "closeAllWindows")
+        elif what == "drop":
+            held.clear()
+            gc.collect()
+        elif what in ("reject", "accept", "hide"):
+            self.act(d, what)
+
+    # Widgets that hide, close, destroy or drop themselves from their own size
+    # hint, show, polish, move, resize or activation handlers.
+
+    def s_selfdrop(self):
+        qt = self.qt
+        held = []
+        top = self.window(held)
+        if top is None:
+            return
+        self.held = held
+        self.exercise(held, ["show", "resize", "adjustSize", "activate", "focus", "settle", "timer"])
+        for o in [o for o in held if isinstance(o, qt.QWidget)][:3]:
+            self.act(o, "move", self.rng.randint(-5, 50), self.rng.randint(-5, 50))
+            self.act(o, self.rng.choice(["showMaximized", "showMinimized", "showNormal", "polish", "show"]))
+        self.settle()
+        self.held = []
+        del top
+        held.clear()
+        gc.collect()
+        self.settle()
+
+    def h_selfdrop(self, obj, name, args):
+        if name not in ("sizeHint", "minimumSizeHint", "minimumSize", "showEvent", "polish", "moveEvent",
+                        "resizeEvent", "windowActivationChange", "focusInEvent", "setGeometry"):
+            return
+        what = self.rng.choice(["hide", "close", "close(True)", "destroy", "drop", "deleteLater", "nothing"])
+        self.log.write(f"  {type(obj).__name__} {what} from {name}")
+        held = getattr(self, "held", [])
+        if what == "close(True)":
+            self.act(obj, "close", True)
+        elif what == "drop":
+            held[:] = [o for o in held if o is not obj]
+            self.pool = [o for o in self.pool if o is not obj]
+            del obj, args
+            gc.collect()
+        elif what != "nothing":
+            self.act(obj, what)
+
+    # Python classes whose overrides are added, deleted or replaced, and
+    # whose __class__ or __bases__ change, while Qt calls them.
+
+    def s_classes(self):
+        qt = self.qt
+        held = []
+        names = [n for n in WINDOWS + CHILDREN if n in self.by_name]
+        if not names:
+            return
+        first, second = self.rng.choice(names), self.rng.choice(names)
+        live = [type("Live" + first, (getattr(qt, first),), {}), type("Other" + second, (getattr(qt, second),), {})]
+        # A plain Python base a class may take up as its own.
+        mixin = type("Mixin", (object,), {})
+        self.live = (live, mixin)
+        for cls in live:
+            for n in self.rng.sample(HOOKED, 4):
+                self.override(cls, n)
+        top = self.make(first, None, live[0], held) if self.app is not None else None
+        for _ in range(self.rng.randint(1, 3)):
+            k = self.rng.choice(live)
+            n = first if k is live[0] else second
+            self.make(n, top, k, held)
+        if self.app is not None:
+            self.exercise(held)
+        for _ in range(self.rng.randint(1, 4)):
+            self.change_classes(self.rng.choice(held) if held else None)
+        self.exercise(held, ["show", "resize", "repaint", "settle", "close"])
+        self.live = None
+        if self.rng.random() < 0.5:
+            held.clear()
+            gc.collect()
+        self.settle()
+
+    def override(self, cls, name):
+        child = self
+
+        def f(self, *args):
+            child.h_classes(self, name, args)
+            return child.call_base(self, name, args)
+        f.__name__ = name
+        self.log.write(f"  override {cls.__name__}.{name} added")
+        try:
+            setattr(cls, name, f)
+        except Exception:
+            pass
+
+    def h_classes(self, obj, name, args):
+        if self.depth > 2 or self.rng.random() < 0.5:
+            return
+        self.depth += 1
+        try:
+            self.change_classes(obj, name)
+        finally:
+            self.depth -= 1
+
+    def change_classes(self, obj, running=None):
+        live = getattr(self, "live", None)
+        if not live:
+            return
+        classes, mixin = live
+        cls = self.rng.choice(classes)
+        what = self.rng.choice(["add", "delete", "replace", "delete running", "class", "bases", "bases mixin"])
+        self.log.write(f"  classes: {what} on {cls.__name__}")
+        try:
+            if what in ("add", "replace"):
+                self.override(cls, self.rng.choice(HOOKED))
+            elif what == "delete":
+                n = self.rng.choice([n for n in HOOKED if n in cls.__dict__] or ["event"])
+                delattr(cls, n)
+            elif what == "delete running" and running and running in type(obj).__dict__:
+                delattr(type(obj), running)
+            elif what == "class" and obj is not None:
+                obj.__class__ = self.rng.choice(classes)
+            elif what == "bases":
+                other = self.rng.choice(classes)
+                cls.__bases__ = other.__bases__
+            elif what == "bases mixin":
+                base = cls.__bases__[-1]
+                cls.__bases__ = (mixin, base) if cls.__bases__[0] is not mixin else (base,)
+        except Exception:
+            pass
+
     # --- the walk -------------------------------------------------------------
 
     def construct(self):
@@ -1606,15 +2146,18 @@ class BadStr(Exception):
 
 SCENARIOS = ["noapp", "app", "dead", "exit"]
 STRATEGIES = ["random", "orphans", "closed", "selfconnect", "painters", "overrides", "nested", "limits", "flags",
-              "dropref", "receivers", "lambdas", "raising", "modal", "appcalls", "strings", "containers"]
+              "dropref", "receivers", "lambdas", "raising", "modal", "appcalls", "strings", "containers", "heldback",
+              "temporaries", "strconnect", "threads", "loops", "selfdrop", "classes"]
 
 
 def plan(seed):
     """The strategy and scenario of a seed: QTHOST_FUZZ_STRATEGY forces the
     strategy, QTHOST_FUZZ_STRATEGIES ("a,b") limits the cycle to those named."""
     cycle = [s for s in os.environ.get("QTHOST_FUZZ_STRATEGIES", "").split(",") if s in STRATEGIES] or STRATEGIES
-    strategy = os.environ.get("QTHOST_FUZZ_STRATEGY") or cycle[seed % len(cycle)]
-    return strategy, SCENARIOS[(seed // len(cycle)) % len(SCENARIOS)]
+    forced = os.environ.get("QTHOST_FUZZ_STRATEGY")
+    if forced:   # one strategy: its seeds go through the scenarios in turn
+        return forced, SCENARIOS[seed % len(SCENARIOS)]
+    return cycle[seed % len(cycle)], SCENARIOS[(seed // len(cycle)) % len(SCENARIOS)]
 
 
 def child_main(argv):

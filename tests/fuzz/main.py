@@ -14,7 +14,18 @@ import fuzzer
 
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash or hang they reach is open, with what they reach.
-OPEN = {}
+OPEN = {
+    "heldback": "a held-back layout add that makes a widget a child of its own child when it runs (an endless "
+                "walk up the parents in QWidget::setParent, or a stack overflow in "
+                "QWidgetRepaintManager::removeDirtyWidget); a menu bar's widget item that holds the bar "
+                "(SIGSEGV in ~QWidget of the item's action)",
+    "strconnect": "string connections to Qt 3 widget slots whose receivers go from the same signal's slots: "
+                  "SIGSEGV in QBasicTimer::start from animateClick() on a receiver being deleted, and in "
+                  "QAccessibleCache::idForObject under QCheckBox::setCheckState; hangs in slots that relay "
+                  "toggled()/valueChanged() back and forth",
+    "temporaries": "gc.collect() never returns after methods of temporaries were kept, copied and weakly "
+                   "referenced past their native side (a hang inside the collector)",
+}
 
 
 class FuzzTest(unittest.TestCase):
