@@ -835,6 +835,21 @@ class ServerSpeaksFirst(unittest.TestCase):
                     conn.free()
 
 
+def client_of(test, serve, args, timeout=10):
+    """A client connection to serve(listener, *args) run by a thread: (thread, socket, Connection)."""
+    listener = socket.create_server(("127.0.0.1", 0))
+    test.addCleanup(listener.close)
+    thread = threading.Thread(target=serve, args=(listener, *args), daemon=True)
+    thread.start()
+    sock = tlspeers.connect(listener.getsockname()[1])
+    test.addCleanup(sock.close)
+    sock.settimeout(timeout)
+    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+    ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+    test.assertIsNotNone(ctx)
+    return thread, sock, Connection(ctx, cred)
+
+
 def documented_receive(conn, sock, wanted, receive_first=False):
     """The receive loop of doc/services.md, until `wanted` bytes or the close came: a call that
     gave plaintext is followed by one with b"" before the socket is read. `receive_first`: the
@@ -893,19 +908,9 @@ class ServerGreetsThenWaits(unittest.TestCase):
                                                              (True, False)):
             with self.subTest(greeting=size, record=record, receive_first=receive_first):
                 greeting = bytes(i * 13 % 251 for i in range(size))
-                listener = socket.create_server(("127.0.0.1", 0))
-                self.addCleanup(listener.close)
                 served = {}
-                thread = threading.Thread(target=self.serve, args=(listener, greeting, record, served),
-                                          daemon=True)
-                thread.start()
-                sock = tlspeers.connect(listener.getsockname()[1])
-                self.addCleanup(sock.close)
-                sock.settimeout(5)  # a held greeting would leave the client waiting here
-                cred = m.Win32CreateClientCredentials("", 0x800, 0, 0)
-                ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
-                self.assertIsNotNone(ctx)
-                conn = Connection(ctx, cred)
+                # (a held greeting would leave the client waiting in a receive: 5 s)
+                thread, sock, conn = client_of(self, self.serve, (greeting, record, served), timeout=5)
                 self.addCleanup(conn.free)
                 got, _ = documented_receive(conn, sock, size, receive_first)
                 self.assertEqual((len(got), got == greeting), (size, True))
@@ -953,19 +958,8 @@ class StreamBehindTheFinished(unittest.TestCase):
             for trial in range(3):
                 with self.subTest(name, trial=trial):
                     payload = bytes(i * 7 % 251 for i in range(size))
-                    listener = socket.create_server(("127.0.0.1", 0))
-                    self.addCleanup(listener.close)
                     served = {}
-                    thread = threading.Thread(target=self.serve, args=(listener, payload, pieces, served),
-                                              daemon=True)
-                    thread.start()
-                    sock = tlspeers.connect(listener.getsockname()[1])
-                    self.addCleanup(sock.close)
-                    sock.settimeout(10)
-                    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
-                    ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
-                    self.assertIsNotNone(ctx)
-                    conn = Connection(ctx, cred)
+                    thread, sock, conn = client_of(self, self.serve, (payload, pieces, served))
                     got = b""
                     most = m.GetMaxCipherTextInputSize(conn.inb)
                     while len(got) < size:
