@@ -161,6 +161,21 @@ void releaseToken(PSecurityFunctionTableA table, SecBuffer& token) {
     token.cbBuffer = 0;
 }
 
+/// How many bytes `count` received bytes may be followed by without going
+/// past the record they end in (the next record's header when they end with
+/// a whole record): the handshake takes no byte behind its last record off
+/// the socket, so what a server sends after its Finished waits there for the
+/// application's own receive.
+size_t toEndOfRecord(const char* data, size_t count) {
+    size_t at = 0;
+    while (count - at >= 5) {
+        const size_t record = 5 + (size_t(std::uint8_t(data[at + 3])) << 8 | std::uint8_t(data[at + 4]));
+        if (count - at < record) return record - (count - at);
+        at += record;
+    }
+    return 5 - (count - at);
+}
+
 /// The handshake loop; true when it ended with SEC_E_OK. Bytes received
 /// behind the handshake (the package's SECBUFFER_EXTRA) go to `surplus`.
 bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credential, CtxtHandle& context,
@@ -172,7 +187,8 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
            status == SEC_I_INCOMPLETE_CREDENTIALS) {
         if (count == 0 || status == SEC_E_INCOMPLETE_MESSAGE) {
             if (count == buffer.size()) return false;
-            const ssize_t n = receive(socket, buffer.data() + count, buffer.size() - count, waiting);
+            const size_t room = std::min(buffer.size() - count, toEndOfRecord(buffer.data(), count));
+            const ssize_t n = receive(socket, buffer.data() + count, room, waiting);
             if (n <= 0) {
                 if (n == 0) SetLastError(WSAECONNRESET);
                 return false;
@@ -218,8 +234,13 @@ bool clientLoop(PSecurityFunctionTableA table, int socket, CredHandle& credentia
 }
 
 /// The server's chain against the trust store, and its name, under the SSL
-/// policy. Credentials that enable TLS 1.0/1.1 let 1024-bit keys pass.
+/// policy. A TLS 1.0/1.1 connection (`legacy`: credentials that enable
+/// those versions) lets 1024-bit keys pass; a later version does not.
 bool serverTrusted(PSecurityFunctionTableA table, CtxtHandle& context, const std::string& name, bool legacy) {
+    SecPkgContext_ConnectionInfo info{};
+    legacy = legacy &&
+             table->QueryContextAttributesA(&context, SECPKG_ATTR_CONNECTION_INFO, &info) == SEC_E_OK &&
+             (info.dwProtocol & (SP_PROT_TLS1_CLIENT | SP_PROT_TLS1_1_CLIENT));
     PCCERT_CONTEXT remote = nullptr;
     if (table->QueryContextAttributesA(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &remote) != SEC_E_OK ||
         !remote)

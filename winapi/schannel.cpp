@@ -80,8 +80,13 @@ ProtocolRange protocolRange(DWORD bits) {
 }
 
 /// Cipher lists for the CALG list: false when it asks for a cipher this
-/// library cannot or must not offer (RC4, DES, 3DES, RC2).
-bool cipherLists(const ALG_ID* algorithms, DWORD count, std::string& tls12, std::string& tls13) {
+/// library cannot or must not offer (RC4, DES, 3DES, RC2). A server given
+/// no list offers forward-secret AEAD suites only (and, where the versions
+/// before TLS 1.2 are enabled, the forward-secret CBC suites they need,
+/// after those); static RSA key exchange and CBC otherwise only where the
+/// list names them.
+bool cipherLists(const ALG_ID* algorithms, DWORD count, bool server, bool old, std::string& tls12,
+                 std::string& tls13) {
     bool aes128 = false, aes256 = false, anyBulk = false;
     bool sha1 = false, sha256 = false, sha384 = false, anyHash = false;
     for (DWORD i = 0; i < count; ++i) switch (algorithms[i]) {
@@ -100,7 +105,9 @@ bool cipherLists(const ALG_ID* algorithms, DWORD count, std::string& tls12, std:
         }
     const std::string base = "!aNULL:!eNULL:!CHACHA20:!ARIA:!CAMELLIA:!PSK:!SRP:!DSS:!SEED:!IDEA:!3DES:!RC4";
     if (!anyBulk && !anyHash) {
-        tls12 = "HIGH:" + base;
+        tls12 = server ? std::string("ECDHE+AESGCM:DHE+AESGCM:") +
+                             (old ? "ECDHE+AES+SHA1:DHE+AES+SHA1:" : "") + base
+                       : "HIGH:" + base;
         tls13 = "TLS_AES_256_GCM_SHA384:TLS_AES_128_GCM_SHA256";
         return true;
     }
@@ -119,6 +126,27 @@ bool cipherLists(const ALG_ID* algorithms, DWORD count, std::string& tls12, std:
     if ((!anyBulk || aes256) && (!anyHash || sha384))
         tls13 += std::string(tls13.empty() ? "" : ":") + "TLS_AES_256_GCM_SHA384";
     return true;
+}
+
+/// OpenSSL's own checks, at the context's level: the default credentials'.
+using SecurityCheck = int (*)(const SSL*, const SSL_CTX*, int, int, int, void*, void*);
+/// (`fresh`, a context with OpenSSL's own checks, at the first call only.)
+SecurityCheck defaultSecurityCheck(SSL_CTX* fresh) {
+    static const SecurityCheck check = SSL_CTX_get_security_callback(fresh);
+    return check;
+}
+
+/// The security checks of credentials that enable TLS 1.0 or 1.1 besides
+/// later versions: those versions themselves pass, and a connection that
+/// turns out to be one of them takes what OpenSSL otherwise allows at level
+/// 0 only (SHA-1 and MD5-SHA1 signatures, short keys and DH groups); a TLS
+/// 1.2 or 1.3 connection is held to the default checks.
+int oldVersionsCheck(const SSL* ssl, const SSL_CTX* ctx, int op, int bits, int nid, void* other, void* ex) {
+    if (!ssl) return 1;  // this side's own certificates, loaded with the credentials
+    if (op == SSL_SECOP_VERSION && nid < TLS1_2_VERSION) return 1;
+    const int version = ssl ? SSL_version(ssl) : 0;
+    if (version == TLS1_VERSION || version == TLS1_1_VERSION) return 1;
+    return defaultSecurityCheck(nullptr)(ssl, ctx, op, bits, nid, other, ex);
 }
 
 int clientCertificateCallback(SSL* ssl, X509**, EVP_PKEY**) {
@@ -450,8 +478,9 @@ SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* package, ULON
         return SEC_E_UNKNOWN_CREDENTIALS;
     const ProtocolRange range = protocolRange(cred->grbitEnabledProtocols);
     std::string tls12, tls13;
-    if (!range.min || !cipherLists(cred->palgSupportedAlgs,
-                                   cred->palgSupportedAlgs ? cred->cSupportedAlgs : 0, tls12, tls13))
+    if (!range.min ||
+        !cipherLists(cred->palgSupportedAlgs, cred->palgSupportedAlgs ? cred->cSupportedAlgs : 0,
+                     use == SECPKG_CRED_INBOUND, range.min < TLS1_2_VERSION, tls12, tls13))
         return SEC_E_ALGORITHM_MISMATCH;
 
     auto c = std::make_shared<Credential>();
@@ -465,11 +494,15 @@ SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* package, ULON
     if (!c->ctx) return SEC_E_INTERNAL_ERROR;
     SSL_CTX_set_min_proto_version(c->ctx, range.min);
     SSL_CTX_set_max_proto_version(c->ctx, range.max);
-    // TLS 1.0 and 1.1 (SHA-1 signatures) only exist at security level 0 here.
-    if (range.min < TLS1_2_VERSION) SSL_CTX_set_security_level(c->ctx, 0);
-    SSL_CTX_set_options(c->ctx,
-                        SSL_OP_NO_RENEGOTIATION | SSL_OP_DONT_INSERT_EMPTY_FRAGMENTS | SSL_OP_NO_COMPRESSION);
-    if (range.min < TLS1_2_VERSION) tls12 += ":@SECLEVEL=0";
+    // TLS 1.0 and 1.1 (SHA-1 signatures) only exist at security level 0
+    // here: the level is chosen per connection once its version is known.
+    if (range.min < TLS1_2_VERSION) {
+        defaultSecurityCheck(c->ctx);
+        SSL_CTX_set_security_callback(c->ctx, oldVersionsCheck);
+    }
+    SSL_CTX_set_options(c->ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_DONT_INSERT_EMPTY_FRAGMENTS |
+                                    SSL_OP_NO_COMPRESSION |
+                                    (c->server ? SSL_OP_CIPHER_SERVER_PREFERENCE : 0));
     bool ok = SSL_CTX_set_cipher_list(c->ctx, tls12.c_str()) == 1 || range.max == TLS1_3_VERSION;
     if (range.max == TLS1_3_VERSION) {
         if (tls13.empty() && range.min == TLS1_3_VERSION)

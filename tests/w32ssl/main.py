@@ -1,5 +1,7 @@
 """_w32ssl against real TLS peers on 127.0.0.1: openssl s_server / s_client and
 Python's ssl module, with a test CA made here."""
+import base64
+import itertools
 import os
 import socket
 import ssl
@@ -137,8 +139,8 @@ class ClientAgainstOpensslServer(unittest.TestCase):
 
     def test_weak_server_certificates_are_refused_as_pythons_ssl_refuses_them(self):
         # Signatures and keys are held to the platform's default security level,
-        # as Python's ssl holds them; 1024-bit keys pass only when the credentials
-        # enable TLS 1.0/1.1 (README). The servers run at level 0 to serve them.
+        # as Python's ssl holds them; 1024-bit keys pass only on a TLS 1.0/1.1
+        # connection (README). The servers run at level 0 to serve them.
         weak = ("-cipher", "DEFAULT:@SECLEVEL=0")
         legacy = 0x80 | 0x800 | 0x2000  # TLS 1.0, 1.2 and 1.3
         cases = [
@@ -150,7 +152,8 @@ class ClientAgainstOpensslServer(unittest.TestCase):
             ("SHA-1 signature, TLS 1.3", {"digest": "sha1"}, "tls1_3", 0, False, False),
             ("1024-bit key, TLS 1.2", {"bits": 1024}, "tls1_2", 0, False, False),
             ("1024-bit key, TLS 1.3", {"bits": 1024}, "tls1_3", 0, False, False),
-            ("1024-bit key, TLS 1.0 enabled", {"bits": 1024}, "tls1_2", legacy, True, None),
+            ("1024-bit key, TLS 1.0 enabled, TLS 1.2 server", {"bits": 1024}, "tls1_2", legacy, False, None),
+            ("1024-bit key, TLS 1.0 enabled, TLS 1.0 server", {"bits": 1024}, "tls1", legacy, True, None),
             ("SHA-1 signature, TLS 1.0 enabled", {"digest": "sha1"}, "tls1_2", legacy, False, None),
             ("MD5 signature, TLS 1.0 enabled", {"digest": "md5"}, "tls1_2", legacy, False, None),
         ]
@@ -181,6 +184,69 @@ class ClientAgainstOpensslServer(unittest.TestCase):
                     Connection(ctx, cred).free()
                 else:
                     m.DeleteThenFreeCredentialsHandle(cred)
+
+    def test_old_versions_enabled_leave_tls_1_2_as_strict_as_the_defaults(self):
+        # A DHE server with a 1024-bit group: refused on TLS 1.2 whatever else the credentials
+        # enable, taken on TLS 1.0 (README); s_server's own 2048-bit group shows DHE itself is taken.
+        group = os.path.join(tlspeers.ROOT, "dh1024.pem")
+        with open(group, "w") as f:
+            f.write(dh_parameters_pem(OAKLEY_GROUP_2))
+        dhe_only = "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES128-SHA:@SECLEVEL=0"
+        legacy = 0x80 | 0x800 | 0x2000  # TLS 1.0, 1.2 and 1.3
+        cases = [
+            # name, the 1024-bit group, server version, client protocols, accepted
+            ("TLS 1.2, default credentials", True, "tls1_2", 0, False),
+            ("TLS 1.2, TLS 1.0 enabled too", True, "tls1_2", legacy, False),
+            ("TLS 1.0, TLS 1.0 enabled", True, "tls1", legacy, True),
+            ("TLS 1.2, TLS 1.0 enabled too, 2048-bit group", False, "tls1_2", legacy, True),
+        ]
+        for name, weak, version, protocols, accepted in cases:
+            with self.subTest(name):
+                peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-" + version, "-cipher", dhe_only,
+                                         *(("-dhparam", group) if weak else ()))
+                self.addCleanup(peer.close)
+                sock = tlspeers.connect(peer.port)
+                self.addCleanup(sock.close)
+                cred = m.Win32CreateClientCredentials("", protocols, 0, 0)
+                ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+                self.assertEqual(ctx is not None, accepted)
+                if ctx:
+                    self.assertEqual(m.GetSSLConnectionParameter(ctx, 0), 0x80 if version == "tls1" else 0x800)
+                    Connection(ctx, cred).free()
+                else:
+                    m.DeleteThenFreeCredentialsHandle(cred)
+
+    def test_client_hello_offers_no_sha1_signatures(self):
+        SHA1_SIGNATURES = {0x0201, 0x0202, 0x0203}  # RSA, DSA and ECDSA with SHA-1
+        for name, protocols, versions in (("default credentials", 0, {0x0303, 0x0304}),
+                                          ("TLS 1.0 enabled too", 0x80 | 0x800 | 0x2000, {0x0301, 0x0302, 0x0303, 0x0304})):
+            with self.subTest(name):
+                listener = socket.create_server(("127.0.0.1", 0))
+                self.addCleanup(listener.close)
+                sock = tlspeers.connect(listener.getsockname()[1])
+                self.addCleanup(sock.close)
+                cred = m.Win32CreateClientCredentials("", protocols, 0, 0)
+                self.addCleanup(m.DeleteThenFreeCredentialsHandle, cred)
+                result = []
+                thread = threading.Thread(
+                    target=lambda: result.append(m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")))
+                thread.start()
+                listener.settimeout(15)
+                server, _ = listener.accept()
+                hello = b""
+                while len(hello) < 5 or len(hello) < 5 + struct.unpack(">H", hello[3:5])[0]:
+                    hello += server.recv(65536)
+                server.close()  # the handshake ends there
+                thread.join(20)
+                self.assertEqual(result, [None])
+                extensions = client_hello_extensions(hello)
+                sigalgs = extensions[13]
+                offered = {struct.unpack(">H", sigalgs[i:i + 2])[0] for i in range(2, len(sigalgs), 2)}
+                self.assertTrue(offered)
+                self.assertFalse(offered & SHA1_SIGNATURES, sorted(hex(x) for x in offered))
+                supported = extensions[43]
+                self.assertEqual({struct.unpack(">H", supported[i:i + 2])[0] for i in range(1, len(supported), 2)},
+                                 versions)
 
     def test_server_name_with_a_nul_is_refused(self):
         peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY)
@@ -374,6 +440,53 @@ class ServerAgainstPeers(unittest.TestCase):
                 sock.sendall(m.GetServerSSLClosureMessage(cred, ctx))
                 self.assertEqual(peer.proc.wait(timeout=15), 0)  # s_client ends on the close_notify
                 conn.free()
+
+    def test_default_suites_against_openssl_clients(self):
+        # The package's defaults (cipher argument 0): forward-secret AEAD suites in the server's
+        # order, as Python's ssl default server context has them (README).
+        AES128, AES256 = 0x660E, 0x6610
+        old = 0x40 | 0x400  # the server's TLS 1.0 and 1.2 bits
+        cases = [
+            # name, server protocols, s_client arguments, the cipher chosen (None: refused)
+            ("ECDHE, AES-128-GCM", 0, ["-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"], AES128),
+            ("ECDHE, AES-256-GCM", 0, ["-tls1_2", "-cipher", "ECDHE-RSA-AES256-GCM-SHA384"], AES256),
+            ("the server's order", 0,
+             ["-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384"], AES256),
+            ("the client's own defaults", 0, ["-tls1_2"], AES256),
+            ("TLS 1.3", 0, ["-tls1_3", "-ciphersuites", "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384"], AES256),
+            ("static RSA, AES-GCM", 0, ["-tls1_2", "-cipher", "AES128-GCM-SHA256:AES256-GCM-SHA384"], None),
+            ("static RSA, AES-CBC", 0, ["-tls1_2", "-cipher", "AES128-SHA:AES256-SHA256"], None),
+            ("ECDHE, AES-CBC with SHA-1", 0, ["-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA"], None),
+            ("ECDHE, AES-CBC with SHA-256", 0, ["-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA256"], None),
+            ("AES-CCM8", 0, ["-tls1_2", "-cipher", "AES128-CCM8:AES256-CCM8"], None),
+            ("TLS 1.0 enabled, TLS 1.0: ECDHE, AES-CBC", old, ["-tls1", "-cipher", "ECDHE-RSA-AES128-SHA:@SECLEVEL=0"],
+             AES128),
+            ("TLS 1.0 enabled, TLS 1.0: static RSA", old, ["-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"], None),
+            ("TLS 1.0 enabled, TLS 1.2: ECDHE, AES-CBC", old, ["-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA"], AES128),
+            ("TLS 1.0 enabled, TLS 1.2: the server's order", old, ["-tls1_2", "-cipher",
+             "ECDHE-RSA-AES128-SHA:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384"], AES256),
+        ]
+        for name, protocols, args, chosen in cases:
+            with self.subTest(name):
+                listener = socket.create_server(("127.0.0.1", 0))
+                self.addCleanup(listener.close)
+                peer = tlspeers.Peer(["s_client", "-connect", f"127.0.0.1:{listener.getsockname()[1]}",
+                                      "-CAfile", PKI.ca, "-servername", "localhost", *args])
+                self.addCleanup(peer.close)
+                listener.settimeout(15)
+                sock, _ = listener.accept()
+                sock.settimeout(None)
+                tlspeers.limit_receive(sock)
+                self.addCleanup(sock.close)
+                cred = server_credentials(protocols=protocols)
+                self.addCleanup(m.DeleteThenFreeCredentialsHandle, cred)
+                try:
+                    ctx, _ = server_handshake(sock, cred)
+                except OSError:
+                    ctx = None
+                self.assertEqual(ctx and m.GetSSLConnectionParameter(ctx, 1), chosen)
+                if ctx:
+                    m.DeleteThenFreeSecurityContext(ctx)
 
     def test_python_client(self):
         listener = socket.create_server(("127.0.0.1", 0))
@@ -611,6 +724,45 @@ class Tls13Client(unittest.TestCase):
         conn.free()
 
 
+# The 1024-bit MODP group of RFC 2409 (Oakley group 2), generator 2.
+OAKLEY_GROUP_2 = int(
+    "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A08798E3404DD"
+    "EF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7ED"
+    "EE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF", 16)
+
+
+def dh_parameters_pem(prime, generator=2):
+    """PKCS #3 DH parameters in PEM, as openssl s_server -dhparam reads them."""
+    def der(tag, body):
+        size = len(body)
+        length = bytes([size]) if size < 128 else bytes([0x80 | (size.bit_length() + 7) // 8]) + \
+            size.to_bytes((size.bit_length() + 7) // 8, "big")
+        return bytes([tag]) + length + body
+
+    def integer(n):
+        return der(0x02, n.to_bytes(n.bit_length() // 8 + 1, "big"))
+
+    text = base64.encodebytes(der(0x30, integer(prime) + integer(generator))).decode()
+    return f"-----BEGIN DH PARAMETERS-----\n{text}-----END DH PARAMETERS-----\n"
+
+
+def client_hello_extensions(record):
+    """{type: data} of the extensions of the ClientHello in `record` (one whole record)."""
+    body = record[5 + 4:]  # record header, handshake header
+    at = 2 + 32  # version, random
+    at += 1 + body[at]  # session id
+    at += 2 + struct.unpack(">H", body[at:at + 2])[0]  # cipher suites
+    at += 1 + body[at]  # compression methods
+    end = at + 2 + struct.unpack(">H", body[at:at + 2])[0]
+    at += 2
+    out = {}
+    while at < end:
+        kind, length = struct.unpack(">HH", body[at:at + 4])
+        out[kind] = body[at + 4:at + 4 + length]
+        at += 4 + length
+    return out
+
+
 def tls12_server_handshake(sock):
     """A TLS 1.2 server's handshake over memory BIOs on `sock`, its Finished
     left unsent in `outgoing`: (tls, incoming, outgoing), or Nones when the
@@ -636,8 +788,8 @@ def tls12_server_handshake(sock):
 
 class ServerSpeaksFirst(unittest.TestCase):
     """A TLS 1.2 server whose first application records travel in the same
-    segment as its Finished: the package reports them as SECBUFFER_EXTRA, and
-    the client keeps them for the first DecryptSchannelData."""
+    segment as its Finished: the client handshake reads no further than the
+    Finished, so they wait in the socket for the application's receive."""
 
     @staticmethod
     def serve(listener, first, later, served):
@@ -678,9 +830,8 @@ class ServerSpeaksFirst(unittest.TestCase):
                     self.assertIsNotNone(ctx)
                     conn = Connection(ctx, cred)
                     self.assertEqual(m.GetSSLConnectionParameter(ctx, 0), 0x800)  # TLS 1.2
-                    got = conn.decrypt(b"")  # nothing new received: the kept records only
-                    if len(b"".join(first)) < 1000:  # one small segment: all of it came with the Finished
-                        self.assertEqual(got, b"".join(first))
+                    got = conn.decrypt(b"")  # nothing new received: nothing was kept
+                    self.assertEqual((got, m.GetCryptoBufferLength(conn.inb)), (b"", 0))
                     got += receive_until(conn, sock, b"later")
                     self.assertEqual(got, b"".join(first) + b"and later")
                     sock.sendall(conn.encrypt(b"client answers"))
@@ -689,10 +840,95 @@ class ServerSpeaksFirst(unittest.TestCase):
                     conn.free()
 
 
+def client_of(test, serve, args, timeout=10):
+    """A client connection to serve(listener, *args) run by a thread: (thread, socket, Connection)."""
+    listener = socket.create_server(("127.0.0.1", 0))
+    test.addCleanup(listener.close)
+    thread = threading.Thread(target=serve, args=(listener, *args), daemon=True)
+    thread.start()
+    sock = tlspeers.connect(listener.getsockname()[1])
+    test.addCleanup(sock.close)
+    sock.settimeout(timeout)
+    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+    ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
+    test.assertIsNotNone(ctx)
+    return thread, sock, Connection(ctx, cred)
+
+
+def documented_receive(conn, sock, wanted, receive_first=False):
+    """The receive loop of doc/services.md, until `wanted` bytes or the close came: a call that
+    gave plaintext is followed by one with b"" before the socket is read. `receive_first`: the
+    loop starts with a receive, as a client does that reads the socket before any decrypt."""
+    got = b""
+    data = sock.recv(m.GetMaxCipherTextInputSize(conn.inb)) if receive_first else b""
+    while len(got) < wanted:
+        plain = conn.decrypt(data)
+        if plain is None:
+            return got, None
+        got += plain
+        if plain:
+            data = b""
+            continue
+        data = sock.recv(m.GetMaxCipherTextInputSize(conn.inb))
+        if not data:
+            break
+    return got, len(got)
+
+
+class ServerGreetsThenWaits(unittest.TestCase):
+    """A TLS 1.2 server sends its greeting right behind its Finished, all in one send, then waits
+    for the client's answer: the whole greeting reaches the client through the documented receive
+    loop, whether it starts with a receive or a decrypt, and no receive waits while records the
+    module holds are undelivered."""
+
+    @staticmethod
+    def serve(listener, greeting, record, served):
+        sock, _ = listener.accept()
+        with sock:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            tls, incoming, outgoing = tls12_server_handshake(sock)
+            if tls is None:
+                return
+            for at in range(0, len(greeting), record):
+                tls.write(greeting[at:at + record])
+            sock.sendall(outgoing.read())
+            while "answer" not in served:
+                data = sock.recv(65536)
+                if not data:
+                    return
+                incoming.write(data)
+                try:
+                    served["answer"] = tls.read(100)
+                except ssl.SSLWantReadError:
+                    pass
+            tls.write(b"bye")
+            try:
+                tls.unwrap()
+            except ssl.SSLWantReadError:
+                pass
+            sock.sendall(outgoing.read())
+
+    def test_the_whole_greeting_reaches_a_client_that_receives_first(self):
+        for size, record, receive_first in itertools.product((30_000, 45_000, 60_000, 100_000), (1000, 8192, 16384),
+                                                             (True, False)):
+            with self.subTest(greeting=size, record=record, receive_first=receive_first):
+                greeting = bytes(i * 13 % 251 for i in range(size))
+                served = {}
+                # (a held greeting would leave the client waiting in a receive: 5 s)
+                thread, sock, conn = client_of(self, self.serve, (greeting, record, served), timeout=5)
+                self.addCleanup(conn.free)
+                got, _ = documented_receive(conn, sock, size, receive_first)
+                self.assertEqual((len(got), got == greeting), (size, True))
+                sock.sendall(conn.encrypt(b"hello"))
+                rest, end = documented_receive(conn, sock, 1 << 20)
+                thread.join(20)
+                self.assertEqual((rest, end, served), (b"bye", None, {"answer": b"hello"}))
+
+
 class StreamBehindTheFinished(unittest.TestCase):
     """A TLS 1.2 server that sends much more than one crypto buffer holds
-    right behind its Finished: the records the handshake kept and the input
-    that follows them all come out, in order, and none is refused."""
+    right behind its Finished: every record behind it comes out, in order,
+    and no input is refused."""
 
     @staticmethod
     def serve(listener, payload, pieces, served):
@@ -727,19 +963,8 @@ class StreamBehindTheFinished(unittest.TestCase):
             for trial in range(3):
                 with self.subTest(name, trial=trial):
                     payload = bytes(i * 7 % 251 for i in range(size))
-                    listener = socket.create_server(("127.0.0.1", 0))
-                    self.addCleanup(listener.close)
                     served = {}
-                    thread = threading.Thread(target=self.serve, args=(listener, payload, pieces, served),
-                                              daemon=True)
-                    thread.start()
-                    sock = tlspeers.connect(listener.getsockname()[1])
-                    self.addCleanup(sock.close)
-                    sock.settimeout(10)
-                    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
-                    ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
-                    self.assertIsNotNone(ctx)
-                    conn = Connection(ctx, cred)
+                    thread, sock, conn = client_of(self, self.serve, (payload, pieces, served))
                     got = b""
                     most = m.GetMaxCipherTextInputSize(conn.inb)
                     while len(got) < size:
@@ -758,7 +983,7 @@ class StreamBehindTheFinished(unittest.TestCase):
 
 class RecordShapesBehindTheFinished(unittest.TestCase):
     """A TLS 1.2 server streams records of one size; `early` bytes of them come
-    with its Finished (so the handshake keeps them), the rest in one send or
+    with its Finished (left in the socket by the handshake), the rest in one send or
     in many, then close_notify. The client receives `size` bytes at a time
     and decrypts each receive (first decrypting what was kept alone, or not):
     the stream comes out byte-exact and then the close, and no call refuses
