@@ -11,9 +11,24 @@
  *   The module search path is computed here in the host's own order and handed
  *   to the interpreter as a finished list, so nothing of the interpreter's own
  *   path computation (which would look for landmarks beside the executable)
- *   changes it. The environment still raises the optimisation and verbosity
- *   levels, because the interpreter reads PYTHONOPTIMIZE and PYTHONVERBOSE on
- *   top of the values set here.
+ *   changes it. The interpreter then never learns its standard-library
+ *   folder, which names the source files of the modules it keeps frozen
+ *   inside itself: it is told the folder on that path once it runs, and the
+ *   frozen modules it imported while it started get their __file__ as it
+ *   would have given them (those imported later get theirs from it).
+ *
+ *   The interpreter reads no environment variable at start-up: the few the
+ *   host honours (PYTHONHOME, PYTHONPATH, PYTHONDEBUG, PYTHONVERBOSE,
+ *   PYTHONOPTIMIZE) are read here, the last three raising the levels set here
+ *   as the interpreter would, and so are three that change nothing a program
+ *   sees but where its compiled modules go (PYTHONPYCACHEPREFIX,
+ *   PYTHONDONTWRITEBYTECODE) and whether text hashes alike in every run
+ *   (PYTHONHASHSEED). The others (unbuffered output, warning options, the
+ *   fault handler, the development mode, ...) have no effect, as the
+ *   interpreter's options have none. Once it runs, the interpreter is shown as one that
+ *   reads its environment: what Python's library reads while the program
+ *   runs (the break-point hook's variable, say) is the program's, and child
+ *   interpreters are not told to ignore theirs.
  *
  *   The interpreter's small-object arenas come from keptArenas: an arena the
  *   interpreter gives back is kept, up to kKeptArenaBytes, and handed out
@@ -39,8 +54,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -155,6 +172,79 @@ bool appendDecoded(PyWideStringList* list, const std::string& s) {
     Py_ExitStatusException(status);
 }
 
+/// The interpreter's reading of a level in the environment: a value that is
+/// set and not empty raises the level to at least 1 and at least its number.
+void raiseFromEnvironment(int* level, const char* name) {
+    const char* value = getenv(name);
+    if (!value || !*value) return;
+    char* end;
+    errno = 0;
+    const long n = strtol(value, &end, 10);
+    const int raised = *end || errno || n < 0 || n > INT_MAX ? 1 : int(n);
+    if (*level < raised) *level = raised;
+}
+
+/// PYTHONHASHSEED as the interpreter reads it; a value it would refuse
+/// (anything but "random" or a number up to 2^32 - 1) is not used.
+void hashSeedFromEnvironment(PyConfig* config) {
+    const char* value = getenv("PYTHONHASHSEED");
+    if (!value || !*value || !strcmp(value, "random") || *value < '0' || *value > '9') return;
+    char* end;
+    errno = 0;
+    const unsigned long long seed = strtoull(value, &end, 10);
+    if (*end || errno || seed > 4294967295ULL) return;
+    config->use_hash_seed = 1;
+    config->hash_seed = static_cast<unsigned long>(seed);
+}
+
+// Run once the interpreter runs, with the folder as STDLIB: what its own
+// start-up does for the frozen modules when it knows the folder.
+const char kFrozenFiles[] = R"py(
+import sys
+sys._stdlib_dir = STDLIB
+for module in list(sys.modules.values()):
+    spec = getattr(module, "__spec__", None)
+    state = getattr(spec, "loader_state", None)
+    if spec is None or spec.origin != "frozen" or state is None or getattr(state, "filename", 1) is not None:
+        continue
+    ispkg = spec.submodule_search_locations is not None
+    state.filename, pkgdir = spec.loader._resolve_filename(state.origname, spec.name, ispkg)
+    if state.filename:
+        module.__file__ = state.filename
+    if ispkg and pkgdir:
+        spec.submodule_search_locations.insert(0, pkgdir)
+)py";
+
+/// Names the standard library's folder to the running interpreter (see the
+/// overview); a failure leaves the frozen modules without files, as before.
+void nameStandardLibrary(const std::string& folder) {
+    PyObject* globals = PyDict_New();
+    PyObject* name = globals ? PyUnicode_DecodeFSDefault(folder.c_str()) : nullptr;
+    if (name && PyDict_SetItemString(globals, "STDLIB", name) == 0 &&
+        PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins()) == 0) {
+        Py_XDECREF(PyRun_String(kFrozenFiles, Py_file_input, globals, globals));
+    }
+    Py_XDECREF(name);
+    Py_XDECREF(globals);
+    PyErr_Clear();
+}
+
+/// sys.flags.ignore_environment, and the interpreter's own reading of it at
+/// run time, as for an interpreter that reads its environment.
+void showEnvironmentRead() {
+    constexpr Py_ssize_t kIgnoreEnvironment = 7;  // its place in sys.flags
+    Py_IgnoreEnvironmentFlag = 0;
+    PyObject* flags = PySys_GetObject("flags");
+    if (!flags || !PyTuple_Check(flags) || PyTuple_GET_SIZE(flags) <= kIgnoreEnvironment) return;
+    PyObject* named = PyObject_GetAttrString(flags, "ignore_environment");
+    if (named && named == PyTuple_GET_ITEM(flags, kIgnoreEnvironment)) {
+        PyTuple_SET_ITEM(flags, kIgnoreEnvironment, PyLong_FromLong(0));
+        Py_DECREF(named);  // the reference the tuple held
+    }
+    Py_XDECREF(named);
+    PyErr_Clear();
+}
+
 }  // namespace
 
 std::vector<std::string> computeSearchPath(const SearchPathInputs& in) {
@@ -165,19 +255,20 @@ std::vector<std::string> computeSearchPath(const SearchPathInputs& in) {
     path.push_back(executableArchive(in.executable));
     for (const auto& p : in.registryPaths) path.push_back(p);
 
-    std::string prefix = QTHOST_PYTHON_PREFIX, execPrefix = QTHOST_PYTHON_PREFIX;
-    if (in.pythonHome && *in.pythonHome) {
-        auto home = splitList(in.pythonHome);
-        prefix = absoluteFrom(in.cwd, home[0]);
-        execPrefix = home.size() > 1 ? absoluteFrom(in.cwd, home[1]) : prefix;
-    }
-    const std::string version =
-        "python" + std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION);
-    path.push_back(prefix + "/lib/" + version);
-    path.push_back(execPrefix + "/lib/" + version + "/lib-dynload");
+    path.push_back(standardLibrary(in));
+    path.push_back(standardLibrary(in, true) + "/lib-dynload");
 
     path.push_back(directoryOf(in.executable));
     return path;
+}
+
+std::string standardLibrary(const SearchPathInputs& in, bool platformPart) {
+    std::string prefix = QTHOST_PYTHON_PREFIX;
+    if (in.pythonHome && *in.pythonHome) {
+        auto home = splitList(in.pythonHome);
+        prefix = absoluteFrom(in.cwd, home[platformPart && home.size() > 1 ? 1 : 0]);
+    }
+    return prefix + "/lib/python" + std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION);
 }
 
 int launcher(int argc, char** argv) {
@@ -192,6 +283,12 @@ int launcher(int argc, char** argv) {
     config.optimization_level = 1;
     config.parse_argv = 0;
     config.pathconfig_warnings = 0;
+    config.use_environment = 0;  // before the pre-initialisation below
+    raiseFromEnvironment(&config.parser_debug, "PYTHONDEBUG");
+    raiseFromEnvironment(&config.verbose, "PYTHONVERBOSE");
+    raiseFromEnvironment(&config.optimization_level, "PYTHONOPTIMIZE");
+    hashSeedFromEnvironment(&config);
+    if (const char* v = getenv("PYTHONDONTWRITEBYTECODE"); v && *v) config.write_bytecode = 0;
 
     const char* programName = argc > 0 ? argv[0] : "qthost";
     const std::string exe = executablePath(programName);
@@ -208,8 +305,17 @@ int launcher(int argc, char** argv) {
     status = PyConfig_SetBytesArgv(&config, argc > 0 ? argc : 1, argc > 0 ? argv : emptyArgv);
     if (PyStatus_Exception(status)) failStartup(&config, status);
 
-    SearchPathInputs inputs{currentDirectory(), exe, getenv("PYTHONPATH"), getenv("PYTHONHOME"),
-                            registryPythonPath()};
+    const char* home = getenv("PYTHONHOME");
+    if (home && *home) {
+        status = PyConfig_SetBytesString(&config, &config.home, home);
+        if (PyStatus_Exception(status)) failStartup(&config, status);
+    }
+    if (const char* cache = getenv("PYTHONPYCACHEPREFIX"); cache && *cache) {
+        status = PyConfig_SetBytesString(&config, &config.pycache_prefix, cache);
+        if (PyStatus_Exception(status)) failStartup(&config, status);
+    }
+
+    SearchPathInputs inputs{currentDirectory(), exe, getenv("PYTHONPATH"), home, registryPythonPath()};
     for (const auto& entry : computeSearchPath(inputs)) {
         if (!appendDecoded(&config.module_search_paths, entry)) failStartup(&config, PyStatus_NoMemory());
     }
@@ -220,6 +326,8 @@ int launcher(int argc, char** argv) {
     status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
     if (PyStatus_Exception(status)) Py_ExitStatusException(status);
+    showEnvironmentRead();
+    nameStandardLibrary(standardLibrary(inputs));
 
     PyCompilerFlags flags = _PyCompilerFlags_INIT;
     const int exitCode = PyRun_SimpleStringFlags(kBootLine, &flags) == 0 ? 0 : 1;

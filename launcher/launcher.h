@@ -21,6 +21,10 @@ struct SearchPathInputs {
 };
 std::vector<std::string> computeSearchPath(const SearchPathInputs& in);
 
+/// The interpreter's standard-library folder on that path (with
+/// `platformPart`, the one of its compiled modules).
+std::string standardLibrary(const SearchPathInputs& in, bool platformPart = false);
+
 /// PythonPath values of the registry stores (per-user first, then
 /// per-machine), read without loading the modules.
 std::vector<std::string> registryPythonPath();

@@ -24,9 +24,9 @@
 // sipCommonDtor lets go of it and detaches the object's wrapper.
 //
 // Concurrency: every entry from Qt that may reach Python takes the
-// interpreter lock with PyGILState_Ensure (a thread state per thread) and
-// releases it before it returns to Qt (an answer "no override" already known
-// needs none); inside an emission from Python that kept the lock, both are
+// interpreter lock with sipEnsureLock (PyGILState_Ensure: a thread state per
+// thread) and releases it before it returns to Qt (an answer "no override"
+// already known needs none); inside an emission from Python that kept the lock, both are
 // no more than a check. The kept lock is given up when the thread's event
 // dispatcher is about to wait. Nothing here runs once the interpreter is
 // finalising.
@@ -39,6 +39,9 @@
 #include <QEvent>
 #include <QPointer>
 #include <QThread>
+
+#include <cxxabi.h>
+#include <unistd.h>
 
 #include <new>
 #include <thread>
@@ -62,6 +65,10 @@ void releaseKeptLock() {
 }
 
 void (*exitHandler)(PyObject*) = nullptr;
+
+[[noreturn]] void waitForTheEnd() {
+  for (;;) pause();
+}
 
 [[gnu::noinline]] void abstractError(const char* cls, const char* name) {
   PyErr_Format(PyExc_NameError, "%s.%s() is abstract and must be overridden", cls, name);
@@ -430,7 +437,7 @@ void sipRunOutermostWork() {
     } catch (...) {
     }
   }
-  PyEval_RestoreThread(ts);
+  sipTakeLock(ts);
   PyErr_Restore(type, value, trace);
 }
 
@@ -456,7 +463,7 @@ void sipDeleteWhenSafe(QObject* o) {
     if (PyGILState_Check()) {
       PyThreadState* ts = PyEval_SaveThread();
       deleteNow(o);
-      PyEval_RestoreThread(ts);
+      sipTakeLock(ts);
     } else {
       deleteNow(o);
     }
@@ -466,7 +473,7 @@ void sipDeleteWhenSafe(QObject* o) {
     o->deleteLater();
     return;
   }
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDeferToOutermost(deleteGuarded, new QPointer<QObject>(o));
   PyGILState_Release(gs);
 }
@@ -477,7 +484,7 @@ bool sipIsPyMethodSlow(sipCacheTable** table, uint64_t* lookedUp, const sipCache
                        sipThisType* pyThis, const char* abstractCls, const char* name, PyGILState_STATE* gs) {
   if (!pyThis || !sipCallbacksAllowed()) return false;
   if (!abstractCls && noOverrideKnown(table, lookedUp, shape, i, pyThis)) return false;
-  *gs = PyGILState_Ensure();
+  *gs = sipEnsureLock();
   {
     // Qt is inside a native call here: a wrapper the collector releases
     // while the lookup or the report runs Python must not delete what that
@@ -512,7 +519,7 @@ void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table) {
   // A table that others hold goes on without the lock; the last holder frees it.
   const bool last = t && t != noneTable && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
   if ((!pyThis && !last) || !sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   if (last) sipRuntime::freeCacheTable(t);
   if (pyThis) {
     // The wrapper may go with the instance that detaching releases.
@@ -538,7 +545,23 @@ void sipKeepLockBegin(sipKeptLock* k) noexcept {
 
 void sipKeepLockEnd(sipKeptLock* k) noexcept {
   tlsKept = k->outer;
-  if (k->released) PyEval_RestoreThread(k->released);
+  if (k->released) sipTakeLock(k->released);
+}
+
+void sipTakeLock(PyThreadState* released) {
+  try {
+    PyEval_RestoreThread(released);
+  } catch (abi::__forced_unwind&) {
+    waitForTheEnd();
+  }
+}
+
+PyGILState_STATE sipEnsureLock() {
+  try {
+    return PyGILState_Ensure();
+  } catch (abi::__forced_unwind&) {
+    waitForTheEnd();
+  }
 }
 
 void sipSetExitHandler(void (*handler)(PyObject*)) { exitHandler = handler; }

@@ -67,7 +67,7 @@ void releaseNative(sipThisType* w, void* ptr) {
   } catch (...) {
     // A destructor that throws cannot be reported anywhere useful.
   }
-  PyEval_RestoreThread(ts);
+  sipTakeLock(ts);
   if (sipOutermostWorkPending) sipScheduleOutermostWork();
 }
 

@@ -275,8 +275,10 @@ PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* 
     rxSignal = signalIndex(rxq, member + 1);
     if (txSignal >= 0 && rxSignal >= 0 && closesRound(tx, txSignal, rxq, rxSignal)) return relayRound();
   }
-  Py_BEGIN_ALLOW_THREADS ok = connectBracketed(tx, sig, rxq, member);
-  Py_END_ALLOW_THREADS if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
+  PyThreadState* released = PyEval_SaveThread();
+  ok = connectBracketed(tx, sig, rxq, member);
+  sipTakeLock(released);
+  if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
   return PyBool_FromLong(ok);
 }
 
@@ -464,7 +466,7 @@ sipProxy::~sipProxy() {
   auto& list = allProxies();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   if ((slot.func || slot.ref || slot.signal) && sipCallbacksAllowed()) {
-    PyGILState_STATE gs = PyGILState_Ensure();
+    PyGILState_STATE gs = sipEnsureLock();
     slot.clear();
     PyGILState_Release(gs);
   }
@@ -511,7 +513,7 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
   // sender; asking Qt costs a lock.
   QObject* from = transmitter.data();
   if (!from) from = sender();
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   ++busy_;
   {
     sipCallbackScope scope;
@@ -587,11 +589,13 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
   }
   proxy->transmitter = tx;
   bool ok = false;
-  Py_BEGIN_ALLOW_THREADS ok = bool(QObject::connect(tx, sig, proxy, chosen, Qt::DirectConnection));
+  PyThreadState* released = PyEval_SaveThread();
+  ok = bool(QObject::connect(tx, sig, proxy, chosen, Qt::DirectConnection));
   if (ok)
     QObject::connect(
         tx, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);
-  Py_END_ALLOW_THREADS if (!ok) delete proxy;  // a connection that failed leaves nothing behind
+  sipTakeLock(released);
+  if (!ok) delete proxy;  // a connection that failed leaves nothing behind
   return PyBool_FromLong(ok);
 }
 

@@ -353,6 +353,16 @@ const char* sipBytesOf(PyObject* obj, sipParseRec* rec, Py_ssize_t* len);
 // Sets the Python error for the C++ exception being handled.
 void sipRaiseCppException() noexcept;
 
+// Take the interpreter lock back after a release, and take it from a call
+// from Qt into Python. Once the interpreter is finalising, a thread other
+// than the finalising one that asks for the lock is never given it: the
+// interpreter ends it by unwinding its stack, which cannot pass the native
+// frames between here and the thread's start (the binding's noexcept call
+// wrappers, Qt's own). Such a thread waits here, lock-free, until the
+// process ends.
+void sipTakeLock(PyThreadState* released);
+PyGILState_STATE sipEnsureLock();
+
 // Work put off until Python is back at the outermost level: no call from Qt
 // into Python running, and the native call that led to one returned (the
 // release of the application object, whose event loop may be the one that
@@ -402,11 +412,11 @@ inline bool sipNative(F&& f) noexcept {
   try {
     f();
   } catch (...) {
-    PyEval_RestoreThread(ts);
+    sipTakeLock(ts);
     sipRaiseCppException();
     return false;
   }
-  PyEval_RestoreThread(ts);
+  sipTakeLock(ts);
   if (sipOutermostWorkPending) [[unlikely]]
     sipScheduleOutermostWork();
   return true;

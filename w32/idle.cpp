@@ -36,7 +36,10 @@ struct IdleState {
     std::shared_ptr<InputDevice> mouse, keyboard;
     HANDLE mouseEvent = 0, keyboardEvent = 0;
     std::vector<HANDLE> waitList;  // empty until both devices are ready
-} state;
+};
+// Never destroyed: a watcher thread may still wait, or a device be held,
+// while the process exits (the monitor stops at exit by itself).
+IdleState& state = *new IdleState;
 
 std::atomic<std::uint32_t> idleTimeout{0};
 

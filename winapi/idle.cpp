@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -25,8 +26,10 @@ struct Event {
     bool closed = false;
 };
 
-std::mutex eventMutex;
-std::condition_variable eventChanged;
+// The state below is never destroyed: threads of the application may still
+// wait on the events, or hold a device, while the process exits.
+std::mutex& eventMutex = *new std::mutex;
+std::condition_variable& eventChanged = *new std::condition_variable;
 
 /// The monitor thread and the events of the acquired devices.
 struct Monitor {
@@ -34,7 +37,8 @@ struct Monitor {
     std::thread thread;
     int wakeFds[2] = {-1, -1};
     std::vector<std::pair<InputDeviceKind, HANDLE>> targets;  // guarded by mutex
-} monitor;
+};
+Monitor& monitor = *new Monitor;
 
 void signalKind(InputDeviceKind kind) {
     std::vector<HANDLE> handles;
@@ -104,6 +108,8 @@ Display* openRawInput(int* opcode) {
     return dpy;
 }
 
+void stopMonitorAtExit();
+
 /// Starts the monitor for a newly acquired device. Call with monitor.mutex held.
 bool startMonitor() {
     if (monitor.thread.joinable()) return true;
@@ -114,13 +120,17 @@ bool startMonitor() {
         XCloseDisplay(dpy);
         return false;
     }
+    // The handle table the thread signals through goes after the handler.
+    static const bool atExit = (HandleTable::instance(), std::atexit(stopMonitorAtExit), true);
+    (void)atExit;
     monitor.thread = std::thread(monitorLoop, dpy, opcode, monitor.wakeFds[0]);
     return true;
 }
 
-/// Stops the monitor when no device is acquired. Call with monitor.mutex held.
-void stopMonitorIfIdle(std::unique_lock<std::mutex>& lock) {
-    if (!monitor.targets.empty() || !monitor.thread.joinable()) return;
+/// Stops the monitor when no device is acquired, or whatever is acquired
+/// with `always`. Call with monitor.mutex held.
+void stopMonitorIfIdle(std::unique_lock<std::mutex>& lock, bool always = false) {
+    if ((!always && !monitor.targets.empty()) || !monitor.thread.joinable()) return;
     std::thread t = std::move(monitor.thread);
     const int fds[2] = {monitor.wakeFds[0], monitor.wakeFds[1]};
     monitor.wakeFds[0] = monitor.wakeFds[1] = -1;
@@ -130,6 +140,15 @@ void stopMonitorIfIdle(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     close(fds[0]);
     close(fds[1]);
+}
+
+/// The process exits with devices still acquired (the application never
+/// terminated them, or could not while its threads waited): the thread
+/// stops before the libraries go. A device being acquired or let go on
+/// another thread right now keeps it: the process's end ends it.
+void stopMonitorAtExit() {
+    std::unique_lock lock(monitor.mutex, std::try_to_lock);
+    if (lock.owns_lock()) stopMonitorIfIdle(lock, true);
 }
 
 std::shared_ptr<Event> findEvent(HANDLE h) {

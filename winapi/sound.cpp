@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -125,7 +126,10 @@ struct Player {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop;
     std::shared_ptr<std::atomic<bool>> running;
-} player;
+};
+// Never destroyed: a sound may still play, or a thread of the application
+// wait to play one, while the process exits.
+Player& player = *new Player;
 
 /// Stops an asynchronous sound. Call with player.mutex held.
 void stopPlayer() {
@@ -133,6 +137,14 @@ void stopPlayer() {
     if (player.thread.joinable()) player.thread.join();
     player.stop.reset();
     player.running.reset();
+}
+
+/// An asynchronous sound still playing as the process exits stops, and its
+/// device closes. A sound being started or played on another thread right
+/// now (which holds the mutex) is left to the process's end.
+void stopPlayerAtExit() {
+    std::unique_lock lock(player.mutex, std::try_to_lock);
+    if (lock.owns_lock()) stopPlayer();
 }
 
 BOOL start(Sound sound, DWORD flags) {
@@ -157,6 +169,8 @@ BOOL start(Sound sound, DWORD flags) {
     }
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto running = std::make_shared<std::atomic<bool>>(true);
+    static const bool atExit = (std::atexit(stopPlayerAtExit), true);
+    (void)atExit;
     player.stop = stop;
     player.running = running;
     const bool loop = flags & SND_LOOP;

@@ -102,9 +102,11 @@ std::string missingDisplay(char** argv, int n) {
   auto close = x11 ? reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay")) : nullptr;
   if (!open || !close) return {};
   void* d = nullptr;
-  Py_BEGIN_ALLOW_THREADS d = open(display);
+  PyThreadState* released = PyEval_SaveThread();
+  d = open(display);
   if (d) close(d);
-  Py_END_ALLOW_THREADS if (d) return {};
+  sipTakeLock(released);
+  if (d) return {};
   return std::string("cannot connect to the X display \"") + display + "\"";
 }
 
@@ -122,7 +124,7 @@ void destroyApplication(void* ptr);
 /// The application goes once control is back in Python at the outermost
 /// level; called without the interpreter lock.
 void destroyLater(q3::QApplication* app) {
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDeferToOutermost(destroyApplication, app);
   PyGILState_Release(gs);
 }
@@ -135,9 +137,10 @@ void destroyApplication(void* ptr) {
   if (sipCallbacksAllowed()) {
     // Qt destroys the top-level widgets with the application: their
     // wrappers must not delete them again.
-    PyGILState_STATE gs = PyGILState_Ensure();
+    PyGILState_STATE gs = sipEnsureLock();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (sipThisType* wr = sipFindWrapper(w, sipClass_QWidget)) wr->flags &= ~sipPythonOwned;
+    qtc::setApplicationGoing(true);
     PyGILState_Release(gs);
   }
   delete app;
@@ -173,6 +176,7 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
                  why.c_str());
     return nullptr;
   }
+  qtc::setApplicationGoing(false);
   static int* argc = new int(0);
   *argc = n;
   q3::QApplication* app = nullptr;

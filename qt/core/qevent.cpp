@@ -50,14 +50,14 @@ using namespace q3::qt3;
 /// Releases a custom event's reference to its Python data.
 void releaseData(void* data) {
   if (!data || !Py_IsInitialized() || _Py_IsFinalizing()) return;
-  PyGILState_STATE s = PyGILState_Ensure();
+  PyGILState_STATE s = sipEnsureLock();
   Py_DECREF(static_cast<PyObject*>(data));
   PyGILState_Release(s);
 }
 
 /// Takes a reference for the event; called with the interpreter lock released.
 void* keepData(PyObject* data) {
-  PyGILState_STATE s = PyGILState_Ensure();
+  PyGILState_STATE s = sipEnsureLock();
   Py_INCREF(data);
   PyGILState_Release(s);
   return data;
@@ -88,7 +88,7 @@ namespace qtc {
 
 CustomEvent::~CustomEvent() {
   if (!Py_IsInitialized() || _Py_IsFinalizing()) return;
-  PyGILState_STATE s = PyGILState_Ensure();
+  PyGILState_STATE s = sipEnsureLock();
   sipDetachAddress(static_cast<QEvent*>(this));
   PyGILState_Release(s);
 }
@@ -401,11 +401,23 @@ namespace {
 // The events QApplication.sendEvent is delivering, innermost last; changed
 // and read with the interpreter lock held, from any thread.
 std::vector<const QEvent*> eventsSent;
+// Qt's application destructor deletes the events still posted while it
+// holds the posted-event list's lock, and an event made in Python takes the
+// interpreter lock as it goes: a thread posting then, with the interpreter
+// lock held as posts are, would wait for the list's lock for ever. Posts are
+// dropped from the start of the application's end on. Under the lock.
+bool applicationGoing = false;
 }  // namespace
 
 Sending::Sending(const QEvent* e) : event(e) { eventsSent.push_back(e); }
 
 Sending::~Sending() { eventsSent.pop_back(); }  // sends nest
+
+void setApplicationGoing(bool going) { applicationGoing = going; }
+
+void postTriggerEvent(QObject* receiver) {
+  if (!applicationGoing) QCoreApplication::postEvent(receiver, new q3::QCustomEvent(QEvent::User + 3));
+}
 
 void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event) {
   // Refused as the parser refuses None for a reference.
@@ -428,6 +440,7 @@ void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event) {
   // points at it.
   const bool detachesItself =
       dynamic_cast<q3::QCustomEvent*>(event) || (w->cls->clearBack && !(w->flags & sipSimpleWrapper));
+  if (applicationGoing) return;
   sipTransfer(eventObject, true);
   if (!detachesItself) sipDetachAddress(event);
   QCoreApplication::postEvent(receiver, event);

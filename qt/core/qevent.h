@@ -170,7 +170,14 @@ struct Sending {
 /// Posts `event` (the native object of `eventObject`) to `receiver`'s thread:
 /// Qt's posting is thread-safe. An event Python owns belongs to Qt from now
 /// on; any other (Qt's, or one posted before) is refused with RuntimeError.
-/// Called with the interpreter lock held.
+/// Called with the interpreter lock held. Once the application object goes,
+/// nothing is posted: the event stays Python's.
 void postThreadEvent(PyObject* eventObject, QObject* receiver, QEvent* event);
+/// Posts `receiver` a custom event without data, unless the application
+/// object has gone. Called with the interpreter lock held.
+void postTriggerEvent(QObject* receiver);
+/// From the start of the application object's end (`going`) to the next
+/// application object, posts are dropped. Called with the lock held.
+void setApplicationGoing(bool going);
 
 }  // namespace qtc

@@ -55,7 +55,7 @@ namespace {
 // report the deleted object from now on instead of reading freed memory.
 void detachHeldState(const q3::QPainter* p) {
   if (!sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDetachAddress(sipAddr(p->heldFont()));
   sipDetachAddress(sipAddr(p->heldPen()));
   sipDetachAddress(sipAddr(p->heldBrush()));

@@ -278,7 +278,7 @@ void pushBrush(const QBrush* b) {
 /// Forgets a view being destroyed (called without the interpreter lock).
 void forget(const void* native) {
   if (linkCount.load() == 0) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   unlink(native);
   PyGILState_Release(gs);
 }

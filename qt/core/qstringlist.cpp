@@ -23,7 +23,7 @@ QString* StringList::element(qsizetype i) {
 void StringList::forget() {
   if (handed_.empty()) return;
   if (sipCallbacksAllowed()) {
-    PyGILState_STATE gs = PyGILState_Ensure();
+    PyGILState_STATE gs = sipEnsureLock();
     for (const void* p : handed_) sipDetachAddress(const_cast<void*>(p));
     PyGILState_Release(gs);
   }
@@ -81,7 +81,9 @@ PyObject* sipQStringList_contains(PyObject*, PyObject* const* args, Py_ssize_t n
   const int made = sipConvertToQString(args[1], &s, &err);
   if (err) return nullptr;
   bool found = false;
-  Py_BEGIN_ALLOW_THREADS found = s && l->contains(*s);
-  Py_END_ALLOW_THREADS if (made) delete s;
+  PyThreadState* released = PyEval_SaveThread();
+  found = s && l->contains(*s);
+  sipTakeLock(released);
+  if (made) delete s;
   return PyBool_FromLong(found);
 }

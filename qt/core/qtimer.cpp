@@ -22,7 +22,7 @@ class PythonShot : public QObject {
 
   void fire() {
     if (callable_ && sipCallbacksAllowed()) {
-      PyGILState_STATE gs = PyGILState_Ensure();
+      PyGILState_STATE gs = sipEnsureLock();
       {
         sipCallbackScope scope;
         PyObject* r = PyObject_CallNoArgs(callable_);
@@ -40,7 +40,7 @@ class PythonShot : public QObject {
  private:
   void drop() {
     if (!callable_ || !sipCallbacksAllowed()) return;  // the interpreter is gone: nothing to release
-    PyGILState_STATE gs = PyGILState_Ensure();
+    PyGILState_STATE gs = sipEnsureLock();
     Py_CLEAR(callable_);
     PyGILState_Release(gs);
   }
@@ -59,7 +59,7 @@ class SignalShot : public QObject {
 
   void fire() {
     if (slot_ && sipCallbacksAllowed()) {
-      PyGILState_STATE gs = PyGILState_Ensure();
+      PyGILState_STATE gs = sipEnsureLock();
       {
         sipCallbackScope scope;
         PyObject* none = PyTuple_New(0);
@@ -79,7 +79,7 @@ class SignalShot : public QObject {
       (void)slot_.release();  // the interpreter is gone: nothing to release
       return;
     }
-    PyGILState_STATE gs = PyGILState_Ensure();
+    PyGILState_STATE gs = sipEnsureLock();
     slot_.reset();
     PyGILState_Release(gs);
   }

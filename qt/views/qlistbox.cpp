@@ -9,7 +9,7 @@ namespace {
 
 void detachPart(const void* part) {
   if (!sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDetachAddress(const_cast<void*>(part));
   PyGILState_Release(gs);
 }
@@ -23,7 +23,7 @@ namespace qtc {
 void changeItem(q3::QListBox* lb, q3::QListBoxItem* item, int index) {
   if (!item || lb->changeItem(item, index)) return;
   if (item->listBox()) return;  // still in the list box it was in: owned there
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   if (PyObject* o = sipMapCppToSelf(item, sipClass_QListBoxItem)) {
     sipTransfer(o, false);
     Py_DECREF(o);

@@ -11,7 +11,7 @@ namespace {
 
 void detachItem(const q3::QListViewItem* item) {
   if (!sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDetachAddress(sipAddr(item));
   PyGILState_Release(gs);
 }
@@ -30,7 +30,7 @@ void transfer(q3::QListViewItem* item, bool toQt) {
 void deleteWhenFree(void* p) {
   auto* item = static_cast<q3::QListViewItem*>(p);
   if (item->holder()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipThisType* w = sipFindWrapper(sipAddr(item), sipClass_QListViewItem);
   const bool owned = w && (w->flags & sipPythonOwned);
   PyGILState_Release(gs);
@@ -46,7 +46,7 @@ void release(q3::QListViewItem* item) {
     delete item;
     return;
   }
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDeferToOutermost(deleteWhenFree, item);
   PyGILState_Release(gs);
 }

@@ -18,7 +18,7 @@ namespace qtc {
 /// interpreter lock released.
 inline bool refusedPage(::QWidget* container, ::QWidget* page, PyObject* pyPage, PyObject* pyTab = nullptr) {
   if (!q3::holdsWidget(page, container)) return false;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   if (!page->parentWidget()) sipTransfer(pyPage, false);
   if (pyTab && pyTab != Py_None) sipTransfer(pyTab, false);
   PyGILState_Release(gs);

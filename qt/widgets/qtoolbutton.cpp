@@ -17,14 +17,14 @@ void connect(PyObject* button, PyObject* receiver, const char* member) {
 }  // namespace
 
 void connectClicked(PyObject* button, PyObject* callable) {
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   connect(button, callable, nullptr);
   PyGILState_Release(gs);
 }
 
 void connectClicked(PyObject* button, QObject* receiver, const char* member) {
   if (!receiver || !member || nativeMember(member)) return;  // made by the constructor itself
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   if (PyObject* rx = sipMapCppToSelf(receiver, sipObjectClass())) {
     connect(button, rx, member);
     Py_DECREF(rx);

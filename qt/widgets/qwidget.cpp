@@ -81,7 +81,7 @@ void detachParts(const ::QObject* holder) {
   }
   for (const void* part : parts) unwatchWidgetRect(static_cast<const QRect*>(part));
   if (!sipCallbacksAllowed()) return;
-  const PyGILState_STATE gs = PyGILState_Ensure();
+  const PyGILState_STATE gs = sipEnsureLock();
   for (const void* part : parts) sipDetachAddress(const_cast<void*>(part));
   PyGILState_Release(gs);
 }

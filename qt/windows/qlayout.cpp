@@ -14,7 +14,7 @@ namespace {
 
 void detachItem(const ::QLayoutItem* item) {
   if (!sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDetachAddress(sipAddr(item));
   PyGILState_Release(gs);
 }

@@ -30,7 +30,7 @@ namespace {
 
 void detachRecord(const q3::QMenuItem* item) {
   if (!sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDetachAddress(sipAddr(item));
   PyGILState_Release(gs);
 }
@@ -95,11 +95,13 @@ bool connectItem(QObject* menu, q3::QMenuData* md, int id, PyObject* rx, const c
   proxy->transmitter = menu ? menu : signal;
   const int slotIndex = proxySlotIndex(proxy, chosen);
   bool ok = false;
-  Py_BEGIN_ALLOW_THREADS ok = connectByIndex(signal, proxy, chosen, slotIndex);
+  PyThreadState* released = PyEval_SaveThread();
+  ok = connectByIndex(signal, proxy, chosen, slotIndex);
   if (ok)
     QObject::connect(
         signal, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);
-  Py_END_ALLOW_THREADS if (!ok) delete proxy;
+  sipTakeLock(released);
+  if (!ok) delete proxy;
   return true;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 void detachTab(const q3::QTab* tab) {
   if (!sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = PyGILState_Ensure();
+  PyGILState_STATE gs = sipEnsureLock();
   sipDetachAddress(sipAddr(tab));
   PyGILState_Release(gs);
 }

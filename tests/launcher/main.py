@@ -1,6 +1,7 @@
 """Start-up, search path and exit codes of the launcher, run against the built qthost."""
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -54,6 +55,89 @@ class Configuration(unittest.TestCase):
     def test_asserts_dropped(self):
         app = make_app({"main.py": "def main(argv):\n    assert False, 'kept'\n"})
         self.assertEqual(run_qthost(app).returncode, 0)
+
+
+# What python3 -S -O shows of the standard library's frozen modules.
+FROZEN = """
+import os  # before genericpath, which python3 cannot import first either
+import abc, codecs, genericpath, inspect, io, stat, sys
+def main(argv):
+    for m in (os, os.path, codecs, io, stat, abc, genericpath):
+        print(m.__name__, getattr(m, "__file__", None))
+    print(sys._stdlib_dir, os.path.dirname(os.__file__))
+    print(inspect.getsourcefile(os), inspect.getsourcefile(codecs))
+"""
+
+# What the variables of the interpreter's front end would change.
+FRONT_END = """
+import faulthandler, os, subprocess, sys, tracemalloc
+def main(argv):
+    f = sys.flags
+    print(type(sys.stdout.buffer).__name__, sys.stdout.write_through, sys.stdout.encoding, sys.warnoptions,
+          faulthandler.is_enabled(), tracemalloc.is_tracing(), f.dev_mode, f.inspect, f.safe_path, f.utf8_mode,
+          f.int_max_str_digits, f.ignore_environment, subprocess._args_from_interpreter_flags())
+    print(sys.flags.debug, sys.flags.verbose, sys.flags.hash_randomization, hash("text"), sys.dont_write_bytecode,
+          sys.pycache_prefix)
+    print(os.environ.get(argv[1]) if len(argv) > 1 else None)
+"""
+
+
+class StandardLibrary(unittest.TestCase):
+    def test_frozen_modules_as_in_python3(self):
+        proc = run_qthost(make_app({"main.py": FROZEN}))
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        python3 = subprocess.run(["/usr/bin/python3", "-S", "-O", "-c", FROZEN + "main([])"],
+                                 capture_output=True, text=True, env={"PATH": os.environ["PATH"]})
+        self.assertEqual(proc.stdout, python3.stdout)
+        self.assertNotIn("None", proc.stdout)
+
+
+FRONT_END_NAMES = ("PYTHONUNBUFFERED PYTHONWARNINGS PYTHONFAULTHANDLER PYTHONTRACEMALLOC PYTHONDEVMODE PYTHONINSPECT "
+                   "PYTHONSAFEPATH PYTHONUTF8 PYTHONIOENCODING PYTHONINTMAXSTRDIGITS PYTHONDEBUG PYTHONVERBOSE "
+                   "PYTHONHASHSEED PYTHONDONTWRITEBYTECODE").split()
+
+
+class Environment(unittest.TestCase):
+    def run_report(self, env, name=None):
+        """The report's lines, run with `env` on top of an environment without
+        any of the variables (the one the suite was started from may have them)."""
+        proc = run_qthost(make_app({"main.py": FRONT_END}), [name] if name else [],
+                          dict(dict.fromkeys(FRONT_END_NAMES), **env))
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return proc.stdout.splitlines()
+
+    def test_front_end_variables_have_no_effect(self):
+        plain, _, _ = self.run_report({})
+        utf8 = "0" if plain.split()[9] == "1" else "1"  # sys.flags.utf8_mode turned the other way
+        cases = [
+            ("PYTHONUNBUFFERED", "1"), ("PYTHONWARNINGS", "error"), ("PYTHONFAULTHANDLER", "1"),
+            ("PYTHONTRACEMALLOC", "5"), ("PYTHONDEVMODE", "1"), ("PYTHONINSPECT", "1"), ("PYTHONSAFEPATH", "1"),
+            ("PYTHONUTF8", utf8), ("PYTHONIOENCODING", "latin-1"), ("PYTHONINTMAXSTRDIGITS", "640"),
+        ]
+        for name, value in cases:
+            with self.subTest(name):
+                # No effect, and the program still reads the variable.
+                lines = self.run_report({name: value}, name)
+                self.assertEqual([lines[0], lines[2]], [plain, value])
+        self.assertIn(" 0 ['-O', '-S']", plain)  # read its environment, as child interpreters are told
+
+    def test_honoured_variables(self):
+        seeded = self.run_report({"PYTHONHASHSEED": "0"})[1].split()[3]
+        cache = str(os.environ.get("PYTHONPYCACHEPREFIX"))  # the suite's own
+        cases = [
+            # debug, verbose, hash randomisation, a hash (None: any), no writing, cache folder
+            ("plain", {}, ["0", "0", "1", None, "False", cache]),
+            ("debug and verbose raised", {"PYTHONDEBUG": "1", "PYTHONVERBOSE": "2"},
+             ["1", "2", "1", None, "False", cache]),
+            ("fixed hash seed", {"PYTHONHASHSEED": "0"}, ["0", "0", "0", seeded, "False", cache]),
+            ("refused hash seed", {"PYTHONHASHSEED": "-1"}, ["0", "0", "1", None, "False", cache]),
+            ("compiled modules", {"PYTHONDONTWRITEBYTECODE": "1", "PYTHONPYCACHEPREFIX": "/nowhere"},
+             ["0", "0", "1", None, "True", "/nowhere"]),
+        ]
+        for name, env, expected in cases:
+            with self.subTest(name):
+                got = self.run_report(env)[1].split()
+                self.assertEqual(got, [g if e is None else e for g, e in zip(got, expected)])
 
 
 class SearchPath(unittest.TestCase):
