@@ -161,6 +161,10 @@ class QApplication : public ObjectBase<::QApplication> {
   /// the toolkit's user for each.
   void beginMeasuring(const QObject* what);
   void endMeasuring(const QObject* what);
+  /// Marks `widget` as in use, as an event delivered to it does, while a
+  /// direct call works on it (see q3::Working).
+  void beginWorking(const ::QWidget* widget);
+  void endWorking(const ::QWidget* widget);
 
   /// For a filter of the toolkit's user that takes `e`: true when `e` is a
   /// child event `notify` delivers, which is then marked as taken and goes
@@ -236,6 +240,9 @@ class QApplication : public ObjectBase<::QApplication> {
   const InUse* keeping(const ::QWidget* w) const;
   bool holdRepaint(QObject* receiver, QEvent* e);
   bool isHeld(const QObject* receiver, QEvent::Type type) const;
+  /// Ends the innermost entry of `kind` that names `what` and was not made
+  /// for an event, then hands on what waited for it.
+  void endEntry(const QObject* what, InUse::Kind kind);
   void releaseHeld(const QObject* key);
   std::vector<InUse> inUse_;
   int painting_ = 0;  // paint events among inUse_
