@@ -115,6 +115,7 @@ QApplication::QApplication(int& argc, char** argv) : QApplication(new detail::Qt
 QApplication::QApplication(detail::Qt6Arguments* args)
     : ObjectBase<::QApplication>(args->count, args->pointers.data()), args_(args) {
   applicationObject = this;
+  going_ = false;
   // Qt 3 ends the program when its main widget closes, not with the last window.
   setQuitOnLastWindowClosed(false);
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -122,6 +123,7 @@ QApplication::QApplication(detail::Qt6Arguments* args)
 }
 
 QApplication::~QApplication() {
+  going_ = true;
   disconnect(mainWidgetGone_);
   disconnect(mainDialogDone_);
   // Qt 3 destroyed the top-level widgets with the application.

@@ -67,6 +67,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -99,6 +100,11 @@ class QApplication : public ObjectBase<::QApplication> {
   /// -session=X, -reverse) from argc/argv, as Qt 3 did.
   QApplication(int& argc, char** argv);
   ~QApplication() override;
+
+  /// Qt 3's closingDown(): true from the start of the application's
+  /// destruction (which deletes its windows first), not only once Qt's own
+  /// part goes. No widget may be made then: it would outlive the application.
+  static bool closingDown() { return going_ || QCoreApplication::closingDown(); }
 
   /// Qt 3 virtual function: the widget whose closing ends the program.
   virtual void setMainWidget(::QWidget* widget);
@@ -199,6 +205,7 @@ class QApplication : public ObjectBase<::QApplication> {
   explicit QApplication(detail::Qt6Arguments* args);
   static bool isTaken(const QEvent* e);
 
+  static inline bool going_ = false;  // the application's destructor has begun
   std::unique_ptr<detail::Qt6Arguments> args_;
   QPointer<::QWidget> mainWidget_;
   QMetaObject::Connection mainWidgetGone_, mainDialogDone_;
