@@ -102,8 +102,11 @@ bool WindowGoing::deferShow(::QWidget* w) {
   return g != nullptr;
 }
 
+// Qt sizes a widget it shows (asking its size hint) and then shows its
+// window system window, which must still be there.
 void WidgetOps::show() {
   if (WindowGoing::deferShow(self_)) return;
+  Working w(self_);
   Routing r(routing_);
   self_->setVisible(true);
 }
@@ -237,9 +240,19 @@ void WidgetOps::destroyNow(bool destroyWindow, bool destroySubWindows) {
   if (destroyWindow) qt6Destroy(true, true);
 }
 
-void WidgetOps::showNormal() { self_->showNormal(); }
-void WidgetOps::showMaximized() { self_->showMaximized(); }
-void WidgetOps::showMinimized() { self_->showMinimized(); }
+// So does a state change, which then sets the state of the window.
+void WidgetOps::showNormal() {
+  Working w(self_);
+  self_->showNormal();
+}
+void WidgetOps::showMaximized() {
+  Working w(self_);
+  self_->showMaximized();
+}
+void WidgetOps::showMinimized() {
+  Working w(self_);
+  self_->showMinimized();
+}
 void WidgetOps::setUpdatesEnabled(bool enable) { self_->setUpdatesEnabled(enable); }
 void WidgetOps::setFocus() { self_->setFocus(Qt::OtherFocusReason); }
 void WidgetOps::setMouseTracking(bool enable) { self_->setMouseTracking(enable); }
@@ -320,7 +333,10 @@ void WidgetOps::setBackgroundMode(int mode) {
 
 void WidgetOps::setBackgroundMode(int mode, int) { setBackgroundMode(mode); }
 
-void WidgetOps::adjustSize() { self_->adjustSize(); }
+void WidgetOps::adjustSize() {
+  Working w(self_);
+  self_->adjustSize();
+}
 
 void WidgetOps::setCursor(const QCursor& cursor) { self_->setCursor(cursor); }
 

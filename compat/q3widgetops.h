@@ -198,6 +198,22 @@ class Measuring {
   bool marked_;
 };
 
+/// Qt works on `widget` in a direct call while this lives (a window state
+/// change asking the size hint, where a handler may run the event loop): its
+/// deletion and the loss of its window system window wait, as they do while
+/// Qt delivers one of its events.
+class Working {
+ public:
+  explicit Working(const ::QWidget* widget);
+  ~Working();
+  Working(const Working&) = delete;
+  Working& operator=(const Working&) = delete;
+
+ private:
+  const ::QWidget* widget_;
+  bool marked_;
+};
+
 /// Runs `change`, which hands `moved` (or nothing) to `container` or
 /// rebuilds its items, now, or once Qt has finished walking them (see
 /// q3::QApplication::whenChangeable); at once without an application.

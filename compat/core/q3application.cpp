@@ -115,6 +115,7 @@ QApplication::QApplication(int& argc, char** argv) : QApplication(new detail::Qt
 QApplication::QApplication(detail::Qt6Arguments* args)
     : ObjectBase<::QApplication>(args->count, args->pointers.data()), args_(args) {
   applicationObject = this;
+  going_ = false;
   // Qt 3 ends the program when its main widget closes, not with the last window.
   setQuitOnLastWindowClosed(false);
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -122,6 +123,7 @@ QApplication::QApplication(detail::Qt6Arguments* args)
 }
 
 QApplication::~QApplication() {
+  going_ = true;
   disconnect(mainWidgetGone_);
   disconnect(mainDialogDone_);
   // Qt 3 destroyed the top-level widgets with the application.
@@ -413,11 +415,17 @@ void QApplication::beginMeasuring(const QObject* what) {
   inUse_.push_back({what, nullptr, InUse::Measuring, QEvent::None, holder});
 }
 
-void QApplication::endMeasuring(const QObject* what) {
-  // Entries end in the order they began, but a measure may outlive an event
-  // loop that a handler entered; the one of `what` is the innermost.
+void QApplication::endMeasuring(const QObject* what) { endEntry(what, InUse::Measuring); }
+
+void QApplication::beginWorking(const ::QWidget* widget) { inUse_.push_back({widget, widget, InUse::Widget}); }
+
+void QApplication::endWorking(const ::QWidget* widget) { endEntry(widget, InUse::Widget); }
+
+void QApplication::endEntry(const QObject* what, InUse::Kind kind) {
+  // Entries end in the order they began, but a measure or a call may outlive
+  // an event loop that a handler entered; the one of `what` is the innermost.
   for (auto it = inUse_.rbegin(); it != inUse_.rend(); ++it) {
-    if (it->kind == InUse::Measuring && it->key == what) {
+    if (it->kind == kind && it->key == what && it->type == QEvent::None) {
       inUse_.erase(std::next(it).base());
       break;
     }
@@ -562,6 +570,14 @@ Measuring::Measuring(const QObject* what) : what_(what), marked_(applicationObje
 
 Measuring::~Measuring() {
   if (marked_ && applicationObject) applicationObject->endMeasuring(what_);
+}
+
+Working::Working(const ::QWidget* widget) : widget_(widget), marked_(applicationObject != nullptr && widget) {
+  if (marked_) applicationObject->beginWorking(widget);
+}
+
+Working::~Working() {
+  if (marked_ && applicationObject) applicationObject->endWorking(widget_);
 }
 
 void whenChangeable(::QWidget* container, ::QWidget* moved, std::function<void()> change) {

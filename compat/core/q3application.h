@@ -67,6 +67,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -99,6 +100,11 @@ class QApplication : public ObjectBase<::QApplication> {
   /// -session=X, -reverse) from argc/argv, as Qt 3 did.
   QApplication(int& argc, char** argv);
   ~QApplication() override;
+
+  /// Qt 3's closingDown(): true from the start of the application's
+  /// destruction (which deletes its windows first), not only once Qt's own
+  /// part goes. No widget may be made then: it would outlive the application.
+  static bool closingDown() { return going_ || QCoreApplication::closingDown(); }
 
   /// Qt 3 virtual function: the widget whose closing ends the program.
   virtual void setMainWidget(::QWidget* widget);
@@ -161,6 +167,10 @@ class QApplication : public ObjectBase<::QApplication> {
   /// the toolkit's user for each.
   void beginMeasuring(const QObject* what);
   void endMeasuring(const QObject* what);
+  /// Marks `widget` as in use, as an event delivered to it does, while a
+  /// direct call works on it (see q3::Working).
+  void beginWorking(const ::QWidget* widget);
+  void endWorking(const ::QWidget* widget);
 
   /// For a filter of the toolkit's user that takes `e`: true when `e` is a
   /// child event `notify` delivers, which is then marked as taken and goes
@@ -195,6 +205,7 @@ class QApplication : public ObjectBase<::QApplication> {
   explicit QApplication(detail::Qt6Arguments* args);
   static bool isTaken(const QEvent* e);
 
+  static inline bool going_ = false;  // the application's destructor has begun
   std::unique_ptr<detail::Qt6Arguments> args_;
   QPointer<::QWidget> mainWidget_;
   QMetaObject::Connection mainWidgetGone_, mainDialogDone_;
@@ -236,6 +247,9 @@ class QApplication : public ObjectBase<::QApplication> {
   const InUse* keeping(const ::QWidget* w) const;
   bool holdRepaint(QObject* receiver, QEvent* e);
   bool isHeld(const QObject* receiver, QEvent::Type type) const;
+  /// Ends the innermost entry of `kind` that names `what` and was not made
+  /// for an event, then hands on what waited for it.
+  void endEntry(const QObject* what, InUse::Kind kind);
   void releaseHeld(const QObject* key);
   std::vector<InUse> inUse_;
   int painting_ = 0;  // paint events among inUse_

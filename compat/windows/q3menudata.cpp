@@ -3,6 +3,7 @@
 
 #include "compat/windows/q3menubar.h"
 #include "compat/windows/q3popupmenu.h"
+#include "compat/q3parents.h"
 #include "compat/q3widgetops.h"
 
 #include <QAction>
@@ -49,7 +50,8 @@ class ItemWidgetAction : public ::QWidgetAction {
 
  protected:
   ::QWidget* createWidget(::QWidget* parent) override {
-    if (!widget_ || shownIn_ || widget_->parent()) return nullptr;
+    // Nor in a menu that has come to lie inside the widget.
+    if (!widget_ || shownIn_ || widget_->parent() || holdsWidget(widget_, parent)) return nullptr;
     shownIn_ = parent;
     widget_->setParent(parent);
     return widget_;

@@ -3,6 +3,7 @@
 
 #include "compat/q3parents.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QPointer>
 #include <QShowEvent>
@@ -44,11 +45,25 @@ void QStatusBar::setSizeGripEnabled(bool enabled) {
   relayout(nullptr, [this, enabled] { ::QStatusBar::setSizeGripEnabled(enabled); });
 }
 
+bool QStatusBar::event(QEvent* e) {
+  if (e->type() != QEvent::LayoutRequest) return WidgetBase<::QStatusBar>::event(e);
+  if (layingOut_ > 0) {
+    layoutAsked_ = true;
+    return true;
+  }
+  Pass pass(this);  // rebuilds the layout when the bar's height changed
+  return WidgetBase<::QStatusBar>::event(e);
+}
+
 void QStatusBar::showEvent(QShowEvent* e) {
-  QPointer<QStatusBar> self(this);
-  ++layingOut_;
+  Pass pass(this);
   ::QStatusBar::showEvent(e);  // lays the bar out anew
-  if (self) --layingOut_;
+}
+
+QStatusBar::Pass::~Pass() {
+  if (!bar_ || --bar_->layingOut_ > 0 || !bar_->layoutAsked_) return;
+  bar_->layoutAsked_ = false;
+  QCoreApplication::postEvent(bar_, new QEvent(QEvent::LayoutRequest));
 }
 
 void QStatusBar::relayout(::QWidget* moved, std::function<void()> change) {
@@ -61,12 +76,10 @@ void QStatusBar::relayout(::QWidget* moved, std::function<void()> change) {
   // Also while the bar's layout is measured or laid out from outside (the
   // main window asking its size), or the bar or the widget is painted.
   whenChangeable(this, moved, [this, change = std::move(change)] {
-    QPointer<QStatusBar> self(this);  // a handler reached from the change may delete the bar
-    ++layingOut_;
+    Pass pass(this);  // a handler reached from the change may delete the bar
     // Qt 6 lays the bar out within the change, asking each widget's size.
     Measuring m(this);
     change();
-    if (self) --layingOut_;
   });
 }
 

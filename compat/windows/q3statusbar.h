@@ -12,13 +12,17 @@
 // the layout under it, so such a change waits until the pass is over, as it
 // does while Qt measures or lays the bar out otherwise (whenChangeable).
 // The pass counts as a measure of the bar: another container taking one of
-// its widgets meanwhile waits as well. A widget the bar already shows stays
+// its widgets meanwhile waits as well. Qt 6 also rebuilds the layout for a
+// layout request of the bar; one that an event loop run from inside the
+// pass delivers (Qt 3 allowed loops in handlers) is handed on once the
+// pass is over. A widget the bar already shows stays
 // where it is when added again: Qt 6 would keep two entries of it and drop
 // only one when the widget leaves the bar, reading the other after it goes.
 // Life cycle: a widget; the widgets it holds are its children.
 // Concurrency: GUI thread.
 #pragma once
 
+#include <QPointer>
 #include <QStatusBar>
 
 #include <functional>
@@ -49,14 +53,28 @@ class QStatusBar : public WidgetBase<::QStatusBar> {
   void clear() { clearMessage(); }
 
  protected:
+  bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
 
  private:
   /// Runs a change that rebuilds the layout: now, or once the layout pass
   /// under way is over.
   void relayout(::QWidget* moved, std::function<void()> change);
+  /// A pass that rebuilds the layout, while this lives; at its end (if the
+  /// bar is still there) a layout request that came meanwhile is posted again.
+  class Pass {
+   public:
+    explicit Pass(QStatusBar* bar) : bar_(bar) { ++bar->layingOut_; }
+    ~Pass();
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+   private:
+    QPointer<QStatusBar> bar_;
+  };
 
   int layingOut_ = 0;
+  bool layoutAsked_ = false;  // a layout request came during the pass
 };
 
 }  // namespace q3

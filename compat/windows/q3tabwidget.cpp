@@ -33,12 +33,10 @@ void QTabWidget::connectBar(QTabBar* bar) {
   bar_ = bar;
   ::QWidget::setFocusProxy(bar);
   connect(bar, &QTabBar::selected, this, &QTabWidget::showTab);
-  connect(bar, &QObject::destroyed, this, [this](QObject* gone) {
-    if (bar_ == gone || !bar_) {
-      // Deleted from outside: its tabs went with it, so do the pages' places.
-      dropPages();
-    }
-  });
+  // Deleted from outside: its tabs went with it, so do the pages' places. A
+  // bar that leaves otherwise is disconnected first, so this is the bar; it
+  // is told from its QWidget part, a tab bar no more (bar_ may not be read).
+  connect(bar, &QObject::destroyed, this, [this] { dropPages(); });
   applyShape();
   setUpLayout();
 }

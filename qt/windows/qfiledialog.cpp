@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "compat/core/q3application.h"
 #include "qt/core/qstring.h"
 #include "qt/core/qstringlist.h"
 #include "qt/windows/qstandarddialogs.h"
@@ -27,7 +28,7 @@ PyObject* getFiles(qtc::FileMode mode, const char* fname, PyObject* const* args,
                     sipDeleteAs<QString>, sipClass_QWidget, &parent, &name, conv, &caption, sipDeleteAs<QString>,
                     &selected, &resolve))
     return sipNoMethod(&rec, "QFileDialog", fname);
-  if (!QCoreApplication::instance()) {
+  if (!QCoreApplication::instance() || q3::QApplication::closingDown()) {
     PyErr_Format(PyExc_RuntimeError, "QFileDialog.%s() needs a QApplication", fname);
     return nullptr;
   }

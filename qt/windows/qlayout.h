@@ -143,15 +143,16 @@ inline bool widgetGone(const ::QWidgetItem* item) {
 
 /// Adds `w` (null included) to `layout` through `change(layout, w)`: now, or
 /// once Qt is out of the items of the layout's widget (q3::whenChangeable),
-/// if both are still there then. A widget added from a handler Qt calls
-/// while it measures, lays out or paints them would otherwise free or move
-/// the item Qt is reading.
+/// if both are still there then and the layout's widget has not come to lie
+/// inside `w` meanwhile (addable refuses that at the call). A widget added
+/// from a handler Qt calls while it measures, lays out or paints them would
+/// otherwise free or move the item Qt is reading.
 template <class L, class F>
 void changeItems(L* layout, ::QWidget* w, F change) {
   ::QWidget* holder = layout->parentWidget();
   if (!holder) return change(layout, w);
   q3::whenChangeable(holder, w, [l = QPointer<L>(layout), p = QPointer<::QWidget>(w), given = w != nullptr, change] {
-    if (l && (p || !given)) change(l.data(), p.data());
+    if (l && (p || !given) && !q3::holdsWidget(p, l->parentWidget())) change(l.data(), p.data());
   });
 }
 

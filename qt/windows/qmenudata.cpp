@@ -13,6 +13,7 @@
 // Concurrency: GUI thread; the parse and the proxy with the lock held.
 #include "qt/windows/qmenudata.h"
 
+#include "compat/q3parents.h"
 #include "qt/core/proxyqt.h"
 #include "qt/core/qkeysequence.h"
 #include "qt/core/qstring.h"
@@ -181,8 +182,14 @@ PyObject* sipQMenuData_insertItem(PyObject* self, PyObject* const* args, Py_ssiz
   return insert(nullptr, nullptr);
   QTC_TRY("mJ1J1J0|ii", sipClass_QIconSet, &icon, sipClass_QPixmap, &pixmap, sipClass_QPopupMenu, &popup, &id, &index)
   return insert(nullptr, nullptr);
-  // The menu owns a widget item, as Qt 3's did: it goes with the item.
-  QTC_TRY("mJ2|ii", sipClass_QWidget, &widget, &id, &index) return insert(nullptr, nullptr);
+  // The menu owns a widget item, as Qt 3's did: it goes with the item. The
+  // menu itself, or a widget holding it, would be a child of its own child.
+  QTC_TRY("mJ2|ii", sipClass_QWidget, &widget, &id, &index) {
+    if (!q3::holdsWidget(widget, qobject_cast<QWidget*>(static_cast<QObject*>(p)))) return insert(nullptr, nullptr);
+    if (!widget->parentWidget()) sipTransfer(args[0], false);
+    PyErr_SetString(PyExc_ValueError, "a menu cannot show itself or a widget holding it as an item");
+    return nullptr;
+  }
 #undef QTC_TRY
   return sipNoMethod(&rec, "QMenuData", "insertItem");
 }

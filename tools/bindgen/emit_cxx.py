@@ -22,6 +22,9 @@ from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, ancestors, fail, route_o
 NO_APP = "Must construct a QApplication before a QWidget"
 OFF_GUI = "Widgets must be created in the GUI thread"
 OTHER_THREAD = "Cannot create children for a parent that is in a different thread"
+# No application, or one whose destruction has begun: a widget made while it
+# deletes its windows would outlive it.
+NO_APP_TEST = "!QCoreApplication::instance() || q3::QApplication::closingDown()"
 BUILTIN_CTYPES = ("void", "bool", "int", "char", "long", "short", "double")
 # Integer letters whose plain calls have an inline fast path, with the C type each writes.
 INT_LETTERS = {"i": "int", "C": "int", "l": "long", "h": "short"}
@@ -155,7 +158,7 @@ class CxxEmitter:
                 pos = f"{self_expr} ? {i} : {i + 1}" if ov.kind == "method" and self_expr != "nullptr" else str(i)
                 out.append(f"if (!a{i}) return sipRefuseNone({pos});")
         if ov.kind == "ctor" and desc.widget:
-            out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
+            out.append(f"if ({NO_APP_TEST}) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
             out.append(f"if (!sipOnGuiThread()) return sipRefuse(PyExc_RuntimeError, {c_str(OFF_GUI)});")
         elif ov.kind == "ctor" and self.is_qobject(desc.name):
             # Qt reads a parent's thread as it adopts the child: one another
@@ -167,7 +170,7 @@ class CxxEmitter:
         elif ov.kind == "static" and desc.widget:
             # A widget class's static functions make or reach widgets too.
             msg = c_str(f"{desc.name}.{ov.name}() needs a QApplication")
-            out.append(f"if (!QCoreApplication::instance()) return sipRefuse(PyExc_RuntimeError, {msg});")
+            out.append(f"if ({NO_APP_TEST}) return sipRefuse(PyExc_RuntimeError, {msg});")
         return out
 
     @staticmethod
@@ -384,8 +387,8 @@ class CxxEmitter:
         includes = list(desc.includes)
         for o in self.protected_owners(desc):
             includes += [inc for inc in self.descs[o].includes if inc not in includes]
-        if desc.widget and "<QCoreApplication>" not in includes:
-            includes.append("<QCoreApplication>")
+        if desc.widget and '"compat/core/q3application.h"' not in includes:
+            includes.append('"compat/core/q3application.h"')
         if desc.ctors and (desc.widget or self.is_qobject(n)):
             includes.append('"sip/guithread.h"')
         if any(LIST.fullmatch(ov.result) or TUPLE.fullmatch(ov.result) and not INT_TUPLE.fullmatch(ov.result)
