@@ -175,7 +175,7 @@ class RealInput(unittest.TestCase):
                 self.assertEqual(str(w.cb.lineEdit().text()), "b")
                 w.click_combo(20)
                 rec = Recorder(w.cb)
-                xdo("key", "ctrl+a")
+                xdo("key", "End", "shift+Home")
                 xdo("type", "new")
                 xdo("key", "Return")
                 self.assertEqual(items(w.cb), after)
@@ -191,7 +191,7 @@ class RealInput(unittest.TestCase):
         w.cb.setAutoCompletion(True)
         w.cb.setDuplicatesEnabled(False)
         w.click_combo(20)
-        xdo("key", "ctrl+a")
+        xdo("key", "End", "shift+Home")
         xdo("type", "BA")
         ed = w.cb.lineEdit()
         self.assertEqual((str(ed.text()), str(ed.selectedText()), ed.cursorPosition()), ("banana", "nana", 2))
@@ -204,7 +204,7 @@ class RealInput(unittest.TestCase):
         self.assertEqual(str(ed.text()), "banan")
         # Without completion a typed prefix stays as typed.
         w.cb.setAutoCompletion(False)
-        xdo("key", "ctrl+a")
+        xdo("key", "End", "shift+Home")
         xdo("type", "ch")
         self.assertEqual(str(ed.text()), "ch")
 
