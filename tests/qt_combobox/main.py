@@ -5,6 +5,7 @@ from the combo box's own handling; ownership of the line edit and list box
 it is given, copies of its pixmaps, and hostile calls."""
 import functools
 import gc
+import os
 import time
 import unittest
 
@@ -490,6 +491,66 @@ class Calls(unittest.TestCase):
         cb.insertItem("first")      # at the current index: the editor shows it
         cb.insertItem("second")
         self.assertEqual(rec.got, [("textChanged(const QString&)", "first")])
+
+
+class TypeAhead(unittest.TestCase):
+    """A letter typed on a combo box below the editors of a main window."""
+
+    TEXTS = ["apple", "banana", "Berry", "cherry"]
+    # (key, current item before it): current item after it, and whether
+    # activated was emitted.
+    ROWS = [
+        ("b", 0, 1, True),
+        ("b", 1, 2, True),
+        ("b", 2, 1, True),
+        ("A", 3, 0, True),
+        ("c", 3, 3, False),
+        ("z", 0, 0, False),
+    ]
+
+    def test_a_letter_chooses_the_next_item_it_begins(self):
+        def make(parent):
+            cb = QComboBox(False, parent)
+            for t in self.TEXTS:
+                cb.insertItem(t)
+            return cb
+        win = qtgui.EditorWindow("qt_combobox type-ahead", make)
+        cb = win.widget
+        rec = Recorder(cb)
+        for key, start, expected, activated in self.ROWS:
+            with self.subTest(key=key, start=start):
+                cb.setCurrentItem(start)
+                settle()
+                rec.got = []
+                win.press(cb, key)
+                wait_for(lambda: cb.currentItem() == expected and len(rec.got) >= 2 * activated, 2)
+                self.assertEqual(cb.currentItem(), expected)
+                got = [g for g in rec.got if g[0].startswith("activated")]
+                self.assertEqual(got, [("activated(int)", expected),
+                                       ("activated(const QString&)", self.TEXTS[expected])] if activated else [])
+        self.assertFalse(cb.listBox().isVisible())
+        win.close()
+
+    def test_an_editable_combo_box_takes_the_letter_as_text(self):
+        def make(parent):
+            cb = QComboBox(True, parent)
+            for t in self.TEXTS:
+                cb.insertItem(t)
+            return cb
+        win = qtgui.EditorWindow("qt_combobox editable type-ahead", make)
+        cb = win.widget
+        cb.setAutoCompletion(False)
+        cb.setEditText("")
+        win.press(cb.lineEdit(), "b")
+        wait_for(lambda: str(cb.currentText()) == "b", 2)
+        self.assertEqual((cb.currentItem(), str(cb.currentText())), (0, "b"))
+        win.close()
+
+
+class WithoutWindowManager(unittest.TestCase):
+    def test_type_ahead_without_a_window_manager(self):
+        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["TypeAhead"])
+        self.assertEqual(r.returncode, 0, r.stderr)
 
 
 def main(argv):

@@ -2,6 +2,7 @@
 Python compare and key, and real input under Xvfb reaching the Qt 3 virtual
 functions (setOpen, setSorting, setOn, paintCell) and signals."""
 import functools
+import os
 import subprocess
 import time
 import unittest
@@ -409,6 +410,57 @@ class Input(unittest.TestCase):
         for column in (0, 1):
             self.assertEqual(px[centre(v, item, column)], (colours[column].red(), 0, colours[column].blue()))
         qthost_test.screenshot("listview-paintcell", int(v.winId()))
+
+
+class TypeAhead(unittest.TestCase):
+    """A typed letter moves the current item to the next visible item its
+    text begins, in a list view below the editors of a main window."""
+
+    TEXTS = ["apple", "banana", "Berry", "cherry", "avocado"]
+    # (keys typed together, current item before them): current item after them.
+    ROWS = [
+        (("b",), "apple", "banana"),
+        (("b",), "banana", "Berry"),
+        # Round to the top; "bean" is inside the closed "avocado".
+        (("b",), "Berry", "banana"),
+        (("a",), "avocado", "apple"),
+        (("c",), "apple", "cherry"),
+        (("b", "e"), "apple", "Berry"),
+        # A text nothing begins starts over with the last key.
+        (("c", "a"), "cherry", "avocado"),
+        (("z",), "cherry", "cherry"),
+        (("Down", "b"), "apple", "Berry"),
+    ]
+
+    def test_each_typed_text_moves_the_current_item(self):
+        def make(parent):
+            v = QListView(parent)
+            v.addColumn("name")
+            v.setSorting(-1)
+            return v
+        win = qtgui.EditorWindow("qt_listview type-ahead", make)
+        v = win.widget
+        items = {}
+        for t in reversed(self.TEXTS):
+            items[t] = QListViewItem(v, t)
+        QListViewItem(items["avocado"], "bean")
+        current = lambda: str(v.currentItem().text(0)) if v.currentItem() else None
+        for keys, start, expected in self.ROWS:
+            with self.subTest(keys=keys, start=start):
+                time.sleep(0.45)  # the keys of the row before are a text of their own
+                v.setCurrentItem(items[start])
+                win.press(v, *keys)
+                wait_for(lambda: current() == expected, 2)
+                self.assertEqual(current(), expected)
+                self.assertTrue(v.isSelected(items[expected]))
+        self.assertEqual(win.opened, [])
+        win.close()
+
+
+class WithoutWindowManager(unittest.TestCase):
+    def test_type_ahead_without_a_window_manager(self):
+        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["TypeAhead"])
+        self.assertEqual(r.returncode, 0, r.stderr)
 
 
 def main(argv):
