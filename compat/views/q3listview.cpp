@@ -36,6 +36,8 @@ QListView::QListView(::QWidget* parent, const char* name, unsigned flags)
       root_(new QListViewItem(QListViewItem::RootTag{}, this)),
       header_(new QHeader(this, "list view header")) {
   viewport()->setFocusProxy(this);
+  // onItem and onViewport follow the pointer without a button down.
+  viewport()->setMouseTracking(true);
   connect(header_, &QHeader::clicked, this, [this](int s) { headerClicked(s); });
   connect(header_, &QHeader::sizeChange, this, [this](int s, int, int n) {
     // A drag on the header goes through the view's virtual setter.

@@ -56,6 +56,8 @@ QTextEdit::QTextEdit(::QWidget* parent, const char* name)
     if (removed || added) textDirty_ = true;
   });
   viewport()->setCursor(Qt::IBeamCursor);
+  // Links are hovered without a button down.
+  viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_InputMethodEnabled);
   ::QWidget::setFocusPolicy(Qt::WheelFocus);
