@@ -5,7 +5,6 @@ from the combo box's own handling; ownership of the line edit and list box
 it is given, copies of its pixmaps, and hostile calls."""
 import functools
 import gc
-import os
 import time
 import unittest
 
@@ -508,13 +507,16 @@ class TypeAhead(unittest.TestCase):
         ("z", 0, 0, False),
     ]
 
-    def test_a_letter_chooses_the_next_item_it_begins(self):
+    def window(self, editable):
         def make(parent):
-            cb = QComboBox(False, parent)
+            cb = QComboBox(editable, parent)
             for t in self.TEXTS:
                 cb.insertItem(t)
             return cb
-        win = qtgui.EditorWindow("qt_combobox type-ahead", make)
+        return qtgui.EditorWindow("qt_combobox type-ahead", make)
+
+    def test_a_letter_chooses_the_next_item_it_begins(self):
+        win = self.window(False)
         cb = win.widget
         rec = Recorder(cb)
         for key, start, expected, activated in self.ROWS:
@@ -532,12 +534,7 @@ class TypeAhead(unittest.TestCase):
         win.close()
 
     def test_an_editable_combo_box_takes_the_letter_as_text(self):
-        def make(parent):
-            cb = QComboBox(True, parent)
-            for t in self.TEXTS:
-                cb.insertItem(t)
-            return cb
-        win = qtgui.EditorWindow("qt_combobox editable type-ahead", make)
+        win = self.window(True)
         cb = win.widget
         cb.setAutoCompletion(False)
         cb.setEditText("")
@@ -547,10 +544,7 @@ class TypeAhead(unittest.TestCase):
         win.close()
 
 
-class WithoutWindowManager(unittest.TestCase):
-    def test_type_ahead_without_a_window_manager(self):
-        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["TypeAhead"])
-        self.assertEqual(r.returncode, 0, r.stderr)
+WithoutWindowManager = qthost_test.without_window_manager(__file__, "TypeAhead")
 
 
 def main(argv):

@@ -1,7 +1,6 @@
 """QLineEdit and QValidator run inside qthost: Python validators consulted by
 Qt's own editing, the Qt 3 virtual slots reached from Qt's calls, the pop-up
 menu factory, and real typing into a window."""
-import os
 import unittest
 
 import qthost_test
@@ -290,25 +289,20 @@ class Qt3Keys(unittest.TestCase):
     def test_each_key_acts_as_in_qt3(self):
         win = qtgui.EditorWindow("qt_lineedit keys")
         le = win.line
+
+        def prepare(start, read_only):
+            le.setReadOnly(False)
+            le.setText("hello world")
+            le.setReadOnly(read_only)
+            le.setCursorPosition(start)
         state = lambda: (str(le.text()), le.cursorPosition(), str(le.selectedText()))
-        for keys, start, read_only, *expected in self.ROWS:
-            with self.subTest(keys=keys, read_only=read_only):
-                le.setReadOnly(False)
-                le.setText("hello world")
-                le.setReadOnly(read_only)
-                le.setCursorPosition(start)
-                win.press(le, *keys)
-                qtgui.wait_for(lambda: state() == tuple(expected), 2)
-                self.assertEqual(state(), tuple(expected))
+        win.press_rows(self, le, [(keys, (start, ro), after) for keys, start, ro, *after in self.ROWS], prepare, state)
         # None of the keys reached the menus or the tool bar.
         self.assertEqual(win.opened, [])
         win.close()
 
 
-class WithoutWindowManager(unittest.TestCase):
-    def test_keys_without_a_window_manager(self):
-        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["Qt3Keys"])
-        self.assertEqual(r.returncode, 0, r.stderr)
+WithoutWindowManager = qthost_test.without_window_manager(__file__, "Qt3Keys")
 
 
 def main(argv):

@@ -2,7 +2,6 @@
 Python compare and key, and real input under Xvfb reaching the Qt 3 virtual
 functions (setOpen, setSorting, setOn, paintCell) and signals."""
 import functools
-import os
 import subprocess
 import time
 import unittest
@@ -444,23 +443,17 @@ class TypeAhead(unittest.TestCase):
         for t in reversed(self.TEXTS):
             items[t] = QListViewItem(v, t)
         QListViewItem(items["avocado"], "bean")
-        current = lambda: str(v.currentItem().text(0)) if v.currentItem() else None
-        for keys, start, expected in self.ROWS:
-            with self.subTest(keys=keys, start=start):
-                time.sleep(0.45)  # the keys of the row before are a text of their own
-                v.setCurrentItem(items[start])
-                win.press(v, *keys)
-                wait_for(lambda: current() == expected, 2)
-                self.assertEqual(current(), expected)
-                self.assertTrue(v.isSelected(items[expected]))
+
+        def prepare(start):
+            time.sleep(0.45)  # the keys of the row before are a text of their own
+            v.setCurrentItem(items[start])
+        state = lambda: (str(v.currentItem().text(0)), v.isSelected(v.currentItem()))
+        win.press_rows(self, v, [(keys, (start,), (after, True)) for keys, start, after in self.ROWS], prepare, state)
         self.assertEqual(win.opened, [])
         win.close()
 
 
-class WithoutWindowManager(unittest.TestCase):
-    def test_type_ahead_without_a_window_manager(self):
-        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["TypeAhead"])
-        self.assertEqual(r.returncode, 0, r.stderr)
+WithoutWindowManager = qthost_test.without_window_manager(__file__, "TypeAhead")
 
 
 def main(argv):

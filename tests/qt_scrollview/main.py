@@ -120,6 +120,16 @@ def hearing(cls):
 
 
 class EveryScrollView(unittest.TestCase):
+    def hearing_view(self, cls):
+        """A hearing `cls` below a line edit in a window of its own (not shown yet)."""
+        top = QWidget()
+        box = QVBoxLayout(top, 4, 4)
+        box.addWidget(QLineEdit(top))
+        v = hearing(cls)(top)
+        v.heard = []
+        box.addWidget(v)
+        return top, v
+
     def test_each_class_hears_clicks_drags_and_double_clicks_in_contents_coordinates(self):
         def fill(v):
             if isinstance(v, QListBox):
@@ -135,12 +145,7 @@ class EveryScrollView(unittest.TestCase):
                 v.resizeContents(600, 2000)
         for cls in (QScrollView, QListBox, QListView, QTextEdit, QTextBrowser):
             with self.subTest(cls.__name__):
-                top = QWidget()
-                box = QVBoxLayout(top, 4, 4)
-                box.addWidget(QLineEdit(top))
-                v = hearing(cls)(top)
-                v.heard = []
-                box.addWidget(v)
+                top, v = self.hearing_view(cls)
                 fill(v)
                 show(top)
                 v.setContentsPos(0, 40)
@@ -171,12 +176,7 @@ class EveryScrollView(unittest.TestCase):
                 (QListView, False, True), (QTextEdit, False, True), (QTextBrowser, False, True)]
         for cls, turned_on, tracking in rows:
             with self.subTest(cls.__name__, turned_on=turned_on):
-                top = QWidget()
-                box = QVBoxLayout(top, 4, 4)
-                box.addWidget(QLineEdit(top))
-                v = hearing(cls)(top)
-                v.heard = []
-                box.addWidget(v)
+                top, v = self.hearing_view(cls)
                 if turned_on:
                     v.viewport().setMouseTracking(True)
                 show(top)

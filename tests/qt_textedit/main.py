@@ -2,7 +2,6 @@
 functions, selection by keys and mouse, undo and redo, the X clipboard read by
 another client, find, paragraphs and indexes, formats given as Qt 3 values,
 and hostile calls."""
-import os
 import subprocess
 import time
 import unittest
@@ -450,25 +449,19 @@ class Qt3Keys(unittest.TestCase):
         win = qtgui.EditorWindow("qt_textedit keys")
         te = win.text
         te.setTextFormat(Qt.PlainText)
-        for keys, start, read_only, *expected in self.ROWS:
-            with self.subTest(keys=keys, read_only=read_only):
-                state = lambda: (str(te.text()), te.getCursorPosition() if expected[1] else None,
-                                 str(te.selectedText()))
-                te.setReadOnly(False)
-                te.setText(self.T)
-                te.setReadOnly(read_only)
-                te.setCursorPosition(*start)
-                win.press(te, *keys)
-                qtgui.wait_for(lambda: state() == tuple(expected), 2)
-                self.assertEqual(state(), tuple(expected))
+
+        def prepare(start, read_only):
+            te.setReadOnly(False)
+            te.setText(self.T)
+            te.setReadOnly(read_only)
+            te.setCursorPosition(*start)
+        state = lambda: (str(te.text()), te.getCursorPosition(), str(te.selectedText()))
+        win.press_rows(self, te, [(keys, (start, ro), after) for keys, start, ro, *after in self.ROWS], prepare, state)
         self.assertEqual(win.opened, [])
         win.close()
 
 
-class WithoutWindowManager(unittest.TestCase):
-    def test_keys_without_a_window_manager(self):
-        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["Qt3Keys"])
-        self.assertEqual(r.returncode, 0, r.stderr)
+WithoutWindowManager = qthost_test.without_window_manager(__file__, "Qt3Keys")
 
 
 def main(argv):

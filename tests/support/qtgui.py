@@ -132,6 +132,18 @@ class EditorWindow:
         settle(10)
         userinput.xdotool("key", "--delay", 30, *names)
 
+    def press_rows(self, test, widget, rows, prepare, state):
+        """A table of keys pressed for real on `widget`: each row is (keys,
+        the arguments of prepare(), what state() answers after the keys; None
+        where any answer will do)."""
+        for keys, before, expected in rows:
+            with test.subTest(keys=keys, before=before):
+                prepare(*before)
+                self.press(widget, *keys)
+                seen = lambda: tuple(None if e is None else s for s, e in zip(state(), expected))
+                wait_for(lambda: seen() == tuple(expected), 2)
+                test.assertEqual(seen(), tuple(expected))
+
     def close(self):
         self.window.hide()
         settle()
