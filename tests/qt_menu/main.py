@@ -272,6 +272,15 @@ class HideHandlers(unittest.TestCase):
         qtgui.wait_for(lambda: self.win.opened, 5)
         self.assertEqual(self.win.opened, [True])
 
+    def test_a_menu_deleted_while_it_runs_returns_minus_one(self):
+        m = self.SkipsBase(self.win.window)
+        m.hidden = 0
+        m.insertItem("&First")
+        later = qtgui.Later(400, lambda: m.close(True))
+        self.assertEqual(m.exec_loop(self.win.window.mapToGlobal(QPoint(40, 60))), -1)
+        settle()
+        self.assertEqual(error(m.isVisible)[0], "RuntimeError")
+
     def test_a_menu_hidden_as_it_is_shown_returns_at_once(self):
         m, got = self.run_menu(self.HidesWhenShown, "timer")
         self.assertEqual((got, m.isVisible(), m.hidden), (-1, False, 1))
