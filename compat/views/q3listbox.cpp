@@ -147,6 +147,8 @@ QListBox::QListBox(::QWidget* parent, const char* name, unsigned flags) : QScrol
   connect(&inputTimer_, &QTimer::timeout, this, [this] { clearInputString(); });
   viewport()->setFocusProxy(this);
   viewport()->setBackgroundRole(QPalette::Base);
+  // onItem and onViewport follow the pointer without a button down.
+  viewport()->setMouseTracking(true);
 }
 
 QListBox::~QListBox() {

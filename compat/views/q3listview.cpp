@@ -36,6 +36,8 @@ QListView::QListView(::QWidget* parent, const char* name, unsigned flags)
       root_(new QListViewItem(QListViewItem::RootTag{}, this)),
       header_(new QHeader(this, "list view header")) {
   viewport()->setFocusProxy(this);
+  // onItem and onViewport follow the pointer without a button down.
+  viewport()->setMouseTracking(true);
   connect(header_, &QHeader::clicked, this, [this](int s) { headerClicked(s); });
   connect(header_, &QHeader::sizeChange, this, [this](int s, int, int n) {
     // A drag on the header goes through the view's virtual setter.
@@ -1050,8 +1052,46 @@ void QListView::keyPressEvent(QKeyEvent* e) {
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter: emit returnPressed(item); break;
-    default: e->ignore(); return;
+    default: {
+      const QString t = e->text();
+      if (t.isEmpty() || !t.at(0).isPrint() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        e->ignore();
+        return;
+      }
+      if (QListViewItem* to = typedItem(t)) moveCurrent(to, Qt::NoModifier);
+      break;
+    }
   }
+}
+
+QListViewItem* QListView::typedItem(const QString& t) {
+  // Keys typed within 400 ms of each other make one text, looked for from
+  // the current item on; a text of one key looks from the item below it, so
+  // one letter pressed again goes on to the next item it begins. The search
+  // goes round to the top, and a text nothing begins starts over with the
+  // last key alone.
+  const bool continued = typedAge_.isValid() && typedAge_.elapsed() <= 400;
+  typedAge_.start();
+  typed_ = continued ? typed_ + t : t;
+  // text() may be Python's, and change the tree: the rows are read first.
+  QVector<QListViewItem*> items;
+  items.reserve(rows_.size());
+  for (const Row& row : rows_) items.append(row.item);
+  const int n = items.size();
+  const int at = current_ ? rowOf(current_) : -1;
+  const unsigned long before = QListViewItem::removalCount();
+  for (int pass = 0; pass < 2; ++pass) {
+    const int first = typed_.size() == t.size() ? at + 1 : std::max(at, 0);
+    for (int k = 0; k < n; ++k) {
+      QListViewItem* i = items[(first + k) % n];
+      const bool match = i->text(0).startsWith(typed_, Qt::CaseInsensitive);
+      if (removedSince(before)) return nullptr;
+      if (match) return i;
+    }
+    if (typed_ == t) break;
+    typed_ = t;
+  }
+  return nullptr;
 }
 
 void QListView::resizeEvent(QResizeEvent* e) {

@@ -30,6 +30,7 @@
 // Concurrency: GUI thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QVector>
@@ -233,6 +234,9 @@ class QListView : public QScrollView {
   void selectRange(QListViewItem* from, QListViewItem* to);
   void emitSelectionChanged();
   void moveCurrent(QListViewItem* to, Qt::KeyboardModifiers mods);
+  /// Keyboard search: the item a typed text `t` moves the current item to,
+  /// null for none.
+  QListViewItem* typedItem(const QString& t);
   void headerClicked(int section);
   void headerSized();
   void placeHeader();
@@ -267,6 +271,8 @@ class QListView : public QScrollView {
   QListViewItem* dropItem_ = nullptr;  // under a drag moving over the view
   QPoint dragStart_;
   QPoint pressPos_;
+  QString typed_;           // keyboard search: the text typed so far
+  QElapsedTimer typedAge_;  // since its last key
   QPointer<QLineEdit> editor_;
   int renameColumn_ = 0;
   int pressColumn_ = -1;

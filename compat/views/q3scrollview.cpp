@@ -47,7 +47,6 @@ QScrollView::QScrollView(::QWidget* parent, const char* name, unsigned flags)
   viewport_->setObjectName(QStringLiteral("qt_viewport"));
   viewport_->setAutoFillBackground(true);
   viewport_->setBackgroundRole(QPalette::Base);
-  viewport_->setMouseTracking(true);
   viewport_->installEventFilter(this);
   hbar_->setObjectName(QStringLiteral("qt_hbar"));
   vbar_->setObjectName(QStringLiteral("qt_vbar"));

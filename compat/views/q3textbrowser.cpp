@@ -30,7 +30,6 @@ QString decode(const QByteArray& bytes, bool html) {
 
 QTextBrowser::QTextBrowser(::QWidget* parent, const char* name) : QTextEdit(parent, name) {
   QTextEdit::setReadOnly(true);
-  viewport()->setMouseTracking(true);
 }
 
 QString QTextBrowser::source() const {

@@ -56,6 +56,8 @@ QTextEdit::QTextEdit(::QWidget* parent, const char* name)
     if (removed || added) textDirty_ = true;
   });
   viewport()->setCursor(Qt::IBeamCursor);
+  // Links are hovered without a button down.
+  viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_InputMethodEnabled);
   ::QWidget::setFocusPolicy(Qt::WheelFocus);
@@ -1061,6 +1063,12 @@ void QTextEdit::keyPressEvent(QKeyEvent* e) {
       case Qt::Key_K: doKeyboardAction(ActionKill); return;
       case Qt::Key_A: moveCursor(MoveLineStart, shift); return;
       case Qt::Key_E: moveCursor(MoveLineEnd, shift); return;
+      case Qt::Key_B: moveCursor(MoveBackward, shift); return;
+      case Qt::Key_F: moveCursor(MoveForward, shift); return;
+      case Qt::Key_P: moveCursor(MoveUp, shift); return;
+      case Qt::Key_N: moveCursor(MoveDown, shift); return;
+      case Qt::Key_D: doKeyboardAction(ActionDelete); return;
+      case Qt::Key_H: doKeyboardAction(ActionBackspace); return;
       default: break;
     }
   }

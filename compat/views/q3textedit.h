@@ -4,8 +4,9 @@
 // to the word-wrap width and drawn by clip rectangle in drawContents. The
 // editor handles its keys, mouse, clipboard and drops itself and calls Qt 3's
 // virtual functions on the way (typed text -> insert, Backspace/Delete/
-// Return/Ctrl+K -> doKeyboardAction, arrows and Home/End/PgUp/PgDown ->
-// moveCursor, the clipboard keys -> copy/cut/paste, undo/redo), so a
+// Return and Ctrl+D/H/K -> doKeyboardAction, arrows, Home/End/PgUp/PgDown
+// and Ctrl+A/B/E/F/N/P -> moveCursor, the clipboard keys -> copy/cut/paste,
+// undo/redo), so a
 // derived class sees every edit a user makes. Paragraphs are the document's
 // blocks and an index is a position inside one, as Qt 3 counted them.
 //

@@ -595,6 +595,20 @@ void QComboBox::keyPressEvent(QKeyEvent* e) {
     stepCurrent(e->key() == Qt::Key_Up ? -1 : 1);
     return;
   }
+  const QString t = e->text();
+  if (!ed_ && !t.isEmpty() && t.at(0).isPrint() &&
+      !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    // A typed letter chooses the next item it begins, going round to the top.
+    const int n = count();
+    for (int k = 1; k < n; ++k) {
+      const int i = (std::max(current_, 0) + k) % n;
+      if (text(i).startsWith(t, Qt::CaseInsensitive)) {
+        stepCurrent(i - current_);
+        break;
+      }
+    }
+    return;
+  }
   e->ignore();
 }
 

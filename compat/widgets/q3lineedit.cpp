@@ -99,7 +99,7 @@ void QLineEdit::keyPressEvent(QKeyEvent* e) {
   // Qt 3's editing keys went through the virtual functions.
   using K = QKeySequence::StandardKey;
   for (auto [key, call] : {std::pair{K::Cut, &QLineEdit::cut}, std::pair{K::Copy, &QLineEdit::copy},
-                           std::pair{K::Paste, &QLineEdit::paste}, std::pair{K::SelectAll, &QLineEdit::selectAll}}) {
+                           std::pair{K::Paste, &QLineEdit::paste}}) {
     if (e->matches(key)) {
       if (key == K::Cut && (isReadOnly() || echoMode() != ::QLineEdit::Normal)) break;
       if (key == K::Paste && isReadOnly()) break;
@@ -108,7 +108,46 @@ void QLineEdit::keyPressEvent(QKeyEvent* e) {
       return;
     }
   }
+  if (controlKey(e)) {
+    e->accept();
+    return;
+  }
   ::QLineEdit::keyPressEvent(e);
+}
+
+bool QLineEdit::controlKey(QKeyEvent* e) {
+  // Qt 3's emacs-style bindings, Shift extending the selection for the moves;
+  // Qt 6 gives Ctrl+A to select all and leaves Ctrl+B, F, H and Y unbound.
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  if ((mods & ~Qt::ShiftModifier) != Qt::ControlModifier) return false;
+  const bool mark = mods & Qt::ShiftModifier;
+  const bool edit = !isReadOnly();
+  switch (e->key()) {
+    case Qt::Key_A: home(mark); break;
+    case Qt::Key_E: end(mark); break;
+    case Qt::Key_B: cursorBackward(mark); break;
+    case Qt::Key_F: cursorForward(mark); break;
+    case Qt::Key_D:
+      if (edit) del();
+      break;
+    case Qt::Key_H:
+      if (edit) backspace();
+      break;
+    case Qt::Key_K:
+      if (const int at = cursorPosition(); edit && at < text().size()) {
+        ::QLineEdit::setSelection(at, int(text().size()) - at);
+        del();
+      }
+      break;
+    case Qt::Key_Z:
+      if (edit) undo();
+      break;
+    case Qt::Key_Y:
+      if (edit) redo();
+      break;
+    default: return false;
+  }
+  return true;
 }
 
 }  // namespace q3

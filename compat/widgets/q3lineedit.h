@@ -3,8 +3,9 @@
 // Overview: a Qt 3 frame (FrameBase) around Qt 6's editor, with Qt 3's
 // virtual slots (setText, insert, cut, copy, paste, ...) and the pop-up menu
 // factory createPopupMenu, reached from Qt's own calls: string connections
-// find the virtual slots, the editing keys for cut, copy, paste and select all
-// call the virtual functions, and a context-menu request asks createPopupMenu.
+// find the virtual slots, the editing keys for cut, copy and paste call the
+// virtual functions, the Ctrl keys follow Qt 3's table (Ctrl+A is the start of
+// the line, not select all), and a context-menu request asks createPopupMenu.
 // Implementation: Qt 6 keeps the text, cursor, selection, echo mode and
 // validator; compat keeps Qt 3's alignment flags. Qt 6 draws no frame of its
 // own (setFrame(false)): Qt 6 paints the text, then the Qt 3 frame and
@@ -81,6 +82,8 @@ class QLineEdit : public FrameBase<::QLineEdit> {
 
  private:
   void init(const char* name);
+  /// Qt 3's Ctrl bindings; false for a key it leaves to Qt 6.
+  bool controlKey(QKeyEvent* e);
 
   int alignment_;
 };

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <utility>
+
 namespace q3 {
 
 QPopupMenu::QPopupMenu(::QWidget* parent, const char* name) : FrameBase<::QMenu>(parent), QMenuData(this) {
@@ -21,6 +23,10 @@ QPopupMenu::QPopupMenu(::QWidget* parent, const char* name) : FrameBase<::QMenu>
     if (QMenuItem* it = QMenuData::findItem(a->data().toInt()); it && it->action() == a)
       emit highlightedRedirect(it->id());
   });
+}
+
+QPopupMenu::~QPopupMenu() {
+  if (loop_) loop_->exit();
 }
 
 ::QAction* QPopupMenu::actionAtIndex(int index) const {
@@ -41,9 +47,18 @@ int idOf(const QMenuData* menu, ::QAction* a) {
 int QPopupMenu::exec() { return exec(QCursor::pos(), 0); }
 
 int QPopupMenu::exec(const QPoint& pos, int indexAtPoint) {
+  // The menu's own loop, not QMenu::exec's: that one ends only in
+  // QMenu::hideEvent, and never when the menu is hidden before it starts.
   QPointer<QPopupMenu> self(this);
-  ::QAction* a = ::QMenu::exec(pos, actionAtIndex(indexAtPoint));
-  return self ? idOf(this, a) : -1;
+  QEventLoop loop;
+  QPointer<::QAction> chosen;
+  connect(this, &::QMenu::triggered, &loop, [&chosen](::QAction* a) { chosen = a; });
+  QEventLoop* outer = std::exchange(loop_, &loop);
+  ::QMenu::popup(pos, actionAtIndex(indexAtPoint));
+  if (self && isVisible()) loop.exec();
+  if (!self) return -1;
+  loop_ = outer;
+  return idOf(this, chosen);
 }
 
 void QPopupMenu::popup(const QPoint& pos, int indexAtPoint) { ::QMenu::popup(pos, actionAtIndex(indexAtPoint)); }
@@ -59,6 +74,24 @@ void QPopupMenu::keyPressEvent(QKeyEvent* e) {
   ++inKeyPress_;
   ::QMenu::keyPressEvent(e);
   if (self) --inKeyPress_;
+}
+
+bool QPopupMenu::event(QEvent* e) {
+  if (e->type() != QEvent::Hide) return FrameBase<::QMenu>::event(e);
+  QPointer<QPopupMenu> self(this);
+  menuHidden_ = false;
+  const bool result = FrameBase<::QMenu>::event(e);
+  if (!self) return result;
+  // A reimplementation that skipped it: Qt 6's menu still needs its own
+  // clean-up (the open sub-menu, the menu bar's item, aboutToHide).
+  if (!menuHidden_) ::QMenu::hideEvent(static_cast<QHideEvent*>(e));
+  if (self && loop_) loop_->exit();
+  return result;
+}
+
+void QPopupMenu::hideEvent(QHideEvent* e) {
+  menuHidden_ = true;
+  ::QMenu::hideEvent(e);
 }
 
 void QPopupMenu::itemActivated(QMenuItem* item) {

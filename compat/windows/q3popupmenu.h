@@ -3,6 +3,9 @@
 // Overview: a frame (Qt 3 draws pop-up menus as frames) holding Qt 3 menu
 // items. `exec` runs the menu's own loop and returns the chosen item's id
 // (-1 when it closed without a choice); `popup` shows it and returns.
+// The loop ends when the menu is hidden, whatever a hideEvent reimplementation
+// does (Qt 6 ends it inside QMenu::hideEvent, which Qt 3 code does not call);
+// a menu that is hidden again before the loop starts returns -1 at once.
 // Implementation: the items are Qt 6 actions of this menu (QMenuData);
 // activated(int) comes from the owning menu, activatedRedirect(int) from the
 // menus above it (Qt 6 reports a sub-menu's choice to every parent menu). An
@@ -12,6 +15,7 @@
 // Concurrency: GUI thread.
 #pragma once
 
+#include <QEventLoop>
 #include <QMenu>
 
 #include "compat/widgets/q3frameops.h"
@@ -24,6 +28,7 @@ class QPopupMenu : public FrameBase<::QMenu>, public QMenuData {
 
  public:
   explicit QPopupMenu(::QWidget* parent = nullptr, const char* name = nullptr);
+  ~QPopupMenu() override;
 
   int exec();
   int exec(const QPoint& pos, int indexAtPoint = 0);
@@ -48,12 +53,16 @@ class QPopupMenu : public FrameBase<::QMenu>, public QMenuData {
   void checkableNeeded() override { setCheckable(true); }
   bool choosingByKey() const override { return inKeyPress_ > 0; }
   void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   ::QAction* actionAtIndex(int index) const;
 
   bool checkable_ = false;
   int inKeyPress_ = 0;
+  QEventLoop* loop_ = nullptr;  // exec's, while it runs
+  bool menuHidden_ = false;     // QMenu's hideEvent ran for the hide in progress
 };
 
 }  // namespace q3

@@ -278,8 +278,12 @@ class LineEditOverrides(unittest.TestCase):
         w.show()
         click(edit)
         type_text("word")
-        for name, key, call in [("select all", "ctrl+a", "selectAll"), ("copy", "ctrl+c", "copy"),
-                                ("cut", "ctrl+x", "cut"), ("paste", "ctrl+v", "paste")]:
+        # Ctrl+A is the start of the line, as in Qt 3: no key selects all.
+        edit.log = []
+        keys("ctrl+a")
+        self.assertEqual((edit.log, edit.cursorPosition()), ([], 0))
+        keys("shift+End")
+        for name, key, call in [("copy", "ctrl+c", "copy"), ("cut", "ctrl+x", "cut"), ("paste", "ctrl+v", "paste")]:
             with self.subTest(name):
                 edit.log = []
                 keys(key)

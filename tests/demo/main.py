@@ -87,9 +87,9 @@ class Demo(unittest.TestCase):
         self.assertEqual((messages[-1], str(form.size.currentText())), ("Size: Large", "Large"))
         # A new flavour typed is added; a known one is completed from two letters.
         click(w, form.flavour)
-        keys(w, "ctrl+a", "M", "i", "n", "t", "Return")
+        keys(w, "End", "shift+Home", "M", "i", "n", "t", "Return")
         self.assertEqual((messages[-1], form.flavour.count()), ("Flavour: Mint", 4))
-        keys(w, "ctrl+a", "c", "h", "Return")
+        keys(w, "End", "shift+Home", "c", "h", "Return")
         self.assertEqual((messages[-1], form.flavour.count()), ("Flavour: Chocolate", 4))
         click(w, form.scoops)
         keys(w, "Up", "Up")

@@ -175,7 +175,7 @@ class RealInput(unittest.TestCase):
                 self.assertEqual(str(w.cb.lineEdit().text()), "b")
                 w.click_combo(20)
                 rec = Recorder(w.cb)
-                xdo("key", "ctrl+a")
+                xdo("key", "End", "shift+Home")
                 xdo("type", "new")
                 xdo("key", "Return")
                 self.assertEqual(items(w.cb), after)
@@ -191,7 +191,7 @@ class RealInput(unittest.TestCase):
         w.cb.setAutoCompletion(True)
         w.cb.setDuplicatesEnabled(False)
         w.click_combo(20)
-        xdo("key", "ctrl+a")
+        xdo("key", "End", "shift+Home")
         xdo("type", "BA")
         ed = w.cb.lineEdit()
         self.assertEqual((str(ed.text()), str(ed.selectedText()), ed.cursorPosition()), ("banana", "nana", 2))
@@ -204,7 +204,7 @@ class RealInput(unittest.TestCase):
         self.assertEqual(str(ed.text()), "banan")
         # Without completion a typed prefix stays as typed.
         w.cb.setAutoCompletion(False)
-        xdo("key", "ctrl+a")
+        xdo("key", "End", "shift+Home")
         xdo("type", "ch")
         self.assertEqual(str(ed.text()), "ch")
 
@@ -490,6 +490,61 @@ class Calls(unittest.TestCase):
         cb.insertItem("first")      # at the current index: the editor shows it
         cb.insertItem("second")
         self.assertEqual(rec.got, [("textChanged(const QString&)", "first")])
+
+
+class TypeAhead(unittest.TestCase):
+    """A letter typed on a combo box below the editors of a main window."""
+
+    TEXTS = ["apple", "banana", "Berry", "cherry"]
+    # (key, current item before it): current item after it, and whether
+    # activated was emitted.
+    ROWS = [
+        ("b", 0, 1, True),
+        ("b", 1, 2, True),
+        ("b", 2, 1, True),
+        ("A", 3, 0, True),
+        ("c", 3, 3, False),
+        ("z", 0, 0, False),
+    ]
+
+    def window(self, editable):
+        def make(parent):
+            cb = QComboBox(editable, parent)
+            for t in self.TEXTS:
+                cb.insertItem(t)
+            return cb
+        return qtgui.EditorWindow("qt_combobox type-ahead", make)
+
+    def test_a_letter_chooses_the_next_item_it_begins(self):
+        win = self.window(False)
+        cb = win.widget
+        rec = Recorder(cb)
+        for key, start, expected, activated in self.ROWS:
+            with self.subTest(key=key, start=start):
+                cb.setCurrentItem(start)
+                settle()
+                rec.got = []
+                win.press(cb, key)
+                wait_for(lambda: cb.currentItem() == expected and len(rec.got) >= 2 * activated, 2)
+                self.assertEqual(cb.currentItem(), expected)
+                got = [g for g in rec.got if g[0].startswith("activated")]
+                self.assertEqual(got, [("activated(int)", expected),
+                                       ("activated(const QString&)", self.TEXTS[expected])] if activated else [])
+        self.assertFalse(cb.listBox().isVisible())
+        win.close()
+
+    def test_an_editable_combo_box_takes_the_letter_as_text(self):
+        win = self.window(True)
+        cb = win.widget
+        cb.setAutoCompletion(False)
+        cb.setEditText("")
+        win.press(cb.lineEdit(), "b")
+        wait_for(lambda: str(cb.currentText()) == "b", 2)
+        self.assertEqual((cb.currentItem(), str(cb.currentText())), (0, "b"))
+        win.close()
+
+
+WithoutWindowManager = qthost_test.without_window_manager(__file__, "TypeAhead")
 
 
 def main(argv):

@@ -174,7 +174,8 @@ class LineEdit(unittest.TestCase):
         ctrl = 0x0200  # Qt 3's ControlButton
         for key in (Qt.Key_A, Qt.Key_V):
             QLineEdit.keyPressEvent(dst, QKeyEvent(QEvent.KeyPress, key, 0, ctrl))
-        self.assertEqual(dst.log, [("selectAll",), ("paste",)])
+        # Ctrl+A is the start of the line in Qt 3, not select all.
+        self.assertEqual((dst.log, dst.cursorPosition()), ([("paste",)], 0))
 
     def test_popup_menu_factory(self):
         class Menu(QLineEdit):
@@ -247,6 +248,61 @@ class Typing(unittest.TestCase):
         plain = qthost_test.window_image(win)
         self.assertNotEqual(data, plain[2], path)
         le.close()
+
+
+class Qt3Keys(unittest.TestCase):
+    """Qt 3's key table of the line edit, pressed for real on a line edit
+    beside a text edit in a main window with menus and a tool bar."""
+
+    # (keys, cursor before them, read-only): text, cursor and selection
+    # after them, from "hello world".
+    ROWS = [
+        (("ctrl+a",), 5, False, "hello world", 0, ""),
+        (("ctrl+shift+a",), 5, False, "hello world", 0, "hello"),
+        (("ctrl+e",), 5, False, "hello world", 11, ""),
+        (("ctrl+shift+e",), 5, False, "hello world", 11, " world"),
+        (("ctrl+b",), 5, False, "hello world", 4, ""),
+        (("ctrl+shift+b",), 5, False, "hello world", 4, "o"),
+        (("ctrl+f",), 5, False, "hello world", 6, ""),
+        (("ctrl+shift+f",), 5, False, "hello world", 6, " "),
+        (("ctrl+d",), 5, False, "helloworld", 5, ""),
+        (("ctrl+h",), 5, False, "hell world", 4, ""),
+        (("ctrl+k",), 5, False, "hello", 5, ""),
+        (("ctrl+k",), 11, False, "hello world", 11, ""),
+        (("ctrl+d", "ctrl+z"), 5, False, "hello world", 5, ""),
+        (("ctrl+d", "ctrl+z", "ctrl+y"), 5, False, "helloworld", 5, ""),
+        (("shift+Home", "ctrl+x"), 5, False, " world", 0, ""),
+        (("shift+Home", "ctrl+c", "End", "ctrl+v"), 5, False, "hello worldhello", 16, ""),
+        (("Left",), 5, False, "hello world", 4, ""),
+        (("shift+Right",), 5, False, "hello world", 6, " "),
+        (("Home",), 5, False, "hello world", 0, ""),
+        (("shift+End",), 5, False, "hello world", 11, " world"),
+        (("BackSpace",), 5, False, "hell world", 4, ""),
+        (("Delete",), 5, False, "helloworld", 5, ""),
+        (("ctrl+BackSpace",), 5, False, " world", 0, ""),
+        # Read-only: the moves work, the edits do nothing.
+        (("ctrl+a",), 5, True, "hello world", 0, ""),
+        (("ctrl+f",), 5, True, "hello world", 6, ""),
+        (("ctrl+d", "ctrl+h", "ctrl+k", "ctrl+x"), 5, True, "hello world", 5, ""),
+    ]
+
+    def test_each_key_acts_as_in_qt3(self):
+        win = qtgui.EditorWindow("qt_lineedit keys")
+        le = win.line
+
+        def prepare(start, read_only):
+            le.setReadOnly(False)
+            le.setText("hello world")
+            le.setReadOnly(read_only)
+            le.setCursorPosition(start)
+        state = lambda: (str(le.text()), le.cursorPosition(), str(le.selectedText()))
+        win.press_rows(self, le, [(keys, (start, ro), after) for keys, start, ro, *after in self.ROWS], prepare, state)
+        # None of the keys reached the menus or the tool bar.
+        self.assertEqual(win.opened, [])
+        win.close()
+
+
+WithoutWindowManager = qthost_test.without_window_manager(__file__, "Qt3Keys")
 
 
 def main(argv):

@@ -410,5 +410,50 @@ class Input(unittest.TestCase):
         qthost_test.screenshot("listview-paintcell", int(v.winId()))
 
 
+class TypeAhead(unittest.TestCase):
+    """A typed letter moves the current item to the next visible item its
+    text begins, in a list view below the editors of a main window."""
+
+    TEXTS = ["apple", "banana", "Berry", "cherry", "avocado"]
+    # (keys typed together, current item before them): current item after them.
+    ROWS = [
+        (("b",), "apple", "banana"),
+        (("b",), "banana", "Berry"),
+        # Round to the top; "bean" is inside the closed "avocado".
+        (("b",), "Berry", "banana"),
+        (("a",), "avocado", "apple"),
+        (("c",), "apple", "cherry"),
+        (("b", "e"), "apple", "Berry"),
+        # A text nothing begins starts over with the last key.
+        (("c", "a"), "cherry", "avocado"),
+        (("z",), "cherry", "cherry"),
+        (("Down", "b"), "apple", "Berry"),
+    ]
+
+    def test_each_typed_text_moves_the_current_item(self):
+        def make(parent):
+            v = QListView(parent)
+            v.addColumn("name")
+            v.setSorting(-1)
+            return v
+        win = qtgui.EditorWindow("qt_listview type-ahead", make)
+        v = win.widget
+        items = {}
+        for t in reversed(self.TEXTS):
+            items[t] = QListViewItem(v, t)
+        QListViewItem(items["avocado"], "bean")
+
+        def prepare(start):
+            time.sleep(0.45)  # the keys of the row before are a text of their own
+            v.setCurrentItem(items[start])
+        state = lambda: (str(v.currentItem().text(0)), v.isSelected(v.currentItem()))
+        win.press_rows(self, v, [(keys, (start,), (after, True)) for keys, start, after in self.ROWS], prepare, state)
+        self.assertEqual(win.opened, [])
+        win.close()
+
+
+WithoutWindowManager = qthost_test.without_window_manager(__file__, "TypeAhead")
+
+
 def main(argv):
     qthost_test.run(argv)

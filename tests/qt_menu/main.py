@@ -6,7 +6,9 @@ import subprocess
 import unittest
 
 import qthost_test
+import userinput
 from qthost_test import DELETED, error
+import qtgui
 from qtgui import settle
 from qt import *
 
@@ -203,6 +205,85 @@ class RealInputTest(unittest.TestCase):
         finally:
             del builtins.__qtcPreEventLoopHook__, builtins.__qtcPostEventLoopHook__
         self.assertEqual(hooks, ["pre", "post", "pre", "post"])
+
+
+class HideHandlers(unittest.TestCase):
+    """exec_loop ends when the menu is hidden, whatever its hideEvent does."""
+
+    class Plain(QPopupMenu):
+        pass
+
+    class CallsBase(QPopupMenu):
+        def hideEvent(self, e):
+            self.hidden += 1
+            QPopupMenu.hideEvent(self, e)
+
+    class SkipsBase(QPopupMenu):
+        def hideEvent(self, e):
+            self.hidden += 1
+
+    class HidesWhenShown(QPopupMenu):
+        def showEvent(self, e):
+            QPopupMenu.showEvent(self, e)
+            self.hide()
+
+        def hideEvent(self, e):
+            self.hidden += 1
+
+    def setUp(self):
+        self.win = qtgui.EditorWindow("qt_menu hide handlers")
+
+    def tearDown(self):
+        self.win.close()
+
+    def run_menu(self, cls, hide_by):
+        m = cls(self.win.window)
+        m.hidden = 0
+        m.insertItem("&First")
+        m.insertItem("&Second")
+        if hide_by == "Escape":
+            # Until the menu has the keyboard, keys reach nobody. The presser
+            # stops by itself should this process be killed.
+            presser = subprocess.Popen(["sh", "-c", "for i in $(seq 100); do sleep 0.3; xdotool key Escape; done"])
+        else:
+            later = qtgui.Later(400, m.hide)
+        try:
+            got = m.exec_loop(self.win.window.mapToGlobal(QPoint(40, 60)))
+        finally:
+            if hide_by == "Escape":
+                presser.kill()
+                presser.wait()
+        settle()
+        return m, got
+
+    def test_hidden_menus_leave_the_loop(self):
+        for cls in (self.Plain, self.CallsBase, self.SkipsBase):
+            for hide_by in ("Escape", "timer"):
+                with self.subTest(cls.__name__, hide_by=hide_by):
+                    m, got = self.run_menu(cls, hide_by)
+                    self.assertEqual((got, m.isVisible()), (-1, False))
+                    self.assertEqual(m.hidden, 0 if cls is self.Plain else 1)
+        # The menu bar's own menus still open and choose after them.
+        file_menu = self.win.file
+        userinput.activate(self.win.window)
+        userinput.keys("alt+f")
+        qtgui.wait_for(lambda: file_menu.isVisible(), 5)
+        userinput.keys("Return")
+        qtgui.wait_for(lambda: self.win.opened, 5)
+        self.assertEqual(self.win.opened, [True])
+
+    def test_a_menu_deleted_while_it_runs_returns_minus_one(self):
+        m = self.SkipsBase(self.win.window)
+        m.hidden = 0
+        m.insertItem("&First")
+        later = qtgui.Later(400, lambda: m.close(True))
+        self.assertEqual(m.exec_loop(self.win.window.mapToGlobal(QPoint(40, 60))), -1)
+        settle()
+        self.assertEqual(error(m.isVisible)[0], "RuntimeError")
+
+    def test_a_menu_hidden_as_it_is_shown_returns_at_once(self):
+        m, got = self.run_menu(self.HidesWhenShown, "timer")
+        self.assertEqual((got, m.isVisible(), m.hidden), (-1, False, 1))
 
 
 def main(argv):

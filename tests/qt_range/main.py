@@ -346,7 +346,7 @@ class Input(unittest.TestCase):
         xdo("mousemove", "--window", win, "20", "15", "click", "1")
         settle(10)
         for typed, value in (("42", 42), ("13", 42)):
-            xdo("key", "ctrl+a")
+            xdo("key", "End", "shift+Home")
             xdo("type", "--delay", "20", typed)
             xdo("key", "Return")
             self.wait(lambda: s.got and s.got[-1] == int(typed))

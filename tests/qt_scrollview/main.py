@@ -120,6 +120,16 @@ def hearing(cls):
 
 
 class EveryScrollView(unittest.TestCase):
+    def hearing_view(self, cls):
+        """A hearing `cls` below a line edit in a window of its own (not shown yet)."""
+        top = QWidget()
+        box = QVBoxLayout(top, 4, 4)
+        box.addWidget(QLineEdit(top))
+        v = hearing(cls)(top)
+        v.heard = []
+        box.addWidget(v)
+        return top, v
+
     def test_each_class_hears_clicks_drags_and_double_clicks_in_contents_coordinates(self):
         def fill(v):
             if isinstance(v, QListBox):
@@ -135,12 +145,7 @@ class EveryScrollView(unittest.TestCase):
                 v.resizeContents(600, 2000)
         for cls in (QScrollView, QListBox, QListView, QTextEdit, QTextBrowser):
             with self.subTest(cls.__name__):
-                top = QWidget()
-                box = QVBoxLayout(top, 4, 4)
-                box.addWidget(QLineEdit(top))
-                v = hearing(cls)(top)
-                v.heard = []
-                box.addWidget(v)
+                top, v = self.hearing_view(cls)
                 fill(v)
                 show(top)
                 v.setContentsPos(0, 40)
@@ -169,6 +174,37 @@ class EveryScrollView(unittest.TestCase):
                 self.assertEqual(first, {"contentsMousePressEvent": (20, 30 + dy),
                                          "contentsMouseReleaseEvent": (20, 30 + dy),
                                          "contentsMouseDoubleClickEvent": (20, 30 + dy)})
+                top.hide()
+                settle()
+
+    def test_only_the_views_that_follow_the_pointer_hear_moves_without_a_button(self):
+        # (class, tracking turned on by the program, whether a hover reaches
+        # contentsMouseMoveEvent)
+        rows = [(QScrollView, False, False), (QScrollView, True, True), (QListBox, False, True),
+                (QListView, False, True), (QTextEdit, False, True), (QTextBrowser, False, True)]
+        for cls, turned_on, tracking in rows:
+            with self.subTest(cls.__name__, turned_on=turned_on):
+                top, v = self.hearing_view(cls)
+                if turned_on:
+                    v.viewport().setMouseTracking(True)
+                show(top)
+                win = str(int(v.viewport().winId()))
+                subprocess.run(["xdotool", "mousemove", "--window", win, "10", "10"], check=True, timeout=10)
+                settle()
+                for x in (20, 30, 40, 50, 60):
+                    subprocess.run(["xdotool", "mousemove", "--window", win, str(x), "40"], check=True,
+                                   timeout=10)
+                    qtgui.after_input(0.05, 3)
+                moves = lambda: [h for h in v.heard if h[0] == "contentsMouseMoveEvent"]
+                if tracking:
+                    wait_for(lambda: len(moves()) >= 5, 3)
+                self.assertEqual(bool(moves()), tracking)
+                # With a button down every view hears the drag.
+                del v.heard[:]
+                subprocess.run(["xdotool", "mousedown", "1", "mousemove", "--window", win, "80", "60",
+                                "mouseup", "1"], check=True, timeout=10)
+                wait_for(lambda: ("contentsMouseMoveEvent", 80, 60 + v.contentsY()) in v.heard, 3)
+                self.assertIn(("contentsMouseMoveEvent", 80, 60 + v.contentsY()), v.heard)
                 top.hide()
                 settle()
 

@@ -422,5 +422,63 @@ class Hostile(unittest.TestCase):
         te.close()
 
 
+class Qt3Keys(unittest.TestCase):
+    """Qt 3's key table of the text edit, pressed for real on a text edit
+    beside a line edit in a main window with menus and a tool bar."""
+
+    # (keys, cursor before them, read-only): text, cursor and selected text
+    # after them, from "hello world" over "second line".
+    T = "hello world\nhello again"
+    ROWS = [
+        (("ctrl+a",), (0, 5), False, T, (0, 0), ""),
+        (("ctrl+shift+a",), (0, 5), False, T, (0, 0), "hello"),
+        (("ctrl+e",), (0, 5), False, T, (0, 11), ""),
+        (("ctrl+shift+e",), (0, 5), False, T, (0, 11), " world"),
+        (("ctrl+b",), (0, 5), False, T, (0, 4), ""),
+        (("ctrl+shift+b",), (0, 5), False, T, (0, 4), "o"),
+        (("ctrl+f",), (0, 5), False, T, (0, 6), ""),
+        (("ctrl+shift+f",), (0, 5), False, T, (0, 6), " "),
+        (("ctrl+n",), (0, 3), False, T, (1, 3), ""),
+        (("ctrl+p",), (1, 3), False, T, (0, 3), ""),
+        (("ctrl+shift+n",), (0, 3), False, T, (1, 3), "lo world\nhel"),
+        (("ctrl+d",), (0, 5), False, "helloworld\nhello again", (0, 5), ""),
+        (("ctrl+h",), (0, 5), False, "hell world\nhello again", (0, 4), ""),
+        (("ctrl+h",), (1, 0), False, "hello worldhello again", (0, 11), ""),
+        (("ctrl+k",), (0, 5), False, "hello\nhello again", (0, 5), ""),
+        (("ctrl+k",), (0, 11), False, "hello worldhello again", (0, 11), ""),
+        # Where undo leaves the cursor is the undo's own business.
+        (("ctrl+d", "ctrl+z"), (0, 5), False, T, None, ""),
+        (("ctrl+d", "ctrl+z", "ctrl+y"), (0, 5), False, "helloworld\nhello again", None, ""),
+        (("shift+Home", "ctrl+x"), (0, 5), False, " world\nhello again", (0, 0), ""),
+        (("shift+Home", "ctrl+c", "ctrl+End", "ctrl+v"), (0, 5), False, T + "hello", (1, 16), ""),
+        (("Down",), (0, 3), False, T, (1, 3), ""),
+        (("ctrl+Right",), (0, 0), False, T, (0, 6), ""),
+        (("ctrl+Home",), (1, 3), False, T, (0, 0), ""),
+        (("ctrl+End",), (0, 3), False, T, (1, 11), ""),
+        (("End",), (1, 3), False, T, (1, 11), ""),
+        (("Delete",), (0, 5), False, "helloworld\nhello again", (0, 5), ""),
+        # Read-only: the Ctrl keys neither move nor edit.
+        (("ctrl+d", "ctrl+h", "ctrl+k", "ctrl+b", "ctrl+n"), (0, 5), True, T, (0, 5), ""),
+    ]
+
+    def test_each_key_acts_as_in_qt3(self):
+        win = qtgui.EditorWindow("qt_textedit keys")
+        te = win.text
+        te.setTextFormat(Qt.PlainText)
+
+        def prepare(start, read_only):
+            te.setReadOnly(False)
+            te.setText(self.T)
+            te.setReadOnly(read_only)
+            te.setCursorPosition(*start)
+        state = lambda: (str(te.text()), te.getCursorPosition(), str(te.selectedText()))
+        win.press_rows(self, te, [(keys, (start, ro), after) for keys, start, ro, *after in self.ROWS], prepare, state)
+        self.assertEqual(win.opened, [])
+        win.close()
+
+
+WithoutWindowManager = qthost_test.without_window_manager(__file__, "Qt3Keys")
+
+
 def main(argv):
     qthost_test.run(argv)

@@ -6,7 +6,8 @@ import time
 
 import qthost_test
 import userinput
-from qt import QDialog, QObject, QTimer, qApp
+from qt import (QDialog, QHBox, QIconSet, QLineEdit, QMainWindow, QObject, QPixmap, QPopupMenu, QTextEdit,
+                QTimer, QToolBar, QToolButton, QVBox, Qt, qApp)
 
 STRAY = -99  # what a modal loop the watchdog ended returns
 
@@ -93,3 +94,56 @@ def xdo(*args, settle_n=10, timeout=20):
 
 
 pause = userinput.run_events  # the event loop for some seconds
+
+
+class EditorWindow:
+    """A main window as a user meets one: a File menu (Open Ctrl+O, Quit
+    Ctrl+Q), a tool bar with a button, and in the middle a text edit beside a
+    line edit, and a widget of the test's own (`make(parent)`) below them.
+    Shown and active; `press` sends real keys to one of its widgets."""
+
+    def __init__(self, caption, make=None, width=520, height=360):
+        self.window = w = QMainWindow()
+        w.setCaption(caption)
+        self.opened = []
+        self.file = menu = QPopupMenu(w)
+        menu.insertItem("&Open", self.open, Qt.CTRL + Qt.Key_O)
+        menu.insertItem("&Quit", w.close, Qt.CTRL + Qt.Key_Q)
+        w.menuBar().insertItem("&File", menu)
+        tools = QToolBar(w)
+        QToolButton(QIconSet(QPixmap(16, 16)), "Open", "", self.open, tools)
+        middle = QVBox(w)
+        row = QHBox(middle)
+        self.text = QTextEdit(row)
+        self.line = QLineEdit(row)
+        self.widget = make(middle) if make else None
+        w.setCentralWidget(middle)
+        shown(w, width, height)
+        userinput.activate(w)
+
+    def open(self):
+        self.opened.append(True)
+
+    def press(self, widget, *names):
+        """Focuses `widget` (inside this window) and presses the keys `names` (xdotool names)."""
+        if not self.window.isActiveWindow():
+            userinput.activate(self.window)
+        widget.setFocus()
+        settle(10)
+        userinput.xdotool("key", "--delay", 30, *names)
+
+    def press_rows(self, test, widget, rows, prepare, state):
+        """A table of keys pressed for real on `widget`: each row is (keys,
+        the arguments of prepare(), what state() answers after the keys; None
+        where any answer will do)."""
+        for keys, before, expected in rows:
+            with test.subTest(keys=keys, before=before):
+                prepare(*before)
+                self.press(widget, *keys)
+                seen = lambda: tuple(None if e is None else s for s, e in zip(state(), expected))
+                wait_for(lambda: seen() == tuple(expected), 2)
+                test.assertEqual(seen(), tuple(expected))
+
+    def close(self):
+        self.window.hide()
+        settle()

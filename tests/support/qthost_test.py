@@ -239,3 +239,13 @@ def run_without_window_manager(app_dir, args=(), timeout=90):
     returns the CompletedProcess."""
     with bare_display(1280, 1024) as env:
         return run_qthost(app_dir, args, env={"DISPLAY": env["DISPLAY"]}, timeout=timeout)
+
+
+def without_window_manager(test_file, *cases):
+    """A test case that runs `cases` of the test folder of `test_file` again,
+    on a display without a window manager."""
+    class WithoutWindowManager(unittest.TestCase):
+        def test_the_same_without_a_window_manager(self):
+            r = run_without_window_manager(os.path.dirname(os.path.abspath(test_file)), list(cases))
+            self.assertEqual(r.returncode, 0, r.stderr)
+    return WithoutWindowManager
