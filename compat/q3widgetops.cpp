@@ -102,8 +102,18 @@ bool WindowGoing::deferShow(::QWidget* w) {
   return g != nullptr;
 }
 
+// Qt 3's show() polished a widget not polished yet through the virtual
+// polish() before it showed it; a show asked by polish() itself does not
+// polish again.
 void WidgetOps::show() {
   if (WindowGoing::deferShow(self_)) return;
+  if (!polishing_ && !self_->testAttribute(Qt::WA_WState_Polished)) {
+    QPointer<::QWidget> alive(self_);
+    polishing_ = true;
+    polish();
+    if (!alive) return;
+    polishing_ = false;
+  }
   Routing r(routing_);
   self_->setVisible(true);
 }
