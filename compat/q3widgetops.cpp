@@ -103,11 +103,13 @@ bool WindowGoing::deferShow(::QWidget* w) {
 }
 
 // Qt 3's show() polished a widget not polished yet through the virtual
-// polish() before it showed it; a show asked by polish() itself does not
-// polish again.
+// polish() before it showed it, unless the widget stayed hidden with its
+// parent (which polishes it as it shows); a show asked by polish() itself
+// does not polish again.
 void WidgetOps::show() {
   if (WindowGoing::deferShow(self_)) return;
-  if (!polishing_ && !self_->testAttribute(Qt::WA_WState_Polished)) {
+  const ::QWidget* parent = self_->isWindow() ? nullptr : self_->parentWidget();
+  if (!polishing_ && !self_->testAttribute(Qt::WA_WState_Polished) && (!parent || parent->isVisible())) {
     QPointer<::QWidget> alive(self_);
     polishing_ = true;
     polish();

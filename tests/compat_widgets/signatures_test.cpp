@@ -69,8 +69,7 @@ std::vector<Row> readTable() {
     const QList<QByteArray> words = line.simplified().split(' ');
     const int close = line.lastIndexOf(')');
     const int open = line.indexOf(words.at(2));
-    rows.push_back({words.at(0), words.at(1), line.mid(open, close + 1 - open),
-                    line.mid(close + 1).trimmed(), no});
+    rows.push_back({words.at(0), words.at(1), line.mid(open, close + 1 - open), line.mid(close + 1).trimmed(), no});
   }
   return rows;
 }
@@ -131,8 +130,8 @@ TEST(Qt3Signatures, EveryRowIsAMemberOfItsClassUnderQt3sSpelling) {
   const std::vector<Row> rows = readTable();
   ASSERT_GT(rows.size(), 300u);
   for (const Row& row : rows) {
-    SCOPED_TRACE(QByteArray("members.table:" + QByteArray::number(row.line) + ": " + row.cls + " " + row.kind +
-                            " " + row.signature)
+    SCOPED_TRACE(QByteArray("members.table:" + QByteArray::number(row.line) + ": " + row.cls + " " + row.kind + " " +
+                            row.signature)
                      .constData());
     if (row.note == "absent") continue;  // not offered
     auto it = metaObjects().find(row.cls.toStdString());
