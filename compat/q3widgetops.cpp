@@ -102,10 +102,22 @@ bool WindowGoing::deferShow(::QWidget* w) {
   return g != nullptr;
 }
 
-// Qt sizes a widget it shows (asking its size hint) and then shows its
-// window system window, which must still be there.
+// Qt 3's show() polished a widget not polished yet through the virtual
+// polish() before it showed it, unless the widget stayed hidden with its
+// parent (which polishes it as it shows); a show asked by polish() itself
+// does not polish again.
 void WidgetOps::show() {
   if (WindowGoing::deferShow(self_)) return;
+  const ::QWidget* parent = self_->isWindow() ? nullptr : self_->parentWidget();
+  if (!polishing_ && !self_->testAttribute(Qt::WA_WState_Polished) && (!parent || parent->isVisible())) {
+    QPointer<::QWidget> alive(self_);
+    polishing_ = true;
+    polish();
+    if (!alive) return;
+    polishing_ = false;
+  }
+  // Qt sizes a widget it shows (asking its size hint) and then shows its
+  // window system window, which must still be there.
   Working w(self_);
   Routing r(routing_);
   self_->setVisible(true);

@@ -170,6 +170,7 @@ class WidgetOps : public ObjectOps {
 
   ::QWidget* const self_;
   bool routing_ = false;            // a Qt 3 default is running Qt 6's own code
+  bool polishing_ = false;          // show() is calling polish()
   static int eventDepth_;           // events being delivered to compat widgets
   static int destroyDepth_;         // destroyNow calls running
   QEvent* pendingEvent_ = nullptr;  // the Qt 6 event a routed call came from

@@ -55,7 +55,7 @@ void QTextBrowser::setSource(const QString& name) {
       if (!html && format == AutoText) QTextEdit::setTextFormat(PlainText);
       QTextBrowser::setText(decode(bytes, html), path);
       if (!self) return;
-      QTextEdit::setTextFormat(format);
+      QTextEdit::setTextFormat(TextFormat(format));
       main_ = path;
     }
   }

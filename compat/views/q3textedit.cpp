@@ -401,7 +401,9 @@ int QTextEdit::paragraphLength(int para) const {
   return b.isValid() ? b.length() - 1 : -1;
 }
 
-void QTextEdit::setTextFormat(int format) { format_ = format == PlainText || format == RichText ? format : AutoText; }
+void QTextEdit::setTextFormat(TextFormat format) {
+  format_ = format == PlainText || format == RichText ? format : AutoText;
+}
 
 void QTextEdit::append(const QString& text) {
   QTextCursor c(doc_);
@@ -483,7 +485,7 @@ void QTextEdit::indent() {
   notify();
 }
 
-void QTextEdit::doKeyboardAction(int action) {
+void QTextEdit::doKeyboardAction(KeyboardAction action) {
   if (readOnly_) return;
   switch (action) {
     case ActionBackspace:
@@ -516,7 +518,7 @@ void QTextEdit::doKeyboardAction(int action) {
   if (notify()) ensureCursorVisible();
 }
 
-void QTextEdit::moveCursor(int action, bool select) {
+void QTextEdit::moveCursor(CursorAction action, bool select) {
   const auto mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
   relayout();
   switch (action) {
@@ -778,7 +780,7 @@ void QTextEdit::setCurrentFont(const QFont& font) {
   mergeFormat(f);
 }
 
-void QTextEdit::setVerticalAlignment(int alignment) {
+void QTextEdit::setVerticalAlignment(VerticalAlignment alignment) {
   if (alignment < AlignNormal || alignment > AlignSubScript) return;
   QTextCharFormat f;
   f.setVerticalAlignment(alignment == AlignSuperScript ? QTextCharFormat::AlignSuperScript
@@ -815,14 +817,14 @@ void QTextEdit::setLinkUnderline(bool on) {
   linkUnderline_ = on;
 }
 
-void QTextEdit::setWordWrap(int mode) {
+void QTextEdit::setWordWrap(WordWrap mode) {
   if (mode < NoWrap || mode > FixedColumnWidth) return;
   wrap_ = mode;
   relayoutLater();
   viewport()->update();
 }
 
-void QTextEdit::setWrapPolicy(int policy) {
+void QTextEdit::setWrapPolicy(WrapPolicy policy) {
   if (policy != AtWordBoundary && policy != Anywhere) return;
   wrapPolicy_ = policy;
   QTextOption o = doc_->defaultTextOption();

@@ -46,8 +46,8 @@ class QTextEdit : public QScrollView {
   Q_OBJECT
 
  public:
-  enum KeyboardAction { ActionBackspace = 0, ActionDelete = 1, ActionReturn = 2, ActionKill = 3 };
-  enum CursorAction {
+  enum KeyboardAction : int { ActionBackspace = 0, ActionDelete = 1, ActionReturn = 2, ActionKill = 3 };
+  enum CursorAction : int {
     MoveBackward = 0,
     MoveForward = 1,
     MoveWordBackward = 2,
@@ -61,11 +61,11 @@ class QTextEdit : public QScrollView {
     MovePgUp = 10,
     MovePgDown = 11
   };
-  enum VerticalAlignment { AlignNormal = 0, AlignSuperScript = 1, AlignSubScript = 2 };
-  enum WordWrap { NoWrap = 0, WidgetWidth = 1, FixedPixelWidth = 2, FixedColumnWidth = 3 };
-  enum WrapPolicy { AtWordBoundary = 0, Anywhere = 1 };
+  enum VerticalAlignment : int { AlignNormal = 0, AlignSuperScript = 1, AlignSubScript = 2 };
+  enum WordWrap : int { NoWrap = 0, WidgetWidth = 1, FixedPixelWidth = 2, FixedColumnWidth = 3 };
+  enum WrapPolicy : int { AtWordBoundary = 0, Anywhere = 1 };
   /// Qt 3's text formats (Qt::TextFormat of 3.0).
-  enum TextFormat { PlainText = 0, RichText = 1, AutoText = 2 };
+  enum TextFormat : int { PlainText = 0, RichText = 1, AutoText = 2 };
 
   explicit QTextEdit(::QWidget* parent = nullptr, const char* name = nullptr);
   ~QTextEdit() override;
@@ -79,13 +79,13 @@ class QTextEdit : public QScrollView {
   Q_SLOT virtual void scrollToAnchor(const QString& name);
   Q_SLOT virtual void setPaper(const QBrush& paper);
   Q_SLOT virtual void setLinkUnderline(bool on);
-  Q_SLOT virtual void setWordWrap(int mode);
-  Q_SLOT virtual void setWrapPolicy(int policy);
+  Q_SLOT virtual void setWordWrap(WordWrap mode);
+  Q_SLOT virtual void setWrapPolicy(WrapPolicy policy);
   Q_SLOT virtual void copy();
   Q_SLOT virtual void append(const QString& text);
   Q_SLOT virtual void setText(const QString& text, const QString& context);
   /// A format outside Qt 3's three reads as AutoText.
-  Q_SLOT virtual void setTextFormat(int format);
+  Q_SLOT virtual void setTextFormat(TextFormat format);
   Q_SLOT virtual void selectAll(bool select = true);
   Q_SLOT virtual void setReadOnly(bool on);
   Q_SLOT virtual void undo();
@@ -101,7 +101,7 @@ class QTextEdit : public QScrollView {
   Q_SLOT virtual void setFamily(const QString& family);
   Q_SLOT virtual void setPointSize(int size);
   Q_SLOT virtual void setColor(const QColor& color);
-  Q_SLOT virtual void setVerticalAlignment(int alignment);
+  Q_SLOT virtual void setVerticalAlignment(VerticalAlignment alignment);
   Q_SLOT virtual void setAlignment(int qt3Flags);
   Q_SLOT virtual void setCursorPosition(int para, int index);
   Q_SLOT virtual void setSelection(int paraFrom, int indexFrom, int paraTo, int indexTo, int selNum = 0);
@@ -109,8 +109,8 @@ class QTextEdit : public QScrollView {
   Q_SLOT virtual void setModified(bool on = true);
   Q_SLOT virtual void resetFormat();
   Q_SLOT virtual void setUndoDepth(int depth);
-  Q_SLOT virtual void moveCursor(int action, bool select);
-  Q_SLOT virtual void doKeyboardAction(int action);
+  Q_SLOT virtual void moveCursor(CursorAction action, bool select);
+  Q_SLOT virtual void doKeyboardAction(KeyboardAction action);
   Q_SLOT virtual void setCurrentFont(const QFont& font);
   Q_SLOT virtual void setOverwriteMode(bool on);
   Q_SLOT virtual void insert(const QString& text, bool indent = false, bool checkNewLine = true,

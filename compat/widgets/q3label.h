@@ -52,7 +52,7 @@ class QLabel : public FrameBase<::QLabel> {
   // Qt 3's virtual slots of the label.
   virtual void setText(const QString& text);
   virtual void setPixmap(const QPixmap& pixmap);
-  virtual void setMovie(const q3::QMovie& movie);
+  virtual void setMovie(const QMovie& movie);
   virtual void setBuddy(::QWidget* buddy);
   virtual void setAlignment(int alignment);
   void setNum(int n) { setText(QString::number(n)); }

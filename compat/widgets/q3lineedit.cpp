@@ -39,11 +39,11 @@ void QLineEdit::setCursorPosition(int pos) { ::QLineEdit::setCursorPosition(pos)
 
 void QLineEdit::setSelection(int start, int length) { ::QLineEdit::setSelection(start, length); }
 
-void QLineEdit::setValidator(const ::QValidator* v) { ::QLineEdit::setValidator(v); }
+void QLineEdit::setValidator(const QValidator* v) { ::QLineEdit::setValidator(v); }
 
 void QLineEdit::setReadOnly(bool on) { ::QLineEdit::setReadOnly(on); }
 
-void QLineEdit::setEchoMode(int mode) {
+void QLineEdit::setEchoMode(EchoMode mode) {
   // The three modes have the same values in Qt 6; Qt 6's fourth is Qt 3's Normal.
   ::QLineEdit::setEchoMode(mode == NoEcho     ? ::QLineEdit::NoEcho
                            : mode == Password ? ::QLineEdit::Password

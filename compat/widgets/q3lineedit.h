@@ -30,7 +30,7 @@ class QLineEdit : public FrameBase<::QLineEdit> {
   Q_OBJECT
 
  public:
-  enum EchoMode { Normal = 0, NoEcho = 1, Password = 2 };
+  enum EchoMode : int { Normal = 0, NoEcho = 1, Password = 2 };
 
   explicit QLineEdit(::QWidget* parent, const char* name = nullptr);
   QLineEdit(const QString& text, ::QWidget* parent, const char* name = nullptr);
@@ -48,10 +48,14 @@ class QLineEdit : public FrameBase<::QLineEdit> {
   Q_SLOT virtual void setAlignment(int flags);
   Q_SLOT virtual void setCursorPosition(int pos);
   Q_SLOT virtual void setSelection(int start, int length);
-  Q_SLOT virtual void setValidator(const ::QValidator* v);
+  Q_SLOT virtual void setValidator(const QValidator* v);
   Q_SLOT virtual void setReadOnly(bool on);
-  Q_SLOT virtual void setEchoMode(int mode);
+  /// A mode outside Qt 3's three is Normal.
+  Q_SLOT virtual void setEchoMode(EchoMode mode);
   Q_SLOT virtual void setMaxLength(int length);
+  // QWidget's virtual functions, which Qt 3's line edit also offers as slots.
+  Q_SLOT void setFont(const QFont& font) override { WidgetOps::setFont(font); }
+  Q_SLOT void setPalette(const QPalette& palette) override { WidgetOps::setPalette(palette); }
   /// Qt 3's frame switch: the line-edit panel or no frame at all.
   Q_SLOT virtual void setFrame(bool on);
   bool frame() const { return frameStyle() != NoFrame; }

@@ -68,6 +68,8 @@ class QWizard : public DialogBase<::QDialog> {
 
   virtual bool appropriate(::QWidget* page) const;
   virtual void setAppropriate(::QWidget* page, bool appropriate);
+  /// Shows `page` (a virtual function, no slot, as in Qt 3).
+  virtual void showPage(::QWidget* page);
 
   QPushButton* backButton() const { return back_.data(); }
   QPushButton* nextButton() const { return next_.data(); }
@@ -78,13 +80,12 @@ class QWizard : public DialogBase<::QDialog> {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  public slots:
-  virtual void setBackEnabled(::QWidget* page, bool enable);
-  virtual void setNextEnabled(::QWidget* page, bool enable);
-  virtual void setFinishEnabled(::QWidget* page, bool enable);
-  virtual void setHelpEnabled(::QWidget* page, bool enable);
+  virtual void setBackEnabled(QWidget* page, bool enable);
+  virtual void setNextEnabled(QWidget* page, bool enable);
+  virtual void setFinishEnabled(QWidget* page, bool enable);
+  virtual void setHelpEnabled(QWidget* page, bool enable);
   /// Qt 3's older name of setFinishEnabled.
-  virtual void setFinish(::QWidget* page, bool finish) { setFinishEnabled(page, finish); }
-  virtual void showPage(QWidget* page);
+  virtual void setFinish(QWidget* page, bool finish) { setFinishEnabled(page, finish); }
 
   // Qt 3's protected slots, public for the binding's protected methods.
   virtual void back();

@@ -135,6 +135,12 @@ class SlotsAndSignals(unittest.TestCase):
             (QTabWidget(w), "currentChanged(QWidget*)"), (text, "currentFontChanged(const QFont&)"),
             (text, "currentColorChanged(const QColor&)"), (dock, "orientationChanged(Orientation)"),
         ]
+        # Then every other signal of the table, on an object of its class.
+        for name, rows in MEMBERS.items():
+            signals = [sig for kind, sig, note in rows if kind == "signal" and note not in ("absent", "unreachable")]
+            if signals and name in MAKERS:
+                sender = MAKERS[name](w)
+                cls.sources += [(sender, sig) for sig in signals]
 
     def source_for(self, slot):
         want = arguments(slot)
@@ -144,6 +150,8 @@ class SlotsAndSignals(unittest.TestCase):
         return None
 
     def check_slot(self, obj, slot):
+        # Where a Qt signal carries the slot's arguments, Qt's own connect
+        # decides, by the signature's spelling as Qt 3 wrote it.
         source = self.source_for(slot)
         if source:
             sender, signal = source
@@ -179,6 +187,30 @@ class SlotsAndSignals(unittest.TestCase):
                     else:
                         self.assertTrue(QObject.connect(obj, "2" + signature, self.sink, "1clear()"))
                         self.assertTrue(QObject.disconnect(obj, "2" + signature, self.sink, "1clear()"))
+
+    def test_qt_pairs_a_signal_and_slot_by_their_qt3_argument_types(self):
+        w = self.w
+        spin, tabs, text, other = QSpinBox(w), QTabWidget(w), QTextEdit(w), QTextEdit(w)
+        line, wizard = QLineEdit(w), QWizard(w)
+        rows = [
+            # (sender, signal, receiver, slot, connects)
+            (text, "currentVerticalAlignmentChanged(VerticalAlignment)", other,
+             "setVerticalAlignment(VerticalAlignment)", True),
+            # an int is no enumeration value: Qt 3 refused these
+            (spin, "valueChanged(int)", line, "setEchoMode(EchoMode)", False),
+            (spin, "valueChanged(int)", line, "setEchoMode(int)", False),
+            (spin, "valueChanged(int)", text, "setVerticalAlignment(int)", False),
+            (spin, "valueChanged(int)", text, "setWordWrap(int)", False),
+            (spin, "valueChanged(int)", text, "setWrapPolicy(int)", False),
+            (spin, "valueChanged(int)", text, "setTextFormat(int)", False),
+            (spin, "valueChanged(int)", text, "doKeyboardAction(int)", False),
+            # the wizard's showPage is a virtual function, not a slot
+            (tabs, "currentChanged(QWidget*)", wizard, "showPage(QWidget*)", False),
+        ]
+        for sender, signal, receiver, slot, connects in rows:
+            with self.subTest(signal=signal, slot=slot):
+                self.assertIs(QObject.connect(sender, "2" + signal, receiver, "1" + slot), connects)
+                QObject.disconnect(sender, "2" + signal, receiver, "1" + slot)
 
     def test_a_connection_runs_the_slot_and_reaches_a_reimplementation(self):
         class Editor(QTextEdit):

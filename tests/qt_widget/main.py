@@ -1,12 +1,14 @@
 """QWidget's public methods against what Qt shows, the Qt 3 overloads that
 reach Python overrides, and ownership of child widgets, run inside qthost."""
 import gc
+import os
 import sys
 import unittest
 
 import qthost_test
 from qthost_test import DELETED, error, stderr
 import qtgui
+import userinput
 from qtgui import settle
 from qt import *
 
@@ -496,6 +498,67 @@ class FocusReason(unittest.TestCase):
         top.hide()
 
 
+class Polish(unittest.TestCase):
+    """A Python polish() runs once, after the constructor and before the
+    widget's first show: a main window, the widgets inside it (a text edit
+    beside a line edit, a tool bar's button, a label added once it shows), its
+    menu opened with keys and a dialog run with exec_loop."""
+
+    def test_polish_runs_once_before_the_first_show(self):
+        seen = {}
+
+        def polished(base, point=0):
+            class Polished(base):
+                def __init__(self, tag, *args):
+                    base.__init__(self, *args)
+                    self.tag = tag  # set last: polish must find it
+
+                def polish(self):
+                    tag = getattr(self, "tag", "not constructed yet")
+                    seen.setdefault(tag, []).append(self.isVisible())
+                    base.polish(self)
+                    if point:  # what a Qt 3 program sets there
+                        f = self.font()
+                        f.setPointSize(point)
+                        self.setFont(f)
+            return Polished
+
+        window = polished(QMainWindow)("window")
+        window.setCaption("polish")
+        menu = polished(QPopupMenu)("menu", window)
+        menu.insertItem("&Open")
+        window.menuBar().insertItem("&File", menu)
+        tools = QToolBar(window)
+        polished(QToolButton)("tool button", tools)
+        central = QWidget(window)
+        box = QHBoxLayout(central)
+        box.addWidget(polished(QTextEdit)("text edit", central))
+        line = polished(QLineEdit, 21)("line edit", central)
+        box.addWidget(line)
+        window.setCentralWidget(central)
+        window.resize(400, 200)
+        window.show()
+        qthost_test.wait_until(lambda: app.processEvents() or window.isVisible(), 5)
+        userinput.activate(window)
+        late = polished(QLabel)("late label", central)
+        late.show()
+        userinput.keys("alt+f")
+        qthost_test.wait_until(lambda: app.processEvents() or menu.isVisible(), 5)
+        self.assertTrue(menu.isVisible())
+        userinput.keys("Escape")
+        dialog = polished(QDialog)("dialog", window)
+        qtgui.run_modal(dialog, lambda: userinput.keys("Escape"))
+        for w in (window, dialog):
+            w.hide()
+            w.show()
+            settle()
+        dialog.hide()
+        window.hide()
+        tags = ["window", "menu", "tool button", "text edit", "line edit", "late label", "dialog"]
+        self.assertEqual(seen, {tag: [False] for tag in tags})
+        self.assertEqual(line.fontInfo().pointSize(), 21)
+
+
 class Ownership(unittest.TestCase):
     def test_last_reference_deletes_a_window(self):
         class W(QWidget):
@@ -520,6 +583,12 @@ class Ownership(unittest.TestCase):
         for w in (child, grandchild):
             self.assertEqual(error(lambda: w.width()), DELETED)
             self.assertEqual(error(lambda: w.show()), DELETED)
+
+
+class WithoutWindowManager(unittest.TestCase):
+    def test_polish_without_a_window_manager(self):
+        r = qthost_test.run_without_window_manager(os.path.dirname(os.path.abspath(__file__)), ["Polish"])
+        self.assertEqual(r.returncode, 0, r.stderr)
 
 
 def main(argv):

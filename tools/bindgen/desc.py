@@ -156,6 +156,9 @@ methods, virtual caches) and refuses what does not fit.
                                        base class the native class does not derive
                                        from (p is this class's object, t the class
                                        asked for; null when there is none)
+      unrouted event wheelEvent        Qt virtual functions a Qt 3 program overrides
+                                       that Python cannot: Qt's own code always runs
+                                       (the class reference names them)
       virtual eventFilter@QObject      a virtual another class declares, in this cache
                                        ([abstract] after it: abstract here, and named
                                        after this class when Python lacks it)
@@ -328,6 +331,7 @@ class ClassDesc:
         self.factory = None     # C++ parameter list
         self.handlers = {}      # function name -> Handler
         self.virtuals = []      # (function, declaring class, abstract, where); function None: `virtuals from`
+        self.unrouted = []      # names of Qt virtual functions Python does not reach
         self.routes = {}        # name -> Route, this class's own
         self.default_route = None
         self.inherit = []       # (base, method name or None, where): `protected from`
@@ -877,6 +881,8 @@ class Reader:
             if not m:
                 fail(where, f"cannot read protected {rest!r}")
             desc.inherit.append((m.group(2), m.group(1), where))
+        elif kw == "unrouted":
+            desc.unrouted += rest.split()
         elif kw == "virtuals":
             m = re.fullmatch(r"from\s+(\w+)", rest.strip())
             if not m:

@@ -84,7 +84,9 @@ def emit_reference(reader):
            "default. Protected methods are for a Python subclass to call on its own objects.",
            "Signals are given as the connect string spells them after its `\"2\"`",
            "(`QObject.connect(button, \"2clicked()\", receiver)`). Reimplementable virtual functions are",
-           "called by Qt when a Python subclass defines a method of that name.",
+           "called by Qt when a Python subclass defines a method of that name. Those a class lists as not",
+           "routed to Python (`QWidget`'s `event`, `focusInEvent`, `focusOutEvent`, `wheelEvent`, `timerEvent`,",
+           "...) are not: Qt's own code runs, and a Python method of that name is reached only from Python.",
            "",
            "A `SIGNAL` argument is a string: `\"2\"` and a Qt signal's signature (`\"2clicked()\"`,",
            "`\"2activated(const QString&)\"`), or `\"9\"` and a name for a signal only Python emits",
@@ -143,6 +145,10 @@ def emit_reference(reader):
         if own:
             out.append("Reimplementable virtual functions:")
             out += [f"- `{virtual_text(h)}`" for h in own]
+            out.append("")
+        if desc.unrouted:
+            out.append("Not routed to Python (Qt's own implementation always runs, whatever a Python subclass "
+                       "defines): " + ", ".join(f"`{n}`" for n in desc.unrouted) + ".")
             out.append("")
         if desc.enums:
             out.append("Enumeration values:")
