@@ -3,6 +3,24 @@ import textwrap
 
 from robust import Case, RAISES
 
+# A shown main window with a menu, a tool bar, and a line edit beside a text
+# edit in its central box.
+MAIN_WINDOW = textwrap.dedent("""
+    from userinput import run_events
+    app = QApplication([])
+    main = QMainWindow()
+    main.setCaption("main")
+    main.menuBar().insertItem("&File", QPopupMenu(main))
+    QToolBar(main).setLabel("tools")
+    box = QHBox(main)
+    main.setCentralWidget(box)
+    QLineEdit(box)
+    QTextEdit(box)
+    main.resize(400, 300)
+    main.show()
+    run_events(0.3)
+    """)
+
 
 class Containers(Case):
     """Layouts and containers whose items answer otherwise than they are, hold
@@ -183,26 +201,14 @@ class Containers(Case):
         # notifies a container hands a widget to that container or to one of
         # another window. The change happens once Qt is out of the walk, and
         # takes: the widget ends up where it was handed.
-        program = textwrap.dedent("""
-            from userinput import activate, run_events
-            app = QApplication([])
+        program = MAIN_WINDOW + textwrap.dedent("""
+            from userinput import activate
             once, armed = [], [True]
             def first():
                 if once or not armed:
                     return False
                 once.append(True)
                 return True
-            main = QMainWindow()
-            main.setCaption("main")
-            main.menuBar().insertItem("&File", QPopupMenu(main))
-            QToolBar(main).setLabel("tools")
-            box = QHBox(main)
-            main.setCentralWidget(box)
-            QLineEdit(box)
-            QTextEdit(box)
-            main.resize(400, 300)
-            main.show()
-            run_events(0.3)
             """)
         check = textwrap.dedent("""
             for i in range(3):
@@ -514,3 +520,135 @@ class Containers(Case):
                 del menu
                 gc.collect()
                 print("kept", w.text(), w.parent() is holder)"""), 0, "kept label True")])
+
+    def test_held_layout_change_that_would_lay_a_widget_inside_itself(self):
+        # A size hint asked while Qt lays out h hands w to h's layout; the
+        # change waits for Qt, and meanwhile h is laid out inside w (by a
+        # second change the hint asks, which waits too, or at once). Run as
+        # it was asked, the waiting change made w a child of its own child.
+        # It is refused when it runs, as the same call made then would be:
+        # whichever change comes first takes, the other leaves both alone.
+        program = textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication([])
+            top = QWidget()
+            h = QWidget(top)
+            lay = LAYOUT
+            w = QWidget(top)
+            inner = QVBoxLayout(w)
+            asked = []
+            class Hint(QLabel):
+                def sizeHint(self):
+                    if not asked:
+                        asked.append(1)
+                        ADD
+                        if THEN == "asked by the hint too":
+                            inner.add(h)
+                    return QLabel.sizeHint(self)
+            lay.add(Hint("hint", h))
+            top.resize(300, 200)
+            top.show()
+            if THEN == "made at once":
+                inner.add(h)
+            run_events(0.3)
+            def holds(a, b):
+                while b is not None:
+                    if b is a:
+                        return True
+                    b = b.parent()
+                return False
+            print("asked", bool(asked), "w in h", holds(h, w), "h in w", holds(w, h))
+            top.close(True)
+            run_events(0.1)
+            """)
+        box, grid = "QVBoxLayout(h)", "QGridLayout(h, 2, 2)"
+        self.check([(f"{name}, then h into w {then}",
+                     f"THEN = {then!r}\n" + program.replace("LAYOUT", layout).replace("ADD", add), 0,
+                     f"asked True w in h {then != 'made at once'} h in w {then == 'made at once'}")
+                    for name, layout, add in [
+                        ("add", box, "lay.add(w)"),
+                        ("box addWidget", box, "lay.addWidget(w, 1)"),
+                        ("box insertWidget", box, "lay.insertWidget(0, w)"),
+                        ("grid addWidget", grid, "lay.addWidget(w, 1, 1)"),
+                        ("grid addMultiCellWidget", grid, "lay.addMultiCellWidget(w, 1, 1, 0, 1)"),
+                    ]
+                    for then in ("asked by the hint too", "made at once")])
+
+    def test_status_bar_widget_running_an_event_loop_in_its_size_hint(self):
+        # Qt 3 allowed event loops in handlers: a widget that runs one from
+        # its size hint, asked as the bar takes it, let the bar's layout
+        # request rebuild the bar's layout under the rebuild that asked.
+        program = MAIN_WINDOW + textwrap.dedent("""
+            bar = main.statusBar()
+            bar.addWidget(QLabel("first", bar), 1)
+            run_events(0.3)
+            loops = []
+            class Busy(QLabel):
+                def sizeHint(self):
+                    if len(loops) < TIMES:
+                        loops.append(1)
+                        LOOP
+                    return QLabel.sizeHint(self)
+            busy = Busy("a label taller than the rest\\nof the bar", bar)
+            bar.addWidget(busy, 2, PERMANENT)
+            bar.message("message")
+            run_events(0.3)
+            busy.setText("shorter")
+            run_events(0.3)
+            bar.clear()  # the message hid the normal widgets
+            run_events(0.2)
+            print("loops", len(loops) > 0, "shown", busy.isVisible(), busy.parent() is bar)
+            main.close(True)
+            run_events(0.1)
+            """)
+        # One loop ended by a timer: a timer of an outer loop could end an
+        # inner one instead.
+        cases = [(f"{where}, {name}",
+                  program.replace("LOOP", loop).replace("PERMANENT", str(permanent)).replace("TIMES", times), 0,
+                  "loops True shown True True")
+                 for where, permanent in [("normal", False), ("permanent", True)]
+                 for name, loop, times in [
+                     ("processEvents", "app.processEvents()", "3"),
+                     ("enter_loop ended by a timer", "QTimer.singleShot(0, app.exit_loop); app.enter_loop()", "1"),
+                 ]]
+        self.check_with_and_without_window_manager(cases)
+
+    def test_menu_given_itself_or_a_widget_holding_it_as_an_item(self):
+        # A menu that shows itself, or a widget that holds it, as an item
+        # would be a child of its own child: refused as layouts refuse it.
+        self.check([(name, RAISES + textwrap.dedent("""
+                import gc
+                app = QApplication([])
+                main = QMainWindow()
+                bar = main.menuBar()
+                popup = QPopupMenu(main)
+                bar.insertItem("&File", popup)
+                """) + textwrap.dedent(body) + textwrap.dedent("""
+                print("items", menu.count())
+                main.show()
+                popup.popup(QPoint(10, 10))
+                app.processEvents()
+                popup.close()
+                del main, bar, popup, menu
+                gc.collect()
+                app.processEvents()
+                print("gone")"""), 0, "raised ValueError\nitems " + items + "\ngone")
+            for name, body, items in [
+                ("pop-up menu itself", """
+                    menu = popup
+                    expect(lambda: popup.insertItem(popup))""", "0"),
+                ("menu bar itself", """
+                    menu = bar
+                    expect(lambda: bar.insertItem(bar))""", "1"),
+                ("pop-up menu's own window", """
+                    menu = popup
+                    expect(lambda: popup.insertItem(main))""", "0"),
+                ("menu bar's own window", """
+                    menu = bar
+                    expect(lambda: bar.insertItem(main, 7))""", "1"),
+                ("widget holding the pop-up menu", """
+                    holder = QVBox(None)
+                    menu = QPopupMenu(holder)
+                    menu.insertItem("one")
+                    expect(lambda: menu.insertItem(holder))""", "1"),
+            ]])

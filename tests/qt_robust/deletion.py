@@ -130,14 +130,16 @@ class Deletion(Case):
     def test_window_destroyed_while_qt_works_on_it(self):
         # A window state change asks the size hint of a window it has not
         # resized yet, then goes on with the window it had: destroyed from
-        # there, the window went under it.
-        self.check([(how, textwrap.dedent(f"""
+        # there (the destruction waits for the event loop, which the hint
+        # may run itself), the window went under it.
+        self.check([(f"{how}, then {then}", textwrap.dedent(f"""
                 app = QApplication([])
                 class W(QWidget):
                     def sizeHint(self):
                         if self.asked:
                             self.asked = False
                             self.destroy()
+                            {then}
                         return QSize(120, 80)
                 w = W()
                 w.asked = True
@@ -147,7 +149,9 @@ class Deletion(Case):
                 w.show()
                 app.processEvents()
                 print("again", w.isVisible())"""), 0, "after False\nagain True")
-            for how in ("showMaximized", "showMinimized", "show", "adjustSize")])
+            for how in ("showMaximized", "showMinimized", "showNormal", "show", "adjustSize")
+            for then in ("pass", "app.processEvents()",
+                         "QTimer.singleShot(0, app.exit_loop); app.enter_loop()")])
 
     def test_parent_deleted_under_a_print_dialog(self):
         # The dialog is the parent's child, deleted with it while it runs.
@@ -204,3 +208,22 @@ class Deletion(Case):
             ("radio button", 'QRadioButton("r", group)'),
             ("toggle button", 'QPushButton("p", group); b.setToggleButton(True)'),
         ]])
+
+    def test_tab_bar_closed_under_its_tab_widget(self):
+        # The tab widget hears of its bar's destruction when the bar is a
+        # tab bar no more; it drops its pages' places and makes a new bar.
+        self.check([(how, textwrap.dedent(f"""
+                app = QApplication([])
+                tabs = QTabDialog()
+                page = QLabel("page", tabs)
+                tabs.addTab(page, "one")
+                tabs.show()
+                app.processEvents()
+                {how}
+                app.processEvents()
+                tabs.addTab(QLabel("again", tabs), "two")
+                app.processEvents()
+                print("bar", tabs.tabBar() is not None, "count", tabs.tabBar().count())
+                tabs.close(True)
+                app.processEvents()"""), 0, "bar True count 1")
+            for how in ("tabs.tabBar().close(True)", "tabs.setTabBar(QTabBar(None))")])

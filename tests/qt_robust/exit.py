@@ -1,5 +1,7 @@
 """ExitWithGlobals cases of the robustness suite (see robust.py)."""
-from robust import Case
+import textwrap
+
+from robust import Case, RAISES
 
 
 class ExitWithGlobals(Case):
@@ -54,3 +56,30 @@ class ExitWithGlobals(Case):
                     sys.exit(3)
                 """, 3, None),
         ])
+
+    def test_widgets_made_while_the_application_goes(self):
+        # A slot of a window's destroyed(), which the application's own
+        # destruction runs as it deletes its windows: a widget made there
+        # would outlive the application, and its destructor crashed at the
+        # end. It is refused as one made without an application is.
+        self.check([(name, RAISES + textwrap.dedent("""
+                import gc
+                app = QApplication([])
+                w = QMainWindow()
+                w.setCentralWidget(QLineEdit(w))
+                w.show()
+                app.processEvents()
+                kept = []
+                def make():
+                    expect(lambda: kept.append(MAKE))
+                QObject.connect(w, "2destroyed()", make)
+                del app
+                gc.collect()
+                print("kept", len(kept))
+                expect(lambda: MAKE)""").replace("MAKE", make), 0,
+                "raised RuntimeError\nkept 0\nraised RuntimeError")
+            for name, make in [
+                ("label", 'QLabel("late", None)'),
+                ("file dialog", "QFileDialog()"),
+                ("main window", "QMainWindow()"),
+            ]])
