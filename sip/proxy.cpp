@@ -512,6 +512,9 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
   QObject* from = transmitter.data();
   if (!from) from = sender();
   PyGILState_STATE gs = PyGILState_Ensure();
+  // The slot may delete the transmitter and run the loop, which deletes
+  // this proxy (deleteLater from transmitterDestroyed) before it returns.
+  const QPointer<sipProxy> alive(this);
   ++busy_;
   {
     sipCallbackScope scope;
@@ -528,7 +531,7 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
     --deliveryDepth;
     if (nested) currentSender = outer;
   }
-  --busy_;
+  if (alive) --busy_;
   PyGILState_Release(gs);
 }
 
