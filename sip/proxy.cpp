@@ -514,6 +514,9 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
   QObject* from = transmitter.data();
   if (!from) from = sender();
   PyGILState_STATE gs = sipEnsureLock();
+  // The slot may delete the transmitter and run the loop, which deletes
+  // this proxy (deleteLater from transmitterDestroyed) before it returns.
+  const QPointer<sipProxy> alive(this);
   ++busy_;
   {
     sipCallbackScope scope;
@@ -530,7 +533,7 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
     --deliveryDepth;
     if (nested) currentSender = outer;
   }
-  --busy_;
+  if (alive) --busy_;
   PyGILState_Release(gs);
 }
 

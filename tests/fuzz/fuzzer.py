@@ -1249,8 +1249,17 @@ class Child:
             d.exec_loop()
         except BaseException:
             pass
+        box = [d]
+        del d
+        self.level_done(guard, box, stack, held)
+
+    def level_done(self, guard, box, stack, held):
+        """A modal level is over: its guard stops, its dialog (the one in
+        `box`, held by nothing else here) leaves the stack, and half the
+        time the level's objects go."""
         if guard is not None:
             guard.stop()
+        d = box.pop()
         if stack and stack[-1] is d:
             stack.pop()
         del d
@@ -1878,14 +1887,9 @@ class Child:
                 qt.qApp.enter_loop()
         except BaseException:
             pass
-        if guard is not None:
-            guard.stop()
-        if stack and stack[-1] is d:
-            stack.pop()
+        box = [d]
         del d
-        if self.rng.random() < 0.5:
-            held.clear()
-            gc.collect()
+        self.level_done(guard, box, stack, held)
 
     def loop_step(self, what, d, level, stack, held):
         qt = self.qt
