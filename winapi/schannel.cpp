@@ -144,7 +144,7 @@ SecurityCheck defaultSecurityCheck(SSL_CTX* fresh) {
 int oldVersionsCheck(const SSL* ssl, const SSL_CTX* ctx, int op, int bits, int nid, void* other, void* ex) {
     if (!ssl) return 1;  // this side's own certificates, loaded with the credentials
     if (op == SSL_SECOP_VERSION && nid < TLS1_2_VERSION) return 1;
-    const int version = ssl ? SSL_version(ssl) : 0;
+    const int version = SSL_version(ssl);
     if (version == TLS1_VERSION || version == TLS1_1_VERSION) return 1;
     return defaultSecurityCheck(nullptr)(ssl, ctx, op, bits, nid, other, ex);
 }
