@@ -65,8 +65,14 @@ static PyObject* fromUtf16(const QString& s, qsizetype n) {
 PyObject* sipQString_str(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   QString* s = selfString(args, nargs);
   if (!s) return nullptr;
-  qsizetype n = s->indexOf(QChar(0));
-  return fromUtf16(*s, n < 0 ? s->size() : n);
+  // Cut where the decoded text has its first U+0000: a search in the str's
+  // own narrow characters is cheaper than one in the UTF-16 code units.
+  PyObject* u = fromUtf16(*s, s->size());
+  if (!u) return nullptr;
+  const Py_ssize_t n = PyUnicode_FindChar(u, 0, 0, PyUnicode_GET_LENGTH(u), 1);
+  if (n == -1) return u;
+  Py_SETREF(u, n < 0 ? nullptr : PyUnicode_Substring(u, 0, n));
+  return u;
 }
 
 /// The whole text, embedded U+0000 included.
