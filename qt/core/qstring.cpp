@@ -6,8 +6,6 @@
 #include "sipclassbase.h"
 #include "sipclass_QString.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 
 /// Accepts str (copied as UTF-16 code units), bytes (read as UTF-8 up to the
@@ -56,70 +54,33 @@ static QString* selfString(PyObject* const* args, Py_ssize_t nargs) {
   return static_cast<QString*>(sipConvertToCpp(args[0], sipClass_QString, &err));
 }
 
-// What one pass over code units finds: the bits of all of them (a bound
-// of the largest: no unit reaches a power of two that the bits stay below),
-// whether any is a surrogate, whether any is U+0000.
-struct UnitScan {
-  char16_t bits = 0;
-  bool surrogate = false;
-  bool nul = false;
-};
-
-static UnitScan scanUnits(const char16_t* p, qsizetype n) {
-  char16_t bits = 0;
-  bool surrogate = false, nul = false;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = p[i];
-    bits |= c;
-    surrogate |= (c & 0xf800) == 0xd800;
-    nul |= c == 0;
-  }
-  return {bits, surrogate, nul};
-}
-
-// The first `n` characters of `s` as a str, read where they are (utf16()
-// would give a null string storage of its own, so reading a string would
-// change what isNull() says). Text without surrogates is copied straight
-// into a str of the narrowest kind; with them, the UTF-16 decoder pairs
-// them up and passes lone ones through.
-static PyObject* fromUtf16(const QString& s, qsizetype n, const UnitScan& scan) {
+// Reads the characters where they are: utf16() would give a null string
+// storage of its own, so reading a string would change what isNull() says.
+static PyObject* fromUtf16(const QString& s, qsizetype n) {
   if (n == 0) return PyUnicode_New(0, 0);
-  const auto* p = reinterpret_cast<const char16_t*>(s.constData());
-  if (scan.surrogate) {
-    int order = -1;  // little endian, no byte order mark
-    return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(p), n * 2, "surrogatepass", &order);
-  }
-  const Py_UCS4 most = scan.bits < 0x80 ? 0x7f : scan.bits < 0x100 ? 0xff : 0xffff;
-  PyObject* u = PyUnicode_New(n, most);
-  if (!u) return nullptr;
-  if (most == 0xffff) {
-    std::memcpy(PyUnicode_2BYTE_DATA(u), p, size_t(n) * 2);
-  } else {
-    Py_UCS1* d = PyUnicode_1BYTE_DATA(u);
-    for (qsizetype i = 0; i < n; ++i) d[i] = Py_UCS1(p[i]);
-  }
-  return u;
+  int order = -1;  // little endian, no byte order mark
+  return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(s.constData()), n * 2, "surrogatepass", &order);
 }
 
 /// str(): the text up to its first U+0000.
 PyObject* sipQString_str(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   QString* s = selfString(args, nargs);
   if (!s) return nullptr;
-  const auto* p = reinterpret_cast<const char16_t*>(s->constData());
-  qsizetype n = s->size();
-  UnitScan scan = scanUnits(p, n);
-  if (scan.nul) {
-    n = std::find(p, p + n, u'\0') - p;
-    scan = scanUnits(p, n);
-  }
-  return fromUtf16(*s, n, scan);
+  // Cut where the decoded text has its first U+0000: a search in the str's
+  // own narrow characters is cheaper than one in the UTF-16 code units.
+  PyObject* u = fromUtf16(*s, s->size());
+  if (!u) return nullptr;
+  const Py_ssize_t n = PyUnicode_FindChar(u, 0, 0, PyUnicode_GET_LENGTH(u), 1);
+  if (n == -1) return u;
+  Py_SETREF(u, n < 0 ? nullptr : PyUnicode_Substring(u, 0, n));
+  return u;
 }
 
 /// The whole text, embedded U+0000 included.
 PyObject* sipQString_unicode(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
   QString* s = selfString(args, nargs);
   if (!s) return nullptr;
-  return fromUtf16(*s, s->size(), scanUnits(reinterpret_cast<const char16_t*>(s->constData()), s->size()));
+  return fromUtf16(*s, s->size());
 }
 
 /// bytes(): the UTF-8 encoding up to its first NUL byte.
