@@ -5,7 +5,7 @@
 // reaches Qt as it is.
 #include "sip/sip.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
 
 #include <gtest/gtest.h>
 

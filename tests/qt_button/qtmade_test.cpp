@@ -5,7 +5,10 @@
 // refused. Run under UBSan, nothing is cast to a class the object lacks.
 #include "sip/sip.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QCheckBox.h"
+#include "sipclass_QPushButton.h"
+#include "sipclass_QRadioButton.h"
 
 #include "compat/widgets/q3checkbox.h"
 

@@ -17,7 +17,10 @@
 #include <string>
 
 #include "compat/widgets/q3label.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QFrame.h"
+#include "sipclass_QLabel.h"
+#include "sipclass_QWidget.h"
 
 namespace {
 

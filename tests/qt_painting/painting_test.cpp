@@ -2,7 +2,8 @@
 // Python override, whose font, pen and brush Python keeps after the call, and
 // the force conversion of a Python result into a pixmap.
 #include "qt/core/qpainter.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QPainter.h"
 
 #include <gtest/gtest.h>
 

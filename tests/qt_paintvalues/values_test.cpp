@@ -2,7 +2,14 @@
 // the Qt 6 object it made, palettes come from the toolkit as an application
 // hands them out, and an icon set's Python setPixmap is called from C++.
 #include "sip/sip.h"
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QBrush.h"
+#include "sipclass_QCursor.h"
+#include "sipclass_QFont.h"
+#include "sipclass_QIconSet.h"
+#include "sipclass_QPalette.h"
+#include "sipclass_QPen.h"
+#include "sipclass_QPixmap.h"
 
 #include "compat/core/q3iconset.h"
 

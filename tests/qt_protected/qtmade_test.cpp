@@ -4,7 +4,9 @@
 // nothing is cast to a class the object lacks.
 #include "sip/sip.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QFrame.h"
+#include "sipclass_QWidget.h"
 
 #include "compat/widgets/q3frame.h"
 #include "compat/widgets/q3widget.h"

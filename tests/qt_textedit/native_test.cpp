@@ -4,7 +4,8 @@
 // cannot use.
 #include "sip/sip.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QTextEdit.h"
 
 #include "compat/views/q3textedit.h"
 

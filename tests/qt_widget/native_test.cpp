@@ -4,7 +4,8 @@
 // from native code.
 #include "sip/sip.h"
 
-#include "sipclasses.h"
+#include "sipclassbase.h"
+#include "sipclass_QWidget.h"
 
 #include <gtest/gtest.h>
 
