@@ -36,7 +36,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <cxxabi.h>
 #include <unistd.h>
 
 #include <new>
@@ -430,10 +429,12 @@ void sipKeepLockEnd(sipKeptLock* k) noexcept {
   if (k->released) sipTakeLock(k->released);
 }
 
+// The interpreter's C code throws nothing else than the unwind that ends a
+// thread, which carries no C++ object to bind a handler's reference to.
 void sipTakeLock(PyThreadState* released) {
   try {
     PyEval_RestoreThread(released);
-  } catch (abi::__forced_unwind&) {
+  } catch (...) {
     waitForTheEnd();
   }
 }
@@ -441,7 +442,7 @@ void sipTakeLock(PyThreadState* released) {
 PyGILState_STATE sipEnsureLock() {
   try {
     return PyGILState_Ensure();
-  } catch (abi::__forced_unwind&) {
+  } catch (...) {
     waitForTheEnd();
   }
 }
