@@ -40,7 +40,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <cxxabi.h>
 #include <unistd.h>
 
 #include <new>
@@ -548,10 +547,12 @@ void sipKeepLockEnd(sipKeptLock* k) noexcept {
   if (k->released) sipTakeLock(k->released);
 }
 
+// The interpreter's C code throws nothing else than the unwind that ends a
+// thread, which carries no C++ object to bind a handler's reference to.
 void sipTakeLock(PyThreadState* released) {
   try {
     PyEval_RestoreThread(released);
-  } catch (abi::__forced_unwind&) {
+  } catch (...) {
     waitForTheEnd();
   }
 }
@@ -559,7 +560,7 @@ void sipTakeLock(PyThreadState* released) {
 PyGILState_STATE sipEnsureLock() {
   try {
     return PyGILState_Ensure();
-  } catch (abi::__forced_unwind&) {
+  } catch (...) {
     waitForTheEnd();
   }
 }
