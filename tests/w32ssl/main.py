@@ -786,6 +786,21 @@ def tls12_server_handshake(sock):
             incoming.write(data)
 
 
+def read_until_heard(sock, tls, incoming, served, key):
+    """Feeds what the client sends into `tls` until a read gives data, kept
+    as served[key]: False when the client went first."""
+    while key not in served:
+        data = sock.recv(65536)
+        if not data:
+            return False
+        incoming.write(data)
+        try:
+            served[key] = tls.read(100)
+        except ssl.SSLWantReadError:
+            pass
+    return True
+
+
 class ServerSpeaksFirst(unittest.TestCase):
     """A TLS 1.2 server whose first application records travel in the same
     segment as its Finished: the client handshake reads no further than the
@@ -892,15 +907,8 @@ class ServerGreetsThenWaits(unittest.TestCase):
             for at in range(0, len(greeting), record):
                 tls.write(greeting[at:at + record])
             sock.sendall(outgoing.read())
-            while "answer" not in served:
-                data = sock.recv(65536)
-                if not data:
-                    return
-                incoming.write(data)
-                try:
-                    served["answer"] = tls.read(100)
-                except ssl.SSLWantReadError:
-                    pass
+            if not read_until_heard(sock, tls, incoming, served, "answer"):
+                return
             tls.write(b"bye")
             try:
                 tls.unwrap()
@@ -943,15 +951,7 @@ class StreamBehindTheFinished(unittest.TestCase):
             step = -(-len(wire) // pieces)
             for at in range(0, len(wire), step):
                 sock.sendall(wire[at:at + step])
-            while not served:
-                data = sock.recv(65536)
-                if not data:
-                    return
-                incoming.write(data)
-                try:
-                    served["request"] = tls.read(100)
-                except ssl.SSLWantReadError:
-                    pass
+            read_until_heard(sock, tls, incoming, served, "request")
 
     def test_the_whole_stream_arrives(self):
         cases = [
