@@ -81,9 +81,9 @@ def receive_until(conn, sock, wanted):
     return got
 
 
-def client_handshake(port, name="localhost"):
+def client_handshake(port, name="localhost", protocols=0):
     sock = tlspeers.connect(port)
-    cred = m.Win32CreateClientCredentials("", 0, 0, 0)
+    cred = m.Win32CreateClientCredentials("", protocols, 0, 0)
     ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, name)
     return sock, cred, ctx
 
@@ -175,10 +175,8 @@ class ClientAgainstOpensslServer(unittest.TestCase):
                     except ssl.SSLError:
                         python_verdict = False
                     self.assertEqual(python_verdict, python_accepts, "Python's ssl")
-                sock = tlspeers.connect(peer.port)
+                sock, cred, ctx = client_handshake(peer.port, protocols=protocols)
                 self.addCleanup(sock.close)
-                cred = m.Win32CreateClientCredentials("", protocols, 0, 0)
-                ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
                 self.assertEqual(ctx is not None, accepted)
                 if ctx:
                     Connection(ctx, cred).free()
@@ -205,10 +203,8 @@ class ClientAgainstOpensslServer(unittest.TestCase):
                 peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-" + version, "-cipher", dhe_only,
                                          *(("-dhparam", group) if weak else ()))
                 self.addCleanup(peer.close)
-                sock = tlspeers.connect(peer.port)
+                sock, cred, ctx = client_handshake(peer.port, protocols=protocols)
                 self.addCleanup(sock.close)
-                cred = m.Win32CreateClientCredentials("", protocols, 0, 0)
-                ctx = m.Win32PerformClientHandshake(sock.fileno(), cred, "localhost")
                 self.assertEqual(ctx is not None, accepted)
                 if ctx:
                     self.assertEqual(m.GetSSLConnectionParameter(ctx, 0), 0x80 if version == "tls1" else 0x800)
