@@ -185,9 +185,12 @@ def main(argv):
     receiver = Receiver()
     posts = [0]
 
+    # A worker that is not a daemon ends by itself two seconds after the
+    # events were delivered, so it is still posting when the application goes.
+    end = [None]
+
     def post():
-        end = time.monotonic() + 1.5
-        while daemon or time.monotonic() < end:
+        while daemon or end[0] is None or time.monotonic() < end[0]:
             postThreadEvent(receiver, QCustomEvent(1001, ["data"]))
             threadPostEventTriggerHack(receiver)
             posts[0] += 1
@@ -196,6 +199,7 @@ def main(argv):
     threading.Thread(target=post, daemon=daemon).start()
     while receiver.got < 200:
         app.processEvents()
+    end[0] = time.monotonic() + 2
     print("delivered", flush=True)
     if how == "del":
         del app
