@@ -178,6 +178,10 @@ methods, virtual caches) and refuses what does not fit.
                                        several lines of one name are its forms, tried
                                        in the order given
 
+An argument may name its parameter after its type, before its annotations
+and default (`int x`, `QWidget parent [owner] = None`): Qt 3's name, shown by
+the class reference only (calls stay positional; the wrappers are the same).
+
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
 [to Qt], [to Python], [owner], [kept], [not None], [via F] (the native call
@@ -229,6 +233,7 @@ CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value")
 
 class Arg:
     via = None  # a function the native call passes the argument through (`[via F]`)
+    name = None  # Qt 3's name of the parameter, for the class reference
 
     def __init__(self, letter, ctype, cls=None, default=None, owner=False, note="", not_none=False):
         self.letter = letter
@@ -497,6 +502,16 @@ class Reader:
         a.via = m.group(1)
         return a
 
+    @staticmethod
+    def arg_name(text):
+        """`int x`: the type and the parameter's name (None without one).
+        The name is Qt 3's, shown by the class reference only: calls stay
+        positional and the wrappers never see it."""
+        m = re.fullmatch(r"(.*\S)\s+([a-z_]\w*)", text)
+        if text in SIMPLE or not m:
+            return text, None
+        return m.group(1), m.group(2)
+
     def plain_arg(self, text, desc, where):
         force = None
         m = re.search(r"\bfmt=(\w+)", text)
@@ -508,6 +523,13 @@ class Reader:
             text, default = (t.strip() for t in text.split("=", 1))
         annots = re.findall(r"\[([^\]]*)\]", text)
         text = re.sub(r"\[[^\]]*\]", "", text).strip()
+        text, name = self.arg_name(text)
+        a = self.typed_arg(text, annots, default, force, desc, where)
+        a.name = name
+        return a
+
+    def typed_arg(self, text, annots, default, force, desc, where):
+        """The argument of type `text`, its annotations and default read."""
         owner = "owner" in annots
         not_none = "not None" in annots
         for a in annots:
@@ -618,6 +640,9 @@ class Reader:
         if kind == "ctor" and name:
             fail(where, "a constructor has no name")
         args = [self.arg(a, desc, where) for a in split_top(args_text)]
+        names = [a.name for a in args if a.name]
+        if len(set(names)) != len(names):
+            fail(where, "two parameters of one name")
         seen_default = False
         for a in args:
             if a.default is not None:

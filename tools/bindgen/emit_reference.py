@@ -17,6 +17,8 @@ PLAIN = {
 def arg_text(arg):
     note = re.sub(r"\[[^\]]*\]", "", arg.note).strip()
     text = PLAIN.get(note, note.rstrip("&").strip())
+    if arg.name:
+        text += " " + arg.name
     if arg.default == "nullptr":
         text += " = None"
     elif note == "bool" and arg.default in ("0", "1"):
