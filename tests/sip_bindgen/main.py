@@ -454,13 +454,15 @@ class Language(unittest.TestCase):
         self.assertIn(f"constexpr int sipQtcNrClasses = {table_size()};", read("sipclasses.h"))
 
     def test_parameter_names_reach_the_reference_only(self):
-        # Qt 3's parameter names are shown by the class reference; the
+        # Qt 3's parameter names (of methods, constructors, functions and
+        # overridable virtuals) are shown by the class reference; the
         # wrappers, the class module and the manifest are what they were
         # without them, so calls stay positional.
         def files(names):
             x, y, parent, n = names
             proc, out = generate(descs=(
-                "class QWidget\n  native QWidget\n"
+                "class QWidget\n  native QWidget\n  derived q3::QWidget\n"
+                f"  virtual void move(int{x} as int, const QString&{n} as QString)\n"
                 f"  ctor (QWidget{parent} [owner] = None, str{n} = None)\n"
                 f"  method setGeometry(int{x}, int{y}, int w, int h) [q3] qt6 none\n"
                 "  route widget q3::WidgetOps via q3::widgetOps\n"
@@ -483,7 +485,8 @@ class Language(unittest.TestCase):
                 self.assertEqual(named[name], bare[name], name)
         for shown in ("`QWidget(QWidget parent = None, str name = None)`",
                       "`setGeometry(int x, int y, int w, int h)`", "`setFixedWidth(int name) -> bool`",
-                      "`mouseMoveEvent(QMouseEvent x)`", "`moved(int, int)`", "`qRound(float x = 0.5) -> int`"):
+                      "`mouseMoveEvent(QMouseEvent x)`", "`moved(int, int)`", "`qRound(float x = 0.5) -> int`",
+                      "`move(int x, QString name)`"):
             with self.subTest(shown):
                 self.assertIn(shown, named["classes.md"])
         self.assertIn("`setGeometry(int, int, int w, int h)`", bare["classes.md"])

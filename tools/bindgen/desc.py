@@ -96,7 +96,8 @@ methods, virtual caches) and refuses what does not fit.
       derived q3::ObjectBase<QObject>  objects Python constructs are a sipX over this
       virtual void setText(const QString& as QString)
                                        one Python-overridable virtual, in cache order:
-                                       the C++ signature, each argument `as` int, bool,
+                                       the C++ signature (a parameter may be named for
+                                       the reference: `int x as int`), each argument `as` int, bool,
                                        str, a class (its wrapper) or `event` a class (the
                                        event's own wrapper); a by-value result `T as
                                        value QX`; a trailing `const`; [abstract]; and
@@ -227,6 +228,8 @@ SIMPLE = {
     "object": ("O", "PyObject*"), "callable": ("F", "PyObject*"), "list": ("T", "PyObject*"),
     "tuple": ("T", "PyObject*"), "SIGNAL": ("G", "const char*"), "SLOT": ("S", "const char*"),
 }
+# Words of a C++ type that a parameter's name never is ("unsigned int").
+CXX_TYPE_WORDS = {"int", "bool", "char", "short", "long", "double", "float", "unsigned", "signed", "const"}
 ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
 CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value")
 
@@ -306,6 +309,7 @@ class Handler:
         self.steady = False         # Qt is given Python's answer again until Python runs ([steady])
         self.within = None          # a guard type alive, made from `this`, while Python runs ([within G])
         self.filter = False         # an event filter: its answer passes sipQtcFilterResult ([filter])
+        self.names = []             # Qt 3's parameter names (None where it has none), for the reference
 
 
 class ClassDesc:
@@ -751,11 +755,16 @@ class Reader:
             fail(where, f"unsupported handler result {ret!r}")
         params = []
         kept_via = {}
+        names = {}  # argument index: Qt 3's name of the parameter (`int x as int`)
         for p in split_top(params_text):
             pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+|ptr\s+|kept\s+)?(\w+)(?:\s+via\s+([\w:]+))?", p)
             if not pm:
                 fail(where, f"cannot read handler argument {p!r}")
             ctype, event, kind = pm.group(1).strip(), pm.group(2), pm.group(3)
+            nm = re.fullmatch(r"(.*[\w&*>])\s+([a-z_]\w*)", ctype)
+            if nm and nm.group(2) not in CXX_TYPE_WORDS:
+                ctype = nm.group(1)
+                names[len(params)] = nm.group(2)
             if pm.group(4):
                 if not (event and event.strip() == "kept"):
                     fail(where, "only a kept argument is wrapped through a function")
@@ -783,6 +792,7 @@ class Reader:
         h.held_cls = held_cls
         h.via = via
         h.kept_via = kept_via
+        h.names = [names.get(i) for i in range(len(params))]
         h.const = bool(const)
         # The integer conversion's error value -1 reaches Qt, as every
         # handler with a bool or int result gives it.

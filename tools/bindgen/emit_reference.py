@@ -62,7 +62,8 @@ def signal_text(reader, ov):
 
 def virtual_text(handler):
     kinds = {"int": "int", "bool": "bool", "str": "str", "ptr": "int", "inout": "int"}
-    args = ", ".join(kinds.get(kind, cls) for _, kind, cls in handler.params)
+    args = ", ".join(kinds.get(kind, cls) + (f" {name}" if name else "")
+                     for (_, kind, cls), name in zip(handler.params, handler.names))
     result = handler.result_cls or handler.ptr_cls or handler.held_cls or {"void": None}.get(handler.ret,
                                                                                                handler.ret)
     return f"{handler.func}({args})" + (f" -> {result}" if result else "")
