@@ -186,11 +186,23 @@ class Painting(Case):
                 QObject.connect(grower, "2timeout()", grow)
                 def inside():
                     grower.start(1)
+                # With a window manager the window's size comes back
+                # from it late, older sizes first: the size is settled
+                # once the X server has the last one and the window has
+                # kept it for ten polls in a row.
+                import subprocess
+                steady = 0
+                def server_width():
+                    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(int(top.winId()))],
+                                           capture_output=True, text=True, timeout=10).stdout
+                    return [int(l[6:]) for l in shell.split() if l.startswith("WIDTH=")]
                 def settled():
+                    global steady
                     if Painted.paints > 1 and grown > 10:
                         grower.stop()
-                        return top.width() == 200 + grown
-                    return False""", """
+                        same = top.width() == 200 + grown and server_width() == [200 + grown]
+                        steady = steady + 1 if same else 0
+                    return steady >= 10""", """
                 print("painted again", Painted.paints > 1, grown > 10, top.width() == 200 + grown)""",
              "painted again True True True"),
             ("a widget of it closed with deletion", gone % "buttons[-1]" + """
