@@ -223,8 +223,11 @@ class EditorWindow(unittest.TestCase):
         placed()
         old = central.width()
         userinput.xdotool("windowsize", "--sync", int(w.winId()), 520, 500)
-        self.assertTrue(until(lambda: central.width() != old, 3))
-        run_events(0.2)
+        # The window's new size reaches the central widget first and the
+        # Python layout's slots after: wait for slots of the new size.
+        self.assertTrue(until(lambda: central.width() != old and w.column.slots
+                              and w.column.slots[0][2] == central.width()
+                              and sum(s[3] for s in w.column.slots) + 8 == central.height(), 5))
         placed()
 
     def test_return_in_the_line_edit_adds_an_entry_and_tells_later(self):
@@ -256,12 +259,15 @@ class EditorWindow(unittest.TestCase):
             userinput.xdotool("mousemove", "--window", win, 3, y + step * 10)
             run_events(0.03)
         userinput.xdotool("mouseup", 1)
-        run_events(0.3)
-        at = w.mapFromGlobal(tb.mapToGlobal(QPoint(0, 0)))
-        central = w.mapFromGlobal(w.centralWidget().mapToGlobal(QPoint(0, 0)))
-        self.assertTrue(upright())
-        self.assertLess(at.x(), 20)
-        self.assertGreaterEqual(central.x(), at.x() + tb.width())
+
+        def docked():
+            """The bar's and the central widget's places once the main window has laid them out."""
+            at = w.mapFromGlobal(tb.mapToGlobal(QPoint(0, 0)))
+            central = w.mapFromGlobal(w.centralWidget().mapToGlobal(QPoint(0, 0)))
+            return upright(), at.x() < 20, central.x() >= at.x() + tb.width()
+        # The release docks the bar; the main window lays itself out after.
+        until(lambda: all(docked()), 5)
+        self.assertEqual(docked(), (True, True, True))
 
 
 # Programs whose main widget ends them, each run in a process of its own.

@@ -182,9 +182,14 @@ class WithoutWindowManager(unittest.TestCase):
             demo_proc = subprocess.Popen([qthost_test.QTHOST], cwd=os.path.dirname(DEMO), env=env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, errors="replace")
             try:
-                subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "qthost demo"],
-                               env=env, capture_output=True, timeout=20)
-                time.sleep(0.5)
+                found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "qthost demo"],
+                                       env=env, capture_output=True, text=True, timeout=20)
+                # Keys reach the window that has the focus when they are typed:
+                # wait until the demo has taken it on showing.
+                window = (found.stdout.split() or [None])[0]
+                qthost_test.wait_until(lambda: subprocess.run(
+                    ["xdotool", "getwindowfocus"], env=env, capture_output=True, text=True,
+                    timeout=10).stdout.strip() == window, 10)
                 subprocess.run(["xdotool", "key", "--delay", "100"] + sequence, env=env, check=True, timeout=10)
                 if still_running:
                     time.sleep(1.5)

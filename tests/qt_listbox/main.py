@@ -32,11 +32,14 @@ xdo = functools.partial(qtgui.xdo, settle_n=5, timeout=10)
 
 
 def click(lb, index, *mods):
+    """A real click on the item, returning once the list box has handled its release."""
     r = lb.itemRect(lb.item(index))
     win = str(int(lb.viewport().winId()))
+    released = qtgui.Delivered(lb.viewport(), QEvent.MouseButtonRelease)
     for m in mods:
         xdo("keydown", m)
     xdo("mousemove", "--window", win, str(r.x() + 10), str(r.y() + r.height() // 2), "click", "1")
+    released.wait()
     for m in mods:
         xdo("keyup", m)
     settle()

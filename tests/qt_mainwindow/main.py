@@ -4,6 +4,7 @@ out their children and dock themselves through a Python addDockWindow,
 dragged to another dock area with the mouse, status messages and their
 timeouts, and what Qt deletes with its owners."""
 import gc
+import os
 import subprocess
 import threading
 import time
@@ -312,11 +313,18 @@ class CustomizeTest(unittest.TestCase):
         subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
         at = mw.mapFromGlobal(target.mapToGlobal(QPoint(target.width() // 2, target.height() // 2)))
 
-        def drive():   # the menu runs its own loop: keys come from here
+        def shown_windows():
+            """This process's windows that are mapped now (the menu is one once it opens)."""
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(os.getpid())],
+                                   capture_output=True, text=True, timeout=10)
+            return set(found.stdout.split())
+
+        def drive():   # the menu runs its own loop: keys come from here, once it shows
+            before = shown_windows()
             subprocess.run(["xdotool", "mousemove", "--window", win, str(at.x()), str(at.y())], timeout=10)
             time.sleep(0.2)
             subprocess.run(["xdotool", "click", "3"], timeout=10)
-            time.sleep(0.8)
+            qthost_test.wait_until(lambda: shown_windows() - before, 20)
             subprocess.run(["xdotool", "key", "Up", "Return"], timeout=10)
 
         t = threading.Thread(target=drive)

@@ -137,7 +137,7 @@ class Painting(Case):
                     if not Painted.looping:
                         Painted.looping = True
                         if Painted.paints == 1:
-                            QTimer.singleShot(0, inside)
+                            QTimer.singleShot(0, run_inside)
                         QTimer.singleShot(20, qApp.exit_loop)
                         qApp.enter_loop()
                         Painted.looping = False
@@ -147,11 +147,33 @@ class Painting(Case):
             for i, b in enumerate(buttons):
                 b.setGeometry(100, 20 * i, 100, 20)
             """)
+        # The application ends once what a case's check reads has happened
+        # (`settled`, polled), however long a loaded machine takes to show
+        # and paint the window; the deadline only ends a case that never
+        # gets there, and its check then fails.
         run = textwrap.dedent("""
+            inside_ran = False
+            def run_inside():
+                global inside_ran
+                inside_ran = True
+                inside()
+            def poll():
+                if settled():
+                    qApp.quit()
+            poller = QTimer()
+            QObject.connect(poller, "2timeout()", poll)
+            poller.start(10)
+            QTimer.singleShot(30000, qApp.quit)
             top.show()
-            QTimer.singleShot(600, qApp.quit)
             app.exec_loop()
             """)
+        gone = """
+                gone = []
+                def went():
+                    gone.append(True)
+                QObject.connect(%s, "2destroyed()", went)
+                def settled():
+                    return bool(gone) and not Painted.looping"""
         cases = [(name, program + textwrap.dedent(inside) + run + textwrap.dedent(after), 0, text)
                  for name, inside, after, text in [
             ("the window resized", """
@@ -163,23 +185,42 @@ class Painting(Case):
                 grower = QTimer()
                 QObject.connect(grower, "2timeout()", grow)
                 def inside():
-                    grower.start(1)""", """
+                    grower.start(1)
+                # With a window manager the window's size comes back
+                # from it late, older sizes first: the size is settled
+                # once the X server has the last one and the window has
+                # kept it for ten polls in a row.
+                import subprocess
+                steady = 0
+                def server_width():
+                    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(int(top.winId()))],
+                                           capture_output=True, text=True, timeout=10).stdout
+                    return [int(l[6:]) for l in shell.split() if l.startswith("WIDTH=")]
+                def settled():
+                    global steady
+                    if Painted.paints > 1 and grown > 10:
+                        grower.stop()
+                        same = top.width() == 200 + grown and server_width() == [200 + grown]
+                        steady = steady + 1 if same else 0
+                    return steady >= 10""", """
                 print("painted again", Painted.paints > 1, grown > 10, top.width() == 200 + grown)""",
              "painted again True True True"),
-            ("a widget of it closed with deletion", """
+            ("a widget of it closed with deletion", gone % "buttons[-1]" + """
                 def inside():
                     buttons[-1].close(True)""", """
                 expect(buttons[-1].show)""", "raised RuntimeError"),
-            ("the window closed with deletion", """
+            ("the window closed with deletion", gone % "top" + """
                 def inside():
                     top.close(True)""", """
                 expect(painted.show)""", "raised RuntimeError"),
-            ("the window's last reference dropped", """
+            ("the window's last reference dropped", gone % "top" + """
                 def inside():
                     global top
                     top = None""", """
                 expect(painted.show)""", "raised RuntimeError"),
             ("the window destroyed", """
+                def settled():
+                    return inside_ran and not Painted.looping
                 def inside():
                     top.destroy()""", """
                 top.show()

@@ -40,7 +40,8 @@ def generate(table_text=None, descs=()):
             f.write(text)
         paths.append(p)
     proc = subprocess.run([PYTHON, BINDGEN, "--table", table, "--source", SOURCE, "--out", os.path.join(out, "gen"),
-                           "--module", os.path.join(out, "qt.py"), *paths],
+                           "--module", os.path.join(out, "qt.py"), "--reference", os.path.join(out, "classes.md"),
+                           *paths],
                           capture_output=True, text=True)
     return proc, out
 
@@ -452,6 +453,45 @@ class Language(unittest.TestCase):
         self.assertIn("#include <QObject>", functions)
         self.assertIn(f"constexpr int sipQtcNrClasses = {table_size()};", read("sipclasses.h"))
 
+    def test_parameter_names_reach_the_reference_only(self):
+        # Qt 3's parameter names (of methods, constructors, functions and
+        # overridable virtuals) are shown by the class reference; the
+        # wrappers, the class module and the manifest are what they were
+        # without them, so calls stay positional.
+        def files(names):
+            x, y, parent, n = names
+            proc, out = generate(descs=(
+                "class QWidget\n  native QWidget\n  derived q3::QWidget\n"
+                f"  virtual void move(int{x} as int, const QString&{n} as QString)\n"
+                f"  ctor (QWidget{parent} [owner] = None, str{n} = None)\n"
+                f"  method setGeometry(int{x}, int{y}, int w, int h) [q3] qt6 none\n"
+                "  route widget q3::WidgetOps via q3::widgetOps\n"
+                f"  method setFixedWidth(exact int{n}) -> bool [virtual]\n"
+                f"  method mouseMoveEvent(QMouseEvent{x} [not None]) [protected]\n"
+                f"  signal moved(int{x}, int{y})\n"
+                "class QMouseEvent\n  native QMouseEvent\n",
+                f"function qRound(double{x} = 0.5) -> int\n"))
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            found = {"classes.md": open(os.path.join(out, "classes.md")).read(),
+                     "qt.py": open(os.path.join(out, "qt.py")).read()}
+            for name in os.listdir(os.path.join(out, "gen")):
+                found[name] = open(os.path.join(out, "gen", name)).read()
+            return found
+        named = files((" x", " y", " parent", " name"))
+        bare = files(("", "", "", ""))
+        self.assertEqual(sorted(named), sorted(bare))
+        for name in named:
+            if name != "classes.md":
+                self.assertEqual(named[name], bare[name], name)
+        for shown in ("`QWidget(QWidget parent = None, str name = None)`",
+                      "`setGeometry(int x, int y, int w, int h)`", "`setFixedWidth(int name) -> bool`",
+                      "`mouseMoveEvent(QMouseEvent x)`", "`moved(int, int)`", "`qRound(float x = 0.5) -> int`",
+                      "`move(int x, QString name)`"):
+            with self.subTest(shown):
+                self.assertIn(shown, named["classes.md"])
+        self.assertIn("`setGeometry(int, int, int w, int h)`", bare["classes.md"])
+        proc, _ = generate(descs=("class QPoint\n  native QPoint\n  method f(int x, int x)\n",))
+        self.assertIn("d0.desc:3: two parameters of one name", proc.stderr)
 
 
 class Rebuilds(unittest.TestCase):

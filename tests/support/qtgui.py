@@ -2,6 +2,7 @@
 showing a window, modal loops driven by real input, and the events that
 input causes. They import the binding, so only test folders that make a
 QApplication use them."""
+import subprocess
 import time
 
 import qthost_test
@@ -27,12 +28,19 @@ def wait_for(predicate, timeout=5, interval=0.0):
     return qthost_test.wait_until(lambda: settle(interval=interval) or predicate(), timeout)
 
 
+def viewable(w):
+    """Whether the X server shows `w`'s window (Qt's isVisible() is true
+    before a window manager has mapped it, and input sent then is lost)."""
+    found = subprocess.run(["xwininfo", "-id", str(int(w.winId()))], capture_output=True, text=True, timeout=10)
+    return "Map State: IsViewable" in found.stdout
+
+
 def shown(w, width, height, settle_n=20):
     """Shows `w` as a window of `width` x `height`, waits until it is visible
-    and settles `settle_n` times."""
+    on the screen and settles `settle_n` times."""
     w.resize(width, height)
     w.show()
-    qthost_test.wait_until(lambda: qApp.processEvents() or w.isVisible(), 10)
+    qthost_test.wait_until(lambda: qApp.processEvents() or w.isVisible() and (not w.isTopLevel() or viewable(w)), 10)
     settle(settle_n)
     return w
 
@@ -85,6 +93,25 @@ def after_input(seconds=0.3, settle_n=20):
     """Runs the events that real input causes: the event loop for `seconds`, then settles."""
     qthost_test.wait_until(lambda: qApp.processEvents() or False, seconds)
     settle(settle_n)
+
+
+class Delivered(QObject):
+    """Watches `target` for an event of type `kind`: `wait()` runs the event
+    loop until one has been delivered (its handlers have run) or `timeout`
+    passes. The watch ends with the object (Qt drops a deleted filter)."""
+
+    def __init__(self, target, kind):
+        QObject.__init__(self)
+        self.target, self.kind, self.seen = target, kind, False
+        target.installEventFilter(self)
+
+    def eventFilter(self, obj, event):
+        if event.type() == self.kind:
+            self.seen = True
+        return False
+
+    def wait(self, timeout=10):
+        return wait_for(lambda: self.seen, timeout)
 
 
 def xdo(*args, settle_n=10, timeout=20):

@@ -96,7 +96,8 @@ methods, virtual caches) and refuses what does not fit.
       derived q3::ObjectBase<QObject>  objects Python constructs are a sipX over this
       virtual void setText(const QString& as QString)
                                        one Python-overridable virtual, in cache order:
-                                       the C++ signature, each argument `as` int, bool,
+                                       the C++ signature (a parameter may be named for
+                                       the reference: `int x as int`), each argument `as` int, bool,
                                        str, a class (its wrapper) or `event` a class (the
                                        event's own wrapper); a by-value result `T as
                                        value QX`; a trailing `const`; [abstract]; and
@@ -178,6 +179,10 @@ methods, virtual caches) and refuses what does not fit.
                                        several lines of one name are its forms, tried
                                        in the order given
 
+An argument may name its parameter after its type, before its annotations
+and default (`int x`, `QWidget parent [owner] = None`): Qt 3's name, shown by
+the class reference only (calls stay positional; the wrappers are the same).
+
 Argument types: int long bool short char float double str buffer voidptr
 object callable list tuple, `exact int`, a class (`QX`, `QX&`), annotations
 [to Qt], [to Python], [owner], [kept], [not None], [via F] (the native call
@@ -223,12 +228,15 @@ SIMPLE = {
     "object": ("O", "PyObject*"), "callable": ("F", "PyObject*"), "list": ("T", "PyObject*"),
     "tuple": ("T", "PyObject*"), "SIGNAL": ("G", "const char*"), "SLOT": ("S", "const char*"),
 }
+# Words of a C++ type that a parameter's name never is ("unsigned int").
+CXX_TYPE_WORDS = {"int", "bool", "char", "short", "long", "double", "float", "unsigned", "signed", "const"}
 ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
 CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value")
 
 
 class Arg:
     via = None  # a function the native call passes the argument through (`[via F]`)
+    name = None  # Qt 3's name of the parameter, for the class reference
 
     def __init__(self, letter, ctype, cls=None, default=None, owner=False, note="", not_none=False):
         self.letter = letter
@@ -301,6 +309,7 @@ class Handler:
         self.steady = False         # Qt is given Python's answer again until Python runs ([steady])
         self.within = None          # a guard type alive, made from `this`, while Python runs ([within G])
         self.filter = False         # an event filter: its answer passes sipQtcFilterResult ([filter])
+        self.names = []             # Qt 3's parameter names (None where it has none), for the reference
 
 
 class ClassDesc:
@@ -497,6 +506,16 @@ class Reader:
         a.via = m.group(1)
         return a
 
+    @staticmethod
+    def arg_name(text):
+        """`int x`: the type and the parameter's name (None without one).
+        The name is Qt 3's, shown by the class reference only: calls stay
+        positional and the wrappers never see it."""
+        m = re.fullmatch(r"(.*\S)\s+([a-z_]\w*)", text)
+        if text in SIMPLE or not m:
+            return text, None
+        return m.group(1), m.group(2)
+
     def plain_arg(self, text, desc, where):
         force = None
         m = re.search(r"\bfmt=(\w+)", text)
@@ -508,6 +527,13 @@ class Reader:
             text, default = (t.strip() for t in text.split("=", 1))
         annots = re.findall(r"\[([^\]]*)\]", text)
         text = re.sub(r"\[[^\]]*\]", "", text).strip()
+        text, name = self.arg_name(text)
+        a = self.typed_arg(text, annots, default, force, desc, where)
+        a.name = name
+        return a
+
+    def typed_arg(self, text, annots, default, force, desc, where):
+        """The argument of type `text`, its annotations and default read."""
         owner = "owner" in annots
         not_none = "not None" in annots
         for a in annots:
@@ -618,6 +644,9 @@ class Reader:
         if kind == "ctor" and name:
             fail(where, "a constructor has no name")
         args = [self.arg(a, desc, where) for a in split_top(args_text)]
+        names = [a.name for a in args if a.name]
+        if len(set(names)) != len(names):
+            fail(where, "two parameters of one name")
         seen_default = False
         for a in args:
             if a.default is not None:
@@ -726,11 +755,16 @@ class Reader:
             fail(where, f"unsupported handler result {ret!r}")
         params = []
         kept_via = {}
+        names = {}  # argument index: Qt 3's name of the parameter (`int x as int`)
         for p in split_top(params_text):
             pm = re.fullmatch(r"(.+?)\s+as\s+(event\s+|inout\s+|ptr\s+|kept\s+)?(\w+)(?:\s+via\s+([\w:]+))?", p)
             if not pm:
                 fail(where, f"cannot read handler argument {p!r}")
             ctype, event, kind = pm.group(1).strip(), pm.group(2), pm.group(3)
+            nm = re.fullmatch(r"(.*[\w&*>])\s+([a-z_]\w*)", ctype)
+            if nm and nm.group(2) not in CXX_TYPE_WORDS:
+                ctype = nm.group(1)
+                names[len(params)] = nm.group(2)
             if pm.group(4):
                 if not (event and event.strip() == "kept"):
                     fail(where, "only a kept argument is wrapped through a function")
@@ -758,6 +792,7 @@ class Reader:
         h.held_cls = held_cls
         h.via = via
         h.kept_via = kept_via
+        h.names = [names.get(i) for i in range(len(params))]
         h.const = bool(const)
         # The integer conversion's error value -1 reaches Qt, as every
         # handler with a bool or int result gives it.

@@ -17,6 +17,8 @@ PLAIN = {
 def arg_text(arg):
     note = re.sub(r"\[[^\]]*\]", "", arg.note).strip()
     text = PLAIN.get(note, note.rstrip("&").strip())
+    if arg.name:
+        text += " " + arg.name
     if arg.default == "nullptr":
         text += " = None"
     elif note == "bool" and arg.default in ("0", "1"):
@@ -60,7 +62,8 @@ def signal_text(reader, ov):
 
 def virtual_text(handler):
     kinds = {"int": "int", "bool": "bool", "str": "str", "ptr": "int", "inout": "int"}
-    args = ", ".join(kinds.get(kind, cls) for _, kind, cls in handler.params)
+    args = ", ".join(kinds.get(kind, cls) + (f" {name}" if name else "")
+                     for (_, kind, cls), name in zip(handler.params, handler.names))
     result = handler.result_cls or handler.ptr_cls or handler.held_cls or {"void": None}.get(handler.ret,
                                                                                                handler.ret)
     return f"{handler.func}({args})" + (f" -> {result}" if result else "")
@@ -74,8 +77,9 @@ def emit_reference(reader):
            "",
            "The binding offers the classes and members listed here, a selection of Qt 3.0.5's: a member",
            "that is not listed raises a bare AttributeError that names it (`AttributeError: information`),",
-           "and Qt 3.0.5's class documentation tells what each listed member does. Keyword arguments are",
-           "refused: arguments are given in order.",
+           "and Qt 3.0.5's class documentation tells what each listed member does. Parameter names, where",
+           "shown, are Qt 3.0.5's and are there to be read: keyword arguments are refused, arguments are",
+           "given in order.",
            "",
            "The classes of `qt.py` (`from qt import *`), in alphabetical order. Each lists what the class",
            "itself adds; what it inherits is under its bases. Types are what Python passes and gets:",
