@@ -992,6 +992,7 @@ void QListView::contentsDropEvent(QDropEvent* e) {
     e->accept();
   } else if (self && acceptDrops()) {
     e->accept();
+    emit dropped(e);
   } else if (self) {
     e->ignore();
   }

@@ -191,6 +191,8 @@ class QListView : public QScrollView {
   void onViewport();
   void expanded(QListViewItem* item);
   void collapsed(QListViewItem* item);
+  /// A drop the view took that no item did.
+  void dropped(QDropEvent* e);
   void itemRenamed(QListViewItem* item, int column, const QString& text);
   void itemRenamed(QListViewItem* item, int column);
 

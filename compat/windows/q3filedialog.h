@@ -23,6 +23,12 @@ class QFileDialog : public DialogBase<::QFileDialog> {
   /// Filters separated by ";;", or one a string.
   void setFilters(const QString& filters) { setNameFilters(filters.split(QStringLiteral(";;"))); }
   void setFilters(const QStringList& filters) { setNameFilters(filters); }
+  /// Filters from an array of strings ended by a null pointer.
+  void setFilters(const char** filters) {
+    QStringList list;
+    for (; filters && *filters; ++filters) list << QString::fromLatin1(*filters);
+    setNameFilters(list);
+  }
 
  signals:
   // Qt 3's names for Qt 6's currentChanged and directoryEntered;

@@ -18,6 +18,7 @@ QTabDialog::QTabDialog(::QWidget* parent, const char* name, bool modal, unsigned
   row_->setSpacing(6);
   box->addLayout(row_);
   connect(tabs_, &QTabWidget::currentChanged, this, &QTabDialog::currentChanged);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](::QWidget* page) { emit selected(tabs_->tabLabel(page)); });
   // Qt 3's tab dialog came with its OK button.
   setOkButton();
 }

@@ -75,6 +75,8 @@ class QTabDialog : public DialogBase<::QDialog> {
   void defaultButtonPressed();
   void helpButtonPressed();
   void currentChanged(QWidget* page);
+  /// The label of the page shown; Qt 3's older currentChanged.
+  void selected(const QString& label);
 
  public:
   // Qt 3's handlers of the dialog (public, so a binding can run them).

@@ -298,6 +298,18 @@ class ListViewDrags(Windows):
             self.drop_on(source, view, c)
         self.assertEqual(log[-1][:2], ("dropped", "c"))
         self.assertIn("Invalid result type from QListViewItem.acceptDrop()", err.getvalue())
+        # The view's own dropped signal tells of a drop onto its viewport
+        # that no item took, once the view accepts drops; Qt 3 code connects
+        # it by its signature.
+        counter = QSpinBox(None)
+        self.assertTrue(QObject.connect(view, "2dropped(QDropEvent*)", counter, "1stepUp()"))
+        self.drop_on(source, view, a)
+        self.assertEqual((log[-1][:2], counter.value()), (("dropped", "a"), 0))
+        view.setAcceptDrops(True)
+        del log[:]
+        pointer_drag(source, view.viewport(), to=QPoint(20, view.viewport().height() - 8))
+        self.assertEqual(counter.value(), 1)
+        self.assertNotIn("dropped", [entry[0] for entry in log])
 
     def test_items_deleted_during_the_drag(self):
         class Clearing(DropItem):

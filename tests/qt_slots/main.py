@@ -224,6 +224,16 @@ class SlotsAndSignals(unittest.TestCase):
         line, spin = QLineEdit(w), QSpinBox(w)
         edit, widget, progress, editor = QTextEdit(w), QWidget(w), QProgressBar(w), Editor(w)
         editor.setText("old")
+        pages = QTabDialog(w)
+        first, second = QWidget(pages), QWidget(pages)
+        pages.addTab(first, "First")
+        pages.addTab(second, "Second")
+        dialog, opener = QDialog(w), QSpinBox(w)
+
+        def open_modal():
+            # The slot runs the dialog's modal loop; a timer accepts it.
+            QTimer.singleShot(50, dialog, "1accept()")
+            opener.setValue(5)
         rows = [
             # (name, sender, signal, receiver, slot, input, what the receiver shows, expected)
             ("text edit setText", line, "textChanged(const QString&)", edit, "setText(const QString&)",
@@ -234,6 +244,10 @@ class SlotsAndSignals(unittest.TestCase):
              lambda: spin.setValue(7), lambda: progress.progress(), 7),
             ("reimplemented clear", spin, "valueChanged(int)", editor, "clear()",
              lambda: spin.setValue(8), lambda: (editor.cleared, str(editor.text())), (1, "")),
+            ("tab dialog's page label", pages, "selected(const QString&)", line, "setText(const QString&)",
+             lambda: pages.showPage(second), lambda: str(line.text()), "Second"),
+            ("dialog exec", opener, "valueChanged(int)", dialog, "exec()",
+             open_modal, lambda: (dialog.result(), dialog.isVisible()), (QDialog.Accepted, False)),
         ]
         for name, sender, signal, receiver, slot, act, shown, expected in rows:
             with self.subTest(name):
