@@ -20,6 +20,8 @@ namespace q3 {
 namespace {
 
 QListViewItem::DestroyHook destroyHook = nullptr;
+QListViewItem::TeardownBegin teardownBegin = nullptr;
+QListViewItem::TeardownEnd teardownEnd = nullptr;
 unsigned long removals = 0;
 /// Columns an item keeps texts for at most (Qt 3 had no limit; this keeps a
 /// column number from Python from allocating without bound).
@@ -44,6 +46,20 @@ class CallingOut {
 bool QListViewItem::changingTree() { return treeCallouts > 0; }
 
 void QListViewItem::setDestroyHook(DestroyHook hook) { destroyHook = hook; }
+
+void QListViewItem::setTeardownHooks(TeardownBegin begin, TeardownEnd end) {
+  teardownBegin = begin;
+  teardownEnd = end;
+}
+
+QListViewItem::Teardown::Teardown() {
+  if (teardownBegin) token_ = teardownBegin();
+}
+
+QListViewItem::Teardown::~Teardown() {
+  if (teardownEnd) teardownEnd(token_);
+}
+
 unsigned long QListViewItem::removalCount() { return removals; }
 
 QListViewItem::QListViewItem(RootTag, QListView* view) : view_(view), open_(true), isRoot_(true) {}
@@ -107,7 +123,10 @@ void QListViewItem::init() {}
 
 QListViewItem::~QListViewItem() {
   ++removals;
-  while (child_) delete child_;
+  if (child_) {
+    Teardown many;
+    while (child_) delete child_;
+  }
   // Out of the tree first (never through a virtual call: the item is going).
   if (parent_) parent_->QListViewItem::takeItem(this);
   if (isRoot_) view_ = nullptr;
