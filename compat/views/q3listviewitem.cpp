@@ -262,15 +262,17 @@ QString QListViewItem::text(int column) const {
 
 void QListViewItem::setPixmap(int column, const QPixmap& pm) {
   if (column < 0 || column >= MaxColumns) return;
-  if (column >= pixmaps_.size()) pixmaps_.resize(column + 1);
-  pixmaps_[column] = pm;
+  if (!pixmaps_) pixmaps_ = std::make_unique<QVector<QPixmap>>();
+  if (column >= pixmaps_->size()) pixmaps_->resize(column + 1);
+  (*pixmaps_)[column] = pm;
   configured_ = false;
   widthStamp_ = 0;
   if (QListView* lv = listView()) lv->triggerUpdate();
 }
 
 const QPixmap* QListViewItem::pixmap(int column) const {
-  return column >= 0 && column < pixmaps_.size() && !pixmaps_[column].isNull() ? &pixmaps_[column] : nullptr;
+  if (!pixmaps_ || column < 0 || column >= pixmaps_->size() || (*pixmaps_)[column].isNull()) return nullptr;
+  return &(*pixmaps_)[column];
 }
 
 QString QListViewItem::key(int column, bool) const { return text(column); }
@@ -357,7 +359,8 @@ void QListViewItem::setup() {
                          : lv                ? lv->fontMetrics().height()
                                              : QFontMetrics(QApplication::font()).height();
   int h = fontHeight + 2 * (lv ? lv->itemMargin() : 1);
-  for (const QPixmap& pm : std::as_const(pixmaps_)) h = std::max(h, pm.height() + 2);
+  if (pixmaps_)
+    for (const QPixmap& pm : std::as_const(*pixmaps_)) h = std::max(h, pm.height() + 2);
   setHeight(h + (h & 1));
 }
 

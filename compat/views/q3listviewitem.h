@@ -30,6 +30,8 @@
 #include <QVarLengthArray>
 #include <QVector>
 
+#include <memory>
+
 class QFontMetrics;
 class QDropEvent;
 class QMimeData;
@@ -181,7 +183,8 @@ class QListViewItem {
   QListViewItem* child_ = nullptr;
   QListView* view_ = nullptr;  // set on the root only; others ask their root
   QVector<QString> texts_;
-  QVector<QPixmap> pixmaps_;
+  // Few items have pixmaps: the column's pixmaps are made when the first is set.
+  std::unique_ptr<QVector<QPixmap>> pixmaps_;
   // What width() gave for the view's Maximum columns, valid while
   // widthStamp_ is the view's (0: never measured, or changed since).
   QVarLengthArray<int, 4> widths_;
