@@ -11,6 +11,9 @@
  * the instance dictionary. So `f.x()` costs what the binding's design asks
  * for and nothing else: no overloads, no error selection, no lock release.
  *
+ * `_floor.Lean` is the second, leaner floor: the same design without the
+ * wrapper and the address map (see below).
+ *
  * `cg_zero()` and `cg_dump(label)` mark measured stretches for callgrind
  * (no-ops outside it).
  */
@@ -289,6 +292,117 @@ static PyGetSetDef floorGetSet[] = {
     {NULL, NULL, NULL, NULL, NULL},
 };
 
+/* --- the lean floor ------------------------------------------------------------
+ *
+ * `_floor.Lean` keeps the design's three parts and nothing else: the instance
+ * dictionary, the attribute hook that finds a method on a miss, and the bound
+ * method cached in the dictionary. The native values sit in the instance
+ * itself, and the method is bound to the instance: no wrapper, no address
+ * map, no pointer to follow. */
+
+typedef struct {
+  PyObject_HEAD
+  PyObject* dict;
+  PyObject* weakrefs;
+  Native n;
+} Lean;
+
+static PyTypeObject LeanType;
+
+static PyObject* lean_x(PyObject* self, PyObject* const* args, Py_ssize_t n) {
+  (void)args;
+  if (n) return badArgs("x");
+  return PyLong_FromLong(((Lean*)self)->n.x);
+}
+
+static PyObject* lean_isEnabled(PyObject* self, PyObject* const* args, Py_ssize_t n) {
+  (void)args;
+  if (n) return badArgs("isEnabled");
+  return PyBool_FromLong(((Lean*)self)->n.enabled);
+}
+
+static PyObject* lean_setX(PyObject* self, PyObject* const* args, Py_ssize_t n) {
+  int v;
+  if (n != 1 || !intOf(args[0], &v)) return badArgs("setX");
+  ((Lean*)self)->n.x = v;
+  Py_RETURN_NONE;
+}
+
+static PyObject* lean_size(PyObject* self, PyObject* const* args, Py_ssize_t n) {
+  (void)args;
+  if (n) return badArgs("size");
+  Lean* r = (Lean*)LeanType.tp_alloc(&LeanType, 0);
+  if (r) r->n = ((Lean*)self)->n;
+  return (PyObject*)r;
+}
+
+static PyMethodDef leanMethods[] = {
+    {"isEnabled", (PyCFunction)(void (*)(void))lean_isEnabled, METH_FASTCALL, NULL},
+    {"setX", (PyCFunction)(void (*)(void))lean_setX, METH_FASTCALL, NULL},
+    {"size", (PyCFunction)(void (*)(void))lean_size, METH_FASTCALL, NULL},
+    {"x", (PyCFunction)(void (*)(void))lean_x, METH_FASTCALL, NULL},
+};
+
+static PyObject* leanGetattro(PyObject* obj, PyObject* name) {
+  PyTypeObject* tp = Py_TYPE(obj);
+  PyObject* descr = _PyType_Lookup(tp, name);
+  descrgetfunc get = descr ? Py_TYPE(descr)->tp_descr_get : NULL;
+  if (get && PyDescr_IsData(descr)) return get(descr, obj, (PyObject*)tp);
+  PyObject* dict = ((Lean*)obj)->dict;
+  if (dict) {
+    PyObject* r = PyDict_GetItemWithError(dict, name);
+    if (r) return Py_NewRef(r);
+    if (PyErr_Occurred()) return NULL;
+  }
+  if (get) return get(descr, obj, (PyObject*)tp);
+  if (descr) return Py_NewRef(descr);
+  const char* s = PyUnicode_AsUTF8(name);
+  PyMethodDef* m = s ? bsearch(s, leanMethods, sizeof leanMethods / sizeof leanMethods[0], sizeof leanMethods[0],
+                               cmpName)
+                     : NULL;
+  if (!m || (!dict && !(dict = ((Lean*)obj)->dict = PyDict_New()))) {
+    PyErr_Clear();
+    PyErr_SetObject(PyExc_AttributeError, name);
+    return NULL;
+  }
+  PyObject* bound = PyCFunction_NewEx(m, obj, NULL);
+  if (bound && PyDict_SetItem(dict, name, bound) < 0) Py_CLEAR(bound);
+  return bound;
+}
+
+static int leanInit(PyObject* self, PyObject* args, PyObject* kwds) {
+  int x, y;
+  if ((kwds && PyDict_GET_SIZE(kwds)) || PyTuple_GET_SIZE(args) != 2 || !intOf(PyTuple_GET_ITEM(args, 0), &x) ||
+      !intOf(PyTuple_GET_ITEM(args, 1), &y)) {
+    badArgs("Lean");
+    return -1;
+  }
+  Lean* l = (Lean*)self;
+  if (!l->dict && !(l->dict = PyDict_New())) return -1;
+  l->n.x = x;
+  l->n.y = y;
+  l->n.enabled = 1;
+  return 0;
+}
+
+static void leanDealloc(PyObject* o) {
+  Lean* l = (Lean*)o;
+  PyObject_GC_UnTrack(o);
+  if (l->weakrefs) PyObject_ClearWeakRefs(o);
+  Py_CLEAR(l->dict);
+  Py_TYPE(o)->tp_free(o);
+}
+
+static int leanTraverse(PyObject* o, visitproc visit, void* arg) {
+  Py_VISIT(((Lean*)o)->dict);
+  return 0;
+}
+
+static int leanClear(PyObject* o) {
+  Py_CLEAR(((Lean*)o)->dict);
+  return 0;
+}
+
 /* --- callgrind markers ------------------------------------------------------ */
 
 static PyObject* cgZero(PyObject* m, PyObject* unused) {
@@ -350,7 +464,22 @@ PyMODINIT_FUNC PyInit__floor(void) {
   FloorType.tp_traverse = floorTraverse;
   FloorType.tp_clear = floorClear;
   if (PyType_Ready(&FloorType) < 0) return NULL;
+  LeanType.tp_name = "_floor.Lean";
+  LeanType.tp_basicsize = sizeof(Lean);
+  LeanType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
+  LeanType.tp_dictoffset = offsetof(Lean, dict);
+  LeanType.tp_weaklistoffset = offsetof(Lean, weakrefs);
+  LeanType.tp_getattro = leanGetattro;
+  LeanType.tp_getset = floorGetSet;
+  LeanType.tp_init = leanInit;
+  LeanType.tp_new = PyType_GenericNew;
+  LeanType.tp_dealloc = leanDealloc;
+  LeanType.tp_traverse = leanTraverse;
+  LeanType.tp_clear = leanClear;
+  if (PyType_Ready(&LeanType) < 0) return NULL;
   PyObject* m = PyModule_Create(&def);
-  if (m && PyModule_AddObjectRef(m, "Floor", (PyObject*)&FloorType) < 0) Py_CLEAR(m);
+  if (m && (PyModule_AddObjectRef(m, "Floor", (PyObject*)&FloorType) < 0 ||
+            PyModule_AddObjectRef(m, "Lean", (PyObject*)&LeanType) < 0))
+    Py_CLEAR(m);
   return m;
 }

@@ -7,6 +7,11 @@
 //                              resident memory grown per item by one such fill into a
 //                              fresh process's compat list view or Qt 6 QTreeWidget, and
 //                              by the fill and the first show: fill-bytes show-bytes
+//   listview_baseline N round wait|nowait
+//                              one round of bench/listview --table: N items of 3 columns
+//                              filled into a Qt 6 QTreeWidget, then shown until its first
+//                              paint (wait) or through one pass of the event loop (nowait):
+//                              fill show
 //   listview_baseline N callgrind
 //                              under callgrind: dumps named `tree-insert-C-N` and
 //                              `compat-insert-C-N` for N items of C = 1 and 3 columns made
@@ -108,6 +113,26 @@ void fillAndShow(int n) {
     qshow = std::min(qshow, t.nsecsElapsed() / 1e3);
   }
   std::printf("%.0f %.0f %.0f %.0f\n", fill, show, qfill, qshow);
+}
+
+void treeRound(int n, bool wait) {
+  QTreeWidget tree;
+  tree.setColumnCount(3);
+  tree.setHeaderLabels({QStringLiteral("column 0"), QStringLiteral("column 1"), QStringLiteral("column 2")});
+  tree.resize(400, 400);
+  QElapsedTimer t;
+  t.start();
+  for (int i = 0; i < n; ++i) new QTreeWidgetItem(&tree, QStringList{cell(i, 0), cell(i, 1), cell(i, 2)});
+  const double fill = t.nsecsElapsed() / 1e3;
+  t.restart();
+  tree.sortItems(0, Qt::AscendingOrder);
+  if (wait) {
+    showUntilPainted(tree, tree.viewport());
+  } else {
+    tree.show();
+    QApplication::processEvents();
+  }
+  std::printf("%.0f %.0f\n", fill, t.nsecsElapsed() / 1e3);
 }
 
 /// The process's resident memory in bytes.
@@ -212,6 +237,8 @@ int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
   if (argc > 3 && std::strcmp(argv[2], "memory") == 0)
     fillMemory(n, std::strcmp(argv[3], "tree") == 0);
+  else if (argc > 3 && std::strcmp(argv[2], "round") == 0)
+    treeRound(n, std::strcmp(argv[3], "wait") == 0);
   else if (argc > 2 && std::strcmp(argv[2], "callgrind") == 0)
     callgrindRows(n);
   else if (argc > 2 && std::strcmp(argv[2], "show") == 0)

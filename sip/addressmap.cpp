@@ -29,8 +29,11 @@ namespace {
 // The address map: native address -> its wrappers. Open addressing with
 // linear probing and backward-shift removal, so entering and leaving an
 // object costs no allocation once the table has grown to the live set; kept
-// at most half full. An entry holds its one wrapper, or (low bit set) a
-// list of them, oldest first, for an address that has several.
+// at most half full while small, at most four fifths full once large (a
+// list view's items), where the table's size is a part of every wrapped
+// object's memory and a probe's few more slots cost little beside the rest.
+// An entry holds its one wrapper, or (low bit set) a list of them, oldest
+// first, for an address that has several.
 class AddressMap {
  public:
   using Several = std::vector<sipThisType*>;
@@ -58,7 +61,8 @@ class AddressMap {
   // The entry of `ptr`, made empty (value 0) when the address had none;
   // valid until the next insert or erase.
   Slot* insert(void* ptr) {
-    if ((used_ + 1) * 2 > capacity()) grow();
+    if ((used_ + 1) * 2 > capacity()) [[unlikely]]
+      growWhenFull();
     size_t i = home(ptr);
     for (; slots_[i].key; i = (i + 1) & mask_)
       if (slots_[i].key == ptr) return &slots_[i];
@@ -83,6 +87,12 @@ class AddressMap {
 
  private:
   size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
+  static constexpr size_t kLarge = size_t(1) << 16;
+  // Past half full: a small table grows, a large one once four fifths full.
+  [[gnu::noinline]] void growWhenFull() {
+    const size_t cap = capacity();
+    if (cap < kLarge || (used_ + 1) * 5 > cap * 4) grow();
+  }
   size_t home(void* ptr) const {
     // Fibonacci hashing: native objects are aligned, so the low bits say little.
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(ptr) * 0x9e3779b97f4a7c15ull) >> shift_);

@@ -198,6 +198,14 @@ struct sipParseRec {
   }
   void releaseTemps();
   bool final() const { return kind == sipParseRaised; }
+  // Forgets the failures recorded so far (none of them converted anything).
+  void restart() {
+    kind = sipParseNone;
+    parsed = -1;
+    maxArgs = 0;
+    unboundClass = nullptr;
+    tried = false;
+  }
 };
 
 // Parses one overload. Arguments after `fmt`, per letter:

@@ -59,7 +59,17 @@ QListView::QListView(::QWidget* parent, const char* name, unsigned flags)
 QListView::~QListView() {
   updateTimer_.stop();
   widthTimer_.stop();
+  // The items go while the root is there, so that a destructor of theirs
+  // asking the view finds it whole.
+  deleteItems();
   delete std::exchange(root_, nullptr);
+}
+
+void QListView::deleteItems() {
+  QListViewItem::Teardown many;
+  deletingItems_ = true;
+  while (root_->child_) delete root_->child_;
+  deletingItems_ = false;
 }
 
 void QListView::insertItem(QListViewItem* item) { root_->insertItem(item); }
@@ -228,9 +238,11 @@ void QListView::setResizeMode(int mode) {
 void QListView::setDefaultRenameAction(int action) { renameAction_ = action == Accept ? Accept : Reject; }
 
 void QListView::clear() {
+  // Called by a destructor of an item being deleted, which is still in the tree.
+  if (deletingItems_) return;
   endRename(false);
   current_ = anchor_ = pressed_ = highlighted_ = dragItem_ = dropItem_ = nullptr;
-  while (root_->child_) delete root_->child_;
+  deleteItems();
   resizeContents(0, 0);
   triggerUpdate();
 }

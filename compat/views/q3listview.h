@@ -26,7 +26,9 @@
 // stops what it was walking, so nothing it holds is used after a deletion.
 //
 // Life cycle: the view owns its items (through the root) and deletes them
-// with itself or on clear(); the header and the rename editor are children.
+// with itself or on clear(), inside the items' teardown hooks; a clear() that
+// an item's destructor calls meanwhile leaves the rest to the deletion under
+// way. The header and the rename editor are children.
 // Concurrency: GUI thread only.
 #pragma once
 
@@ -206,6 +208,9 @@ class QListView : public QScrollView {
     int alignment = 1;  // Qt 3's AlignLeft
   };
 
+  /// Deletes the top-level items (the teardown and clear()); a clear() that
+  /// an item's destructor calls meanwhile leaves the rest to it.
+  void deleteItems();
   /// Sorts and lays out what is shown, when stale.
   void updateLayout() const;
   void layoutNow();
@@ -257,6 +262,7 @@ class QListView : public QScrollView {
   mutable QVector<Row> rows_;
   mutable bool stale_ = true;
   bool inLayout_ = false;
+  bool deletingItems_ = false;
   int layoutFontHeight_ = 0;    // the font's height, while inLayout_ (for the items' setup)
   bool widthsPending_ = false;  // shown items not yet measured
   bool measuring_ = false;      // in measureRows: a width() asking for widths gets what there is

@@ -20,6 +20,8 @@ namespace q3 {
 namespace {
 
 QListViewItem::DestroyHook destroyHook = nullptr;
+QListViewItem::TeardownBegin teardownBegin = nullptr;
+QListViewItem::TeardownEnd teardownEnd = nullptr;
 unsigned long removals = 0;
 /// Columns an item keeps texts for at most (Qt 3 had no limit; this keeps a
 /// column number from Python from allocating without bound).
@@ -44,6 +46,20 @@ class CallingOut {
 bool QListViewItem::changingTree() { return treeCallouts > 0; }
 
 void QListViewItem::setDestroyHook(DestroyHook hook) { destroyHook = hook; }
+
+void QListViewItem::setTeardownHooks(TeardownBegin begin, TeardownEnd end) {
+  teardownBegin = begin;
+  teardownEnd = end;
+}
+
+QListViewItem::Teardown::Teardown() {
+  if (teardownBegin) token_ = teardownBegin();
+}
+
+QListViewItem::Teardown::~Teardown() {
+  if (teardownEnd) teardownEnd(token_);
+}
+
 unsigned long QListViewItem::removalCount() { return removals; }
 
 QListViewItem::QListViewItem(RootTag, QListView* view) : view_(view), open_(true), isRoot_(true) {}
@@ -107,7 +123,10 @@ void QListViewItem::init() {}
 
 QListViewItem::~QListViewItem() {
   ++removals;
-  while (child_) delete child_;
+  if (child_) {
+    Teardown many;
+    while (child_) delete child_;
+  }
   // Out of the tree first (never through a virtual call: the item is going).
   if (parent_) parent_->QListViewItem::takeItem(this);
   if (isRoot_) view_ = nullptr;
@@ -243,15 +262,17 @@ QString QListViewItem::text(int column) const {
 
 void QListViewItem::setPixmap(int column, const QPixmap& pm) {
   if (column < 0 || column >= MaxColumns) return;
-  if (column >= pixmaps_.size()) pixmaps_.resize(column + 1);
-  pixmaps_[column] = pm;
+  if (!pixmaps_) pixmaps_ = std::make_unique<QVector<QPixmap>>();
+  if (column >= pixmaps_->size()) pixmaps_->resize(column + 1);
+  (*pixmaps_)[column] = pm;
   configured_ = false;
   widthStamp_ = 0;
   if (QListView* lv = listView()) lv->triggerUpdate();
 }
 
 const QPixmap* QListViewItem::pixmap(int column) const {
-  return column >= 0 && column < pixmaps_.size() && !pixmaps_[column].isNull() ? &pixmaps_[column] : nullptr;
+  if (!pixmaps_ || column < 0 || column >= pixmaps_->size() || (*pixmaps_)[column].isNull()) return nullptr;
+  return &(*pixmaps_)[column];
 }
 
 QString QListViewItem::key(int column, bool) const { return text(column); }
@@ -338,7 +359,8 @@ void QListViewItem::setup() {
                          : lv                ? lv->fontMetrics().height()
                                              : QFontMetrics(QApplication::font()).height();
   int h = fontHeight + 2 * (lv ? lv->itemMargin() : 1);
-  for (const QPixmap& pm : std::as_const(pixmaps_)) h = std::max(h, pm.height() + 2);
+  if (pixmaps_)
+    for (const QPixmap& pm : std::as_const(*pixmaps_)) h = std::max(h, pm.height() + 2);
   setHeight(h + (h & 1));
 }
 

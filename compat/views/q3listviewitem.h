@@ -19,6 +19,8 @@
 // items are forgotten), then the destroy hook runs, so that a binding can
 // detach what it handed out for the item. `removalCount()` grows with every
 // removal, so callers that call out of the class know when to stop walking.
+// Deleting many items at once (the view's teardown or clear(), an item's
+// children) runs inside the teardown hooks, once for all of them.
 //
 // Concurrency: GUI thread only.
 #pragma once
@@ -27,6 +29,8 @@
 #include <QString>
 #include <QVarLengthArray>
 #include <QVector>
+
+#include <memory>
 
 class QFontMetrics;
 class QDropEvent;
@@ -57,6 +61,24 @@ class QListViewItem {
 
   using DestroyHook = void (*)(const QListViewItem* item);
   static void setDestroyHook(DestroyHook hook);
+  /// Run around the deletion of many items at once (a view's teardown or
+  /// clear(), an item deleting its children): `begin` before the first,
+  /// `end` with what `begin` returned after the last, so that a binding can
+  /// do once what each item's destroy hook would otherwise set up for itself.
+  using TeardownBegin = int (*)();
+  using TeardownEnd = void (*)(int token);
+  static void setTeardownHooks(TeardownBegin begin, TeardownEnd end);
+  /// The teardown hooks' scope (nests).
+  class Teardown {
+   public:
+    Teardown();
+    ~Teardown();
+    Teardown(const Teardown&) = delete;
+    Teardown& operator=(const Teardown&) = delete;
+
+   private:
+    int token_ = 0;
+  };
   static unsigned long removalCount();
   /// True while an item change calls out to a subclass (the new parent's
   /// insertItem as an item is made, the old parent's takeItem as one
@@ -161,7 +183,8 @@ class QListViewItem {
   QListViewItem* child_ = nullptr;
   QListView* view_ = nullptr;  // set on the root only; others ask their root
   QVector<QString> texts_;
-  QVector<QPixmap> pixmaps_;
+  // Few items have pixmaps: the column's pixmaps are made when the first is set.
+  std::unique_ptr<QVector<QPixmap>> pixmaps_;
   // What width() gave for the view's Maximum columns, valid while
   // widthStamp_ is the view's (0: never measured, or changed since).
   QVarLengthArray<int, 4> widths_;

@@ -16,7 +16,16 @@ void detachItem(const q3::QListViewItem* item) {
   PyGILState_Release(gs);
 }
 
-const bool hookInstalled = (q3::QListViewItem::setDestroyHook(detachItem), true);
+/// A view's teardown takes the lock once for all its items, whose
+/// destructors then find it held (-1: Python is not there to take it).
+int beginTeardown() { return sipCallbacksAllowed() ? static_cast<int>(sipEnsureLock()) : -1; }
+
+void endTeardown(int token) {
+  if (token >= 0) PyGILState_Release(static_cast<PyGILState_STATE>(token));
+}
+
+const bool hookInstalled = (q3::QListViewItem::setDestroyHook(detachItem),
+                            q3::QListViewItem::setTeardownHooks(beginTeardown, endTeardown), true);
 
 /// Hands every wrapper of `item` to Qt or back to Python.
 void transfer(q3::QListViewItem* item, bool toQt) {

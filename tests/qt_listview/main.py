@@ -410,6 +410,129 @@ class Input(unittest.TestCase):
         qthost_test.screenshot("listview-paintcell", int(v.winId()))
 
 
+class Dropper(QListViewItem):
+    """An item no one holds whose destructor changes the tree while the items
+    go: it takes `kept` out of `box` (Python holds it then) and deletes
+    `victim` the same way; with `view`, it clears the view again."""
+
+    gone = []
+
+    def __del__(self):
+        self.box.takeItem(self.kept)
+        self.box.takeItem(self.victim)
+        self.victim = None
+        Dropper.gone.append(str(self.kept.text(0)))
+        if self.view is not None:
+            try:
+                self.view.clear()
+            except RuntimeError:
+                pass  # a view whose parent deletes it is gone for Python already
+
+
+class Teardown(unittest.TestCase):
+    """A view deleting its items at once (its own deletion, clear(), from a
+    slot, an item deleting its children) detaches their wrappers; what Python
+    holds answers that the native side is gone, and Python run meanwhile may
+    change the tree."""
+
+    class Sub(QListViewItem):
+        pass
+
+    def filled(self, v, top_level=False):
+        """Items of `v`; the dropper, made last, is the first its parent deletes."""
+        import weakref
+        v.addColumn("c")
+        top = self.Sub(v, "top")
+        box = QListViewItem(top, "box")
+        kept = QListViewItem(box, "kept")
+        victim = QListViewItem(box, "victim")
+        held = {"top": top, "kept": kept, "plain": QListViewItem(v, "plain"), "sub": self.Sub(v, "sub"),
+                "deep": QListViewItem(QListViewItem(top, "middle"), "deep")}
+        held["sub"].note = "python side"
+        d = Dropper(v if top_level else top, "dropper")
+        d.box, d.kept, d.victim, d.view = box, kept, victim, None
+        Dropper.gone = []
+        return held, weakref.ref(victim), d
+
+    def check(self, held, victim, staying=()):
+        self.assertEqual(Dropper.gone, ["kept"])
+        self.assertIsNone(victim())
+        kept = held.pop("kept")
+        self.assertEqual((str(kept.text(0)), kept.parent(), kept.listView()), ("kept", None, None))
+        for name, item in held.items():
+            if name in staying:
+                self.assertEqual(str(item.text(0)), name)
+            else:
+                self.assertEqual(error(lambda: item.text(0)), DELETED, name)
+        self.assertEqual(held["sub"].note, "python side")
+
+    def test_items_held_subclassed_and_changed_by_a_destructor_as_their_view_goes(self):
+        for how in ("del", "clear", "clear again from a destructor", "parent deleted", "top item deleted"):
+            with self.subTest(how=how):
+                parent = QWidget() if how == "parent deleted" else None
+                v = QListView(parent)
+                held, victim, d = self.filled(v, top_level=how == "clear again from a destructor")
+                if how in ("clear again from a destructor", "parent deleted"):
+                    d.view = v  # cleared from the destructor while the items go (SIGSEGV before)
+                del d
+                staying = ()
+                if how == "del":
+                    del v
+                elif how.startswith("clear"):
+                    v.clear()
+                    self.assertEqual(v.childCount(), 0)
+                elif how == "parent deleted":
+                    del v, parent
+                else:
+                    v.takeItem(held["top"])
+                    top = held.pop("top")
+                    del top
+                    staying = ("plain", "sub")
+                self.check(held, victim, staying)
+
+    def test_a_view_deleted_from_a_slot_of_a_real_click(self):
+        win = QWidget()
+        button = QPushButton("Close the view", win)
+        button.resize(160, 30)
+        views = [QListView()]
+        held, victim, d = self.filled(views[0])
+        del d
+        clicked = []
+
+        def drop():
+            views.pop()
+            clicked.append(True)
+
+        connect(button, "2clicked()", drop)
+        show(views[0])
+        show(win)
+        click(button, 20, 10)
+        self.assertTrue(wait_for(lambda: clicked, 5))
+        settle()
+        self.check(held, victim)
+
+    def test_python_threads_run_while_a_large_view_clears(self):
+        import threading
+        v = QListView()
+        v.addColumn("c")
+        items = [self.Sub(v, "item %d" % n) for n in range(20000)]
+        counted = []
+
+        def count():
+            n = 0
+            while not counted:
+                n += 1
+            counted.append(n)
+
+        t = threading.Thread(target=count)
+        t.start()
+        v.clear()
+        counted.append(0)
+        t.join(20)
+        self.assertFalse(t.is_alive())
+        self.assertEqual(error(lambda: items[-1].text(0)), DELETED)
+
+
 class TypeAhead(unittest.TestCase):
     """A typed letter moves the current item to the next visible item its
     text begins, in a list view below the editors of a main window."""

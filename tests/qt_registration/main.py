@@ -306,6 +306,16 @@ class Arguments(unittest.TestCase):
             ("static through an instance", lambda: s.number("x"),
              ("TypeError", "Argument 1 of QString.number() has an invalid type")),
             ("keyword arguments", lambda: s.left(n=1), ("TypeError", "length() takes no keyword arguments")),
+            # Constructors try the overloads of the call's count first; the
+            # error is still chosen over all of them in order.
+            ("constructor: the first overload's error stands across counts", lambda: QListViewItem(None, 5),
+             ("TypeError", "Too many arguments to QListViewItem(), 1 at most expected")),
+            ("constructor: no overload of the count, the furthest error", lambda: QListViewItem(None, *"abcdefghi"),
+             ("TypeError", "Too many arguments to QListViewItem(), 9 at most expected")),
+            ("constructor: too few for any", lambda: QListViewItem(),
+             ("TypeError", "Insufficient number of arguments to QListViewItem()")),
+            ("constructor: a wrong type after the counted ones", lambda: QListViewItem(None, "a", 3),
+             ("TypeError", "Argument 3 of QListViewItem() has an invalid type")),
         ]
         for name, call, expected in cases:
             with self.subTest(name):

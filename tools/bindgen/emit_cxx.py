@@ -192,7 +192,20 @@ class CxxEmitter:
                 out.append(f"if (a{i} && !a{i}->isActive()) a{i} = nullptr;")
         return out
 
-    def emit_overload(self, ov, desc, self_expr, body):
+    @staticmethod
+    def count_test(ov):
+        """What the count of Python arguments must pass for the overload to
+        fit, or None when a letter may take two (a receiver and its member)
+        or the parse tests the count itself."""
+        if any(a.letter[0] in "qQ" for a in ov.args):
+            return None
+        if ov.args and all(INT_LETTERS.get(a.letter) == a.ctype for a in ov.args):
+            return None  # the integer parse tests the count first itself
+        least = sum(1 for a in ov.args if a.default is None)
+        most = len(ov.args)
+        return f"sipNargs == {most}" if least == most else f"sipNargs >= {least} && sipNargs <= {most}"
+
+    def emit_overload(self, ov, desc, self_expr, body, guard=None):
         fmt = self.fmt_of(ov)
         plain = ov.args and all(INT_LETTERS.get(a.letter) == a.ctype for a in ov.args)
         if fmt == "m":
@@ -206,6 +219,8 @@ class CxxEmitter:
         else:
             va = ", ".join([f'"{fmt}"'] + self.varargs(ov, desc))
             call = f"sipParseArgs(&sipRec, {self_expr}, sipArgs, sipNargs, {va})"
+        if guard:
+            call = f"({guard}) && {call}"
         return (["{"] + indent(self.decls(ov, desc), 2) + [f"  if ({call}) {{"] +
                 indent(self.checks(ov, desc, self_expr) + self.painter_checks(ov, desc) + body, 4) + ["  }", "}"])
 
@@ -490,10 +505,18 @@ class CxxEmitter:
                 PyObject* const* sipArgs = &PyTuple_GET_ITEM(sipArgsTuple, 0);
                 Py_ssize_t sipNargs = PyTuple_GET_SIZE(sipArgsTuple);
                 sipParseRec sipRec;
-                for (;;) {""")
+                $loop""", loop="$loop")
         native = "SIP_LEAF" if desc.leaf else "SIP_NATIVE"
         moved = not desc.widget and self.is_qobject(n)
-        for ov in desc.ctors:
+        # The last overload is tried in the first pass whatever the count: it
+        # would be tried next anyway.
+        tests = [self.count_test(ov) for ov in desc.ctors[:-1]] + [None]
+        passes = any(tests)
+        # With passes, the first tries only the overloads whose count of
+        # arguments fits; when none of them does, the second tries them all
+        # in order, for the error to report.
+        out = out[:-1] + [out[-1].replace("$loop", "for (int sipPass = 0;; ++sipPass) {" if passes else "for (;;) {")]
+        for ov, test in zip(desc.ctors, tests):
             body = [f"{native}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
             if moved:
                 # Made by a worker thread: it lives where the events posted to it are delivered.
@@ -503,8 +526,13 @@ class CxxEmitter:
                 obj = f"auto* sipObj = static_cast<{desc.native}*>(sipNew); " if "sipObj" in ov.after else ""
                 body.append(f"sipAfter = [=] {{ {obj}{ov.after}; }};")
             body.append("break;")
-            out += indent(self.emit_overload(ov, desc, "nullptr", body), 6)
-        out += [f'      return sipNoCtor(&sipRec, "{n}");', "    }", "  }"]
+            guard = f"sipPass || ({test})" if passes and test else None
+            out += indent(self.emit_overload(ov, desc, "nullptr", body, guard), 6)
+        if passes:
+            out += ["      if (sipPass || sipRec.final()) {", f'        return sipNoCtor(&sipRec, "{n}");', "      }",
+                    "      sipRec.restart();", "    }", "  }"]
+        else:
+            out += [f'      return sipNoCtor(&sipRec, "{n}");', "    }", "  }"]
         if desc.derived:
             out += indent(T("""
                 PyObject* sipR = sipCreateThis(sipSelfInst, sipNew, &sipDef_$n, sipFlags);
