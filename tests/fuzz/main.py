@@ -122,12 +122,15 @@ def drive(argv):
     ap.add_argument("--per-child", type=int, default=2000, help="calls per child")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--strategy", choices=fuzzer.STRATEGIES, help="every child follows this strategy")
+    ap.add_argument("--timeout", type=int, default=120,
+                    help="seconds before a child counts as hung (default 120; more on a loaded machine)")
     opts = ap.parse_args(argv)
     if opts.strategy:
         os.environ["QTHOST_FUZZ_STRATEGY"] = opts.strategy
     children = max(1, opts.calls // opts.per_child)
     stats = {}
-    calls, crashes = fuzzer.drive(opts.seed, children, opts.per_child, jobs=opts.jobs, out=sys.stdout, stats=stats)
+    calls, crashes = fuzzer.drive(opts.seed, children, opts.per_child, jobs=opts.jobs, timeout=opts.timeout,
+                                  out=sys.stdout, stats=stats)
     print(f"fuzz: {children} children, {calls} calls, {len(crashes)} crashes")
     print(f"{'strategy':<12} {'children':>8} {'calls':>9} {'classes':>7} {'crashes':>7} {'protected':>9} {'base':>6}")
     for name in fuzzer.STRATEGIES:
