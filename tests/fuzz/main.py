@@ -15,10 +15,6 @@ import fuzzer
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash or hang they reach is open, with what they reach.
 OPEN = {
-    "heldback": "a held-back layout add that makes a widget a child of its own child when it runs (an endless "
-                "walk up the parents in QWidget::setParent, or a stack overflow in "
-                "QWidgetRepaintManager::removeDirtyWidget); a menu bar's widget item that holds the bar "
-                "(SIGSEGV in ~QWidget of the item's action)",
     "strconnect": "string connections to Qt 3 widget slots whose receivers go from the same signal's slots: "
                   "SIGSEGV in QBasicTimer::start from animateClick() on a receiver being deleted, and in "
                   "QAccessibleCache::idForObject under QCheckBox::setCheckState; hangs in slots that relay "
@@ -29,8 +25,9 @@ OPEN = {
                "on them: SEGV in QBoxLayout::maximumSize on the worker, heap-use-after-free of the "
                "application's in-use list when a worker's call delivers an event",
     "loops": "the same hang inside gc.collect(), once in eight children, after nested modal loops",
-    "selfdrop": "a hang once in eight children: a progress bar's paint waits in QRasterPaintEngine::stroke "
-                "after a slider minimized itself from its own move",
+    "selfdrop": "a hang once in about fifty children: showMaximized() of a text edit that destroyed itself from "
+                "its size hint and closes itself from its resizeEvent loops in QWidgetPrivate::show_helper "
+                "through QWidgetPrivate::close for ever",
 }
 
 
