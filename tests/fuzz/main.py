@@ -25,9 +25,9 @@ OPEN = {
                "on them: SEGV in QBoxLayout::maximumSize on the worker, heap-use-after-free of the "
                "application's in-use list when a worker's call delivers an event",
     "loops": "the same hang inside gc.collect(), once in eight children, after nested modal loops",
-    "selfdrop": "a hang once in about fifty children: showMaximized() of a text edit that destroyed itself from "
-                "its size hint and closes itself from its resizeEvent loops in QWidgetPrivate::show_helper "
-                "through QWidgetPrivate::close for ever",
+    "selfdrop": "a hang in about one child of twenty: a window's show() or showMaximized(), after widgets closed, "
+                "destroyed or deleted themselves from their own handlers, loops in QWidgetPrivate::show_helper "
+                "calling QWidgetPrivate::close for ever (Qt closing the open pop-ups until none is left)",
 }
 
 
