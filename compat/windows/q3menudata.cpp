@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMultiHash>
 #include <QPointer>
 #include <QWidget>
 #include <QWidgetAction>
@@ -20,6 +21,15 @@ namespace {
 
 QMenuItem::DestroyHook destroyHook = nullptr;
 
+class ItemWidgetAction;
+
+/// Every widget item's action, by its widget (a widget may be the item of
+/// several): the menus that own a widget they do not show are found here.
+QMultiHash<const ::QWidget*, ItemWidgetAction*>& itemActions() {
+  static auto* actions = new QMultiHash<const ::QWidget*, ItemWidgetAction*>;
+  return *actions;
+}
+
 /// The action that shows a widget item's widget in its menu. The menu keeps
 /// a plain pointer to the widget it shows: when the widget goes or another
 /// parent takes it, the action leaves the menu first, so that the menu never
@@ -29,9 +39,15 @@ QMenuItem::DestroyHook destroyHook = nullptr;
 /// another takes it first.
 class ItemWidgetAction : public ::QWidgetAction {
  public:
-  ItemWidgetAction(::QWidget* widget, ::QWidget* menu) : ::QWidgetAction(menu), widget_(widget) {
+  ItemWidgetAction(::QWidget* widget, ::QWidget* menu)
+      : ::QWidgetAction(menu), widget_(widget), key_(widget), from_(widget->parent()) {
+    itemActions().insert(key_, this);
+    ++menuItemsHeld;
     widget->installEventFilter(this);
-    connect(widget, &::QObject::destroyed, this, [this] { leaveMenu(); });
+    connect(widget, &::QObject::destroyed, this, [this] {
+      leaveMenu();
+      forget();
+    });
     whenChangeable(menu, widget,
                    [self = QPointer<ItemWidgetAction>(this), from = QPointer<::QObject>(widget->parent()),
                     hadParent = widget->parent() != nullptr] {
@@ -39,6 +55,7 @@ class ItemWidgetAction : public ::QWidgetAction {
                    });
   }
   ~ItemWidgetAction() override {
+    forget();
     if (!widget_) return;
     widget_->removeEventFilter(this);
     disconnect(widget_, nullptr, this, nullptr);
@@ -47,6 +64,15 @@ class ItemWidgetAction : public ::QWidgetAction {
   }
 
   ::QWidget* widget() const { return widget_; }
+
+  /// The menu that owns the widget without being its parent: it holds the
+  /// widget hidden, or is about to take it from its old parent.
+  const ::QWidget* owner() const {
+    if (!widget_ || shownIn_) return nullptr;
+    const ::QObject* p = widget_->parent();
+    if (p && !(taking_ && p == from_)) return nullptr;
+    return qobject_cast<const ::QWidget*>(parent());
+  }
 
  protected:
   ::QWidget* createWidget(::QWidget* parent) override {
@@ -70,6 +96,7 @@ class ItemWidgetAction : public ::QWidgetAction {
 
  private:
   void take(const ::QObject* from) {
+    taking_ = false;
     if (!widget_ || shownIn_ || widget_->parent() != from) return;
     widget_->hide();
     widget_->setParent(nullptr);
@@ -88,9 +115,18 @@ class ItemWidgetAction : public ::QWidgetAction {
       menu->removeAction(this);
     }
   }
+  void forget() {
+    if (!key_) return;
+    itemActions().remove(key_, this);
+    --menuItemsHeld;
+    key_ = nullptr;
+  }
 
   QPointer<::QWidget> widget_;
   QPointer<::QWidget> shownIn_;  // the menu that shows the widget, if one does
+  const ::QWidget* key_;         // widget_ as itemActions() lists it, until forgotten
+  QPointer<::QObject> from_;     // the parent the widget had when it was given
+  bool taking_ = true;           // until take() has run
 };
 
 /// Qt 3's automatic ids: -2, -3, ... across every menu of the process.
@@ -100,6 +136,25 @@ int nextAutoId() {
 }
 
 }  // namespace
+
+int menuItemsHeld = 0;
+
+bool heldAsMenuItem(const ::QWidget* ancestor, const ::QWidget* w) {
+  // Bounded: a cycle of parents and menus (which every change that could
+  // make one refuses) would otherwise be followed for ever; it counts as held.
+  static int depth = 0;
+  if (depth > 64) return true;
+  const QMultiHash<const ::QWidget*, ItemWidgetAction*>& actions = itemActions();
+  for (auto it = actions.constFind(w); it != actions.cend() && it.key() == w; ++it) {
+    const ::QWidget* menu = (*it)->owner();
+    if (!menu || menu == w->parentWidget()) continue;
+    ++depth;
+    const bool held = holdsWidget(ancestor, menu);
+    --depth;
+    if (held) return true;
+  }
+  return false;
+}
 
 // --- QMenuItem -----------------------------------------------------------------
 

@@ -118,10 +118,11 @@ inline int insertIndex(const ::QLayout* l, int index) {
 }
 
 /// A widget to lay out in `layout`: never the layout's own widget or one
-/// that holds it, which Qt would make a child of itself and loop on.
+/// that holds it (a menu owning it as an item included), which Qt would make
+/// a child of itself and loop on.
 inline ::QWidget* addable(::QLayout* layout, ::QWidget* w) {
-  for (::QWidget* p = layout->parentWidget(); w && p; p = p->parentWidget())
-    if (p == w) throw sipError{PyExc_ValueError, "a widget cannot be laid out inside itself"};
+  if (q3::holdsWidget(w, layout->parentWidget()))
+    throw sipError{PyExc_ValueError, "a widget cannot be laid out inside itself"};
   return w;
 }
 

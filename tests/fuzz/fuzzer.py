@@ -2280,6 +2280,10 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
     env = dict(os.environ)
     env.pop("PYTHONOPTIMIZE", None)
     env["QT_LOGGING_RULES"] = "*=false"
+    # The children share one display: a child that grabs the server and goes
+    # on without flushing its ungrab would leave the others waiting for
+    # replies, each of them counted as hung.
+    env["QT_XCB_NO_GRAB_SERVER"] = "1"
     # Every store the children may write (QSettings, printers' files, keys) is one of their own.
     env["QTHOST_REGISTRY_DIR"] = os.path.join(work, "registry")
     env["QTHOST_CERTSTORE_DIR"] = os.path.join(work, "certstores")

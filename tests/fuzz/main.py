@@ -15,10 +15,6 @@ import fuzzer
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash or hang they reach is open, with what they reach.
 OPEN = {
-    "heldback": "a held-back layout add that makes a widget a child of its own child when it runs (an endless "
-                "walk up the parents in QWidget::setParent, or a stack overflow in "
-                "QWidgetRepaintManager::removeDirtyWidget); a menu bar's widget item that holds the bar "
-                "(SIGSEGV in ~QWidget of the item's action)",
     "strconnect": "string connections to Qt 3 widget slots whose receivers go from the same signal's slots: "
                   "SIGSEGV in QBasicTimer::start from animateClick() on a receiver being deleted, and in "
                   "QAccessibleCache::idForObject under QCheckBox::setCheckState; hangs in slots that relay "
@@ -29,8 +25,9 @@ OPEN = {
                "on them: SEGV in QBoxLayout::maximumSize on the worker, heap-use-after-free of the "
                "application's in-use list when a worker's call delivers an event",
     "loops": "the same hang inside gc.collect(), once in eight children, after nested modal loops",
-    "selfdrop": "a hang once in eight children: a progress bar's paint waits in QRasterPaintEngine::stroke "
-                "after a slider minimized itself from its own move",
+    "selfdrop": "a hang in about one child of twenty: a window's show() or showMaximized(), after widgets closed, "
+                "destroyed or deleted themselves from their own handlers, loops in QWidgetPrivate::show_helper "
+                "calling QWidgetPrivate::close for ever (Qt closing the open pop-ups until none is left)",
 }
 
 
@@ -122,12 +119,15 @@ def drive(argv):
     ap.add_argument("--per-child", type=int, default=2000, help="calls per child")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--strategy", choices=fuzzer.STRATEGIES, help="every child follows this strategy")
+    ap.add_argument("--timeout", type=int, default=120,
+                    help="seconds before a child counts as hung (default 120; more on a loaded machine)")
     opts = ap.parse_args(argv)
     if opts.strategy:
         os.environ["QTHOST_FUZZ_STRATEGY"] = opts.strategy
     children = max(1, opts.calls // opts.per_child)
     stats = {}
-    calls, crashes = fuzzer.drive(opts.seed, children, opts.per_child, jobs=opts.jobs, out=sys.stdout, stats=stats)
+    calls, crashes = fuzzer.drive(opts.seed, children, opts.per_child, jobs=opts.jobs, timeout=opts.timeout,
+                                  out=sys.stdout, stats=stats)
     print(f"fuzz: {children} children, {calls} calls, {len(crashes)} crashes")
     print(f"{'strategy':<12} {'children':>8} {'calls':>9} {'classes':>7} {'crashes':>7} {'protected':>9} {'base':>6}")
     for name in fuzzer.STRATEGIES:

@@ -651,4 +651,67 @@ class Containers(Case):
                     menu = QPopupMenu(holder)
                     menu.insertItem("one")
                     expect(lambda: menu.insertItem(holder))""", "1"),
+                # The menu owns an item it does not show: laid out inside it,
+                # the menu would delete its own holder with the item.
+                ("menu bar laid out inside its widget item", """
+                    menu = bar
+                    w = QLabel("item", main)
+                    bar.insertItem(w)
+                    expect(lambda: QHBoxLayout(w).add(bar))""", "2"),
+                ("pop-up menu laid out inside a child of its widget item", """
+                    menu = popup
+                    w = QVBox(None)
+                    inner = QWidget(w)
+                    popup.insertItem(w)
+                    expect(lambda: QGridLayout(inner, 1, 1).addWidget(popup, 0, 0))""", "1"),
             ]])
+
+    def test_held_changes_between_a_menu_and_its_widget_item(self):
+        # The menu and its widget item changed from a size hint Qt asks as it
+        # lays out the window: a change that waits for Qt is checked again
+        # when it runs, and one made at once sees the item the menu owns.
+        program = textwrap.dedent("""
+            import gc
+            from userinput import run_events
+            app = QApplication([])
+            top = QWidget()
+            outer = QVBoxLayout(top)
+            h = QWidget(top)
+            lay = QVBoxLayout(h)
+            outer.add(h)
+            menu = MENU
+            menu.insertItem("&File")
+            asked = []
+            class Hint(QLabel):
+                def sizeHint(self):
+                    if not asked:
+                        asked.append(1)
+                        CHANGE
+                    return QLabel.sizeHint(self)
+            lay.add(Hint("hint", h))
+            top.resize(300, 200)
+            top.show()
+            run_events(0.3)
+            def holds(a, b):
+                while b is not None:
+                    if b is a:
+                        return True
+                    b = b.parent()
+                return False
+            print("asked", bool(asked), "menu in h", holds(h, menu), "items", menu.count())
+            top.close(True)
+            del menu, h, lay
+            gc.collect()
+            run_events(0.1)
+            print("gone")
+            """)
+        self.check([(f"{menu}: {name}", RAISES + program.replace("MENU", menu).replace("CHANGE", change), 0,
+                     f"{raised}asked True menu in h False items 2\ngone")
+                    for menu in ("QMenuBar(top)", "QPopupMenu(top)")
+                    for name, change, raised in [
+                        ("laid out inside h, which then becomes its item", "lay.add(menu); menu.insertItem(h)", ""),
+                        ("takes h as an item, then is laid out inside it",
+                         "menu.insertItem(h); expect(lambda: lay.add(menu))", "raised ValueError\n"),
+                        ("takes h as an item, then is laid out inside h's hint",
+                         "menu.insertItem(h); expect(lambda: QHBoxLayout(self).add(menu))", "raised ValueError\n"),
+                    ]])
