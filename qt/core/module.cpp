@@ -148,6 +148,11 @@ PyObject* registerClasses(PyObject*, PyObject*) {
                             sipClass_QMovie, sipClass_QIconSet, sipClass_QSimpleRichText, sipClass_QPrinter,
                             sipClass_QCursor, sipClass_QPaintDeviceMetrics, sipClass_QMenuData, sipClass_QAction})
     sipSetNeedsApplication(&moduleRecord, cls);
+  // Qt's GUI objects, which only the application's thread may use: widgets,
+  // layouts and their items, and the items of views (they paint their view).
+  for (PyTypeObject* cls : {sipClass_QWidget, sipClass_QLayoutItem, sipClass_QLayoutIterator, sipClass_QListViewItem,
+                            sipClass_QListBoxItem})
+    sipSetGuiThreadOnly(&moduleRecord, cls);
   return addInstances();
 }
 
