@@ -10,6 +10,7 @@
 #include "sip/sip.h"
 #include "sipclasses.h"
 // After Python's headers: the Qt keyword macros would spoil them.
+#include "compat/core/q3application.h"
 #include "compat/q3widgetslots.h"
 
 #include <QChar>
@@ -142,6 +143,22 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   sipRegisterSubClassConvertor(sipClass_QEvent, sipQEventSubClassConvertor);
   // Qt 3's widget slots that a compat widget's Qt 6 class lacks.
   sipSetSlotHolder(&q3::WidgetSlots::holderFor);
+  // A widget whose signal reaches a Python slot is still inside the call
+  // that emitted it (a setValue, a toggle, an animated click): a deletion the
+  // slot asks for (close(True), deleteLater and an event loop, its last
+  // reference dropped) waits until the slot returns, as during its events.
+  sipSetSenderHook([](QObject* sender, bool begin) {
+    if (!q3::applicationObject) return false;
+    // The end compares the address only: the slot may have deleted the widget.
+    auto* w = static_cast<::QWidget*>(sender);
+    if (!begin) {
+      q3::applicationObject->endWorking(w);
+      return false;
+    }
+    if (sipOffGuiThread() || !sender->isWidgetType()) return false;
+    q3::applicationObject->beginWorking(w);
+    return true;
+  });
   // Objects that may outlive the application (made while it lived) but that
   // Qt refuses to use without one.
   for (PyTypeObject* cls : {sipClass_QPixmap, sipClass_QPainter, sipClass_QFontMetrics, sipClass_QFontInfo,
