@@ -59,6 +59,8 @@ void sipCallHook(const char* name) {
   }
 }
 
+std::atomic<void*> sipGuiThread{nullptr};
+
 bool sipOnGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return !app || app->thread() == QThread::currentThread();

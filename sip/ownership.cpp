@@ -249,7 +249,7 @@ void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls) {
     return deleted();
   }
   const sipClassDef* c = w->cls;
-  if (c->needsApplication && !QCoreApplication::instance()) return noApplication(c);
+  if ((c->checks & sipNeedsApplication) && !QCoreApplication::instance()) return noApplication(c);
   if (*c->classVar == cls || !c->extra || !c->extra->cast) return p;
   void* r = c->extra->cast(p, cls);
   if (!r) PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", cls->tp_name);

@@ -110,6 +110,16 @@ bool textStartsWith(PyObject* o, const char* prefixes) {
   return raised(rec);
 }
 
+// The object of `w`, of a class used on the GUI thread only, is called
+// from another thread: refused before anything reads it. The exception
+// names the object's class; the report names the call as well.
+[[gnu::noinline]] bool offGuiThread(sipParseRec* rec, const sipThisType* w) {
+  PyErr_Format(PyExc_RuntimeError, "%s is used on the GUI thread only", w->cls->name);
+  rec->kind = sipParseOffThread;
+  rec->unboundClass = *w->cls->classVar;
+  return false;
+}
+
 // Records a stage-1 failure; the earliest overload's stands unless this one
 // accepted strictly more arguments.
 [[gnu::noinline]] bool failed(sipParseRec* rec, int kind, int parsed, int maxArgs = 0,
@@ -506,8 +516,9 @@ bool convertArgs(sipParseRec* rec, PyObject* self, const Arg& a, const Decoded& 
     sipThisType* w = self ? reinterpret_cast<sipThisType*>(self) : sipGetWrapper(a.args[0]);
     if (!w) return deletedError(rec);
     if (d.selfLetter == 't') {
-      *d.selfOut = w;
+      *d.selfOut = w;  // the wrapper alone: Qt's thread-safe calls (connect)
     } else {
+      if ((w->cls->checks & sipGuiThreadOnly) && sipOffGuiThread()) return offGuiThread(rec, w);
       void* p = d.selfLetter == 'p' ? sipGetComplexCppPtr(w, d.selfClass) : sipGetCppPtr(w, d.selfClass);
       if (!p) return raised(rec);
       *d.selfOut = p;
@@ -580,7 +591,19 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 
 // --- reporting ----------------------------------------------------------------
 
+static void refuseOffGuiThread(const char* obj, const char* cls, const char* name) {
+  PyErr_Format(PyExc_RuntimeError,
+               "%s.%s() called from a thread other than the GUI thread: a %s is used on the GUI thread only "
+               "(post an event to it instead)",
+               cls, name, obj);
+}
+
 static PyObject* report(sipParseRec* rec, const char* cls, const char* sep, const char* name, bool ctor) {
+  if (rec->kind == sipParseOffThread) {
+    PyErr_Clear();
+    refuseOffGuiThread(rec->unboundClass->tp_name, cls, name);
+    return nullptr;
+  }
   if (rec->kind == sipParseRaised) return nullptr;
   if (!rec->tried) {
     if (ctor)
@@ -607,6 +630,12 @@ static PyObject* report(sipParseRec* rec, const char* cls, const char* sep, cons
     default: PyErr_Format(PyExc_TypeError, "Invalid format to sipParseArgs() from %s%s%s()", cls, sep, name); break;
   }
   return nullptr;
+}
+
+bool sipRefuseOffGuiThread(const sipThisType* w, const char* cls, const char* name) {
+  if (!(w->cls->checks & sipGuiThreadOnly) || !sipOffGuiThread()) return false;
+  refuseOffGuiThread(w->cls->name, cls, name);
+  return true;
 }
 
 PyObject* sipNoMethod(sipParseRec* rec, const char* cls, const char* name) {

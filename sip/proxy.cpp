@@ -250,6 +250,7 @@ bool connectBracketed(QObject* tx, const char* sig, QObject* rx, const char* mem
 }
 
 sipSlotHolderFunc slotHolder = nullptr;
+sipSenderHookFunc senderHook = nullptr;
 
 /// The object that holds `member` for `rxq` (rxq itself but for a slot the
 /// module keeps elsewhere).
@@ -527,9 +528,11 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
     if (nested) outer = currentSender;
     if (currentSender.data() != from) currentSender = from;
     ++deliveryDepth;
+    const bool marked = senderHook && from && senderHook(from, true);
     PyObject* tuple = build(args);
     if (!tuple || sipEmitToSlot(&slot, tuple) < 0) sipReportCallbackError();
     Py_XDECREF(tuple);
+    if (marked) senderHook(from, false);
     --deliveryDepth;
     if (nested) currentSender = outer;
   }
@@ -540,6 +543,8 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
 QObject* sipCurrentSender() { return currentSender.data(); }
 
 void sipSetSlotHolder(sipSlotHolderFunc holder) { slotHolder = holder; }
+
+void sipSetSenderHook(sipSenderHookFunc hook) { senderHook = hook; }
 
 // --- connect, disconnect, emit ----------------------------------------------
 

@@ -121,6 +121,13 @@ PyObject* sipConnectRx(PyObject* transmitter, const char* sig, PyObject* receive
 // relay object. It returns rx when it knows no other holder.
 using sipSlotHolderFunc = QObject* (*)(QObject* rx, const char* member);
 void sipSetSlotHolder(sipSlotHolderFunc holder);
+// Called as a signal's Python slot begins (true) and ends (false), with the
+// signal's sender: the code that emitted the signal goes on using the sender
+// once the slot returns, so the module keeps back its deletion meanwhile. The
+// beginning answers whether the module marked the sender; only a marked one
+// is handed to the end, which must not read it (the slot may have deleted it).
+using sipSenderHookFunc = bool (*)(QObject* sender, bool begin);
+void sipSetSenderHook(sipSenderHookFunc hook);
 PyObject* sipDisconnectRx(PyObject* transmitter, const char* sig, PyObject* receiver, const char* member);
 // 0, or -1 with an exception set.
 int sipEmitSignal(sipThisType* w, const char* sig, PyObject* args);

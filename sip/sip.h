@@ -107,9 +107,9 @@ struct sipClassDef {
   sipClearBackFunc clearBack;  // clears the derived class's sipPyThis, or null
   PyTypeObject* wrapperType;   // the class's WrapperType, made at registration
   PyObject* moduleInit;        // the class module's own __init__ of the class (owned)
-  // Set by the module: Qt ends the process when an object of the class is
-  // used without the application object, so such a use is a RuntimeError.
-  bool needsApplication;
+  // sipClassChecks the module sets: what a call on an object of the class
+  // checks before its native code runs.
+  std::uint8_t checks;
 };
 
 struct sipInstanceDef {
@@ -156,6 +156,22 @@ struct sipThisType {
 };
 static_assert(sizeof(void*) != 8 || sizeof(sipThisType) == 56, "the wrapper record is 56 bytes on 64-bit");
 
+// sipClassDef::checks. NeedsApplication: Qt ends the process when an object
+// of the class is used without the application object, so such a use is a
+// RuntimeError. GuiThreadOnly: Qt's GUI objects (widgets, layouts and their
+// items) are used from the application's thread alone, so a method called
+// on one from another thread is a RuntimeError.
+enum : std::uint8_t { sipNeedsApplication = 1, sipGuiThreadOnly = 2 };
+
+// The application's thread while there is an application, null otherwise:
+// its thread pointer, which reads in one instruction on every thread.
+extern std::atomic<void*> sipGuiThread;
+// Whether there is an application and this is not its thread.
+inline bool sipOffGuiThread() {
+  void* gui = sipGuiThread.load(std::memory_order_relaxed);
+  return gui && gui != __builtin_thread_pointer();
+}
+
 // Failure kinds recorded by stage 1 of sipParseArgs.
 enum sipParseKind : int {
   sipParseNone = 0,
@@ -164,7 +180,8 @@ enum sipParseKind : int {
   sipParseWrongType,
   sipParseUnbound,
   sipParseBadFormat,
-  sipParseRaised,  // stage 2 raised; the exception is pending
+  sipParseRaised,     // stage 2 raised; the exception is pending
+  sipParseOffThread,  // stage 2 refused a GUI object's method off the GUI thread (pending, reworded)
 };
 
 // One call's parse record: the failure to report, and the temporaries the
@@ -197,7 +214,7 @@ struct sipParseRec {
     if (nrPyTemps || nrNativeTemps) releaseTemps();
   }
   void releaseTemps();
-  bool final() const { return kind == sipParseRaised; }
+  bool final() const { return kind >= sipParseRaised; }
   // Forgets the failures recorded so far (none of them converted anything).
   void restart() {
     kind = sipParseNone;
@@ -224,9 +241,10 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 inline void* sipPlainSelf(const sipThisType* w, PyTypeObject* cls) {
   void* p = w->cppPtr;
   if (!p || (w->flags & sipIndirectPointer) || (w->more && w->more->guarded && w->more->guard.isNull())) return nullptr;
-  // Objects that need the application take the full parse, which checks for it.
+  // Objects that need the application take the full parse, which checks for
+  // it, as do GUI objects called from another thread, which it refuses.
   const sipClassDef* c = w->cls;
-  if (c->needsApplication) return nullptr;
+  if (c->checks && ((c->checks & sipNeedsApplication) || sipOffGuiThread())) return nullptr;
   if (*c->classVar == cls) return p;
   return c->extra && c->extra->cast ? c->extra->cast(p, cls) : p;
 }
@@ -321,8 +339,14 @@ sipThisType* sipGetWrapper(PyObject* inst);                    // borrowed; null
 void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls);         // sets RuntimeError when gone
 void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls);  // also refuses SimpleWrapper
 // Marks the classes whose objects need the application object (see
-// sipClassDef::needsApplication): `cls` and every class derived from it.
+// sipNeedsApplication): `cls` and every class derived from it.
 void sipSetNeedsApplication(sipModuleDef* mod, PyTypeObject* cls);
+// Marks `cls` and every class derived from it as sipGuiThreadOnly.
+void sipSetGuiThreadOnly(sipModuleDef* mod, PyTypeObject* cls);
+// A call of `cls`.`name`() on the object of `w` from another thread than
+// the GUI thread, for a class that is sipGuiThreadOnly: raises RuntimeError
+// naming the call and returns true; false (nothing raised) otherwise.
+bool sipRefuseOffGuiThread(const sipThisType* w, const char* cls, const char* name);
 void* sipConvertToCpp(PyObject* inst, PyTypeObject* cls, int* iserr);
 void sipTransfer(PyObject* inst, bool toNative);
 PyObject* sipConvertFromVoidPtr(void* p);

@@ -10,6 +10,7 @@
 #include "sip/sip.h"
 #include "sipclasses.h"
 // After Python's headers: the Qt keyword macros would spoil them.
+#include "compat/core/q3application.h"
 #include "compat/q3widgetslots.h"
 
 #include <QChar>
@@ -142,12 +143,33 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   sipRegisterSubClassConvertor(sipClass_QEvent, sipQEventSubClassConvertor);
   // Qt 3's widget slots that a compat widget's Qt 6 class lacks.
   sipSetSlotHolder(&q3::WidgetSlots::holderFor);
+  // A widget whose signal reaches a Python slot is still inside the call
+  // that emitted it (a setValue, a toggle, an animated click): a deletion the
+  // slot asks for (close(True), deleteLater and an event loop, its last
+  // reference dropped) waits until the slot returns, as during its events.
+  sipSetSenderHook([](QObject* sender, bool begin) {
+    if (!q3::applicationObject) return false;
+    // The end compares the address only: the slot may have deleted the widget.
+    auto* w = static_cast<::QWidget*>(sender);
+    if (!begin) {
+      q3::applicationObject->endWorking(w);
+      return false;
+    }
+    if (sipOffGuiThread() || !sender->isWidgetType()) return false;
+    q3::applicationObject->beginWorking(w);
+    return true;
+  });
   // Objects that may outlive the application (made while it lived) but that
   // Qt refuses to use without one.
   for (PyTypeObject* cls : {sipClass_QPixmap, sipClass_QPainter, sipClass_QFontMetrics, sipClass_QFontInfo,
                             sipClass_QMovie, sipClass_QIconSet, sipClass_QSimpleRichText, sipClass_QPrinter,
                             sipClass_QCursor, sipClass_QPaintDeviceMetrics, sipClass_QMenuData, sipClass_QAction})
     sipSetNeedsApplication(&moduleRecord, cls);
+  // Qt's GUI objects, which only the application's thread may use: widgets,
+  // layouts and their items, and the items of views (they paint their view).
+  for (PyTypeObject* cls : {sipClass_QWidget, sipClass_QLayoutItem, sipClass_QLayoutIterator, sipClass_QListViewItem,
+                            sipClass_QListBoxItem})
+    sipSetGuiThreadOnly(&moduleRecord, cls);
   return addInstances();
 }
 

@@ -187,8 +187,12 @@ PyObject* sipNewQApplication(PyObject* self, PyObject* args) {
   // the signal): only the application's own end, which comes after its
   // destructor has let go of applicationObject, counts.
   QObject::connect(app, &QObject::destroyed, [app] {
-    if (q3::applicationObject != app) sipQtcApp = nullptr;
+    if (q3::applicationObject == app) return;
+    sipQtcApp = nullptr;
+    sipGuiThread.store(nullptr, std::memory_order_relaxed);
   });
+  // GUI objects' methods are called on this thread from now on.
+  sipGuiThread.store(__builtin_thread_pointer(), std::memory_order_relaxed);
   sipQtcMakeGuiGlobals();
   sipSetExitHandler(exitFromCallback);
   // Plug-ins are loaded from Qt's own paths: the current directory may be anyone's.

@@ -75,6 +75,8 @@ PyObject* sipQObject_emit(PyObject* self, PyObject* const* args, Py_ssize_t narg
       PyTuple_CheckExact(args[1])) {
     const char* sig = static_cast<const char*>(PyUnicode_DATA(args[0]));
     if (sig[0] == '2' || sig[0] == '9') {
+      // A GUI object's signal runs its slots where it is emitted.
+      if (sipRefuseOffGuiThread(reinterpret_cast<sipThisType*>(self), "QObject", "emit")) return nullptr;
       if (sipEmitSignal(reinterpret_cast<sipThisType*>(self), sig, args[1]) < 0) return nullptr;
       Py_RETURN_NONE;
     }
@@ -84,7 +86,7 @@ PyObject* sipQObject_emit(PyObject* self, PyObject* const* args, Py_ssize_t narg
   const char* sig;
   PyObject* tuple;
   if (sipParseArgs(&rec, self, args, nargs, "tGT", sipClass_QObject, &w, &sig, &PyTuple_Type, &tuple)) {
-    if (sipEmitSignal(w, sig, tuple) < 0) return nullptr;
+    if (sipRefuseOffGuiThread(w, "QObject", "emit") || sipEmitSignal(w, sig, tuple) < 0) return nullptr;
     Py_RETURN_NONE;
   }
   return sipNoMethod(&rec, "QObject", "emit");

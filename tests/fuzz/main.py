@@ -15,15 +15,12 @@ import fuzzer
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash or hang they reach is open, with what they reach.
 OPEN = {
-    "strconnect": "string connections to Qt 3 widget slots whose receivers go from the same signal's slots: "
-                  "SIGSEGV in QBasicTimer::start from animateClick() on a receiver being deleted, and in "
-                  "QAccessibleCache::idForObject under QCheckBox::setCheckState; hangs in slots that relay "
-                  "toggled()/valueChanged() back and forth",
+    "strconnect": "relays of Qt 3 widget slots that never settle, as in Qt 3: toggled() or stateChanged() into "
+                  "toggle() or setOn() of the same button or action, pressed() into animateClick() through "
+                  "toggle(), valueChanged() into stepUp() and setValue() fighting over a value; an endless native "
+                  "recursion that outlasts the child's time limit (6 of 12 children)",
     "temporaries": "gc.collect() never returns after methods of temporaries were kept, copied and weakly "
                    "referenced past their native side (a hang inside the collector)",
-    "threads": "worker threads calling GUI objects' methods (sizeHint, hide, update) while the GUI thread works "
-               "on them: SEGV in QBoxLayout::maximumSize on the worker, heap-use-after-free of the "
-               "application's in-use list when a worker's call delivers an event",
     "loops": "the same hang inside gc.collect(), once in eight children, after nested modal loops",
     "selfdrop": "a hang in about one child of twenty: a window's show() or showMaximized(), after widgets closed, "
                 "destroyed or deleted themselves from their own handlers, loops in QWidgetPrivate::show_helper "

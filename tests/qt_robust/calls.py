@@ -274,6 +274,95 @@ class CrashClasses(Case):
             print("here", QTimer(parents[1]).parent() is parents[1])"""), 0,
             "['Cannot create children for a parent that is in a different thread', 'QTimer']\nhere True")])
 
+    def test_worker_thread_calling_gui_objects(self):
+        # Widgets, layouts and view items are the GUI thread's: a worker's
+        # call of one of their methods (bound, unbound, inherited from a
+        # base that is no widget, an emit) is refused before it reaches Qt,
+        # while the GUI thread works on them; posting events, connecting
+        # and value classes stay the worker's to use.
+        self.check_with_and_without_window_manager([("a main window's parts", RAISES + textwrap.dedent("""
+            import threading
+            app = QApplication([])
+            win = QMainWindow()
+            menu = QPopupMenu(win)
+            menu.insertItem("&Quit", app, "1quit()")
+            win.menuBar().insertItem("&File", menu)
+            tools = QToolBar("tools", win)
+            QToolButton(tools).setText("t")
+            central = QWidget(win)
+            lay = QHBoxLayout(central)
+            text, edit = QTextEdit(central), QLineEdit(central)
+            lay.addWidget(text)
+            lay.addWidget(edit)
+            spin = QSpinBox(central)
+            lay.addWidget(spin)
+            view = QListView(central)
+            view.addColumn("c")
+            item = QListViewItem(view, "a")
+            lay.addWidget(view)
+            win.setCentralWidget(central)
+            win.show()
+            posted = []
+            class Sink(QWidget):
+                def customEvent(self, e):
+                    posted.append(e.type())
+            sink = Sink(central)
+            calls = [
+                ("sizeHint", central.sizeHint), ("hide", edit.hide), ("update", text.update),
+                ("setCaption", lambda: win.setCaption("w")), ("unbound hide", lambda: QWidget.hide(edit)),
+                ("inherited setName", lambda: QObject.setName(edit, "e")),
+                ("range control", lambda: QRangeControl.setValue(spin, 5)),
+                ("emit", lambda: spin.emit("2valueChanged(int)", (3,))),
+                ("layout", lay.maximumSize), ("layout add", lambda: lay.addWidget(edit)),
+                ("menu", lambda: menu.insertItem("x")), ("item", lambda: item.setText(0, "b")),
+                ("new item", lambda: QListViewItem(view, "c")), ("new layout", lambda: QVBoxLayout()),
+            ]
+            said = {}
+            def work():
+                for i in range(30):
+                    for name, call in calls:
+                        try:
+                            call()
+                            said[name] = "ran"
+                        except RuntimeError as e:
+                            said[name] = str(e)
+                    postThreadEvent(sink, QCustomEvent(QEvent.User + 1))
+                    QObject.connect(spin, "2valueChanged(int)", edit, "1clear()")
+                    QObject.disconnect(spin, "2valueChanged(int)", edit, "1clear()")
+                said["value class"] = QPoint(2, 3).x() + QRect(0, 0, 4, 4).width()
+                said["object"] = QTimer().isActive()
+            t = threading.Thread(target=work)
+            t.start()
+            while t.is_alive():
+                app.processEvents()
+                central.update()
+                win.resize(300 + len(posted) % 7, 200)
+            t.join()
+            for _ in range(5):
+                app.processEvents()
+            for name, _ in calls:
+                print(name, said[name].split(":")[0] if "thread" in said[name] else said[name])
+            print(said["hide"].split(": ", 1)[1])
+            print("value class", said["value class"], "object", said["object"])
+            print("posted", len(posted), "shown", edit.isVisible(), str(item.text(0)), view.childCount())"""), 0,
+            "sizeHint QWidget.sizeHint() called from a thread other than the GUI thread\n"
+            "hide QWidget.hide() called from a thread other than the GUI thread\n"
+            "update QWidget.update() called from a thread other than the GUI thread\n"
+            "setCaption QWidget.setCaption() called from a thread other than the GUI thread\n"
+            "unbound hide QWidget.hide() called from a thread other than the GUI thread\n"
+            "inherited setName QObject.setName() called from a thread other than the GUI thread\n"
+            "range control QRangeControl.setValue() called from a thread other than the GUI thread\n"
+            "emit QObject.emit() called from a thread other than the GUI thread\n"
+            "layout QBoxLayout.maximumSize() called from a thread other than the GUI thread\n"
+            "layout add QBoxLayout.addWidget() called from a thread other than the GUI thread\n"
+            "menu QMenuData.insertItem() called from a thread other than the GUI thread\n"
+            "item QListViewItem.setText() called from a thread other than the GUI thread\n"
+            "new item QListViewItem objects must be created in the GUI thread\n"
+            "new layout QVBoxLayout objects must be created in the GUI thread\n"
+            "a QLineEdit is used on the GUI thread only (post an event to it instead)\n"
+            "value class 6 object False\n"
+            "posted 30 shown True a 1")])
+
     def test_classes_changed_between_wrapped_classes(self):
         # An object's class, or a class's bases, change to Python classes of
         # the same wrapped class only: the native object stays what it was.

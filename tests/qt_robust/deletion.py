@@ -127,6 +127,60 @@ class Deletion(Case):
                 expect(w.width)""", "inside True\nraised RuntimeError"),
         ]])
 
+    def test_sender_deleted_from_its_own_signals_slot(self):
+        # A Python slot runs a loop in which a deletion the widget's own call
+        # asked for earlier (a string connection to deleteLater()) comes due:
+        # the call that emitted the signal (setValue, setOn, animateClick,
+        # setText) went on with the widget freed. It now goes once the slot
+        # has returned, with its parent when the parent is the one asked.
+        self.check_with_and_without_window_manager([(name, textwrap.dedent("""
+            app = QApplication([])
+            win = QMainWindow()
+            tools = QToolBar("tools", win)
+            QToolButton(tools).setText("t")
+            central = QWidget(win)
+            lay = QVBoxLayout(central)
+            spin, box, edit = QSpinBox(central), QCheckBox("c", central), QLineEdit(central)
+            for w in (spin, box, edit, QTextEdit(central)):
+                lay.addWidget(w)
+            win.setCentralWidget(central)
+            win.show()
+            app.processEvents()
+            helper = QTimer()
+            def slot(*args):
+                helper.start(0, True)
+                for _ in range(20):
+                    app.processEvents()
+                print("slot")
+            """) + textwrap.dedent(body) + textwrap.dedent("""
+            QObject.connect(helper, "2timeout()", doomed, "1deleteLater()")
+            QObject.connect(sender, signal, slot)
+            def alive(w):
+                try:
+                    return w.isVisible()
+                except RuntimeError:
+                    return False
+            fire()
+            QTimer.singleShot(150, app.quit)
+            app.exec_loop()
+            print("alive", [alive(w) for w in (spin, box, edit)])"""), 0, text)
+            for name, body, text in [
+                ("spin box value", """
+                    sender, signal, doomed, fire = spin, "2valueChanged(int)", spin, lambda: spin.setValue(5)""",
+                 "slot\nalive [False, True, True]"),
+                ("check box toggled", """
+                    sender, signal, doomed, fire = box, "2toggled(bool)", box, lambda: box.setOn(True)""",
+                 "slot\nalive [True, False, True]"),
+                ("animated click pressed", """
+                    sender, signal, doomed, fire = box, "2pressed()", box, box.animateClick""", "slot\nalive [True, False, True]"),
+                ("line edit text", """
+                    sender, signal, doomed = edit, "2textChanged(const QString&)", edit
+                    fire = lambda: edit.setText("x")""", "slot\nalive [True, True, False]"),
+                ("parent of the spin box", """
+                    sender, signal, doomed, fire = spin, "2valueChanged(int)", central, lambda: spin.setValue(5)""",
+                 "slot\nalive [False, False, False]"),
+            ]])
+
     def test_window_destroyed_while_qt_works_on_it(self):
         # A window state change asks the size hint of a window it has not
         # resized yet, then goes on with the window it had: destroyed from

@@ -24,6 +24,9 @@ OFF_GUI = "Widgets must be created in the GUI thread"
 OTHER_THREAD = "Cannot create children for a parent that is in a different thread"
 # No application, or one whose destruction has begun: a widget made while it
 # deletes its windows would outlive it.
+# The classes besides the widgets whose objects only the GUI thread uses,
+# with every class derived from them (qt/core/module.cpp marks the same).
+GUI_ONLY_ROOTS = ("QLayoutItem", "QLayoutIterator", "QListViewItem", "QListBoxItem")
 NO_APP_TEST = "!QCoreApplication::instance() || q3::QApplication::closingDown()"
 BUILTIN_CTYPES = ("void", "bool", "int", "char", "long", "short", "double")
 # Integer letters whose plain calls have an inline fast path, with the C type each writes.
@@ -160,6 +163,11 @@ class CxxEmitter:
         if ov.kind == "ctor" and desc.widget:
             out.append(f"if ({NO_APP_TEST}) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
             out.append(f"if (!sipOnGuiThread()) return sipRefuse(PyExc_RuntimeError, {c_str(OFF_GUI)});")
+        elif ov.kind == "ctor" and self.gui_only(desc.name):
+            # Layouts and view items change the widget they go into; the
+            # methods of such objects refuse other threads too (sipGuiThreadOnly).
+            msg = c_str(f"{desc.name} objects must be created in the GUI thread")
+            out.append(f"if (sipOffGuiThread()) return sipRefuse(PyExc_RuntimeError, {msg});")
         elif ov.kind == "ctor" and self.is_qobject(desc.name):
             # Qt reads a parent's thread as it adopts the child: one another
             # thread owns (a worker making a child of a GUI object) may be
@@ -474,7 +482,7 @@ class CxxEmitter:
         release = desc.release or ("sipRelease" if desc.native else "nullptr")
         clear = "sipClearBack" if desc.derived else "nullptr"
         out.append(f'sipClassDef sipDef_{n} = {{"{n}", {create}, &sipClass_{n}, {attrs}, nullptr, -1, &extra, '
-                   f"{release}, {clear}, nullptr, nullptr, false}};")
+                   f"{release}, {clear}, nullptr, nullptr, 0}};")
         return self.with_index_includes(out, n)
 
     @staticmethod
@@ -490,6 +498,11 @@ class CxxEmitter:
                 msg = c_str(f"{where}: {desc.name}.{name} is not {ns}::{name}")
                 out.append(f"static_assert(static_cast<long long>({ns}::{name}) == {value}LL, {msg});")
         return out
+
+    def gui_only(self, name):
+        """A GUI object that is no widget: used from the GUI thread alone (the
+        module marks the same classes sipGuiThreadOnly)."""
+        return any(r == name or r in ancestors(self.r, name) for r in GUI_ONLY_ROOTS)
 
     def is_qobject(self, name):
         return name == "QObject" or "QObject" in ancestors(self.r, name)
@@ -1136,7 +1149,7 @@ class CxxEmitter:
                 namespace {
                 const sipExtraType extra_$n = {sipCast_$n, sipCreateProxyqt, nullptr, 0};
                 }  // namespace
-                sipClassDef sipDef_$n = {"$n", sipAbstract_$n, &sipClass_$n, {0, nullptr, 0, nullptr, 0, nullptr}, nullptr, -1, &extra_$n, nullptr, nullptr, nullptr, nullptr, false};
+                sipClassDef sipDef_$n = {"$n", sipAbstract_$n, &sipClass_$n, {0, nullptr, 0, nullptr, 0, nullptr}, nullptr, -1, &extra_$n, nullptr, nullptr, nullptr, nullptr, 0};
                 namespace {""", n=n)
         return out
 
