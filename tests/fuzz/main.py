@@ -23,12 +23,9 @@ OPEN = {
                   "SIGSEGV in QBasicTimer::start from animateClick() on a receiver being deleted, and in "
                   "QAccessibleCache::idForObject under QCheckBox::setCheckState; hangs in slots that relay "
                   "toggled()/valueChanged() back and forth",
-    "temporaries": "gc.collect() never returns after methods of temporaries were kept, copied and weakly "
-                   "referenced past their native side (a hang inside the collector)",
     "threads": "worker threads calling GUI objects' methods (sizeHint, hide, update) while the GUI thread works "
                "on them: SEGV in QBoxLayout::maximumSize on the worker, heap-use-after-free of the "
                "application's in-use list when a worker's call delivers an event",
-    "loops": "the same hang inside gc.collect(), once in eight children, after nested modal loops",
     "selfdrop": "a hang once in eight children: a progress bar's paint waits in QRasterPaintEngine::stroke "
                 "after a slider minimized itself from its own move",
 }
