@@ -2169,7 +2169,15 @@ def child_main(argv):
     seed, calls, log = int(argv[0]), int(argv[1]), argv[2]
     child = Child(seed, calls, log)
     strategy, scenario = plan(seed)
+    # The class table and the modules stay for the whole run: out of the
+    # collector's walk, the strategies' many collections cost what the
+    # objects they made cost (with the table's 30,000 objects in it, a
+    # child spent most of its time in the collector, and a child slowed by
+    # a loaded machine ran past the driver's limit as if hung).
+    gc.collect()
+    gc.freeze()
     child.run(scenario, strategy)
+    gc.unfreeze()   # the teardown sees every object, as a program's does
     if scenario == "exit":
         # The usual script layout: the application and its objects stay in
         # module globals until the interpreter ends.
@@ -2322,7 +2330,9 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
         made = [ln for ln in lines if ln.startswith(("call", "new"))]
         total += len(made)
         p.stderr = err
-        kind = "hang" if p.returncode is None else crashed(p)
+        # A hang says how long the child had logged nothing: a child still
+        # calling up to the limit was slow (a loaded machine), not stuck.
+        kind = f"hang, nothing logged for {p.silent:.0f} s" if p.returncode is None else crashed(p)
         if stats is not None:
             strategy = lines[0].split()[1] if lines and lines[0].startswith("strategy ") else plan(seed)[0]
             row = stats.setdefault(strategy, {"children": 0, "calls": 0, "crashes": 0, "classes": set(),
@@ -2358,6 +2368,10 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
                 still.append((seed, log, p, t0))
                 continue
             if p.poll() is None:
+                try:
+                    p.silent = time.time() - os.path.getmtime(log)
+                except OSError:
+                    p.silent = time.monotonic() - t0
                 stacks(p.pid, log + ".err")
                 p.kill()
                 p.wait()
