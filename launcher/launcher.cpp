@@ -37,6 +37,16 @@
  *   them free to the kernel (MADV_FREE) would make the first write to each of
  *   their pages cost nearly what a fault costs, on a virtual machine.
  *
+ *   A thread other than the finalising one that asks for the interpreter lock
+ *   once finalisation has begun is ended by the interpreter with pthread_exit,
+ *   whose unwind cannot pass the native frames between the interpreter's and
+ *   the thread's start: a call from Qt into Python runs inside destructors
+ *   (implicitly noexcept) and Qt's own frames, and the interpreter may end the
+ *   thread anywhere in the Python code such a call runs. The executable's own
+ *   pthread_exit (the interpreter's calls bind to it) lets such a thread wait,
+ *   lock-free, until the process ends instead; every other caller's thread
+ *   ends as usual.
+ *
  * Life cycle
  *   Not started, running (from initialisation to finalisation), finalised.
  *   SystemExit escaping the boot line finalises inside the interpreter and ends
@@ -51,6 +61,8 @@
 #include "launcher/builtin_modules.h"
 #include "launcher/launcher.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -336,3 +348,20 @@ int launcher(int argc, char** argv) {
 }
 
 }  // namespace qthost
+
+// Whether the code at `address` is the interpreter's.
+static bool inInterpreter(const void* address) {
+    Dl_info at, python;
+    return dladdr(address, &at) && dladdr(reinterpret_cast<const void*>(&Py_IsInitialized), &python) &&
+           at.dli_fbase == python.dli_fbase;
+}
+
+// See the overview: a thread the finalising interpreter ends waits instead.
+extern "C" [[noreturn]] void pthread_exit(void* value) {
+    if (_Py_IsFinalizing() && inInterpreter(__builtin_return_address(0)))
+        for (;;) pause();
+    using Exit = void (*)(void*);
+    static const Exit next = reinterpret_cast<Exit>(dlsym(RTLD_NEXT, "pthread_exit"));
+    next(value);
+    __builtin_unreachable();
+}

@@ -15,9 +15,20 @@
 
 namespace {
 
+// Proxies are made with the interpreter lock held, but a transmitter is
+// destroyed, and a proxy deleted, on whatever thread Qt does it, most often
+// with the lock released (a wrapper's release, an event loop): the list has
+// a lock of its own, held only while the list itself is read or changed.
+std::mutex proxiesLock;
 std::vector<sipProxy*>& allProxies() {
   static auto* list = new std::vector<sipProxy*>();
   return *list;
+}
+
+/// Takes `p` off the list; proxiesLock held.
+void unlist(sipProxy* p) {
+  auto& list = allProxies();
+  list.erase(std::remove(list.begin(), list.end(), p), list.end());
 }
 
 QPointer<QObject> currentSender;
@@ -178,7 +189,10 @@ class DestroyedRelay : public QObject {
  public:
   DestroyedRelay(QObject* tx, QObject* rx, const QMetaMethod& member)
       : transmitter_(tx), receiver_(rx), whole_(rx->metaObject()), member_(member) {
-    relays().push_back(this);
+    {
+      std::lock_guard<std::mutex> lock(relaysLock());
+      relays().push_back(this);
+    }
     // Either end going takes the relay with it (later: it may be the one
     // delivering).
     QObject::connect(
@@ -186,10 +200,26 @@ class DestroyedRelay : public QObject {
     QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
   }
   ~DestroyedRelay() override {
+    std::lock_guard<std::mutex> lock(relaysLock());
     auto& list = relays();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
 
+  /// The relay joining `tx`'s destroyed() to `member` of `rx`, or null.
+  static DestroyedRelay* find(const QObject* tx, const QObject* rx, const QMetaMethod& member) {
+    std::lock_guard<std::mutex> lock(relaysLock());
+    for (DestroyedRelay* r : relays())
+      if (r->joins(tx, rx, member)) return r;
+    return nullptr;
+  }
+
+ private:
+  // Relays are made with the interpreter lock held and deleted from the
+  // event loop without it: the list has a lock of its own.
+  static std::mutex& relaysLock() {
+    static std::mutex lock;
+    return lock;
+  }
   static std::vector<DestroyedRelay*>& relays() {
     static auto* list = new std::vector<DestroyedRelay*>();
     return *list;
@@ -198,7 +228,6 @@ class DestroyedRelay : public QObject {
     return transmitter_ == tx && receiver_.data() == rx && member_.methodIndex() == member.methodIndex();
   }
 
- private:
   void fire(QObject* gone) {
     // A relay fires once: entered again it is on a round of destroyed()
     // relays, and one that fired again on each path through a web of them
@@ -286,12 +315,9 @@ PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* 
 PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
   rxq = holderOf(rxq, member);
   if (isDestroyed(tx, sig)) {
-    const QMetaMethod m = nativeMember(rxq, member);
-    for (DestroyedRelay* r : DestroyedRelay::relays()) {
-      if (r->joins(tx, rxq, m)) {
-        delete r;
-        Py_RETURN_TRUE;
-      }
+    if (DestroyedRelay* r = DestroyedRelay::find(tx, rxq, nativeMember(rxq, member))) {
+      delete r;
+      Py_RETURN_TRUE;
     }
   }
   const bool ok = QObject::disconnect(tx, sig, rxq, member);
@@ -461,11 +487,16 @@ int sipEmitToSlot(const sipSlot* s, PyObject* args) {
 
 // --- proxies ----------------------------------------------------------------
 
-sipProxy::sipProxy() { allProxies().push_back(this); }
+sipProxy::sipProxy() {
+  std::lock_guard<std::mutex> lock(proxiesLock);
+  allProxies().push_back(this);
+}
 
 sipProxy::~sipProxy() {
-  auto& list = allProxies();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  {
+    std::lock_guard<std::mutex> lock(proxiesLock);
+    unlist(this);
+  }
   if ((slot.func || slot.ref || slot.signal) && sipCallbacksAllowed()) {
     PyGILState_STATE gs = sipEnsureLock();
     slot.clear();
@@ -487,10 +518,12 @@ const char* sipProxy::searchProxySlotTable(const char* const* table, const char*
 }
 
 void sipProxy::retire() {
-  if (!retired_) {
-    retired_ = true;
-    auto& list = allProxies();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  {
+    std::lock_guard<std::mutex> lock(proxiesLock);
+    if (!retired_) {
+      retired_ = true;
+      unlist(this);
+    }
   }
   if (busy_)
     sipDeleteWhenSafe(this);
@@ -499,10 +532,12 @@ void sipProxy::retire() {
 }
 
 void sipProxy::transmitterDestroyed() {
-  if (!retired_) {
-    retired_ = true;
-    auto& list = allProxies();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  {
+    std::lock_guard<std::mutex> lock(proxiesLock);
+    if (!retired_) {
+      retired_ = true;
+      unlist(this);
+    }
   }
   // Qt is still emitting the transmitter's destroyed() to this proxy.
   deleteLater();
@@ -630,13 +665,20 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
     if (!rxq) return nullptr;
     return disconnectNative(tx, sig, rxq, member);
   }
-  for (sipProxy* p : allProxies()) {
-    if (p->transmitter.data() != tx || p->signature != sig || !p->slot.same(rx, member)) continue;
-    bool ok = QObject::disconnect(tx, sig, p, p->chosen);
-    p->retire();
-    return PyBool_FromLong(ok);
+  sipProxy* found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(proxiesLock);
+    for (sipProxy* p : allProxies()) {
+      if (p->transmitter.data() == tx && p->signature == sig && p->slot.same(rx, member)) {
+        found = p;
+        break;
+      }
+    }
   }
-  return notConnected();
+  if (!found) return notConnected();
+  bool ok = QObject::disconnect(tx, sig, found, found->chosen);
+  found->retire();
+  return PyBool_FromLong(ok);
 }
 
 static int emitSignal(sipThisType* w, const char* sig, PyObject* args);

@@ -122,7 +122,10 @@ def run_to_the_end(test, source, args=(), runs=1, expected_out=()):
 
 # Daemon threads busy in calls that release the interpreter lock as main
 # returns: native calls, and calls from Qt into Python (a deleted object's
-# destroyed() reaching a Python slot) inside such a call.
+# destroyed() reaching a Python slot) inside such a call, where the
+# interpreter may end the thread inside the slot's Python code. The threads
+# that connect and delete objects at once also change the slot proxies'
+# list at once, from inside native calls.
 DAEMONS = r'''
 import threading, time
 from qt import *
@@ -146,7 +149,7 @@ def signals():
 
 
 def main(argv):
-    for work in (objects, objects, signals, signals):
+    for work in (objects, objects, signals, signals, signals, signals):
         threading.Thread(target=work, daemon=True).start()
     time.sleep(0.2)
     print("main returns")
@@ -154,12 +157,14 @@ def main(argv):
 
 
 class DaemonThreads(unittest.TestCase):
-    # Open on the sanitizer build: about one run in eight, a daemon thread
-    # still inside a native call when the interpreter has finalised meets the
-    # process's exit (its static destructors) and the sanitizer reports it.
+    # Open on the sanitizer build: about one run in sixty, a daemon thread
+    # still inside a native call as the process exits reads through a null
+    # pointer (the report is cut short by the exit).
     @unittest.skipIf("ASAN_OPTIONS" in os.environ, "a daemon thread inside a native call races with exit")
     def test_inside_binding_calls_as_main_returns(self):
-        # Each run ended with an abort about every second time.
+        # Each run ended with an abort about every second time; later about
+        # one in forty aborted inside a slot, and on the sanitizer build one
+        # in sixty reported the proxies' list written by two threads.
         run_to_the_end(self, DAEMONS, runs=12, expected_out=["main returns"])
 
 
