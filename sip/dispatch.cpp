@@ -547,9 +547,20 @@ void sipKeepLockEnd(sipKeptLock* k) noexcept {
   if (k->released) sipTakeLock(k->released);
 }
 
+// Once finalisation has begun, the interpreter frees the states of every
+// thread but the finalising one (the process's main thread, which runs it)
+// and at its end the lock itself: another thread coming back from a native
+// call then has nothing left to take. It waits, lock-free, for the process
+// to end, as a thread the finalising interpreter ends does.
+namespace {
+bool interpreterGoneForThisThread() { return !Py_IsInitialized() && gettid() != getpid(); }
+}  // namespace
+
 // The interpreter's C code throws nothing else than the unwind that ends a
 // thread, which carries no C++ object to bind a handler's reference to.
 void sipTakeLock(PyThreadState* released) {
+  if (interpreterGoneForThisThread()) [[unlikely]]
+    waitForTheEnd();
   try {
     PyEval_RestoreThread(released);
   } catch (...) {
@@ -558,6 +569,8 @@ void sipTakeLock(PyThreadState* released) {
 }
 
 PyGILState_STATE sipEnsureLock() {
+  if (interpreterGoneForThisThread()) [[unlikely]]
+    waitForTheEnd();
   try {
     return PyGILState_Ensure();
   } catch (...) {
