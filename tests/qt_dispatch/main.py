@@ -232,19 +232,25 @@ class AnswersWithoutTheLock(unittest.TestCase):
         v = self.view()
         items = self.items(v, QListViewItem, "plain") + self.items(v, Sub, "sub")
         keep_lock = ctypes.PyDLL(None)  # its calls keep the interpreter lock
+        # Started by the GUI thread once the inversion has returned; a timer,
+        # unlike the items, may be asked from another thread.
+        done = QTimer()
+        done.start(10**8)
+        done.stop()
         seen = []
 
         def hold():
             time.sleep(0.1)  # taken back once the GUI thread waits in its event loop
             keep_lock.usleep(1000000)
             keep_lock.usleep(1000000)
-            # Still under the same hold: what the GUI thread did meanwhile.
-            seen.append([(i.height() > 0, i.isSelected()) for i in items])
+            # Still under the same hold: whether the GUI thread got through.
+            seen.append(done.isActive())
 
         interval = sys.getswitchinterval()
         sys.setswitchinterval(60)  # the GUI thread cannot take the lock from it
         try:
             QTimer.singleShot(500, v, "1invertSelection()")
+            QTimer.singleShot(600, done, "1start()")
             QTimer.singleShot(3500, app, "1quit()")
             holder = threading.Thread(target=hold)
             holder.start()
@@ -252,7 +258,8 @@ class AnswersWithoutTheLock(unittest.TestCase):
             holder.join()
         finally:
             sys.setswitchinterval(interval)
-        self.assertEqual(seen, [[(True, True)] * len(items)])
+        self.assertEqual(seen, [True])
+        self.assertEqual([(i.height() > 0, i.isSelected()) for i in items], [(True, True)] * len(items))
 
         # The class changes: a function an object has looked up keeps its
         # answer, one it has not is found.
