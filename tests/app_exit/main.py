@@ -157,14 +157,12 @@ def main(argv):
 
 
 class DaemonThreads(unittest.TestCase):
-    # Open on the sanitizer build: about one run in sixty, a daemon thread
-    # still inside a native call as the process exits reads through a null
-    # pointer (the report is cut short by the exit).
-    @unittest.skipIf("ASAN_OPTIONS" in os.environ, "a daemon thread inside a native call races with exit")
     def test_inside_binding_calls_as_main_returns(self):
         # Each run ended with an abort about every second time; later about
         # one in forty aborted inside a slot, and on the sanitizer build one
-        # in sixty reported the proxies' list written by two threads.
+        # in sixty reported the proxies' list written by two threads, and as
+        # many read through the gone interpreter's state once a daemon thread
+        # came back from a native call after finalisation.
         run_to_the_end(self, DAEMONS, runs=12, expected_out=["main returns"])
 
 
