@@ -52,6 +52,13 @@ class PaintWatch : public QObject {
 };
 
 /// Shows `w` and runs the event loop until `viewport` has painted once.
+/// The tree widget every round fills: three labelled columns, 400 by 400.
+void setUpTree(QTreeWidget& tree) {
+  tree.setColumnCount(3);
+  tree.setHeaderLabels({QStringLiteral("column 0"), QStringLiteral("column 1"), QStringLiteral("column 2")});
+  tree.resize(400, 400);
+}
+
 void showUntilPainted(::QWidget& w, ::QWidget* viewport) {
   PaintWatch watch;
   viewport->installEventFilter(&watch);
@@ -100,9 +107,7 @@ void fillAndShow(int n) {
   }
   for (int r = 0; r < 3; ++r) {
     QTreeWidget tree;
-    tree.setColumnCount(3);
-    tree.setHeaderLabels({QStringLiteral("column 0"), QStringLiteral("column 1"), QStringLiteral("column 2")});
-    tree.resize(400, 400);
+    setUpTree(tree);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) new QTreeWidgetItem(&tree, QStringList{cell(i, 0), cell(i, 1), cell(i, 2)});
@@ -117,9 +122,7 @@ void fillAndShow(int n) {
 
 void treeRound(int n, bool wait) {
   QTreeWidget tree;
-  tree.setColumnCount(3);
-  tree.setHeaderLabels({QStringLiteral("column 0"), QStringLiteral("column 1"), QStringLiteral("column 2")});
-  tree.resize(400, 400);
+  setUpTree(tree);
   QElapsedTimer t;
   t.start();
   for (int i = 0; i < n; ++i) new QTreeWidgetItem(&tree, QStringList{cell(i, 0), cell(i, 1), cell(i, 2)});
@@ -149,9 +152,7 @@ void fillMemory(int n, bool tree) {
   double before, filled, shown;
   if (tree) {
     QTreeWidget view;
-    view.setColumnCount(3);
-    view.setHeaderLabels({QStringLiteral("column 0"), QStringLiteral("column 1"), QStringLiteral("column 2")});
-    view.resize(400, 400);
+    setUpTree(view);
     before = resident();
     for (int i = 0; i < n; ++i) new QTreeWidgetItem(&view, QStringList{cell(i, 0), cell(i, 1), cell(i, 2)});
     filled = resident();
