@@ -149,14 +149,15 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   // reference dropped) waits until the slot returns, as during its events.
   sipSetSenderHook([](QObject* sender, bool begin) {
     if (!q3::applicationObject) return false;
-    // The end compares the address only: the slot may have deleted the widget.
-    auto* w = static_cast<::QWidget*>(sender);
     if (!begin) {
-      q3::applicationObject->endWorking(w);
+      // Only a widget was marked, and the end compares its address only: the
+      // slot may have deleted it, so nothing reads it (a widget's QObject is
+      // its first base, at the same address).
+      q3::applicationObject->endWorking(reinterpret_cast<const ::QWidget*>(sender));
       return false;
     }
     if (sipOffGuiThread() || !sender->isWidgetType()) return false;
-    q3::applicationObject->beginWorking(w);
+    q3::applicationObject->beginWorking(static_cast<::QWidget*>(sender));
     return true;
   });
   // Objects that may outlive the application (made while it lived) but that
