@@ -22,6 +22,17 @@ MAIN_WINDOW = textwrap.dedent("""
     """)
 
 
+# holds(a, b): whether widget b is a or lies inside it.
+HOLDS = textwrap.dedent("""
+    def holds(a, b):
+        while b is not None:
+            if b is a:
+                return True
+            b = b.parent()
+        return False
+    """)
+
+
 class Containers(Case):
     """Layouts and containers whose items answer otherwise than they are, hold
     themselves, or are changed by handlers that Qt calls while it walks them."""
@@ -551,19 +562,13 @@ class Containers(Case):
             if THEN == "made at once":
                 inner.add(h)
             run_events(0.3)
-            def holds(a, b):
-                while b is not None:
-                    if b is a:
-                        return True
-                    b = b.parent()
-                return False
             print("asked", bool(asked), "w in h", holds(h, w), "h in w", holds(w, h))
             top.close(True)
             run_events(0.1)
             """)
         box, grid = "QVBoxLayout(h)", "QGridLayout(h, 2, 2)"
         self.check([(f"{name}, then h into w {then}",
-                     f"THEN = {then!r}\n" + program.replace("LAYOUT", layout).replace("ADD", add), 0,
+                     HOLDS + f"THEN = {then!r}\n" + program.replace("LAYOUT", layout).replace("ADD", add), 0,
                      f"asked True w in h {then != 'made at once'} h in w {then == 'made at once'}")
                     for name, layout, add in [
                         ("add", box, "lay.add(w)"),
@@ -692,12 +697,6 @@ class Containers(Case):
             top.resize(300, 200)
             top.show()
             run_events(0.3)
-            def holds(a, b):
-                while b is not None:
-                    if b is a:
-                        return True
-                    b = b.parent()
-                return False
             print("asked", bool(asked), "menu in h", holds(h, menu), "items", menu.count())
             top.close(True)
             del menu, h, lay
@@ -705,7 +704,7 @@ class Containers(Case):
             run_events(0.1)
             print("gone")
             """)
-        self.check([(f"{menu}: {name}", RAISES + program.replace("MENU", menu).replace("CHANGE", change), 0,
+        self.check([(f"{menu}: {name}", RAISES + HOLDS + program.replace("MENU", menu).replace("CHANGE", change), 0,
                      f"{raised}asked True menu in h False items 2\ngone")
                     for menu in ("QMenuBar(top)", "QPopupMenu(top)")
                     for name, change, raised in [
