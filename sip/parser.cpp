@@ -233,7 +233,6 @@ namespace {
 struct Slot {
   const struct Letter* letter;
   char digit;
-  bool present;
   Py_ssize_t pos;
   void* va[3];
 };
@@ -487,15 +486,17 @@ bool checkArgs(sipParseRec* rec, PyObject* self, const Arg& a, const char* fmt, 
       s.digit = digit;
       ++f;
     }
+    s.pos = pos;
+    if (pos >= a.nargs) {
+      if (!optional) return failed(rec, sipParseTooFew, static_cast<int>(pos));
+      // The rest are optional and absent too, and no count of them is asked
+      // for (too many arguments cannot be): their out-arguments stay unread.
+      --d->nrSlots;
+      break;
+    }
     for (int i = 0; i < l->nrVa; ++i) s.va[i] = va_arg(va, void*);
     if (l->nrVa < 2) s.va[1] = nullptr;
     nrFormatArgs += l->nrFormal;
-    s.pos = pos;
-    s.present = pos < a.nargs;
-    if (!s.present) {
-      if (!optional) return failed(rec, sipParseTooFew, static_cast<int>(pos));
-      continue;  // the rest are optional and absent; keep walking for the count only
-    }
     int width = l->check(a, pos, s, optional);
     if (width <= 0) {
       switch (width) {
@@ -526,7 +527,7 @@ bool convertArgs(sipParseRec* rec, PyObject* self, const Arg& a, const Decoded& 
   }
   for (int i = 0; i < d.nrSlots; ++i) {
     const Slot& s = d.letterSlots[i];
-    if (s.present && !s.letter->convert(rec, a, s)) return false;
+    if (!s.letter->convert(rec, a, s)) return false;
   }
   return true;
 }

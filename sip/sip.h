@@ -164,8 +164,9 @@ static_assert(sizeof(void*) != 8 || sizeof(sipThisType) == 56, "the wrapper reco
 enum : std::uint8_t { sipNeedsApplication = 1, sipGuiThreadOnly = 2 };
 
 // The application's thread while there is an application, null otherwise:
-// its thread pointer, which reads in one instruction on every thread.
-extern std::atomic<void*> sipGuiThread;
+// its thread pointer, which reads in one instruction on every thread. Only
+// the modules library reads it, so it is reached without the symbol table.
+extern std::atomic<void*> sipGuiThread [[gnu::visibility("hidden")]];
 // Whether there is an application and this is not its thread.
 inline bool sipOffGuiThread() {
   void* gui = sipGuiThread.load(std::memory_order_relaxed);
@@ -241,10 +242,11 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 inline void* sipPlainSelf(const sipThisType* w, PyTypeObject* cls) {
   void* p = w->cppPtr;
   if (!p || (w->flags & sipIndirectPointer) || (w->more && w->more->guarded && w->more->guard.isNull())) return nullptr;
-  // Objects that need the application take the full parse, which checks for
-  // it, as do GUI objects called from another thread, which it refuses.
+  // An object of a class with checks is plainly usable on the application's
+  // thread alone, which also says that there is an application: anywhere
+  // else (no application, another thread) the full parse checks it.
   const sipClassDef* c = w->cls;
-  if (c->checks && ((c->checks & sipNeedsApplication) || sipOffGuiThread())) return nullptr;
+  if (c->checks && sipGuiThread.load(std::memory_order_relaxed) != __builtin_thread_pointer()) return nullptr;
   if (*c->classVar == cls) return p;
   return c->extra && c->extra->cast ? c->extra->cast(p, cls) : p;
 }

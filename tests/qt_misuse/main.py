@@ -74,6 +74,24 @@ class WithoutTheApplication(Case):
                 expect(child.setup)""", "raised RuntimeError\nraised RuntimeError"),
         ])
 
+    def test_values_that_need_it_used_after_it(self):
+        # Calls without arguments and with small integers, which take the
+        # short way while the application is there.
+        self.check([
+            ("values after the application", """
+                app = QApplication([])
+                pm = QPixmap(16, 16)
+                m = QFontMetrics(QFont("Sans"))
+                p = QPainter()
+                p.drawLine(0, 0, 1, 1)
+                print("with it", pm.width(), m.height() > 0)
+                del app
+                expect(pm.width)
+                expect(m.height)
+                expect(lambda: p.drawLine(0, 0, 1, 1))""",
+             "with it 16 True\nraised RuntimeError\nraised RuntimeError\nraised RuntimeError"),
+        ])
+
 
 class DesktopFlag(Case):
     """Qt 3's desktop widget type makes an ordinary window, shown and deleted
