@@ -48,9 +48,22 @@ class Clipboard(unittest.TestCase):
                 self.cb.setSelectionMode(mode)
                 self.cb.setText("from qthost ünï " + name)
                 self.assertEqual(xclip_read(selection), "from qthost ünï " + name)
+                # xclip takes the selection once it has read its input; the
+                # application hears that it lost it (and learns the server's
+                # time of the change, which the next setText's claim must not
+                # precede) when Qt has handled the selection's clear.
+                lost = []
+                signal = "2selectionChanged()" if mode else "2dataChanged()"
+                on_lost = lambda: lost.append(1)  # noqa: E731 (a slot is held weakly: keep it)
+                QObject.connect(self.cb, signal, on_lost)
+                self.addCleanup(QObject.disconnect, self.cb, signal, on_lost)
                 other = xclip_own(selection, "from xclip € " + name)
                 self.addCleanup(other.kill)
-                time.sleep(0.3)  # xclip takes the selection once it has read its input
+                end = time.monotonic() + 10
+                while not (lost and str(self.cb.text()) == "from xclip € " + name) and time.monotonic() < end:
+                    app.processEvents()
+                    time.sleep(0.005)
+                self.assertTrue(lost, "the application did not hear that xclip took the " + selection)
                 self.assertEqual(str(self.cb.text()), "from xclip € " + name)
                 other.kill()
 
