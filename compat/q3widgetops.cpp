@@ -40,12 +40,6 @@ void applyQt3NameAndFlags(::QWidget* w, const char* name, unsigned flags) {
 }
 
 namespace {
-/// Qt 6's protected window calls of any widget.
-struct WindowDestroyer : ::QWidget {
-  using ::QWidget::create;
-  using ::QWidget::destroy;
-};
-
 /// The windows being taken down, innermost last, and whether a show of each
 /// waits.
 struct Going {
@@ -163,27 +157,20 @@ void WidgetOps::shownWhole() {
   // of open pop-ups. Either way Qt's close reaches nothing, so such a
   // pop-up stays open for good and Qt's loop closing the pop-ups as another
   // window shows never ends.
-  QPointer<::QWidget> alive(self_);
   if (self_->isVisible()) {
     // Qt 3's show went on over such a close and showed the window: hidden
     // and shown again, it gets a new one, as a window closed and shown
     // again does.
+    QPointer<::QWidget> alive(self_);
     regaining_ = true;
     self_->setVisible(false);
     if (alive) self_->setVisible(true);
     if (!alive) return;
     regaining_ = false;
-    if (!self_->isVisible() && self_->windowType() != Qt::Popup) return;
   }
-  if (self_->testAttribute(Qt::WA_WState_Created)) return;
-  if (self_->isVisible()) {
-    // Closed once more as it showed: it stays closed, made whole first so
-    // that the hide takes it off the list.
-    (self_->*(&WindowDestroyer::create))(0, true, true);
-    if (alive) self_->setVisible(false);
-  } else if (self_->windowType() == Qt::Popup) {
-    // Closed as Qt showed it: Qt's own destroy takes it off the list, as
-    // its hide would have.
+  if (self_->windowType() == Qt::Popup && !self_->isVisible() && !self_->testAttribute(Qt::WA_WState_Created)) {
+    // Closed by its show handler (once more): Qt's own destroy takes it off
+    // the list, as its hide would have.
     qt6Destroy(true, true);
   }
 }
@@ -208,6 +195,10 @@ void WidgetOps::windowActivationChange(bool) {
 }
 
 namespace {
+
+struct WindowDestroyer : ::QWidget {
+  using ::QWidget::destroy;
+};
 
 // Destroys the window system windows of every child widget of `w` that is
 // no window itself, deepest first: Qt 6's own destroy reaches only direct

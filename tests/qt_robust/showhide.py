@@ -140,9 +140,8 @@ class ShowAndHide(Case):
                 pass
             def handler(name):
                 def f(self, e):
-                    if name not in closes:
-                        closes.append(name)
-                        self.close()
+                    closes.append(name)
+                    self.close()
                     getattr(Base, name)(self, e)
                 return f
             for name in handlers.split():
@@ -170,7 +169,7 @@ class ShowAndHide(Case):
                 other.show()
                 run_events(0.4)
                 print("shown", other.isVisible(), "seen", [seen()])
-            print("closed", closes, "open", popup.isVisible())
+            print("closed by", sorted(set(closes)), "open", popup.isVisible())
             """)
         cases = []
         for kind, handlers, then in [("box", "resizeEvent", "window"), ("box", "moveEvent", "dialog"),
@@ -178,7 +177,7 @@ class ShowAndHide(Case):
                                      ("menu", "showEvent", "dialog"), ("box", "resizeEvent showEvent", "window")]:
             how = f"{kind} / {handlers} / {then}"
             shown = "result 1 seen [True]" if then == "dialog" else "shown True seen [True]"
-            cases.append((how, f"HOW = {how!r}\n" + program, 0, f"{shown}\nclosed {handlers.split()!r} open False"))
+            cases.append((how, f"HOW = {how!r}\n" + program, 0, f"{shown}\nclosed by {sorted(handlers.split())!r} open False"))
         self.check_with_and_without_window_manager(cases)
 
     def test_modal_loop_ended_by_a_dialog_whose_hide_does_not_hide(self):
