@@ -148,6 +148,31 @@ void WidgetOps::hideForQt() {
 void WidgetOps::shownWhole() {
   if (self_->testAttribute(Qt::WA_WState_Visible) && self_->testAttribute(Qt::WA_WState_Hidden))
     self_->setAttribute(Qt::WA_WState_Hidden, false);
+  if (!self_->isWindow() || self_->testAttribute(Qt::WA_WState_Created) || regaining_) return;
+  // Qt 6 takes a window's window system window down as the window closes,
+  // and goes on with a show under way all the same. A window closed by its
+  // own resize or move handler as it shows is left shown without one (Qt
+  // makes none for an empty window, which it does not map); one closed by
+  // its show handler is left hidden, and a pop-up then still on Qt's list
+  // of open pop-ups. Either way Qt's close reaches nothing, so such a
+  // pop-up stays open for good and Qt's loop closing the pop-ups as another
+  // window shows never ends.
+  if (self_->isVisible()) {
+    // Qt 3's show went on over such a close and showed the window: hidden
+    // and shown again, it gets a new one, as a window closed and shown
+    // again does.
+    QPointer<::QWidget> alive(self_);
+    regaining_ = true;
+    self_->setVisible(false);
+    if (alive) self_->setVisible(true);
+    if (!alive) return;
+    regaining_ = false;
+  }
+  if (self_->windowType() == Qt::Popup && !self_->isVisible() && !self_->testAttribute(Qt::WA_WState_Created)) {
+    // Closed by its show handler (once more): Qt's own destroy takes it off
+    // the list, as its hide would have.
+    qt6Destroy(true, true);
+  }
 }
 
 void WidgetOps::polish() {

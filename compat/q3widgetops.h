@@ -158,7 +158,8 @@ class WidgetOps : public ObjectOps {
   void destroyNow(bool destroyWindow, bool destroySubWindows);
   /// A hide Qt 6 asks for: Qt 3's hide() decides, but an open pop-up goes.
   void hideForQt();
-  /// Once Qt 6 has shown the widget: a hide asked while it did loses.
+  /// Once Qt 6 has shown the widget: a hide asked while it did loses, and
+  /// a window closed meanwhile is shown whole.
   void shownWhole();
 
   /// Draws the overlay (after the widget's own painting) when painting into
@@ -171,6 +172,7 @@ class WidgetOps : public ObjectOps {
   ::QWidget* const self_;
   bool routing_ = false;            // a Qt 3 default is running Qt 6's own code
   bool polishing_ = false;          // show() is calling polish()
+  bool regaining_ = false;          // shownWhole() is showing a window again
   static int eventDepth_;           // events being delivered to compat widgets
   static int destroyDepth_;         // destroyNow calls running
   QEvent* pendingEvent_ = nullptr;  // the Qt 6 event a routed call came from

@@ -639,6 +639,16 @@ bool sipRefuseOffGuiThread(const sipThisType* w, const char* cls, const char* na
   return true;
 }
 
+bool sipOffGuiThreadFor(PyObject* arg) {
+  const sipThisType* w = sipOffGuiThread() ? sipGetWrapper(arg) : nullptr;
+  return w && (w->cls->checks & sipGuiThreadOnly);
+}
+
+PyObject* sipRefuseOffGuiThreadFor(PyObject* arg, const char* cls, const char* name) {
+  refuseOffGuiThread(sipGetWrapper(arg)->cls->name, cls, name);
+  return nullptr;
+}
+
 PyObject* sipNoMethod(sipParseRec* rec, const char* cls, const char* name) {
   return report(rec, cls, ".", name, false);
 }

@@ -349,6 +349,10 @@ void sipSetGuiThreadOnly(sipModuleDef* mod, PyTypeObject* cls);
 // the GUI thread, for a class that is sipGuiThreadOnly: raises RuntimeError
 // naming the call and returns true; false (nothing raised) otherwise.
 bool sipRefuseOffGuiThread(const sipThisType* w, const char* cls, const char* name);
+// The same for a GUI object given as an argument `arg` of `cls`.`name`():
+// whether it is one and this is another thread; the refusal (null).
+bool sipOffGuiThreadFor(PyObject* arg);
+PyObject* sipRefuseOffGuiThreadFor(PyObject* arg, const char* cls, const char* name);
 void* sipConvertToCpp(PyObject* inst, PyTypeObject* cls, int* iserr);
 void sipTransfer(PyObject* inst, bool toNative);
 PyObject* sipConvertFromVoidPtr(void* p);

@@ -167,9 +167,10 @@ PyObject* registerClasses(PyObject*, PyObject*) {
                             sipClass_QCursor, sipClass_QPaintDeviceMetrics, sipClass_QMenuData, sipClass_QAction})
     sipSetNeedsApplication(&moduleRecord, cls);
   // Qt's GUI objects, which only the application's thread may use: widgets,
-  // layouts and their items, and the items of views (they paint their view).
+  // layouts and their items, the items of views (they paint their view), and
+  // actions (they change the menus and tool bars they are in).
   for (PyTypeObject* cls : {sipClass_QWidget, sipClass_QLayoutItem, sipClass_QLayoutIterator, sipClass_QListViewItem,
-                            sipClass_QListBoxItem})
+                            sipClass_QListBoxItem, sipClass_QAction})
     sipSetGuiThreadOnly(&moduleRecord, cls);
   return addInstances();
 }

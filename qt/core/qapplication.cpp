@@ -237,6 +237,8 @@ PyObject* sipQApplication_sendEvent(PyObject*, PyObject* const* args, Py_ssize_t
   if (!sipParseArgs(&rec, nullptr, args, nargs, "J0J0", sipClass_QObject, &receiver, sipClass_QEvent, &event))
     return sipNoMethod(&rec, "QApplication", "sendEvent");
   if (!QCoreApplication::instance() || !receiver || !event) Py_RETURN_FALSE;
+  // A sent event runs the receiver's handlers at once, on this thread.
+  if (sipOffGuiThreadFor(args[0])) return sipRefuseOffGuiThreadFor(args[0], "QApplication", "sendEvent");
   bool r = false;
   const qtc::Sending sending(event);
   SIP_NATIVE(r = QCoreApplication::sendEvent(receiver, event));

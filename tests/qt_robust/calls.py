@@ -275,11 +275,12 @@ class CrashClasses(Case):
             "['Cannot create children for a parent that is in a different thread', 'QTimer']\nhere True")])
 
     def test_worker_thread_calling_gui_objects(self):
-        # Widgets, layouts and view items are the GUI thread's: a worker's
-        # call of one of their methods (bound, unbound, inherited from a
-        # base that is no widget, an emit) is refused before it reaches Qt,
-        # while the GUI thread works on them; posting events, connecting
-        # and value classes stay the worker's to use.
+        # Widgets, layouts, view items and actions are the GUI thread's: a
+        # worker's call of one of their methods (bound, unbound, inherited
+        # from a base that is no widget, an emit), or one that hands such an
+        # object to a static function (a sent event, a tool tip), is refused
+        # before it reaches Qt, while the GUI thread works on them; posting
+        # events, connecting and value classes stay the worker's to use.
         self.check_with_and_without_window_manager([("a main window's parts", RAISES + textwrap.dedent("""
             import threading
             app = QApplication([])
@@ -301,6 +302,10 @@ class CrashClasses(Case):
             item = QListViewItem(view, "a")
             lay.addWidget(view)
             win.setCentralWidget(central)
+            action = QAction(win, "act")
+            action.setToggleAction(True)
+            action.addTo(menu)
+            action.addTo(tools)
             win.show()
             posted = []
             class Sink(QWidget):
@@ -316,6 +321,9 @@ class CrashClasses(Case):
                 ("layout", lay.maximumSize), ("layout add", lambda: lay.addWidget(edit)),
                 ("menu", lambda: menu.insertItem("x")), ("item", lambda: item.setText(0, "b")),
                 ("new item", lambda: QListViewItem(view, "c")), ("new layout", lambda: QVBoxLayout()),
+                ("send event", lambda: QApplication.sendEvent(edit, QKeyEvent(QEvent.KeyPress, 0x41, 65, 0, "a"))),
+                ("tool tip", lambda: QToolTip.add(edit, "tip")), ("action", lambda: action.setOn(True)),
+                ("action add", lambda: action.addTo(menu)),
             ]
             said = {}
             def work():
@@ -359,6 +367,10 @@ class CrashClasses(Case):
             "item QListViewItem.setText() called from a thread other than the GUI thread\n"
             "new item QListViewItem objects must be created in the GUI thread\n"
             "new layout QVBoxLayout objects must be created in the GUI thread\n"
+            "send event QApplication.sendEvent() called from a thread other than the GUI thread\n"
+            "tool tip QToolTip.add() called from a thread other than the GUI thread\n"
+            "action QAction.setOn() called from a thread other than the GUI thread\n"
+            "action add QAction.addTo() called from a thread other than the GUI thread\n"
             "a QLineEdit is used on the GUI thread only (post an event to it instead)\n"
             "value class 6 object False\n"
             "posted 30 shown True a 1")])

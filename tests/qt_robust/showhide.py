@@ -35,6 +35,7 @@ class ShowAndHide(Case):
             run_events(0.3)
             if HOW == "pop-up":
                 other = QWidget()
+                other.setCaption("other")
                 other.show()
             elif HOW == "destroy":
                 box.destroy()
@@ -115,6 +116,68 @@ class ShowAndHide(Case):
                 "pop-up dialog over another"]
         cases = [(how, f"HOW = {how!r}\n" + program, 0, "shown True\nthen shown False on screen False")
                  for how in hows]
+        self.check_with_and_without_window_manager(cases)
+
+    def test_popup_closed_by_its_own_handlers_as_it_shows(self):
+        # An empty pop-up (a box, a menu) that its resize, move or show
+        # handler closes while Qt shows it: Qt took its window system window
+        # down and went on showing it, which left it open without one (or
+        # closed and still on Qt's list of open pop-ups), and Qt's closing of
+        # the open pop-ups as a window or a modal dialog showed never ended.
+        # The other window shows, and the pop-up is closed by then.
+        program = textwrap.dedent("""
+            import subprocess
+            from userinput import run_events
+            kind, handlers, then = HOW.split(" / ")
+            app = QApplication([])
+            owner = QMainWindow()
+            owner.setCaption("owner")
+            owner.show()
+            run_events(0.2)
+            Base = QPopupMenu if kind == "menu" else QVBox
+            closes = []
+            class Popup(Base):
+                pass
+            def handler(name):
+                def f(self, e):
+                    closes.append(name)
+                    self.close()
+                    getattr(Base, name)(self, e)
+                return f
+            for name in handlers.split():
+                setattr(Popup, name, handler(name))
+            if kind == "menu":
+                popup = Popup(owner)
+                popup.popup(QPoint(30, 30))
+            else:
+                popup = Popup(owner, "popup", Qt.WType_TopLevel | Qt.WType_Popup)
+                popup.move(30, 30)
+                popup.show()
+            run_events(0.2)
+            def seen():
+                return len(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^other$"],
+                                          capture_output=True, text=True).stdout.split()) > 0
+            if then == "dialog":
+                other = QDialog(owner, "other", True)
+                other.setCaption("other")
+                found = []
+                QTimer.singleShot(400, lambda: (found.append(seen()), other.accept()))
+                print("result", other.exec_loop(), "seen", found)
+            else:
+                other = QWidget()
+                other.setCaption("other")
+                other.show()
+                run_events(0.4)
+                print("shown", other.isVisible(), "seen", [seen()])
+            print("closed by", sorted(set(closes)), "open", popup.isVisible())
+            """)
+        cases = []
+        for kind, handlers, then in [("box", "resizeEvent", "window"), ("box", "moveEvent", "dialog"),
+                                     ("box", "showEvent", "window"), ("menu", "resizeEvent", "dialog"),
+                                     ("menu", "showEvent", "dialog"), ("box", "resizeEvent showEvent", "window")]:
+            how = f"{kind} / {handlers} / {then}"
+            shown = "result 1 seen [True]" if then == "dialog" else "shown True seen [True]"
+            cases.append((how, f"HOW = {how!r}\n" + program, 0, f"{shown}\nclosed by {sorted(handlers.split())!r} open False"))
         self.check_with_and_without_window_manager(cases)
 
     def test_modal_loop_ended_by_a_dialog_whose_hide_does_not_hide(self):

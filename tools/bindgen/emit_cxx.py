@@ -176,9 +176,14 @@ class CxxEmitter:
                 if a.cls in self.by_name and a.ctype.endswith("*") and self.is_qobject(a.cls):
                     out.append(f"if (!sipParentHere(a{i})) return sipRefuse(PyExc_RuntimeError, {c_str(OTHER_THREAD)});")
         elif ov.kind == "static" and desc.widget:
-            # A widget class's static functions make or reach widgets too.
+            # A widget class's static functions make or reach widgets too,
+            # the widgets they are given on the GUI thread only.
             msg = c_str(f"{desc.name}.{ov.name}() needs a QApplication")
             out.append(f"if ({NO_APP_TEST}) return sipRefuse(PyExc_RuntimeError, {msg});")
+            for i, a in enumerate(ov.args):
+                if a.cls in self.by_name and (a.cls == "QWidget" or "QWidget" in ancestors(self.r, a.cls)):
+                    out.append(f"if (a{i} && sipOffGuiThreadFor(sipArgs[{i}])) return sipRefuseOffGuiThreadFor("
+                               f"sipArgs[{i}], {c_str(desc.name)}, {c_str(ov.name)});")
         return out
 
     @staticmethod
