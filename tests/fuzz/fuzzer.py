@@ -173,6 +173,7 @@ class Child:
         self.strategy = "random"
         self.keep = []       # what a strategy needs alive (timers, devices), never handed to calls
         self.depth = 0       # nested event loops entered from handlers
+        self.overflowed = False  # a call of strconnect's emission raised RecursionError
         self.huge_left = 4   # texts of 10^6 or 10^7 characters still to make
         self.widgets = [c["name"] for c in self.classes
                         if c["ctors"] and issubclass(getattr(qt, c["name"]), qt.QWidget)]
@@ -792,6 +793,9 @@ class Child:
         self.log.write(f"call {type(obj).__name__}:{cname}.{method}[-]({', '.join(short(a) for a in args)})")
         try:
             return getattr(obj, method)(*args)
+        except RecursionError:
+            self.overflowed = True
+            return None
         except BaseException:
             return None
 
@@ -1061,7 +1065,12 @@ class Child:
                     child.act(r, *child.rng.choice([("deleteLater",), ("close", True), ("destroy",)]))
                 elif what == "disconnect":
                     child.qt.QObject.disconnect(box[0], sig, slot)
-                elif what == "emit" and child.depth < 3:
+                elif what == "emit" and child.depth < 3 and not child.overflowed:
+                    # Past an overflow of the relays, another emission from
+                    # the slots round it would run the nest up to its bound
+                    # again for each of them (a program's own slowness, as
+                    # with a Python function that catches RecursionError and
+                    # calls itself again).
                     child.depth += 1
                     try:
                         child.raise_signal(box, sig)
@@ -1747,6 +1756,7 @@ class Child:
             sender = self.rng.choice(senders)
             sigs = [g for g in self.signals_of(sender) if g != "destroyed()"] or ["destroyed()"]
             one = [sender]
+            self.overflowed = False
             self.raise_signal(one, "2" + self.rng.choice(sigs))
         del sender, one
         senders.clear()
