@@ -723,7 +723,8 @@ const char* sipProxy::searchProxySlotTable(const char* const* table, const char*
 void sipProxy::retire() {
   {
     std::lock_guard<std::mutex> lock(proxiesLock);
-    if (!retired_.exchange(true)) unlist(this);
+    if (retired_.exchange(true)) return;  // going already
+    unlist(this);
   }
   doom();
 }
@@ -882,7 +883,12 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
     QObject::connect(
         tx, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);
   sipTakeLock(released);
-  if (!ok) delete proxy;  // a connection that failed leaves nothing behind
+  if (!ok) {
+    proxy->retire();  // a connection that failed leaves nothing behind
+    return PyBool_FromLong(false);
+  }
+  // Only now may another thread's disconnect find it.
+  proxy->ready.store(true, std::memory_order_release);
   return PyBool_FromLong(ok);
 }
 
@@ -913,7 +919,8 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
   {
     std::lock_guard<std::mutex> lock(proxiesLock);
     for (sipProxy* p : allProxies()) {
-      if (p->transmitter.data() == tx && p->signature == sig && p->slot.same(rx, member)) {
+      if (p->ready.load(std::memory_order_acquire) && !p->retired() && p->transmitter.data() == tx &&
+          p->signature == sig && p->slot.same(rx, member)) {
         found = p;
         break;
       }

@@ -68,6 +68,8 @@ class sipProxy : public QObject {
   QPointer<QObject> transmitter;
   QByteArray signature;
   const char* chosen = nullptr;
+  std::atomic<bool> ready{false};  // connected: Python's disconnect may find it
+  bool retired() const { return retired_.load(std::memory_order_relaxed); }
 
   /// Takes the proxy out of use: it is deleted now, or later while it delivers.
   void retire();

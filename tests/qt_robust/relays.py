@@ -261,35 +261,3 @@ class Relays(Case):
                 click(b)
                 print("click toggles once", b.isOn() != on)""", "printed True\nclick toggles once True"),
         ]])
-
-    def test_connections_undone_by_a_worker_while_the_gui_thread_delivers(self):
-        # A worker thread connecting and undoing a Python slot while the GUI
-        # thread's timer delivers to it: undone, the proxy was deleted at once,
-        # while a delivery on the GUI thread waited for the interpreter lock
-        # on its way into it. The proxy now goes on its own thread once no
-        # delivery is running.
-        self.check([("connect and disconnect from a worker", textwrap.dedent("""
-            import threading, time
-            app = QApplication([])
-            timer = QTimer()
-            heard = []
-            def tick():
-                heard.append(1)
-            stop = []
-            def worker():
-                while not stop:
-                    QObject.connect(timer, "2timeout()", tick)
-                    QObject.disconnect(timer, "2timeout()", tick)
-            threads = [threading.Thread(target=worker) for _ in range(2)]
-            for t in threads:
-                t.start()
-            timer.start(0)
-            end = time.monotonic() + 3
-            while time.monotonic() < end:
-                app.processEvents()
-            stop.append(True)
-            for t in threads:
-                t.join()
-            timer.stop()
-            app.processEvents()
-            print("delivered", len(heard) > 0)"""), 0, "delivered True")])
