@@ -369,11 +369,34 @@ int sipCallbackDepth() { return tlsCallbackDepth; }
 
 std::atomic<uint64_t> sipPythonRuns{1};
 
-sipCallbackScope::sipCallbackScope() {
+thread_local int sipRuntime::frames = 0;
+thread_local uint64_t sipRuntime::frameKinds = 0;
+
+sipCallbackScope::sipCallbackScope() : kinds_(sipRuntime::frameKinds) {
   ++tlsCallbackDepth;
+  ++sipRuntime::frames;
+  sipRuntime::frameKinds <<= 1;
   sipPythonRan();
 }
-sipCallbackScope::~sipCallbackScope() { --tlsCallbackDepth; }
+sipCallbackScope::~sipCallbackScope() {
+  if (sipRelaysUnwinding.load(std::memory_order_relaxed)) [[unlikely]]
+    sipRuntime::relayFrameEnds();
+  --sipRuntime::frames;
+  sipRuntime::frameKinds = kinds_;
+  --tlsCallbackDepth;
+}
+
+void sipEventDeliveryBegin() {
+  ++sipRuntime::frames;
+  sipRuntime::frameKinds = sipRuntime::frameKinds << 1 | 1;
+}
+
+void sipEventDeliveryEnd() {
+  if (sipRelaysUnwinding.load(std::memory_order_relaxed)) [[unlikely]]
+    sipRuntime::relayFrameEnds();
+  --sipRuntime::frames;
+  sipRuntime::frameKinds >>= 1;
+}
 
 void sipPendingError::restore() {
   // What the call raised is reported where it was raised; anything still

@@ -3,11 +3,14 @@
 #include "sip/safedelete.h"
 #include "sip/runtime_p.h"
 
+#include <QEvent>
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QThread>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -268,12 +271,10 @@ bool isDestroyed(const QObject* tx, const char* sig) {
 }
 
 /// Connects `sig` of `tx` to `member` of `rx` between the two connections
-/// of a sipNativeRound, all direct.
-bool connectBracketed(QObject* tx, const char* sig, QObject* rx, const char* member) {
-  auto* round = new sipNativeRound(tx, sig, rx, member);
-  const bool ok = QObject::connect(tx, sig, round, SLOT(enter()), Qt::DirectConnection) &&
-                  QObject::connect(tx, sig, rx, member, Qt::DirectConnection) &&
-                  QObject::connect(tx, sig, round, SLOT(leave()), Qt::DirectConnection);
+/// of a sipNativeRound, all direct; `named` is the receiver Python named.
+bool connectBracketed(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named) {
+  auto* round = new sipNativeRound(tx, sig, rx, member, named);
+  const bool ok = round->connectRound();
   if (!ok) delete round;
   return ok;
 }
@@ -290,6 +291,7 @@ QObject* holderOf(QObject* rxq, const char* member) {
 
 /// Python's connection of a Qt signal to a native member of `rxq`.
 PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
+  const QObject* named = rxq;
   rxq = holderOf(rxq, member);
   bool ok = false;
   if (isDestroyed(tx, sig)) {
@@ -306,7 +308,7 @@ PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* 
     if (txSignal >= 0 && rxSignal >= 0 && closesRound(tx, txSignal, rxq, rxSignal)) return relayRound();
   }
   PyThreadState* released = PyEval_SaveThread();
-  ok = connectBracketed(tx, sig, rxq, member);
+  ok = connectBracketed(tx, sig, rxq, member, named);
   sipTakeLock(released);
   if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
   return PyBool_FromLong(ok);
@@ -320,8 +322,10 @@ PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const cha
       Py_RETURN_TRUE;
     }
   }
-  const bool ok = QObject::disconnect(tx, sig, rxq, member);
-  if (ok) sipNativeRound::drop(tx, sig, rxq, member);
+  bool ok = QObject::disconnect(tx, sig, rxq, member);
+  // A round whose member's connection is cut while its relays unwind is
+  // still a connection.
+  ok = sipNativeRound::drop(tx, sig, rxq, member) || ok;
   if (ok && member[0] == '2') {
     const int txSignal = signalIndex(tx, sig + 1), rxSignal = signalIndex(rxq, member + 1);
     auto& edges = relayEdges();
@@ -334,6 +338,137 @@ PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const cha
 }
 
 }  // namespace
+
+// --- relays nested on one thread ----------------------------------------------
+
+namespace {
+// The relays running on this thread and the overflow they unwind from.
+// Plain data, so that reaching it costs no initialisation check.
+struct RelayNest {
+  int depth;         // relays running, refused ones included
+  bool unwinding;    // an overflow not caught yet
+  int frame;         // the frames running at the overflow: the innermost catches it
+  bool atEvent;      // that frame is an event's delivery (which reports it)
+  char what[192];    // "toggled(bool) to QPushButton.toggle()"
+  PyObject* error;   // owned: a RecursionError a slot raised, else null
+  PyObject* raised;  // borrowed, identity only: the last RecursionError the nest raised
+};
+thread_local RelayNest tlsNest;
+
+enum class Relay { Deliver, Skip, Overflow };
+
+/// Counts a relay in; whether it may deliver.
+inline Relay relayBegin() {
+  RelayNest& n = tlsNest;
+  ++n.depth;
+  if (n.unwinding) [[unlikely]]
+    return Relay::Skip;
+  if (n.depth > sipRelayNest::kDepth) [[unlikely]]
+    return Relay::Overflow;
+  return Relay::Deliver;
+}
+
+inline void relayEnd() { --tlsNest.depth; }
+
+/// The nest overflows at the relay of `signal` into `slot`; `error` (owned,
+/// may be null, lock held when not) is what the catcher raises, else a
+/// RecursionError naming both.
+[[gnu::noinline]] void overflow(const char* signal, const QByteArray& slot, PyObject* error = nullptr) {
+  RelayNest& n = tlsNest;
+  if (n.unwinding) {
+    Py_XDECREF(error);
+    return;
+  }
+  n.unwinding = true;
+  n.frame = sipRuntime::frames;
+  n.atEvent = sipRuntime::frameKinds & 1;
+  std::snprintf(n.what, sizeof n.what, "%s to %s", signal, slot.constData());
+  n.error = error;
+  sipRelaysUnwinding.fetch_add(1, std::memory_order_relaxed);
+}
+
+/// Ends the overflow: its exception is set; lock held.
+void takeOverflow() {
+  RelayNest& n = tlsNest;
+  n.unwinding = false;
+  sipRelaysUnwinding.fetch_sub(1, std::memory_order_relaxed);
+  PyObject* cause = n.error;
+  n.error = nullptr;
+  if (cause && cause == n.raised) {
+    // The nest's own, raised inside a slot and left unhandled: it goes on.
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(cause)), cause);
+    Py_DECREF(cause);
+    return;
+  }
+  PyObject* e = PyObject_CallFunction(
+      PyExc_RecursionError, "s", QByteArray("maximum recursion depth exceeded relaying ").append(n.what).constData());
+  if (!e) {
+    Py_XDECREF(cause);
+    return;
+  }
+  if (cause) PyException_SetContext(e, cause);  // Python's own limit, reached in a slot
+  n.raised = e;
+  PyErr_SetObject(PyExc_RecursionError, e);
+  Py_DECREF(e);
+}
+
+/// The RecursionError pending, normalised with its traceback (owned).
+PyObject* takeRecursion() {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  if (tb && value) PyException_SetTraceback(value, tb);
+  Py_XDECREF(type);
+  Py_XDECREF(tb);
+  return value;
+}
+
+/// The name a message gives the class of `o`: Qt 3's, without the
+/// namespace the compat layer keeps it in.
+QByteArray className(const QObject* o) {
+  QByteArray name = o->metaObject()->className();
+  const int colon = name.lastIndexOf(':');
+  return colon < 0 ? name : name.mid(colon + 1);
+}
+
+/// What a Python slot is called in messages ("heard()", "Window.clicked()"); lock held.
+QByteArray slotName(const sipSlot& s) {
+  PyObject* t = target(&s);
+  if (!t) return "a Python slot";
+  QByteArray name;
+  if (s.signal) {
+    name = QByteArray(Py_TYPE(t)->tp_name) + '.' + (PyBytes_AS_STRING(s.signal) + 1);
+  } else if (PyObject* q = PyObject_GetAttrString(t, "__qualname__")) {
+    if (const char* text = PyUnicode_Check(q) ? PyUnicode_AsUTF8(q) : nullptr) name = QByteArray(text) + "()";
+    Py_DECREF(q);
+  }
+  PyErr_Clear();
+  if (name.isEmpty()) name = QByteArray(Py_TYPE(t)->tp_name) + " object";
+  Py_DECREF(t);
+  return name;
+}
+}  // namespace
+
+std::atomic<int> sipRelaysUnwinding{0};
+
+void sipRuntime::relayFrameEnds() {
+  RelayNest& n = tlsNest;
+  if (!n.unwinding || n.frame != sipRuntime::frames || !sipCallbacksAllowed()) return;
+  // No Python call between the frame and the overflow took it.
+  PyGILState_STATE gs = sipEnsureLock();
+  sipPendingError pending;
+  takeOverflow();
+  sipReportCallbackError();
+  PyGILState_Release(gs);
+}
+
+bool sipAfterNative() {
+  if (sipOutermostWorkPending) sipScheduleOutermostWork();
+  RelayNest& n = tlsNest;
+  if (!n.unwinding || n.atEvent || n.frame != sipRuntime::frames) return true;
+  takeOverflow();
+  return false;
+}
 
 // --- rounds of native members -------------------------------------------------
 
@@ -350,8 +485,13 @@ std::vector<sipNativeRound*>& nativeRounds() {
 QByteArray normalisedMember(const char* m) { return QByteArray(m, 1) + QMetaObject::normalizedSignature(m + 1); }
 }  // namespace
 
-sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member)
-    : tx_(tx), rx_(rx), sig_(normalisedMember(sig)), member_(normalisedMember(member)) {
+sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named)
+    : tx_(tx),
+      txAddress_(tx),
+      rx_(rx),
+      sig_(normalisedMember(sig)),
+      member_(normalisedMember(member)),
+      receiverClass_(className(named)) {
   moveToThread(tx->thread());  // its deferred deletion runs where the signal is delivered
   {
     std::lock_guard<std::mutex> lock(nativeRoundsLock);
@@ -359,7 +499,8 @@ sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const 
   }
   // Either end going takes the bracket with it (later: its slots may be on
   // the stack, returning).
-  QObject::connect(tx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
+  QObject::connect(
+      tx, &QObject::destroyed, this, [this] { transmitterGone(); }, Qt::DirectConnection);
   QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
 }
 
@@ -369,10 +510,32 @@ sipNativeRound::~sipNativeRound() {
     auto& list = nativeRounds();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
-  if (blockedAt_ && tx_) tx_->blockSignals(wasBlocked_);
+  // Deleted from a loop its own round runs: those rounds never leave.
+  if (depth_ && nest_ == &tlsNest) tlsNest.depth -= depth_;
+  endMarks();
 }
 
-void sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
+void sipNativeRound::endMarks() {
+  for (bool marked : marked_)
+    if (marked) senderHook(const_cast<QObject*>(txAddress_), false);
+  marked_.clear();
+}
+
+bool sipNativeRound::connectRound() {
+  QObject* tx = tx_.data();
+  QObject* rx = rx_.data();
+  if (!tx || !rx) return false;
+  const char* sig = sig_.constData();
+  enterC_ = QObject::connect(tx, sig, this, SLOT(enter()), Qt::DirectConnection);
+  if (enterC_) memberC_ = QObject::connect(tx, sig, rx, member_.constData(), Qt::DirectConnection);
+  if (memberC_) leaveC_ = QObject::connect(tx, sig, this, SLOT(leave()), Qt::DirectConnection);
+  if (leaveC_) return true;
+  QObject::disconnect(enterC_);
+  QObject::disconnect(memberC_);
+  return false;
+}
+
+bool sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
   const QByteArray s = normalisedMember(sig), m = normalisedMember(member);
   std::vector<sipNativeRound*> gone;
   {
@@ -380,24 +543,64 @@ void sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx,
     for (sipNativeRound* r : nativeRounds())
       if (r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m) gone.push_back(r);
   }
+  bool cut = false;
   // Undone while it delivers, a bracket's leave() may still be due: later.
-  for (sipNativeRound* r : gone) r->depth_ ? r->deleteLater() : delete r;
+  for (sipNativeRound* r : gone) {
+    cut = cut || r->cut_;
+    r->cut_ = false;  // never connected again
+    r->depth_ ? r->deleteLater() : delete r;
+  }
+  return cut;
 }
 
 void sipNativeRound::enter() {
-  if (++depth_ > kDepth && !blockedAt_ && tx_) {
-    blockedAt_ = depth_;
-    wasBlocked_ = tx_->blockSignals(true);
+  if (depth_++ == 0) nest_ = &tlsNest;
+  const Relay r = relayBegin();
+  if (r == Relay::Deliver) [[likely]] {
+    // The member may run a loop in which a deletion of the transmitter,
+    // asked for earlier, comes due: kept back, as for a Python slot.
+    QObject* tx = tx_.data();
+    marked_.push_back(senderHook && tx && senderHook(tx, true));
+    return;
+  }
+  marked_.push_back(false);
+  if (r == Relay::Overflow) overflow(sig_.constData() + 1, receiverClass_ + '.' + (member_.constData() + 1));
+  if (!cut_) {
+    // The member's connection comes after this one: cut, the emission
+    // passes it by, as every emission under way does.
+    cut_ = true;
+    QObject::disconnect(memberC_);
   }
 }
 
 void sipNativeRound::leave() {
   if (depth_ == 0) return;  // connected during an emission: its enter() never ran
-  if (blockedAt_ == depth_) {
-    blockedAt_ = 0;
-    if (tx_) tx_->blockSignals(wasBlocked_);
+  relayEnd();
+  if (!marked_.empty()) {
+    // The end reads the transmitter's address only (the member may have deleted it).
+    if (marked_.back()) senderHook(const_cast<QObject*>(txAddress_), false);
+    marked_.pop_back();
   }
-  --depth_;
+  if (--depth_ == 0 && cut_) restore();
+}
+
+void sipNativeRound::restore() {
+  // No round of this bracket is running: emissions under way have either
+  // passed it, or come to it after the cut and pass the new connections by
+  // too (Qt delivers a connection only to emissions begun after it).
+  cut_ = false;
+  QObject::disconnect(enterC_);
+  QObject::disconnect(leaveC_);
+  if (!connectRound()) deleteLater();
+}
+
+void sipNativeRound::transmitterGone() {
+  // The emissions of a deleted transmitter stop where they are: the rounds
+  // they ran never leave.
+  if (depth_ && nest_ == &tlsNest) tlsNest.depth -= depth_;
+  depth_ = 0;
+  endMarks();
+  deleteLater();
 }
 
 // --- slot records -----------------------------------------------------------
@@ -520,40 +723,75 @@ const char* sipProxy::searchProxySlotTable(const char* const* table, const char*
 void sipProxy::retire() {
   {
     std::lock_guard<std::mutex> lock(proxiesLock);
-    if (!retired_) {
-      retired_ = true;
-      unlist(this);
-    }
+    if (retired_.exchange(true)) return;  // going already
+    unlist(this);
   }
-  if (busy_)
-    sipDeleteWhenSafe(this);
-  else
-    delete this;
+  doom();
 }
 
 void sipProxy::transmitterDestroyed() {
   {
     std::lock_guard<std::mutex> lock(proxiesLock);
-    if (!retired_) {
-      retired_ = true;
-      unlist(this);
-    }
+    if (!retired_.exchange(true)) unlist(this);
   }
   // Qt is still emitting the transmitter's destroyed() to this proxy.
   deleteLater();
 }
 
+void sipProxy::doom() {
+  if (calls_.fetch_or(kDoomed) & ~kDoomed) return;  // the last delivery deletes it
+  if (thread() == QThread::currentThread())
+    delete this;
+  else
+    deleteLater();  // a delivery on its own thread may be on its way
+}
+
+bool sipProxy::event(QEvent* e) {
+  // Deleted later while a delivery runs (a loop inside the slot, or another
+  // thread's): the delivery deletes it as it returns.
+  if (e->type() == QEvent::DeferredDelete && (calls_.fetch_or(kDoomed) & ~kDoomed)) return true;
+  return QObject::event(e);
+}
+
+void sipProxy::leaveDoomed(unsigned calls) {
+  // Another thread's delivery may delete the proxy once this one is out:
+  // asked before, and on the proxy's own thread after.
+  const bool home = thread() == QThread::currentThread();
+  for (;;) {
+    if (!home && calls == (kDoomed | 1)) deleteLater();
+    if (calls_.compare_exchange_weak(calls, calls - 1)) break;
+  }
+  if (home && calls == (kDoomed | 1)) sipDeleteWhenSafe(this);
+}
+
 void sipProxy::deliver(BuildArgs build, void* const* args) {
-  if (retired_ || !sipCallbacksAllowed()) return;
+  calls_.fetch_add(1);
+  if (!retired_.load(std::memory_order_relaxed) && sipCallbacksAllowed()) [[likely]] {
+    const Relay r = relayBegin();
+    if (r == Relay::Deliver) [[likely]]
+      deliverNow(build, args);
+    else if (r == Relay::Overflow)
+      refuse();
+    relayEnd();
+  }
+  unsigned calls = calls_.load(std::memory_order_relaxed);
+  while (!(calls & kDoomed)) [[likely]] if (calls_.compare_exchange_weak(calls, calls - 1)) return;
+  leaveDoomed(calls);
+}
+
+void sipProxy::refuse() {
+  PyGILState_STATE gs = sipEnsureLock();
+  overflow(signature.constData() + 1, slotName(slot));
+  PyGILState_Release(gs);
+}
+
+void sipProxy::deliverNow(BuildArgs build, void* const* args) {
   // A proxy is connected to its transmitter's signal alone, so that is the
   // sender; asking Qt costs a lock.
   QObject* from = transmitter.data();
   if (!from) from = sender();
   PyGILState_STATE gs = sipEnsureLock();
-  // The slot may delete the transmitter and run the loop, which deletes
-  // this proxy (deleteLater from transmitterDestroyed) before it returns.
-  const QPointer<sipProxy> alive(this);
-  ++busy_;
+  PyObject* recursion = nullptr;  // owned: a RecursionError leaving the slot
   {
     sipCallbackScope scope;
     // A nested delivery hands the outer one its sender back; the outermost
@@ -565,13 +803,19 @@ void sipProxy::deliver(BuildArgs build, void* const* args) {
     ++deliveryDepth;
     const bool marked = senderHook && from && senderHook(from, true);
     PyObject* tuple = build(args);
-    if (!tuple || sipEmitToSlot(&slot, tuple) < 0) sipReportCallbackError();
+    if (!tuple || sipEmitToSlot(&slot, tuple) < 0) {
+      if (PyErr_ExceptionMatches(PyExc_RecursionError))
+        recursion = takeRecursion();
+      else
+        sipReportCallbackError();
+    }
     Py_XDECREF(tuple);
     if (marked) senderHook(from, false);
     --deliveryDepth;
     if (nested) currentSender = outer;
   }
-  if (alive) --busy_;
+  // The relays round the slot unwind too, up to the frame that called it.
+  if (recursion) overflow(signature.constData() + 1, slotName(slot), recursion);
   PyGILState_Release(gs);
 }
 
@@ -631,6 +875,7 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
     return nullptr;
   }
   proxy->transmitter = tx;
+  if (QThread* t = tx->thread(); t && t != proxy->thread()) proxy->moveToThread(t);
   bool ok = false;
   PyThreadState* released = PyEval_SaveThread();
   ok = bool(QObject::connect(tx, sig, proxy, chosen, Qt::DirectConnection));
@@ -638,7 +883,12 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
     QObject::connect(
         tx, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);
   sipTakeLock(released);
-  if (!ok) delete proxy;  // a connection that failed leaves nothing behind
+  if (!ok) {
+    proxy->retire();  // a connection that failed leaves nothing behind
+    return PyBool_FromLong(false);
+  }
+  // Only now may another thread's disconnect find it.
+  proxy->ready.store(true, std::memory_order_release);
   return PyBool_FromLong(ok);
 }
 
@@ -669,7 +919,8 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
   {
     std::lock_guard<std::mutex> lock(proxiesLock);
     for (sipProxy* p : allProxies()) {
-      if (p->transmitter.data() == tx && p->signature == sig && p->slot.same(rx, member)) {
+      if (p->ready.load(std::memory_order_acquire) && !p->retired() && p->transmitter.data() == tx &&
+          p->signature == sig && p->slot.same(rx, member)) {
         found = p;
         break;
       }

@@ -13,16 +13,21 @@
 //
 // Life cycle: a proxy lives until its connection is undone or its
 // transmitter is destroyed; one that is delivering is deleted later, when
-// control is back in the event loop that ran it.
+// its last delivery has returned. A proxy lives on its transmitter's thread.
 //
-// Concurrency: GUI thread; Python objects are touched with the lock held.
+// Concurrency: deliveries run on the thread that emits, as the relay nests
+// do (one per thread); Python objects are touched with the lock held.
 #pragma once
 
 #include "sip/sip.h"
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+
+#include <atomic>
+#include <vector>
 
 struct sipSlot {
   PyObject* func = nullptr;          // owned: a bound method's function, or a callable without weak references
@@ -63,6 +68,8 @@ class sipProxy : public QObject {
   QPointer<QObject> transmitter;
   QByteArray signature;
   const char* chosen = nullptr;
+  std::atomic<bool> ready{false};  // connected: Python's disconnect may find it
+  bool retired() const { return retired_.load(std::memory_order_relaxed); }
 
   /// Takes the proxy out of use: it is deleted now, or later while it delivers.
   void retire();
@@ -74,40 +81,80 @@ class sipProxy : public QObject {
   void deliver(BuildArgs build, void* const* args);
 
  private:
-  int busy_ = 0;
-  bool retired_ = false;
+  void deliverNow(BuildArgs build, void* const* args);
+  void refuse();
+  void leaveDoomed(unsigned calls);
+
+  // Deliveries running (below kDoomed), and kDoomed once the proxy is to go.
+  // A worker thread may undo the connection while another thread delivers:
+  // the proxy goes on its own thread, once no delivery is running.
+  static constexpr unsigned kDoomed = 1u << 31;
+  std::atomic<unsigned> calls_{0};
+  std::atomic<bool> retired_{false};
+  bool event(QEvent* e) override;
+  void doom();
 };
 
 // A connection Python made from a Qt signal to a native member, bracketed by
 // two connections of its own made round it: the member runs between its
 // enter() and its leave(), in the emission's own call (so the member sees
-// its real sender). A member that emits the signal again, directly or round
-// other native members, recursed without a Python frame between until the
-// stack overflowed; past kDepth rounds the transmitter's signals are
-// blocked while the innermost round runs, which ends the loop.
+// its real sender). Each round is one relay of the thread's nest (see
+// sipRelayNest): one the nest refuses has its member's connection cut, so
+// that neither it nor the emissions under way deliver it; once the last of
+// its rounds has returned the member is connected again, between brackets
+// made anew behind the signal's other connections.
 class sipNativeRound : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kDepth = 100;
-  sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member);
+  sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named);
   ~sipNativeRound() override;
 
-  /// Deletes the brackets of the connections of `sig` of `tx` to `member` of `rx`.
-  static void drop(const QObject* tx, const char* sig, const QObject* rx, const char* member);
+  /// Makes the member's connection and its brackets; false when Qt refuses one.
+  bool connectRound();
+  /// Deletes the brackets of the connections of `sig` of `tx` to `member`
+  /// of `rx`; whether one of them had its member's connection cut (a
+  /// connection still, which Qt no longer lists).
+  static bool drop(const QObject* tx, const char* sig, const QObject* rx, const char* member);
 
  public Q_SLOTS:
   void enter();
   void leave();
 
  private:
+  void transmitterGone();
+  void restore();
+  void endMarks();
+
   QPointer<QObject> tx_;
+  const QObject* txAddress_;  // identity only, for the sender hook's end
   QPointer<QObject> rx_;
-  QByteArray sig_, member_;  // normalised, with their code digits
+  QByteArray sig_, member_;   // normalised, with their code digits
+  QByteArray receiverClass_;  // the class the member is named by in messages
+  QMetaObject::Connection enterC_, memberC_, leaveC_;
   int depth_ = 0;
-  int blockedAt_ = 0;  // the round that blocked the transmitter, or 0
-  bool wasBlocked_ = false;
+  std::vector<bool> marked_;  // per running round: whether the sender hook marked the transmitter
+  bool cut_ = false;
+  const void* nest_ = nullptr;  // the nest its rounds count in, while depth_ > 0
 };
+
+// The relays of signals into slots nested on one thread: a Qt signal
+// into a native member (a bracketed round) or into a Python slot (a proxy's
+// delivery). Relays that emit their signal again, directly or round other
+// relays, nest without end (toggled() into toggle() of the same button) or
+// fan out through duplicate connections into more rounds than the program
+// can ever run; Qt 3 recursed until the stack overflowed. Past kDepth relays
+// on one thread the nest overflows: that relay is not delivered, nor any
+// other on the thread until the overflow is caught, and the innermost frame
+// running at the overflow catches it: Python's call into Qt that led to it
+// raises RecursionError as it returns ("maximum recursion depth exceeded
+// relaying toggled(bool) to QPushButton.toggle()"), an event's delivery
+// (a nest the event loop started) prints it as a slot's error is printed. A
+// RecursionError leaving a Python slot (Python's own limit reached first)
+// goes on the same way, from the slot's relay.
+namespace sipRelayNest {
+constexpr int kDepth = 200;
+}
 
 // The object whose signal the innermost proxy is delivering, or the last one
 // delivered when none is running; null once that object is gone.

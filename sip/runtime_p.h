@@ -40,6 +40,14 @@ extern PyTypeObject sipVoidPtr_Type;
 #pragma GCC visibility push(hidden)
 namespace sipRuntime {
 
+// The frames running on this thread that may catch an overflowing relay
+// nest (dispatch.cpp): calls from Qt into Python and event deliveries,
+// nested; bit 0 of frameKinds is set when the innermost is a delivery.
+extern thread_local int frames;
+extern thread_local uint64_t frameKinds;
+// The innermost frame ends while a relay nest unwinds (proxy.cpp).
+void relayFrameEnds();
+
 // The runtime's state (registry.cpp).
 extern PyTypeObject* objectClass;  // owned
 extern PyObject* delFunction;      // owned

@@ -413,6 +413,17 @@ void sipRunOutermostWork();
 // from the interpreter's loop, once the call's result is Python's.
 void sipScheduleOutermostWork();
 extern bool sipOutermostWorkPending;
+// The threads whose relays of signals into slots nested too deep and are
+// unwinding (see sipRelayNest in proxy.h).
+extern std::atomic<int> sipRelaysUnwinding;
+// After a native call, with the lock held: schedules the deferred work, and
+// raises the RecursionError of a relay nest that overflowed inside the call;
+// false (exception set) then.
+bool sipAfterNative();
+// An event's delivery begins and ends on this thread: a relay nest that
+// overflows inside it, with no Python call between, is reported at its end.
+void sipEventDeliveryBegin();
+void sipEventDeliveryEnd();
 
 // Counts the times Python may have changed what an override answers: each
 // call from Python into native code and each call from Qt into Python moves
@@ -455,8 +466,8 @@ inline bool sipNative(F&& f) noexcept {
     return false;
   }
   sipTakeLock(ts);
-  if (sipOutermostWorkPending) [[unlikely]]
-    sipScheduleOutermostWork();
+  if (sipOutermostWorkPending || sipRelaysUnwinding.load(std::memory_order_relaxed)) [[unlikely]]
+    return sipAfterNative();
   return true;
 }
 #define SIP_NATIVE(...) \
@@ -505,8 +516,8 @@ inline bool sipEmitNative(F&& f) noexcept {
     return false;
   }
   sipKeepLockEnd(&k);
-  if (sipOutermostWorkPending) [[unlikely]]
-    sipScheduleOutermostWork();
+  if (sipOutermostWorkPending || sipRelaysUnwinding.load(std::memory_order_relaxed)) [[unlikely]]
+    return sipAfterNative();
   return true;
 }
 
@@ -683,6 +694,7 @@ class sipCallbackScope {
   sipCallbackScope& operator=(const sipCallbackScope&) = delete;
 
  private:
+  uint64_t kinds_;           // the frames' kinds when it began
   sipPendingError pending_;  // first in, last out: the temporaries' release runs without it
   sipTempScope temps_;
 };

@@ -273,7 +273,22 @@ bool QApplication::isTaken(const QEvent* e) {
   return d && d->taken;
 }
 
+namespace {
+/// Tells the delivery hooks of one event's delivery.
+struct DeliveryScope {
+  DeliveryScope() {
+    if (auto* begins = QApplication::deliveryBegins) begins();
+  }
+  ~DeliveryScope() {
+    if (auto* ends = QApplication::deliveryEnds) ends();
+  }
+  DeliveryScope(const DeliveryScope&) = delete;
+  DeliveryScope& operator=(const DeliveryScope&) = delete;
+};
+}  // namespace
+
 bool QApplication::notify(QObject* receiver, QEvent* e) {
+  const DeliveryScope delivery;
   const ChildDeliveryScope childScope(receiver ? e : nullptr);
   // Widgets and their windows live on the GUI thread, as the state kept
   // here does; events for other objects pass untouched.
@@ -421,6 +436,12 @@ void QApplication::beginWorking(const ::QWidget* widget) { inUse_.push_back({wid
 
 void QApplication::endWorking(const ::QWidget* widget) { endEntry(widget, InUse::Widget); }
 
+const QApplication::InUse* QApplication::innermostWorking() const {
+  for (auto it = inUse_.rbegin(); it != inUse_.rend(); ++it)
+    if (it->kind == InUse::Widget && it->type == QEvent::None) return &*it;
+  return nullptr;
+}
+
 void QApplication::endEntry(const QObject* what, InUse::Kind kind) {
   // Entries end in the order they began, but a measure or a call may outlive
   // an event loop that a handler entered; the one of `what` is the innermost.
@@ -551,9 +572,19 @@ void QApplication::releaseHeld(const QObject* key) {
       // posted to an object whose first one it counts as pending still.
       QMetaObject::invokeMethod(
           this,
-          [widget = h.receiver] {
+          [this, widget = h.receiver] {
+            if (!widget) return;
+            // Kept back while a call worked on it, the widget may still be
+            // inside an emission further out that reached this loop through
+            // another object's slot (its group's, a relay's): it waits while
+            // any call works on a widget.
+            if (const InUse* u = innermostWorking(); u && u->key != widget.data()) {
+              if (!isHeld(widget, QEvent::DeferredDelete))
+                held_.push_back({u->key, widget, std::make_unique<QDeferredDeleteEvent>(), {}});
+              return;
+            }
             QDeferredDeleteEvent deletion;
-            if (widget) QCoreApplication::sendEvent(widget, &deletion);
+            QCoreApplication::sendEvent(widget, &deletion);
           },
           Qt::QueuedConnection);
     } else if (type == QEvent::UpdateLater)

@@ -150,6 +150,11 @@ class QApplication : public ObjectBase<::QApplication> {
   /// Null: the application stays until its owner deletes it.
   static inline void (*deferredDelete)(QApplication* app) = nullptr;
 
+  /// Called as each event's delivery begins and ends, on the thread that
+  /// delivers it; null: nothing is called.
+  static inline void (*deliveryBegins)() = nullptr;
+  static inline void (*deliveryEnds)() = nullptr;
+
   bool notify(QObject* receiver, QEvent* e) override;
   /// Whether Qt is inside `widget` (see the file comment), so that it must
   /// not go or lose its window system window yet.
@@ -245,6 +250,8 @@ class QApplication : public ObjectBase<::QApplication> {
   bool closeWhilePainted(::QWidget* w, QEvent* e);
   /// The entry of the stack that keeps `w`, the outermost (it ends last), or null.
   const InUse* keeping(const ::QWidget* w) const;
+  /// The innermost entry of a call working on a widget (see beginWorking), or null.
+  const InUse* innermostWorking() const;
   bool holdRepaint(QObject* receiver, QEvent* e);
   bool isHeld(const QObject* receiver, QEvent::Type type) const;
   /// Ends the innermost entry of `kind` that names `what` and was not made

@@ -141,20 +141,25 @@ bool QAction::removeFrom(::QWidget* w) {
   return found;
 }
 
+// A receiver of the signals these emit (changed(), toggled()) may delete the action.
+
 void QAction::setEnabled(bool on) {
+  const QPointer<QAction> self(this);
   ::QAction::setEnabled(on);
-  update();
+  if (self) update();
 }
 
 void QAction::setOn(bool on) {
   if (!isCheckable()) return;
+  const QPointer<QAction> self(this);
   ::QAction::setChecked(on);
-  update();
+  if (self) update();
 }
 
 void QAction::setToggleAction(bool on) {
+  const QPointer<QAction> self(this);
   setCheckable(on);
-  update();
+  if (self) update();
 }
 
 void QAction::setAccel(const QKeySequence& key) { setShortcut(key); }

@@ -160,6 +160,9 @@ PyObject* registerClasses(PyObject*, PyObject*) {
     q3::applicationObject->beginWorking(static_cast<::QWidget*>(sender));
     return true;
   });
+  // Relays that nest too deep from an event's delivery are reported as it ends.
+  q3::QApplication::deliveryBegins = &sipEventDeliveryBegin;
+  q3::QApplication::deliveryEnds = &sipEventDeliveryEnd;
   // Objects that may outlive the application (made while it lived) but that
   // Qt refuses to use without one.
   for (PyTypeObject* cls : {sipClass_QPixmap, sipClass_QPainter, sipClass_QFontMetrics, sipClass_QFontInfo,

@@ -106,6 +106,11 @@ CONTAINERS = ["QVBoxLayout", "QHBoxLayout", "QGridLayout", "QTabWidget", "QWidge
               "QMenuBar", "QSplitter", "QHBox", "QGroupBox"]
 CONTAINED = ["QPushButton", "QLabel", "QLineEdit", "QListBox", "QFrame", "QWidget", "QCheckBox", "QRadioButton",
              "QDockWindow", "QToolBar", "QPopupMenu", "QTextEdit", "QSpinBox"]
+# Slots that raise their signal again, from a timer among other ways, keep
+# an emission going through the event loop for as long as their duplicates
+# outnumber the ones that stop (seed 540019: 17 682 runs of each of two such
+# slots): one emission of strconnect raises its signal again this often at most.
+RAISES_PER_EMISSION = 200
 # Qt 3's widget slots, taken by string connections.
 WIDGET_SLOTS = ["close()", "hide()", "show()", "update()", "repaint()", "setFocus()", "raise()", "lower()",
                 "clear()", "selectAll()", "deleteLater()", "setEnabled(bool)", "setDisabled(bool)", "animateClick()",
@@ -173,6 +178,8 @@ class Child:
         self.strategy = "random"
         self.keep = []       # what a strategy needs alive (timers, devices), never handed to calls
         self.depth = 0       # nested event loops entered from handlers
+        self.overflowed = False  # a call of strconnect's emission raised RecursionError
+        self.raises = 0  # signals strconnect's slots raised again for its emission
         self.huge_left = 4   # texts of 10^6 or 10^7 characters still to make
         self.widgets = [c["name"] for c in self.classes
                         if c["ctors"] and issubclass(getattr(qt, c["name"]), qt.QWidget)]
@@ -792,6 +799,9 @@ class Child:
         self.log.write(f"call {type(obj).__name__}:{cname}.{method}[-]({', '.join(short(a) for a in args)})")
         try:
             return getattr(obj, method)(*args)
+        except RecursionError:
+            self.overflowed = True
+            return None
         except BaseException:
             return None
 
@@ -1024,7 +1034,7 @@ class Child:
             self.act(top, "show")
         del sender, top
         self.settle()
-        self.raise_signal(box, sig)
+        self.emission(box, sig)
         box.clear()
         held.clear()
         receivers.clear()
@@ -1061,7 +1071,12 @@ class Child:
                     child.act(r, *child.rng.choice([("deleteLater",), ("close", True), ("destroy",)]))
                 elif what == "disconnect":
                     child.qt.QObject.disconnect(box[0], sig, slot)
-                elif what == "emit" and child.depth < 3:
+                elif what == "emit" and child.depth < 3 and not child.overflowed:
+                    # Past an overflow of the relays, another emission from
+                    # the slots round it would run the nest up to its bound
+                    # again for each of them (a program's own slowness, as
+                    # with a Python function that catches RecursionError and
+                    # calls itself again).
                     child.depth += 1
                     try:
                         child.raise_signal(box, sig)
@@ -1076,11 +1091,18 @@ class Child:
                 pass
         return slot
 
+    def emission(self, box, sig):
+        """A strategy's own raise of the signal, which its slots may raise again."""
+        self.overflowed = False
+        self.raises = 0
+        self.raise_signal(box, sig)
+
     def raise_signal(self, box, sig):
         """The signal raised through Qt (a click, a toggle, a value, a timer) or by emit."""
         qt = self.qt
-        if not box:
+        if not box or self.raises >= RAISES_PER_EMISSION:
             return
+        self.raises += 1
         how = self.rng.choice(["qt", "qt", "emit", "timer"])
         if how == "emit":
             args = () if "()" in sig else tuple(self.plain("i") for _ in range(sig.count(",") + 1))
@@ -1132,14 +1154,14 @@ class Child:
             self.act(top, "show")
         box = [sender]
         del sender, top
-        self.raise_signal(box, sig)
+        self.emission(box, sig)
         if self.rng.random() < 0.5:
             box.clear()
             held.clear()
             gc.collect()
         else:
             self.kill(box[0])
-            self.raise_signal(box, sig)
+            self.emission(box, sig)
         self.settle()
 
     def emit_once_more(self, sender, sig):
@@ -1747,7 +1769,7 @@ class Child:
             sender = self.rng.choice(senders)
             sigs = [g for g in self.signals_of(sender) if g != "destroyed()"] or ["destroyed()"]
             one = [sender]
-            self.raise_signal(one, "2" + self.rng.choice(sigs))
+            self.emission(one, "2" + self.rng.choice(sigs))
         del sender, one
         senders.clear()
         box.clear()

@@ -15,10 +15,6 @@ import fuzzer
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash or hang they reach is open, with what they reach.
 OPEN = {
-    "strconnect": "relays of Qt 3 widget slots that never settle, as in Qt 3: toggled() or stateChanged() into "
-                  "toggle() or setOn() of the same button or action, pressed() into animateClick() through "
-                  "toggle(), valueChanged() into stepUp() and setValue() fighting over a value; an endless native "
-                  "recursion that outlasts the child's time limit (6 of 12 children)",
 }
 
 
