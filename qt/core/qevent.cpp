@@ -37,6 +37,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "compat/core/q3application.h"
@@ -264,6 +265,15 @@ int keyStateAfter(const QKeyEvent* e) {
 }
 
 QEvent* newMouseEvent(long type, const QPoint& pos, const QPoint* global, int button, int state) {
+  // Qt 6 makes a mouse event from the pointing device's own record of its
+  // point, which it updates and copies anew for each event, on no lock: two
+  // threads making one at once (a worker and the GUI thread delivering a
+  // mouse event) free the same copy twice. A worker posts another event to
+  // the GUI thread and has the mouse event made there; without an
+  // application, the events threads make take turns.
+  if (sipOffGuiThread()) refuse(PyExc_RuntimeError, "QMouseEvent objects must be created in the GUI thread");
+  static std::mutex making;
+  const std::lock_guard<std::mutex> hold(making);
   const QEvent::Type t = checkedType(
       type, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseMove});
   const Qt::MouseButton b = q3::mouseButtonToQt6(button);

@@ -272,7 +272,47 @@ class CrashClasses(Case):
             t.join()
             print(sorted(seen))
             print("here", QTimer(parents[1]).parent() is parents[1])"""), 0,
-            "['Cannot create children for a parent that is in a different thread', 'QTimer']\nhere True")])
+            "['Cannot create children for a parent that is in a different thread', 'QTimer']\nhere True"),
+            # Qt makes a mouse event from the pointing device's shared record
+            # of its point: a worker making one while the GUI thread delivers
+            # mouse events through a chain of parents freed that record twice.
+            # Workers are refused while there is an application; without
+            # one, threads making mouse events at once take turns.
+            ("mouse events", RAISES + textwrap.dedent("""
+            import threading
+            app = QApplication([])
+            top = w = QWidget()
+            for _ in range(8):
+                w = QWidget(w)
+            top.show()
+            seen, stop = set(), []
+            def work(until):
+                while not stop and until:
+                    until -= 1
+                    try:
+                        QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1), QPoint(2, 2), 1, 0)
+                        seen.add("made")
+                    except RuntimeError as e:
+                        seen.add(str(e))
+            t = threading.Thread(target=work, args=(-1,))
+            t.start()
+            for _ in range(40):
+                for _ in range(300):
+                    postThreadEvent(w, QMouseEvent(QEvent.MouseButtonPress, QPoint(1, 1), QPoint(2, 2), 1, 0))
+                app.processEvents()
+            stop.append(True)
+            t.join()
+            print(sorted(seen))
+            del top, w, app
+            seen.clear()
+            stop.clear()
+            workers = [threading.Thread(target=work, args=(3000,)) for _ in range(3)]
+            for t in workers:
+                t.start()
+            for t in workers:
+                t.join()
+            print("without the application", sorted(seen))"""), 0,
+            "['QMouseEvent objects must be created in the GUI thread']\nwithout the application ['made']")])
 
     def test_worker_thread_calling_gui_objects(self):
         # Widgets, layouts, view items and actions are the GUI thread's: a
