@@ -147,10 +147,13 @@ inline bool widgetGone(const ::QWidgetItem* item) {
 /// if both are still there then and the layout's widget has not come to lie
 /// inside `w` meanwhile (addable refuses that at the call). A widget added
 /// from a handler Qt calls while it measures, lays out or paints them would
-/// otherwise free or move the item Qt is reading.
+/// otherwise free or move the item Qt is reading. A layout with no widget
+/// (made without one, or on a widget that has one already) waits for `w`'s
+/// parent instead: Qt takes `w` out of that parent's layout as it adds it.
 template <class L, class F>
 void changeItems(L* layout, ::QWidget* w, F change) {
   ::QWidget* holder = layout->parentWidget();
+  if (!holder) holder = w ? w->parentWidget() : nullptr;
   if (!holder) return change(layout, w);
   q3::whenChangeable(holder, w, [l = QPointer<L>(layout), p = QPointer<::QWidget>(w), given = w != nullptr, change] {
     if (l && (p || !given) && !q3::holdsWidget(p, l->parentWidget())) change(l.data(), p.data());

@@ -579,6 +579,46 @@ class Containers(Case):
                     ]
                     for then in ("asked by the hint too", "made at once")])
 
+    def test_held_layout_change_through_a_layout_without_a_widget(self):
+        # A hint Qt asks while it lays out c (its layout measures s, and s
+        # measures the hint) hands s to a layout with no widget of its own:
+        # Qt takes s out of c's layout as that layout takes it, under the pass
+        # that walks c's layout. The change waits for s's parent as it would
+        # for the layout's widget, and is made once Qt is out.
+        program = textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication([])
+            top = QWidget()
+            c = QCheckBox(top)
+            first = QVBoxLayout(c)
+            s = HOLDER
+            first.add(s)
+            asked = []
+            keep = []
+            class Hint(QCheckBox):
+                def minimumSizeHint(self):
+                    if len(asked) < 2:
+                        asked.append(1)
+                        keep.append(LAYOUT)
+                        keep[-1].add(s)
+                    return QCheckBox.minimumSizeHint(self)
+            hint = Hint("hint", s)
+            INNER
+            top.resize(300, 200)
+            top.show()
+            run_events(0.3)
+            c.adjustSize()
+            run_events(0.3)
+            print("asked", len(asked), "s in c", s.parent() is c)
+            top.close(True)
+            run_events(0.1)
+            """)
+        self.check([(f"{holder} taken by {layout}",
+                     program.replace("HOLDER", holder).replace("INNER", inner).replace("LAYOUT", layout), 0,
+                     "asked 2 s in c True")
+                    for holder, inner in [("QSplitter(c)", ""), ("QWidget(c)", "QVBoxLayout(s).add(hint)")]
+                    for layout in ["QVBoxLayout(c)", "QGridLayout(c, 2, 2)", "QVBoxLayout()"]])
+
     def test_status_bar_widget_running_an_event_loop_in_its_size_hint(self):
         # Qt 3 allowed event loops in handlers: a widget that runs one from
         # its size hint, asked as the bar takes it, let the bar's layout
@@ -714,3 +754,4 @@ class Containers(Case):
                         ("takes h as an item, then is laid out inside h's hint",
                          "menu.insertItem(h); expect(lambda: QHBoxLayout(self).add(menu))", "raised ValueError\n"),
                     ]])
+
