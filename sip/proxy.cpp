@@ -883,10 +883,15 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
   PyThreadState* released = PyEval_SaveThread();
   // Qt lists a connection with its sender before it gives the receiver the
   // record of its senders, which an emission on another thread reads as it
-  // calls the slot: the proxy has that record before its slot is listed.
+  // calls the slot: the proxy has that record before its slot is listed (a
+  // connection of a signal it never emits to itself makes it).
   QObject::connect(
-      tx, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);
+      proxy, &QObject::objectNameChanged, proxy, [] {}, Qt::DirectConnection);
   const bool ok = bool(QObject::connect(tx, sig, proxy, chosen, Qt::DirectConnection));
+  // After the slot: a Python slot of destroyed() hears it before the proxy goes.
+  if (ok)
+    QObject::connect(
+        tx, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);
   sipTakeLock(released);
   if (!ok) {
     proxy->retire();  // a connection that failed leaves nothing behind
