@@ -739,11 +739,15 @@ void sipProxy::transmitterDestroyed() {
 }
 
 void sipProxy::doom() {
+  if (thread() != QThread::currentThread()) {
+    // Its own thread may be inside Qt's call of its slot, on its way into a
+    // delivery: only that thread deletes it, as it handles the deferred
+    // deletion, and this thread leaves it alone once that is asked for.
+    deleteLater();
+    return;
+  }
   if (calls_.fetch_or(kDoomed) & ~kDoomed) return;  // the last delivery deletes it
-  if (thread() == QThread::currentThread())
-    delete this;
-  else
-    deleteLater();  // a delivery on its own thread may be on its way
+  delete this;
 }
 
 bool sipProxy::event(QEvent* e) {
@@ -876,9 +880,15 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
   }
   proxy->transmitter = tx;
   if (QThread* t = tx->thread(); t && t != proxy->thread()) proxy->moveToThread(t);
-  bool ok = false;
   PyThreadState* released = PyEval_SaveThread();
-  ok = bool(QObject::connect(tx, sig, proxy, chosen, Qt::DirectConnection));
+  // Qt lists a connection with its sender before it gives the receiver the
+  // record of its senders, which an emission on another thread reads as it
+  // calls the slot: the proxy has that record before its slot is listed (a
+  // connection of a signal it never emits to itself makes it).
+  QObject::connect(
+      proxy, &QObject::objectNameChanged, proxy, [] {}, Qt::DirectConnection);
+  const bool ok = bool(QObject::connect(tx, sig, proxy, chosen, Qt::DirectConnection));
+  // After the slot: a Python slot of destroyed() hears it before the proxy goes.
   if (ok)
     QObject::connect(
         tx, &QObject::destroyed, proxy, [proxy] { proxy->transmitterDestroyed(); }, Qt::DirectConnection);

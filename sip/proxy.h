@@ -87,7 +87,9 @@ class sipProxy : public QObject {
 
   // Deliveries running (below kDoomed), and kDoomed once the proxy is to go.
   // A worker thread may undo the connection while another thread delivers:
-  // the proxy goes on its own thread, once no delivery is running.
+  // the proxy goes on its own thread, once no delivery is running. Only its
+  // own thread sets kDoomed: a thread that set it could find the proxy freed
+  // by the delivery it let go before it asked for the deferred deletion.
   static constexpr unsigned kDoomed = 1u << 31;
   std::atomic<unsigned> calls_{0};
   std::atomic<bool> retired_{false};

@@ -415,6 +415,51 @@ class CrashClasses(Case):
             "value class 6 object False\n"
             "posted 30 shown True a 1")])
 
+    def test_worker_threads_connecting_while_the_gui_thread_delivers(self):
+        # Two workers connect and undo one slot of an object the GUI thread
+        # owns, over and over, while the GUI thread delivers its signal: a
+        # proxy a worker undoes may be the one Qt is calling into.
+        script = textwrap.dedent("""
+            import threading, time
+            app = QApplication([])
+            heard = []
+            def tick(*args):
+                heard.append(1)
+            class Rx(QObject):
+                def tick(self, *args):
+                    heard.append(1)
+            rx = Rx()
+            QObject.connect(rx, "9heard", tick)
+            tx = %s
+            receiver = %s
+            stop = []
+            def work():
+                while not stop:
+                    QObject.connect(tx, signal, *receiver)
+                    QObject.disconnect(tx, signal, *receiver)
+            workers = [threading.Thread(target=work) for _ in range(2)]
+            for t in workers:
+                t.start()
+            end = time.monotonic() + 3
+            while time.monotonic() < end:
+                deliver()
+            stop.append(1)
+            for t in workers:
+                t.join()
+            del heard[:]
+            QObject.connect(tx, signal, *receiver)
+            end = time.monotonic() + 5
+            while not heard and time.monotonic() < end:
+                deliver()
+            print("heard after", len(heard) > 0, QObject.disconnect(tx, signal, *receiver))""")
+        transmitters = [
+            ("timer", "QTimer()\nsignal = '2timeout()'\ntx.start(0)\ndeliver = app.processEvents"),
+            ("emitted", "QAction(None)\nsignal = '2activated()'\ndeliver = lambda: tx.emit(signal, ())"),
+        ]
+        receivers = [("function", "(tick,)"), ("bound method", "(rx.tick,)"), ("python signal", "(rx, '9heard')")]
+        self.check([(f"{tname} into {rname}", RAISES + script % (tx, rx), 0, "heard after True True")
+                    for tname, tx in transmitters for rname, rx in receivers])
+
     def test_classes_changed_between_wrapped_classes(self):
         # An object's class, or a class's bases, change to Python classes of
         # the same wrapped class only: the native object stays what it was.
