@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 import qthost_test
-from qtgui import pause, wait_for
+from qtgui import pause, viewable, wait_for
 from qt import *
 
 app = QApplication(["qt_clickfocus"])
@@ -86,7 +86,7 @@ class InsideMainWindow(unittest.TestCase):
         cls.w = Window()
         app.setMainWidget(cls.w)
         cls.w.show()
-        wait_for(lambda: cls.w.isVisible(), 10)
+        wait_for(lambda: cls.w.isVisible() and viewable(cls.w), 10)
         # With a window manager the window is activated as a user's would
         # be; without one the pointer and the clicks are all there is.
         subprocess.run(["xdotool", "windowactivate", "--sync", str(int(cls.w.winId()))],

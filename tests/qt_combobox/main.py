@@ -5,13 +5,14 @@ from the combo box's own handling; ownership of the line edit and list box
 it is given, copies of its pixmaps, and hostile calls."""
 import functools
 import gc
+import subprocess
 import time
 import unittest
 
 import qthost_test
 import qtgui
 from qthost_test import DELETED, error
-from qtgui import settle, wait_for
+from qtgui import settle, viewable, wait_for
 from qt import *
 
 
@@ -61,7 +62,7 @@ class Window:
             self.cb.insertItem(t)
         self.cb.setGeometry(10, 10, 200, self.cb.sizeHint().height())
         self.top.show()
-        wait_for(lambda: self.top.isVisible(), 10)
+        wait_for(lambda: self.top.isVisible() and viewable(self.top), 10)
         xdo("windowactivate", "--sync", self.win())
         self.top.setActiveWindow()
         wait_for(lambda: self.top.isActiveWindow(), 10)
@@ -225,7 +226,11 @@ class WindowEvents(unittest.TestCase):
                 w.resize(120, 40)
                 w.show()
                 wait_for(lambda: w.isVisible(), 10)
-                xdo("windowactivate", "--sync", str(int(w.winId())))
+                # The window manager may activate it as it maps it, and the
+                # handler then takes the window system window down: ask for
+                # the activation without waiting on it, only if none came.
+                if not calls:
+                    subprocess.run(["xdotool", "windowactivate", str(int(w.winId()))], timeout=10)
                 self.assertTrue(wait_for(lambda: calls, 3))
                 QWidget.destroy(w, 1, 0)
                 settle()

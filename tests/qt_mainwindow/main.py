@@ -13,7 +13,7 @@ import weakref
 
 import qthost_test
 from qthost_test import DELETED, error
-from qtgui import settle, wait_for
+from qtgui import settle, viewable, wait_for
 from qt import *
 
 app = QApplication(["qt_mainwindow"])
@@ -281,7 +281,7 @@ class DragTest(unittest.TestCase):
         column = lambda: buttons[0].x() == buttons[1].x() and buttons[1].y() > buttons[0].y()
         mw.resize(500, 400)
         mw.show()
-        self.assertTrue(wait_for(lambda: mw.isVisible() and tb.isVisible() and buttons[1].x() > buttons[0].x()))
+        self.assertTrue(wait_for(lambda: mw.isVisible() and tb.isVisible() and buttons[1].x() > buttons[0].x() and viewable(mw)))
         win = str(int(mw.winId()))
         subprocess.run(["xdotool", "windowactivate", "--sync", win], timeout=10)
         # The carrier's grip sits just left of the tool bar's frame.

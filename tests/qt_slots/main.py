@@ -11,7 +11,7 @@ import unittest
 
 import qthost_test
 import userinput
-from qtgui import pause, wait_for
+from qtgui import pause, viewable, wait_for
 from qt import *
 
 app = QApplication(["qt_slots"])
@@ -284,7 +284,7 @@ class EditMenu(unittest.TestCase):
         w.resize(400, 300)
         app.setMainWidget(w)
         w.show()
-        wait_for(lambda: w.isVisible(), 10)
+        wait_for(lambda: w.isVisible() and viewable(w), 10)
         subprocess.run(["xdotool", "windowactivate", "--sync", str(int(w.winId()))],
                        stderr=subprocess.DEVNULL, timeout=10)
         pause(0.5)
@@ -402,7 +402,7 @@ class RaisedByUsers(unittest.TestCase):
         w.resize(700, 480)
         app.setMainWidget(w)
         w.show()
-        wait_for(lambda: w.isVisible(), 10)
+        wait_for(lambda: w.isVisible() and viewable(w), 10)
         userinput.activate(w)
         pause(0.3)
 

@@ -11,7 +11,7 @@ import weakref
 
 import qthost_test
 from qthost_test import error, stderr
-from qtgui import settle, wait_for
+from qtgui import settle, viewable, wait_for
 from qt import *
 
 app = QApplication(["qt_tooltip"])
@@ -25,7 +25,7 @@ def pause(seconds):
 def shown(w, width=300, height=200):
     w.resize(width, height)
     w.show()
-    wait_for(w.isVisible, 10)
+    wait_for(lambda: w.isVisible() and viewable(w.topLevelWidget()), 10)
     pause(0.3)
     subprocess.run(["xdotool", "windowactivate", "--sync", str(int(w.topLevelWidget().winId()))], timeout=10)
     pause(0.2)

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 import qthost_test
-from qtgui import settle, wait_for
+from qtgui import settle, viewable, wait_for
 from qt import *
 
 app = QApplication(["qt_view_layout"])
@@ -26,7 +26,7 @@ def window(make):
 
 def show(top):
     top.show()
-    wait_for(lambda: top.isVisible(), 10)
+    wait_for(lambda: top.isVisible() and viewable(top), 10)
     settle()
     subprocess.run(["xdotool", "windowactivate", "--sync", str(int(top.winId()))], check=True, timeout=10)
     settle()
