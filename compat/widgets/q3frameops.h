@@ -26,32 +26,15 @@
 
 #include "compat/core/q3painter.h"
 #include "compat/q3widgetops.h"
+#include "compat/qt3constants.h"
 
 namespace q3 {
 
 class FrameOps {
  public:
-  /// Qt 3's shapes and shadows, one enumeration so that "Box | Sunken" is
-  /// one style value.
-  enum Style {
-    NoFrame = 0,
-    Box = 1,
-    Panel = 2,
-    WinPanel = 3,
-    HLine = 4,
-    VLine = 5,
-    StyledPanel = 6,
-    PopupPanel = 7,
-    MenuBarPanel = 8,
-    ToolBarPanel = 9,
-    LineEditPanel = 10,
-    TabWidgetPanel = 11,
-    MShape = 0x000f,
-    Plain = 0x0010,
-    Raised = 0x0020,
-    Sunken = 0x0030,
-    MShadow = 0x00f0
-  };
+  /// Qt 3's shapes and shadows (qt3constants.h), one enumeration so that
+  /// "Box | Sunken" is one style value.
+  using enum qt3::FrameStyle;
 
   explicit FrameOps(::QWidget* self) : frame_(self) {}
   virtual ~FrameOps() = default;
@@ -121,7 +104,7 @@ class FrameBase : public WidgetBase<B>, public FrameOps {
   }
 
   // Qt 3's shape and shadow names win over Qt 6 QFrame's (same values 0..6).
-  using enum FrameOps::Style;
+  using enum qt3::FrameStyle;
 
   // Qt 6's QFrame has a non-virtual drawFrame of its own.
   using FrameOps::contentsRect;

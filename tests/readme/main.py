@@ -79,6 +79,59 @@ class Idioms(unittest.TestCase):
         self.assertEqual((proc.returncode, proc.stdout), (0, expected), proc.stderr)
 
 
+# What the README tells a porter, each row run in an application of its own:
+# (name, the body of main after `app = QApplication(argv)`, what it prints).
+PORTING_NOTES = [
+    ("a connect string without its digit",
+     "try:\n"
+     "    QObject.connect(QPushButton(None), 'clicked()', app, '1quit()')\n"
+     "except TypeError as e:\n"
+     "    print(e)\n",
+     "Argument 2 of QObject.connect() has an invalid type\n"),
+    ("a settings key as a registry key and value name",
+     "import _w32\n"
+     "s = QSettings()\n"
+     "print(s.writeEntry('/app/prefs/name', 'Ada'))\n"
+     "print(_w32.Win32RegQueryStringValue(1, 'Software\\\\app\\\\prefs', 'name'))\n"
+     "name, ok = s.readEntry('/app/prefs/name')\n"
+     "print(str(name), ok, type(s.readEntry('/app/prefs/name')).__name__)\n",
+     "True\nAda\nAda True tuple\n"),
+    ("a search path before a new key",
+     "import _w32\n"
+     "s = QSettings()\n"
+     "s.insertSearchPath(QSettings.Windows, '/Acme')\n"
+     "s.writeEntry('/app/window/width', '640')\n"
+     "print(_w32.Win32RegQueryStringValue(1, 'Software\\\\Acme\\\\app\\\\window', 'width'))\n",
+     "640\n"),
+    ("deletion through the deleteLater() slot",
+     "w = QWidget(None)\n"
+     "gone = []\n"
+     "def note():\n"
+     "    gone.append(1)\n"
+     "QObject.connect(w, '2destroyed()', note)\n"
+     "QTimer.singleShot(0, w, '1deleteLater()')\n"
+     "QTimer.singleShot(50, app, '1quit()')\n"
+     "app.exec_loop()\n"
+     "print(gone, hasattr(QWidget, 'deleteLater'))\n",
+     "[1] False\n"),
+    ("the application's folder",
+     "import os, sys\n"
+     "print(repr(os.path.dirname(sys.argv[0])), os.path.dirname(os.path.abspath(__file__)) == os.getcwd())\n",
+     "'' True\n"),
+]
+
+
+class PortingNotes(unittest.TestCase):
+    def test_what_the_readme_tells_a_porter_holds(self):
+        for name, body, expected in PORTING_NOTES:
+            with self.subTest(name):
+                text = "from qt import *\n\n\ndef main(argv):\n    app = QApplication(argv)\n"
+                text += "".join("    " + line + "\n" for line in body.splitlines())
+                app = qthost_test.make_app({"main.py": text})
+                proc = qthost_test.run_qthost(app, env={"QT_QPA_PLATFORM": "offscreen"})
+                self.assertEqual((proc.returncode, proc.stdout), (0, expected), proc.stderr)
+
+
 class Shipping(unittest.TestCase):
     def test_the_listed_files_run_an_application(self):
         folder = tempfile.mkdtemp(prefix="qthost-ship-")

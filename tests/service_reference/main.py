@@ -159,6 +159,42 @@ class Examples(unittest.TestCase):
         self.assertTrue(reply.startswith(b"HTTP/1.0 200 ok"), reply[:200])
         self.assertIn(b"</HTML>", reply.upper())
 
+    def test_echo(self):
+        handshake = run_example("Handshakes and shutdown")
+        echo = run_example("Records and crypto buffers")["echo"]
+        self.assertEqual(_w32ssl.LoadSecurityLibrary(), 1)
+        cred = _w32ssl.Win32CreateServerCredentials(0, 0, "localhost", 0)
+        self.assertIsNotNone(cred)
+        listener = socket.create_server(("127.0.0.1", 0))
+        client = ssl.create_default_context(cafile=PKI.ca)
+        sent = bytes(range(256)) * 700  # several records, more than one call's 64 KiB
+        heard = bytearray()
+
+        def talk():
+            with socket.create_connection(listener.getsockname(), timeout=20) as raw:
+                with client.wrap_socket(raw, server_hostname="localhost") as tls:
+                    tls.sendall(sent)
+                    while len(heard) < len(sent):
+                        chunk = tls.recv(65536)
+                        if not chunk:
+                            break
+                        heard.extend(chunk)
+                    tls.unwrap()
+
+        thread = threading.Thread(target=talk)
+        thread.start()
+        sock, _ = listener.accept()
+        try:
+            sock.settimeout(20)
+            ctx, kept = handshake["server_handshake"](sock, cred)
+            echo(sock, cred, ctx, kept)
+            thread.join(20)
+            self.assertEqual(bytes(heard), sent)
+        finally:
+            sock.close()
+            listener.close()
+            _w32ssl.DeleteThenFreeCredentialsHandle(cred)
+
 
 def main(argv):
     qthost_test.run(argv)

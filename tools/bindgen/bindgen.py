@@ -24,7 +24,7 @@ from check import resolve  # noqa: E402
 from desc import DescError, Reader, read_table  # noqa: E402
 from emit_cxx import CxxEmitter  # noqa: E402
 from emit_module import emit_module, manifest  # noqa: E402
-from emit_reference import emit_reference  # noqa: E402
+from emit_reference import emit_reference, read_slots  # noqa: E402
 
 
 def write_if_changed(path, text):
@@ -53,6 +53,8 @@ def main(argv):
     ap.add_argument("--module", required=True, help="where to write the class module")
     ap.add_argument("--source", help="the source tree, whose compat headers the [compat] enum checks read")
     ap.add_argument("--reference", help="where to write the class reference")
+    ap.add_argument("--members", help="the table of Qt 3's signals and slots per class, whose slots the "
+                                      "reference lists")
     ap.add_argument("descriptions", nargs="*")
     opts = ap.parse_args(argv)
     try:
@@ -74,7 +76,12 @@ def main(argv):
         write_if_changed(os.path.join(opts.out, name), text)
     write_if_changed(opts.module, emit_module(reader))
     if opts.reference:
-        write_if_changed(opts.reference, emit_reference(reader))
+        try:
+            slots = read_slots(opts.members) if opts.members else {}
+        except DescError as e:
+            print(f"bindgen: error: {e}", file=sys.stderr)
+            return 1
+        write_if_changed(opts.reference, emit_reference(reader, slots))
     return 0
 
 

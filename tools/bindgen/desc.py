@@ -91,6 +91,9 @@ methods, virtual caches) and refuses what does not fit.
                                        order the method tries them (every pymethod
                                        says its forms)
       create sipNewQApplication        a hand-written create function
+      form QApplication(list of str argv)
+                                       one of its constructors as the reference
+                                       shows it (after the create statement)
       release qtc::releaseApplication  a hand-written release of the native object
       signal name(int, QString)        a Qt signal that QObject.emit may emit
       derived q3::ObjectBase<QObject>  objects Python constructs are a sipX over this
@@ -334,6 +337,7 @@ class ClassDesc:
         self.pymethods = []     # (name, function)
         self.pyforms = {}       # pymethod name -> [form text, as the reference shows it]
         self.create = None
+        self.createforms = []   # [form text] of a hand-written create function's constructors
         self.release = None
         self.signals = []       # Overload
         self.derived = None
@@ -882,6 +886,9 @@ class Reader:
             m = re.match(r"(?:static\s+)?(\w+)\(.*\)(\s*->\s*\S.*)?$", rest.strip())
             if not m:
                 fail(where, "a form reads `form name(types) -> result`")
+            if desc.create and m.group(1) == desc.name and not m.group(2):
+                desc.createforms.append(rest.strip())
+                return
             if not desc.pymethods or m.group(1) != desc.pymethods[-1][0]:
                 fail(where, f"form {m.group(1)} does not follow its pymethod")
             desc.pyforms[m.group(1)].append(rest.strip())

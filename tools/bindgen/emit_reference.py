@@ -2,8 +2,11 @@
 bases, constructors, methods (with the Python types they take and give),
 signals, the virtual functions Python may reimplement and the enumeration
 values, then the module functions; one Markdown document, from the same
-model the wrappers are generated from."""
+model the wrappers are generated from, and the Qt slots each class declares,
+from the table of Qt 3's signals and slots that the slot test also reads."""
 import re
+
+from desc import DescError
 
 # How the description's argument and result types read in Python.
 PLAIN = {
@@ -69,7 +72,33 @@ def virtual_text(handler):
     return f"{handler.func}({args})" + (f" -> {result}" if result else "")
 
 
-def emit_reference(reader):
+MEMBER_ROW = re.compile(r"^(\w+)\s+(signal|slot)\s+(\w+\(.*?\))\s*(\w+)?\s*$")
+
+
+def read_slots(path):
+    """{class: [slot signature]} of the members table (class, kind, signature,
+    note), leaving out the slots it marks as not offered or not reachable."""
+    slots = {}
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            m = MEMBER_ROW.match(line)
+            if not m:
+                raise DescError(f"{path}:{number}: a row reads `Class signal|slot signature [note]`")
+            if m.group(2) == "slot" and m.group(4) not in ("absent", "unreachable"):
+                slots.setdefault(m.group(1), []).append(m.group(3))
+    return slots
+
+
+def slot_lines(signatures):
+    if not signatures:
+        return []
+    return ["Qt slots (a `SLOT` argument is `\"1\"` and the signature):"] + [f"- `{s}`" for s in signatures] + [""]
+
+
+def emit_reference(reader, slots=None):
     names = sorted(n for n, _ in reader.table.values())
     out = ["# Class reference",
            "",
@@ -87,7 +116,9 @@ def emit_reference(reader):
            "give their text with `str()`), `QObject` arguments take any wrapped object, `= value` marks a",
            "default. Protected methods are for a Python subclass to call on its own objects.",
            "Signals are given as the connect string spells them after its `\"2\"`",
-           "(`QObject.connect(button, \"2clicked()\", receiver)`). Reimplementable virtual functions are",
+           "(`QObject.connect(button, \"2clicked()\", receiver)`), and Qt slots as it spells them after",
+           "its `\"1\"` (`QObject.connect(button, \"2clicked()\", edit, \"1clear()\")`): Qt 3.0.5's public",
+           "slots that the class itself declares (its subclasses have them too). Reimplementable virtual functions are",
            "called by Qt when a Python subclass defines a method of that name. Those a class lists as not",
            "routed to Python (`QWidget`'s `event`, `focusInEvent`, `focusOutEvent`, `wheelEvent`, `timerEvent`,",
            "...) are not: Qt's own code runs, and a Python method of that name is reached only from Python.",
@@ -112,6 +143,9 @@ def emit_reference(reader):
            "  `setName`, and ask Python (`type(obj).__name__`, `isinstance`).",
            "- Accelerators as plain text (`setAccel(\"Ctrl+S\")`): give `QString(\"Ctrl+S\")` or a key code",
            "  (`Qt.CTRL + Qt.Key_S`).",
+           "- `QObject.startTimer`, `killTimer` and a `timerEvent` override for periodic work: a `QTimer`",
+           "  (`timer = QTimer(owner)`, `QObject.connect(timer, \"2timeout()\", self.tick)`,",
+           "  `timer.start(200)`), or `QTimer.singleShot(ms, receiver, \"1slot()\")` for once.",
            ""]
     for name in names:
         bases = reader.by_name[name][1]
@@ -119,12 +153,15 @@ def emit_reference(reader):
         out += [f"## {name}", ""]
         out.append("Bases: " + (", ".join(f"[{b}](#{b.lower()})" for b in bases) if bases else "none") + ".")
         out.append("")
+        own_slots = (slots or {}).get(name, [])
         if desc is None:
             out += ["No methods of its own.", ""]
+            out += slot_lines(own_slots)
             continue
-        if desc.ctors:
+        if desc.ctors or desc.createforms:
             out.append("Constructors:")
             out += [f"- `{name}({', '.join(arg_text(a) for a in ov.args)})`" for ov in desc.ctors]
+            out += [f"- `{form}`" for form in desc.createforms]
             out.append("")
         public, protected = [], []
         for m in sorted(set(desc.methods) | {n for n, _ in desc.pymethods}, key=lambda s: s.encode()):
@@ -145,6 +182,7 @@ def emit_reference(reader):
             out.append("Signals:")
             out += [f"- `{signal_text(reader, ov)}`" for ov in desc.signals]
             out.append("")
+        out += slot_lines(own_slots)
         own = [desc.handlers[f] for f, owner, _, _ in desc.virtuals if owner == name and f in desc.handlers]
         if own:
             out.append("Reimplementable virtual functions:")
