@@ -323,6 +323,8 @@ class PythonItems(unittest.TestCase):
         out = err.getvalue()
         self.assertIn("Invalid result type from QListBoxItem.width()", out)
         self.assertIn("Invalid result type from QListBoxItem.text()", out)
+        # One report per wrong answer, not a conversion error besides.
+        self.assertNotIn("Cannot convert", out)
         self.assertIn("QListBoxItem.paint() is abstract and must be overridden", out)
 
     def test_text_and_pixmap_overrides_reach_qt(self):

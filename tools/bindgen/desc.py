@@ -19,6 +19,14 @@ methods, virtual caches) and refuses what does not fit.
                                        Python or wait: they keep the interpreter lock
       value                            the binding's helpers ([helper F]) take the
                                        object itself (*sipCpp), not its pointer
+      needsactive                      an argument of this class that is not active
+                                       (isActive() false: a painter never begun or
+                                       ended) is None to another class's method that
+                                       takes None, and a call that needs one does
+                                       nothing; the class's own methods check it
+      argnote A `QKeySequence` argument takes ...
+                                       a paragraph the class reference gives every
+                                       class whose members take or give this class
       enum A=0 B=0x10 ... [compat q3::qt3]
                                        enumeration values (Qt 3.0.5); with [compat NS]
                                        each value is checked at compile time against
@@ -234,7 +242,7 @@ SIMPLE = {
 # Words of a C++ type that a parameter's name never is ("unsigned int").
 CXX_TYPE_WORDS = {"int", "bool", "char", "short", "long", "double", "float", "unsigned", "signed", "const"}
 ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
-CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value")
+CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value", "needsactive")
 
 
 class Arg:
@@ -327,9 +335,11 @@ class ClassDesc:
         self.leaf = False
         self.value = False      # helpers take the object itself (*sipCpp), not its pointer
         self.widget = False
+        self.needsactive = False  # an inactive argument of the class is None to other classes' methods
         self.enums = []         # (name, value, where)
         self.enum_checks = []   # (namespace, [names], where)
         self.enumtypes = set()
+        self.argnote = None     # the reference's paragraph for members taking or giving the class
         self.specials = []
         self.ctors = []
         self.methods = {}       # name -> [Overload], in first-seen order
@@ -853,6 +863,9 @@ class Reader:
                 setattr(desc, words[0], True)
             elif words[0] == "enumtype":
                 desc.enumtypes.update(words[1:])
+            elif words[0] == "argnote":
+                text = line.split(None, 1)[1]
+                desc.argnote = f"{desc.argnote}\n{text}" if desc.argnote else text
 
     def read_bodies(self, path, lines):
         desc = None
@@ -870,7 +883,7 @@ class Reader:
                 pass
             elif desc is None:
                 fail(where, f"{kw} outside a class")
-            elif kw in ("native", "include", "convertor", "enumtype") + CLASS_FLAGS:
+            elif kw in ("native", "include", "convertor", "enumtype", "argnote") + CLASS_FLAGS:
                 pass
             else:
                 self.statement(desc, kw, rest, where)
@@ -878,101 +891,127 @@ class Reader:
             fail(desc.where, f"class {desc.name} has methods but no native class")
 
     def statement(self, desc, kw, rest, where):
-        if kw == "pymethod":
-            name, func = rest.split()
-            desc.pymethods.append((name, func))
-            desc.pyforms.setdefault(name, [])
-        elif kw == "form":
-            m = re.match(r"(?:static\s+)?(\w+)\(.*\)(\s*->\s*\S.*)?$", rest.strip())
-            if not m:
-                fail(where, "a form reads `form name(types) -> result`")
-            if desc.create and m.group(1) == desc.name and not m.group(2):
-                desc.createforms.append(rest.strip())
-                return
-            if not desc.pymethods or m.group(1) != desc.pymethods[-1][0]:
-                fail(where, f"form {m.group(1)} does not follow its pymethod")
-            desc.pyforms[m.group(1)].append(rest.strip())
-        elif kw == "create":
-            desc.create = rest.strip()
-        elif kw == "release":
-            desc.release = rest.strip()
-        elif kw == "factory":
-            desc.factory = rest.strip()
-        elif kw == "derived":
-            desc.derived = rest.strip()
-        elif kw == "part":
-            m = re.fullmatch(r"(\w+)\s*\{\{(.*)\}\}", rest.strip(), re.S)
-            if not m:
-                fail(where, f"cannot read part {rest!r}")
-            desc.parts[m.group(1)] = m.group(2).strip()
-        elif kw == "signal":
-            desc.signals.append(self.parse_sig(rest, desc, where, "static"))
-            if any(a.via for a in desc.signals[-1].args):
-                fail(where, "a signal's arguments reach Qt as they are: no [via]")
-        elif kw == "route":
-            m = re.fullmatch(r"(\w+)\s+([\w:]+)(?:\s+via\s+([\w:]+))?(?:\s+qt6\s+([\w:]+))?", rest.strip())
-            if not m:
-                fail(where, f"cannot read route {rest!r}")
-            r = Route(m.group(1), m.group(2), m.group(3), m.group(4), where)
-            if r.name in desc.routes:
-                fail(where, f"route {r.name} declared twice")
-            desc.routes[r.name] = r
-            desc.default_route = desc.default_route or r.name
-        elif kw == "protected":
-            m = re.fullmatch(r"(?:(\w+)\s+)?from\s+(\w+)", rest.strip())
-            if not m:
-                fail(where, f"cannot read protected {rest!r}")
-            desc.inherit.append((m.group(2), m.group(1), where))
-        elif kw == "unrouted":
-            desc.unrouted += rest.split()
-        elif kw == "virtuals":
-            m = re.fullmatch(r"from\s+(\w+)", rest.strip())
-            if not m:
-                fail(where, f"cannot read virtuals {rest!r}")
-            desc.virtuals.append((None, m.group(1), False, where))
-        elif kw == "virtual":
-            m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
-            if m:
-                # An abstract function is named after the class that declares it so.
-                desc.virtuals.append((m.group(1), m.group(2), desc.name if m.group(3) else None, where))
-                return
-            h, abstract = self.parse_handler(rest, where, None)
-            h.name = f"sipHandle_{desc.name}_{h.key}"
-            h.owner = desc.name
-            if h.key in desc.handlers:
-                fail(where, f"virtual {h.key} declared twice")
-            desc.handlers[h.key] = h
-            desc.virtuals.append((h.key, desc.name, desc.name if abstract else None, where))
-        elif kw == "enum":
-            m = re.search(r"\s*\[compat\s+([\w:]+)\]\s*$", rest)
-            ns = None
-            if m:
-                ns, rest = m.group(1), rest[:m.start()]
-            names = []
-            for item in rest.split():
-                im = re.fullmatch(r"(\w+)=(-?(?:0x[0-9a-fA-F]+|\d+))", item)
-                if not im:
-                    fail(where, f"cannot read enum value {item!r}")
-                desc.enums.append((im.group(1), int(im.group(2), 0), where))
-                names.append((im.group(1), int(im.group(2), 0)))
-            if ns:
-                desc.enum_checks.append((ns, names, where))
-        elif kw == "special":
-            name, func = rest.split()
-            desc.specials.append((name, func))
-        elif kw == "ctor":
-            desc.ctors.append(self.parse_sig(rest, desc, where, "ctor"))
-        elif kw in ("method", "static"):
-            kind = "method"
-            if kw == "static":
-                if not rest.startswith("method "):
-                    fail(where, "static method expected")
-                rest = rest[len("method "):]
-                kind = "static"
-            ov = self.parse_sig(rest, desc, where, kind)
-            desc.methods.setdefault(ov.name, []).append(ov)
-        else:
+        """Reads one statement of a class body into `desc`."""
+        read = STATEMENTS.get(kw)
+        if read is None:
             fail(where, f"unknown statement {kw!r}")
+        read(self, desc, rest, where)
+
+    def read_pymethod(self, desc, rest, where):
+        name, func = rest.split()
+        desc.pymethods.append((name, func))
+        desc.pyforms.setdefault(name, [])
+
+    def read_form(self, desc, rest, where):
+        m = re.match(r"(?:static\s+)?(\w+)\(.*\)(\s*->\s*\S.*)?$", rest.strip())
+        if not m:
+            fail(where, "a form reads `form name(types) -> result`")
+        if desc.create and m.group(1) == desc.name and not m.group(2):
+            desc.createforms.append(rest.strip())
+            return
+        if not desc.pymethods or m.group(1) != desc.pymethods[-1][0]:
+            fail(where, f"form {m.group(1)} does not follow its pymethod")
+        desc.pyforms[m.group(1)].append(rest.strip())
+
+    def read_create(self, desc, rest, where):
+        desc.create = rest.strip()
+
+    def read_release(self, desc, rest, where):
+        desc.release = rest.strip()
+
+    def read_factory(self, desc, rest, where):
+        desc.factory = rest.strip()
+
+    def read_derived(self, desc, rest, where):
+        desc.derived = rest.strip()
+
+    def read_part(self, desc, rest, where):
+        m = re.fullmatch(r"(\w+)\s*\{\{(.*)\}\}", rest.strip(), re.S)
+        if not m:
+            fail(where, f"cannot read part {rest!r}")
+        desc.parts[m.group(1)] = m.group(2).strip()
+
+    def read_signal(self, desc, rest, where):
+        desc.signals.append(self.parse_sig(rest, desc, where, "static"))
+        if any(a.via for a in desc.signals[-1].args):
+            fail(where, "a signal's arguments reach Qt as they are: no [via]")
+
+    def read_route(self, desc, rest, where):
+        m = re.fullmatch(r"(\w+)\s+([\w:]+)(?:\s+via\s+([\w:]+))?(?:\s+qt6\s+([\w:]+))?", rest.strip())
+        if not m:
+            fail(where, f"cannot read route {rest!r}")
+        r = Route(m.group(1), m.group(2), m.group(3), m.group(4), where)
+        if r.name in desc.routes:
+            fail(where, f"route {r.name} declared twice")
+        desc.routes[r.name] = r
+        desc.default_route = desc.default_route or r.name
+
+    def read_protected(self, desc, rest, where):
+        m = re.fullmatch(r"(?:(\w+)\s+)?from\s+(\w+)", rest.strip())
+        if not m:
+            fail(where, f"cannot read protected {rest!r}")
+        desc.inherit.append((m.group(2), m.group(1), where))
+
+    def read_unrouted(self, desc, rest, where):
+        desc.unrouted += rest.split()
+
+    def read_virtuals(self, desc, rest, where):
+        m = re.fullmatch(r"from\s+(\w+)", rest.strip())
+        if not m:
+            fail(where, f"cannot read virtuals {rest!r}")
+        desc.virtuals.append((None, m.group(1), False, where))
+
+    def read_virtual(self, desc, rest, where):
+        m = re.fullmatch(r"(\w+)@(\w+)(\s*\[abstract\])?", rest.strip())
+        if m:
+            # An abstract function is named after the class that declares it so.
+            desc.virtuals.append((m.group(1), m.group(2), desc.name if m.group(3) else None, where))
+            return
+        h, abstract = self.parse_handler(rest, where, None)
+        h.name = f"sipHandle_{desc.name}_{h.key}"
+        h.owner = desc.name
+        if h.key in desc.handlers:
+            fail(where, f"virtual {h.key} declared twice")
+        desc.handlers[h.key] = h
+        desc.virtuals.append((h.key, desc.name, desc.name if abstract else None, where))
+
+    def read_enum(self, desc, rest, where):
+        m = re.search(r"\s*\[compat\s+([\w:]+)\]\s*$", rest)
+        ns = None
+        if m:
+            ns, rest = m.group(1), rest[:m.start()]
+        names = []
+        for item in rest.split():
+            im = re.fullmatch(r"(\w+)=(-?(?:0x[0-9a-fA-F]+|\d+))", item)
+            if not im:
+                fail(where, f"cannot read enum value {item!r}")
+            desc.enums.append((im.group(1), int(im.group(2), 0), where))
+            names.append((im.group(1), int(im.group(2), 0)))
+        if ns:
+            desc.enum_checks.append((ns, names, where))
+
+    def read_special(self, desc, rest, where):
+        name, func = rest.split()
+        desc.specials.append((name, func))
+
+    def read_ctor(self, desc, rest, where):
+        desc.ctors.append(self.parse_sig(rest, desc, where, "ctor"))
+
+    def read_method(self, desc, rest, where, kind="method"):
+        ov = self.parse_sig(rest, desc, where, kind)
+        desc.methods.setdefault(ov.name, []).append(ov)
+
+    def read_static(self, desc, rest, where):
+        if not rest.startswith("method "):
+            fail(where, "static method expected")
+        self.read_method(desc, rest[len("method "):], where, "static")
+
+
+# The reader of each statement of a class body, by its keyword.
+STATEMENTS = {kw: getattr(Reader, f"read_{kw}") for kw in (
+    "pymethod", "form", "create", "release", "factory", "derived", "part", "signal", "route", "protected",
+    "unrouted", "virtuals", "virtual", "enum", "special", "ctor", "method", "static",
+)}
 
 
 def read_table(path):

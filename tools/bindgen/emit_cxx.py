@@ -186,17 +186,17 @@ class CxxEmitter:
                                f"sipArgs[{i}], {c_str(desc.name)}, {c_str(ov.name)});")
         return out
 
-    @staticmethod
-    def painter_checks(ov, desc):
-        """A painter that is not active (never begun, ended, or refused by a
-        device without a paint engine) draws nothing: a call that needs one
-        does nothing, and one that takes None gets None. The painter's own
-        methods are Qt's, which check it themselves."""
-        if ov.kind == "ctor" or (desc is not None and desc.name == "QPainter"):
+    def active_checks(self, ov, desc):
+        """An argument of a `needsactive` class that is not active (a painter
+        never begun, ended, or refused by a device without a paint engine)
+        draws nothing: a call that needs one does nothing, and one that takes
+        None gets None. The class's own methods are Qt's, which check it
+        themselves."""
+        if ov.kind == "ctor" or (desc is not None and desc.needsactive):
             return []
         out = []
         for i, a in enumerate(ov.args):
-            if a.cls != "QPainter":
+            if not (a.cls and a.cls in self.descs and self.descs[a.cls].needsactive):
                 continue
             if a.not_none or a.by_ref:
                 if ov.result == "None":
@@ -235,7 +235,7 @@ class CxxEmitter:
         if guard:
             call = f"({guard}) && {call}"
         return (["{"] + indent(self.decls(ov, desc), 2) + [f"  if ({call}) {{"] +
-                indent(self.checks(ov, desc, self_expr) + self.painter_checks(ov, desc) + body, 4) + ["  }", "}"])
+                indent(self.checks(ov, desc, self_expr) + self.active_checks(ov, desc) + body, 4) + ["  }", "}"])
 
     # --- the native call ----------------------------------------------------------
 
@@ -768,108 +768,108 @@ class CxxEmitter:
         return out
 
     def handler_result(self, h, desc):
-        cls, func = desc.name, h.func
-        if h.ret == "void":
-            return [f'if (sipR != Py_None) sipBadResult("{cls}", "{func}");']
+        """The conversion of a Python override's answer into the virtual's
+        result (sipRes): the first kind of RESULT_KINDS that fits the handler
+        writes it. An answer that does not convert is reported as "Invalid
+        result type", once, and Qt gets the result's default (for some int and
+        bool results -1, the integer conversion's own error value)."""
+        for _, fits, write in RESULT_KINDS:
+            if fits(self, h):
+                return write(self, h, desc.name, h.func)
+        raise AssertionError("the integer kind fits every handler")
+
+    def result_void(self, h, cls, func):
+        return [f'if (sipR != Py_None) sipBadResult("{cls}", "{func}");']
+
+    def result_inout(self, h, cls, func):
+        # (result, the argument's new value); anything else leaves the argument alone.
+        # A position into a text argument before it stays inside that text.
         inout = [i for i, (_, k, _) in enumerate(h.params) if k == "inout"]
-        if inout:
-            # (result, the argument's new value); anything else leaves the argument alone.
-            # A position into a text argument before it stays inside that text.
-            value = "sipO"
-            texts = [j for j, (c, k, _) in enumerate(h.params[:inout[0]]) if k == "object" and "QString&" in c]
-            if texts:
-                value = f"std::clamp(sipO, 0, int(a{texts[-1]}.size()))"
-            return T("""
-                int sipV, sipO;
-                if (PyTuple_Check(sipR) && PyArg_ParseTuple(sipR, "ii", &sipV, &sipO)) {
-                  sipRes = sipV;
-                  a$i = $value;
-                } else {
-                  PyErr_Clear();
-                  sipBadResult("$cls", "$func");
-                }""", i=inout[0], cls=cls, func=func, value=value)
-        if h.via:
-            return [f'if (!{h.via}(sipR, &sipRes)) sipBadResult("{cls}", "{func}");']
-        if h.ptr_cls:
-            # None is a null pointer; an object Qt receives is Qt's from now on.
-            return T("""
-                if (sipR != Py_None) {
-                  int sipErr = 0;
-                  void* sipP = sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
-                  if (!sipP || sipErr) {
-                    PyErr_Clear();
-                    sipBadResult("$cls", "$func");
-                  } else {
-                    sipTransfer(sipR, true);
-                    sipRes = static_cast<$ret>(sipP);
-                  }
-                }""", rcls=h.ptr_cls, cls=cls, func=func, ret=h.ret)
-        if h.held_cls:
-            rc = self.descs.get(h.held_cls)
-            if rc is None or rc.native is None:
-                fail(h.where, f"result class {h.held_cls} has no native class yet")
-            # A copy Qt reads before its next call; the Python object stays Python's.
-            return T("""
-                if (sipR != Py_None) {
-                  int sipErr = 0;
-                  void* sipP = sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
-                  if (!sipP || sipErr) {
-                    PyErr_Clear();
-                    sipBadResult("$cls", "$func");
-                  } else {
-                    static thread_local $native* sipHeld = new $native;  // outlives the application
-                    *sipHeld = *static_cast<$native*>(sipP);
-                    sipRes = sipHeld;
-                  }
-                }""", rcls=h.held_cls, cls=cls, func=func, native=rc.native)
-        if h.result_cls and self.descs.get(h.result_cls) and self.descs[h.result_cls].convertor:
-            rc = self.descs[h.result_cls]
-            # What an argument of the class takes (a str for a QString), copied.
-            return T("""
-                $native* sipP = nullptr;
-                int sipErr = 0;
-                if (sipR != Py_None && $conv(sipR, nullptr, nullptr)) {
-                  const int sipNew = $conv(sipR, &sipP, &sipErr);
-                  if (sipP && !sipErr) sipRes = *sipP;
-                  if (sipNew) delete sipP;
-                  if (sipErr) sipP = nullptr;
-                }
-                if (!sipP) {
-                  PyErr_Clear();
-                  sipBadResult("$cls", "$func");
-                }""", conv=rc.convertor, cls=cls, func=func, native=rc.native)
-        if h.result_cls:
-            rc = self.descs.get(h.result_cls)
-            if rc is None or rc.native is None:
-                fail(h.where, f"result class {h.result_cls} has no native class yet")
-            if rc.convertor:
-                # A class of plain values (QString): what its convertor takes,
-                # copied; None and other objects are refused.
-                return T("""
-                    $native* sipP = nullptr;
-                    int sipErr = 0;
-                    const int sipMade = sipR != Py_None && $conv(sipR, nullptr, nullptr) ? $conv(sipR, &sipP, &sipErr) : -1;
-                    if (sipMade < 0 || sipErr || !sipP) {
-                      if (!PyErr_Occurred())
-                        PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", "$rcls");
-                      sipReportCallbackError();
-                      sipBadResult("$cls", "$func");
-                    } else {
-                      sipRes = *sipP;
-                    }
-                    if (sipMade == 1) delete sipP;""", native=rc.native, conv=rc.convertor, rcls=h.result_cls,
-                         cls=cls, func=func)
-            return T("""
-                int sipErr = 0;
-                void* sipP = sipR == Py_None ? nullptr : sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
-                if (sipR == Py_None) {
-                  // None: Qt gets the default value, without a message
-                } else if (!sipP) {
-                  PyErr_Clear();
-                  sipBadResult("$cls", "$func");
-                } else {
-                  sipRes = *static_cast<$native*>(sipP);  // a copy: the Python object stays Python's
-                }""", rcls=h.result_cls, cls=cls, func=func, native=rc.native)
+        value = "sipO"
+        texts = [j for j, (c, k, _) in enumerate(h.params[:inout[0]]) if k == "object" and "QString&" in c]
+        if texts:
+            value = f"std::clamp(sipO, 0, int(a{texts[-1]}.size()))"
+        return T("""
+            int sipV, sipO;
+            if (PyTuple_Check(sipR) && PyArg_ParseTuple(sipR, "ii", &sipV, &sipO)) {
+              sipRes = sipV;
+              a$i = $value;
+            } else {
+              PyErr_Clear();
+              sipBadResult("$cls", "$func");
+            }""", i=inout[0], cls=cls, func=func, value=value)
+
+    def result_via(self, h, cls, func):
+        return [f'if (!{h.via}(sipR, &sipRes)) sipBadResult("{cls}", "{func}");']
+
+    def result_pointer(self, h, cls, func):
+        # None is a null pointer; an object Qt receives is Qt's from now on.
+        return T("""
+            if (sipR != Py_None) {
+              int sipErr = 0;
+              void* sipP = sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
+              if (!sipP || sipErr) {
+                PyErr_Clear();
+                sipBadResult("$cls", "$func");
+              } else {
+                sipTransfer(sipR, true);
+                sipRes = static_cast<$ret>(sipP);
+              }
+            }""", rcls=h.ptr_cls, cls=cls, func=func, ret=h.ret)
+
+    def result_held(self, h, cls, func):
+        rc = self.descs.get(h.held_cls)
+        if rc is None or rc.native is None:
+            fail(h.where, f"result class {h.held_cls} has no native class yet")
+        # A copy Qt reads before its next call; the Python object stays Python's.
+        return T("""
+            if (sipR != Py_None) {
+              int sipErr = 0;
+              void* sipP = sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
+              if (!sipP || sipErr) {
+                PyErr_Clear();
+                sipBadResult("$cls", "$func");
+              } else {
+                static thread_local $native* sipHeld = new $native;  // outlives the application
+                *sipHeld = *static_cast<$native*>(sipP);
+                sipRes = sipHeld;
+              }
+            }""", rcls=h.held_cls, cls=cls, func=func, native=rc.native)
+
+    def result_plain_value(self, h, cls, func):
+        rc = self.descs[h.result_cls]
+        # What an argument of the class takes (a str for a QString), copied.
+        return T("""
+            $native* sipP = nullptr;
+            int sipErr = 0;
+            if (sipR != Py_None && $conv(sipR, nullptr, nullptr)) {
+              const int sipNew = $conv(sipR, &sipP, &sipErr);
+              if (sipP && !sipErr) sipRes = *sipP;
+              if (sipNew) delete sipP;
+              if (sipErr) sipP = nullptr;
+            }
+            if (!sipP) {
+              PyErr_Clear();
+              sipBadResult("$cls", "$func");
+            }""", conv=rc.convertor, cls=cls, func=func, native=rc.native)
+
+    def result_value(self, h, cls, func):
+        rc = self.descs.get(h.result_cls)
+        if rc is None or rc.native is None:
+            fail(h.where, f"result class {h.result_cls} has no native class yet")
+        return T("""
+            int sipErr = 0;
+            void* sipP = sipR == Py_None ? nullptr : sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
+            if (sipR == Py_None) {
+              // None: Qt gets the default value, without a message
+            } else if (!sipP) {
+              PyErr_Clear();
+              sipBadResult("$cls", "$func");
+            } else {
+              sipRes = *static_cast<$native*>(sipP);  // a copy: the Python object stays Python's
+            }""", rcls=h.result_cls, cls=cls, func=func, native=rc.native)
+
+    def result_integer(self, h, cls, func):
         conv = "sipV != 0" if h.ret == "bool" else f"{h.ret}(sipV)"
         out = ["long sipV;", f'if (sipResultInt(sipR, &sipV, "{cls}", "{func}")) sipRes = {conv};']
         ptrs = [i for i, (_, k, _) in enumerate(h.params) if k == "ptr"]
@@ -1225,3 +1225,18 @@ class CxxEmitter:
         out += [self.method_def(name, f"func_{name}") for name in names]
         out += ["    {nullptr, nullptr, 0, nullptr},", "};"]
         return self.with_index_includes(out)
+
+
+# The kinds of a virtual's result, in the order the handler's record tells
+# them apart: (kind, whether the handler's result is of it, its writer).
+RESULT_KINDS = (
+    ("none", lambda e, h: h.ret == "void", CxxEmitter.result_void),
+    ("int and an int argument", lambda e, h: any(k == "inout" for _, k, _ in h.params), CxxEmitter.result_inout),
+    ("a hand-written conversion", lambda e, h: bool(h.via), CxxEmitter.result_via),
+    ("an object handed to Qt", lambda e, h: bool(h.ptr_cls), CxxEmitter.result_pointer),
+    ("an object Qt reads", lambda e, h: bool(h.held_cls), CxxEmitter.result_held),
+    ("a class of plain values", lambda e, h: bool(h.result_cls and e.descs.get(h.result_cls)
+                                                  and e.descs[h.result_cls].convertor), CxxEmitter.result_plain_value),
+    ("a class by value", lambda e, h: bool(h.result_cls), CxxEmitter.result_value),
+    ("an integer or bool", lambda e, h: True, CxxEmitter.result_integer),
+)
