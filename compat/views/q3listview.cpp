@@ -68,7 +68,9 @@ QListView::~QListView() {
 void QListView::deleteItems() {
   QListViewItem::Teardown many;
   deletingItems_ = true;
+  ++heldUpdates_;
   while (root_->child_) delete root_->child_;
+  --heldUpdates_;
   deletingItems_ = false;
 }
 
@@ -1140,7 +1142,10 @@ void QListView::itemTaken(QListViewItem* item) {
   if (inside(dragItem_)) dragItem_ = nullptr;
   if (inside(dropItem_)) dropItem_ = nullptr;
   rows_.clear();
-  triggerUpdate();
+  if (heldUpdates_)
+    stale_ = true;
+  else
+    triggerUpdate();
 }
 
 void QListView::startRenameOf(QListViewItem* item, int column) {

@@ -26,9 +26,9 @@
 // stops what it was walking, so nothing it holds is used after a deletion.
 //
 // Life cycle: the view owns its items (through the root) and deletes them
-// with itself or on clear(), inside the items' teardown hooks; a clear() that
-// an item's destructor calls meanwhile leaves the rest to the deletion under
-// way. The header and the rename editor are children.
+// with itself or on clear(), inside the items' teardown hooks and with one
+// update of the view for all of them; a clear() that an item's destructor
+// calls meanwhile leaves the rest to the deletion under way. The header and the rename editor are children.
 // Concurrency: GUI thread only.
 #pragma once
 
@@ -263,6 +263,10 @@ class QListView : public QScrollView {
   mutable bool stale_ = true;
   bool inLayout_ = false;
   bool deletingItems_ = false;
+  // While positive, a taken item only marks the layout stale: whoever is
+  // deleting many items (clear(), the teardown, an item's children) updates
+  // the view once for all of them.
+  int heldUpdates_ = 0;
   int layoutFontHeight_ = 0;    // the font's height, while inLayout_ (for the items' setup)
   bool widthsPending_ = false;  // shown items not yet measured
   bool measuring_ = false;      // in measureRows: a width() asking for widths gets what there is
