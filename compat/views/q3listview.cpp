@@ -26,6 +26,10 @@ namespace q3 {
 namespace {
 
 constexpr int MaxColumns = 1024;
+/// How long after a paint the items it left unmeasured start being measured:
+/// the rest of that event-loop pass (a first show, the input right after a
+/// scroll) comes first.
+constexpr int MeasureDelayMs = 25;
 
 int qt3Button(Qt::MouseButton b) { return mouseButtonFromQt6(b); }
 
@@ -626,7 +630,7 @@ void QListView::measureSlice() {
   if (r >= rows_.size())
     widthsPending_ = false;
   else
-    widthTimer_.start();
+    widthTimer_.start(0);
 }
 
 void QListView::remeasure() {
@@ -734,7 +738,7 @@ void QListView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, 
     }
   }
   // The items not painted are measured once the view is up.
-  if (widthsPending_ && !widthTimer_.isActive()) widthTimer_.start();
+  if (widthsPending_ && !widthTimer_.isActive()) widthTimer_.start(MeasureDelayMs);
   // Below the last item and right of the last column.
   const QRect below(cx, int(std::max<qint64>(bottom, cy)), cw, int(std::max<qint64>(qint64(cy) + ch - bottom, 0)));
   if (!below.isEmpty() && bottom < qint64(cy) + ch) {

@@ -18,8 +18,9 @@
 // A Maximum column is as wide as the widest shown item needs, and measuring
 // an item's text is costly: each item keeps what width() gave until its text
 // or the view's font changes, a layout measures only the items in the
-// viewport, and the rest are measured after the view has painted, a slice
-// per event-loop turn, or at once when a column width, the header, an item
+// viewport, and the rest are measured once the view has painted (a moment
+// later, so that a first show does not wait for them), a slice per
+// event-loop turn, or at once when a column width, the header, an item
 // rectangle or the size hint is asked for.
 // Whatever calls out of the view (virtual functions, signals) may change the
 // tree: after each such call the view checks the items' removal count and
