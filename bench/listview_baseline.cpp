@@ -7,17 +7,20 @@
 //                              resident memory grown per item by one such fill into a
 //                              fresh process's compat list view or Qt 6 QTreeWidget, and
 //                              by the fill and the first show: fill-bytes show-bytes
-//   listview_baseline N round wait|nowait
+//   listview_baseline N round wait|nowait [unsorted]
 //                              one round of bench/listview --table: N items of 3 columns
-//                              filled into a Qt 6 QTreeWidget, then shown until its first
-//                              paint (wait) or through one pass of the event loop (nowait):
-//                              fill show
+//                              filled into a Qt 6 QTreeWidget, then sorted (unless
+//                              unsorted) and shown until its first paint (wait) or
+//                              through one pass of the event loop (nowait): fill show
 //   listview_baseline N callgrind
 //                              under callgrind: dumps named `tree-insert-C-N` and
 //                              `compat-insert-C-N` for N items of C = 1 and 3 columns made
 //                              from labels already at hand, then `tree-show-N` and
 //                              `compat-show-N` for the first show (with the sort) of the
-//                              3-column views
+//                              3-column views, `tree-drop-C-N` and `compat-drop-C-N` for
+//                              deleting the views (the 1-column ones never shown), and
+//                              `-unsorted-show-N` and `-unsorted-drop-N` for 3-column
+//                              views that do not sort
 // A list view sorts by its first column before it shows (Qt 3's default); the
 // tree widget's show includes the same sort (sortItems), so both show the
 // same rows.
@@ -120,7 +123,7 @@ void fillAndShow(int n) {
   std::printf("%.0f %.0f %.0f %.0f\n", fill, show, qfill, qshow);
 }
 
-void treeRound(int n, bool wait) {
+void treeRound(int n, bool wait, bool sorted) {
   QTreeWidget tree;
   setUpTree(tree);
   QElapsedTimer t;
@@ -128,7 +131,7 @@ void treeRound(int n, bool wait) {
   for (int i = 0; i < n; ++i) new QTreeWidgetItem(&tree, QStringList{cell(i, 0), cell(i, 1), cell(i, 2)});
   const double fill = t.nsecsElapsed() / 1e3;
   t.restart();
-  tree.sortItems(0, Qt::AscendingOrder);
+  if (sorted) tree.sortItems(0, Qt::AscendingOrder);
   if (wait) {
     showUntilPainted(tree, tree.viewport());
   } else {
@@ -188,45 +191,59 @@ void zero() {
 }
 
 /// The instruction-count stretches bench/listview --callgrind compares with
-/// the Python side's: insertion from labels at hand, then the first show.
+/// the Python side's: insertion from labels at hand, the first show, and the
+/// deletion of the view.
 void callgrindRows(int n) {
-  for (int columns : {1, 3}) {
+  const QByteArray count = QByteArray::number(n);
+  // 1 and 3 columns in Qt 3's default order, then 3 columns unsorted.
+  for (int pass = 0; pass < 3; ++pass) {
+    const int columns = pass ? 3 : 1;
+    const bool sorted = pass < 2;
     QVector<QStringList> labels(n);
     for (int i = 0; i < n; ++i)
       for (int c = 0; c < columns; ++c) labels[i].append(cell(i, c));
-    const QByteArray tag = QByteArray::number(columns) + "-" + QByteArray::number(n);
+    const QByteArray tag = QByteArray::number(columns) + "-" + count;
+    const QByteArray shown = sorted ? "show-" + count : "unsorted-show-" + count;
+    const QByteArray dropped = sorted ? "drop-" + tag : "unsorted-drop-" + count;
     {
-      QTreeWidget tree;
-      tree.setColumnCount(columns);
-      tree.resize(400, 400);
+      auto* tree = new QTreeWidget;
+      tree->setColumnCount(columns);
+      tree->resize(400, 400);
       zero();
-      for (int i = 0; i < n; ++i) new QTreeWidgetItem(&tree, labels[i]);
-      counted("tree-insert-" + tag);
+      for (int i = 0; i < n; ++i) new QTreeWidgetItem(tree, labels[i]);
+      if (sorted) counted("tree-insert-" + tag);
       if (columns == 3) {
         zero();
-        tree.sortItems(0, Qt::AscendingOrder);
-        showUntilPainted(tree, tree.viewport());
-        counted("tree-show-" + QByteArray::number(n));
+        if (sorted) tree->sortItems(0, Qt::AscendingOrder);
+        showUntilPainted(*tree, tree->viewport());
+        counted("tree-" + shown);
       }
+      zero();
+      delete tree;
+      counted("tree-" + dropped);
     }
     {
-      q3::QListView view;
-      for (int c = 0; c < columns; ++c) view.addColumn(QStringLiteral("column %1").arg(c));
-      view.resize(400, 400);
+      auto* view = new q3::QListView;
+      for (int c = 0; c < columns; ++c) view->addColumn(QStringLiteral("column %1").arg(c));
+      if (!sorted) view->setSorting(-1);
+      view->resize(400, 400);
       zero();
       for (int i = 0; i < n; ++i) {
         const QStringList& l = labels[i];
         if (columns == 1)
-          new q3::QListViewItem(&view, l[0]);
+          new q3::QListViewItem(view, l[0]);
         else
-          new q3::QListViewItem(&view, l[0], l[1], l[2]);
+          new q3::QListViewItem(view, l[0], l[1], l[2]);
       }
-      counted("compat-insert-" + tag);
+      if (sorted) counted("compat-insert-" + tag);
       if (columns == 3) {
         zero();
-        showUntilPainted(view, view.viewport());
-        counted("compat-show-" + QByteArray::number(n));
+        showUntilPainted(*view, view->viewport());
+        counted("compat-" + shown);
       }
+      zero();
+      delete view;
+      counted("compat-" + dropped);
     }
   }
 }
@@ -239,7 +256,7 @@ int main(int argc, char** argv) {
   if (argc > 3 && std::strcmp(argv[2], "memory") == 0)
     fillMemory(n, std::strcmp(argv[3], "tree") == 0);
   else if (argc > 3 && std::strcmp(argv[2], "round") == 0)
-    treeRound(n, std::strcmp(argv[3], "wait") == 0);
+    treeRound(n, std::strcmp(argv[3], "wait") == 0, !(argc > 4 && std::strcmp(argv[4], "unsorted") == 0));
   else if (argc > 2 && std::strcmp(argv[2], "callgrind") == 0)
     callgrindRows(n);
   else if (argc > 2 && std::strcmp(argv[2], "show") == 0)

@@ -26,6 +26,10 @@ namespace q3 {
 namespace {
 
 constexpr int MaxColumns = 1024;
+/// How long after a paint the items it left unmeasured start being measured:
+/// the rest of that event-loop pass (a first show, the input right after a
+/// scroll) comes first.
+constexpr int MeasureDelayMs = 25;
 
 int qt3Button(Qt::MouseButton b) { return mouseButtonFromQt6(b); }
 
@@ -68,7 +72,9 @@ QListView::~QListView() {
 void QListView::deleteItems() {
   QListViewItem::Teardown many;
   deletingItems_ = true;
+  ++heldUpdates_;
   while (root_->child_) delete root_->child_;
+  --heldUpdates_;
   deletingItems_ = false;
 }
 
@@ -624,7 +630,7 @@ void QListView::measureSlice() {
   if (r >= rows_.size())
     widthsPending_ = false;
   else
-    widthTimer_.start();
+    widthTimer_.start(0);
 }
 
 void QListView::remeasure() {
@@ -732,7 +738,7 @@ void QListView::drawContentsOffset(QPainter* p, int ox, int oy, int cx, int cy, 
     }
   }
   // The items not painted are measured once the view is up.
-  if (widthsPending_ && !widthTimer_.isActive()) widthTimer_.start();
+  if (widthsPending_ && !widthTimer_.isActive()) widthTimer_.start(MeasureDelayMs);
   // Below the last item and right of the last column.
   const QRect below(cx, int(std::max<qint64>(bottom, cy)), cw, int(std::max<qint64>(qint64(cy) + ch - bottom, 0)));
   if (!below.isEmpty() && bottom < qint64(cy) + ch) {
@@ -1140,7 +1146,10 @@ void QListView::itemTaken(QListViewItem* item) {
   if (inside(dragItem_)) dragItem_ = nullptr;
   if (inside(dropItem_)) dropItem_ = nullptr;
   rows_.clear();
-  triggerUpdate();
+  if (heldUpdates_)
+    stale_ = true;
+  else
+    triggerUpdate();
 }
 
 void QListView::startRenameOf(QListViewItem* item, int column) {

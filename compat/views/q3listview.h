@@ -18,17 +18,18 @@
 // A Maximum column is as wide as the widest shown item needs, and measuring
 // an item's text is costly: each item keeps what width() gave until its text
 // or the view's font changes, a layout measures only the items in the
-// viewport, and the rest are measured after the view has painted, a slice
-// per event-loop turn, or at once when a column width, the header, an item
+// viewport, and the rest are measured once the view has painted (a moment
+// later, so that a first show does not wait for them), a slice per
+// event-loop turn, or at once when a column width, the header, an item
 // rectangle or the size hint is asked for.
 // Whatever calls out of the view (virtual functions, signals) may change the
 // tree: after each such call the view checks the items' removal count and
 // stops what it was walking, so nothing it holds is used after a deletion.
 //
 // Life cycle: the view owns its items (through the root) and deletes them
-// with itself or on clear(), inside the items' teardown hooks; a clear() that
-// an item's destructor calls meanwhile leaves the rest to the deletion under
-// way. The header and the rename editor are children.
+// with itself or on clear(), inside the items' teardown hooks and with one
+// update of the view for all of them; a clear() that an item's destructor
+// calls meanwhile leaves the rest to the deletion under way. The header and the rename editor are children.
 // Concurrency: GUI thread only.
 #pragma once
 
@@ -263,6 +264,10 @@ class QListView : public QScrollView {
   mutable bool stale_ = true;
   bool inLayout_ = false;
   bool deletingItems_ = false;
+  // While positive, a taken item only marks the layout stale: whoever is
+  // deleting many items (clear(), the teardown, an item's children) updates
+  // the view once for all of them.
+  int heldUpdates_ = 0;
   int layoutFontHeight_ = 0;    // the font's height, while inLayout_ (for the items' setup)
   bool widthsPending_ = false;  // shown items not yet measured
   bool measuring_ = false;      // in measureRows: a width() asking for widths gets what there is

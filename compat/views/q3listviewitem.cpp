@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -125,7 +126,11 @@ QListViewItem::~QListViewItem() {
   ++removals;
   if (child_) {
     Teardown many;
+    // The view is updated once, as this item leaves it below.
+    QPointer<QListView> lv = listView();
+    if (lv) ++lv->heldUpdates_;
     while (child_) delete child_;
+    if (lv) --lv->heldUpdates_;
   }
   // Out of the tree first (never through a virtual call: the item is going).
   if (parent_) parent_->QListViewItem::takeItem(this);

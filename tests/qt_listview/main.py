@@ -532,6 +532,60 @@ class Teardown(unittest.TestCase):
         self.assertFalse(t.is_alive())
         self.assertEqual(error(lambda: items[-1].text(0)), DELETED)
 
+    # (name, sorted, item class, what is done to the shown view, the items
+    # left): the view in a window paints as one built with those items alone.
+    CHANGES = [
+        ("cleared", True, "plain", lambda v, top: v.clear(), []),
+        ("cleared, unsorted, subclassed items", False, "sub", lambda v, top: v.clear(), []),
+        ("taken one by one", True, "sub", lambda v, top: [v.takeItem(i) for i in top[:5]], range(5, 30)),
+        ("taken one by one, unsorted", False, "plain", lambda v, top: [v.takeItem(i) for i in top[10:14]],
+         [*range(10), *range(14, 30)]),
+        ("an open item with children taken", True, "plain", lambda v, top: v.takeItem(top[0]), range(1, 30)),
+        ("refilled after a clear, unsorted", False, "sub",
+         lambda v, top: (v.clear(), [QListViewItem(v, "item %02d" % n, "new") for n in range(3)]), ()),
+    ]
+
+    def change_window(self, ordered, cls, numbers, children=False):
+        """A window holding a shown list view of the items `numbers` (the
+        first with open children when `children`)."""
+        def make(parent):
+            v = QListView(parent)
+            v.addColumn("name", 120)
+            v.addColumn("size", 80)
+            if not ordered:
+                v.setSorting(-1)
+            return v
+        win = qtgui.EditorWindow("qt_listview teardown", make)
+        v = win.widget
+        make_item = self.Sub if cls == "sub" else QListViewItem
+        top = [make_item(v, "item %02d" % n, str(n)) for n in numbers]
+        if children and top:
+            for n in range(20):
+                QListViewItem(top[0], "child %02d" % n, "wide child text %d" % n)
+            top[0].setOpen(True)
+        settle(10)
+        return win, v, top
+
+    def grab(self, v):
+        settle(10)
+        return qthost_test.pixmap_pixels(QPixmap.grabWindow(v.viewport().winId()))
+
+    def test_a_shown_view_paints_what_is_left_after_items_go(self):
+        for name, ordered, cls, change, left in self.CHANGES:
+            with self.subTest(name):
+                win, v, top = self.change_window(ordered, cls, range(30), children=True)
+                change(v, top)
+                del top
+                painted = self.grab(v)
+                win.window.close()
+                added = name.startswith("refilled")
+                win, w, kept = self.change_window(ordered, cls, left, children=0 in left)
+                if added:
+                    kept += [QListViewItem(w, "item %02d" % n, "new") for n in range(3)]
+                self.assertEqual(v.childCount(), w.childCount())
+                self.assertTrue(painted == self.grab(w))
+                win.window.close()
+
 
 class TypeAhead(unittest.TestCase):
     """A typed letter moves the current item to the next visible item its

@@ -219,6 +219,17 @@ class ListViewGeometry(unittest.TestCase):
         self.check(v, items, self.expected_widths(v, items, widths))
         top.close()
 
+    def test_widths_of_items_below_the_viewport_settle_without_a_read(self):
+        # Nothing reads a width: the view measures what it did not paint by
+        # itself once it is up, and its contents grow to the widest item.
+        top, v = window(self.make)
+        items = self.fill(v, 0, self.COUNT)
+        show(top)
+        widths = self.expected_widths(v, items, self.floor)
+        self.assertTrue(wait_for(lambda: v.contentsWidth() == sum(widths), 10), (v.contentsWidth(), widths))
+        self.check(v, items, widths)
+        top.close()
+
 
 class HostileWidths(unittest.TestCase):
     """A width() that reads the view's widths or clears the view while the
