@@ -410,18 +410,9 @@ class ServerAgainstPeers(unittest.TestCase):
     def test_openssl_client(self):
         for version in ("tls1_2", "tls1_3"):
             with self.subTest(version):
-                listener = socket.create_server(("127.0.0.1", 0))
-                self.addCleanup(listener.close)
-                port = listener.getsockname()[1]
-                peer = tlspeers.Peer(["s_client", "-connect", f"127.0.0.1:{port}", "-" + version,
-                                      "-CAfile", PKI.ca, "-verify_return_error", "-verify_hostname", "localhost",
-                                      "-servername", "localhost"])
-                self.addCleanup(peer.close)
-                listener.settimeout(15)
-                sock, _ = listener.accept()
-                sock.settimeout(None)
-                tlspeers.limit_receive(sock)
-                self.addCleanup(sock.close)
+                peer, sock = accept_peer(self, "openssl", lambda port: [
+                    "s_client", "-connect", f"127.0.0.1:{port}", "-" + version, "-CAfile", PKI.ca,
+                    "-verify_return_error", "-verify_hostname", "localhost", "-servername", "localhost"])
                 cred = server_credentials()
                 ctx, pending = server_handshake(sock, cred)
                 conn = Connection(ctx, cred)
@@ -469,16 +460,9 @@ class ServerAgainstPeers(unittest.TestCase):
         ]
         for name, protocols, args, chosen in cases:
             with self.subTest(name):
-                listener = socket.create_server(("127.0.0.1", 0))
-                self.addCleanup(listener.close)
-                peer = tlspeers.Peer(["s_client", "-connect", f"127.0.0.1:{listener.getsockname()[1]}",
-                                      "-CAfile", PKI.ca, "-servername", "localhost", *args])
-                self.addCleanup(peer.close)
-                listener.settimeout(15)
-                sock, _ = listener.accept()
-                sock.settimeout(None)
-                tlspeers.limit_receive(sock)
-                self.addCleanup(sock.close)
+                peer, sock = accept_peer(self, "openssl", lambda port: [
+                    "s_client", "-connect", f"127.0.0.1:{port}", "-CAfile", PKI.ca, "-servername", "localhost",
+                    *args])
                 cred = server_credentials(protocols=protocols)
                 self.addCleanup(m.DeleteThenFreeCredentialsHandle, cred)
                 try:
