@@ -28,7 +28,8 @@
  *   interpreter's options have none. Once it runs, the interpreter is shown as one that
  *   reads its environment: what Python's library reads while the program
  *   runs (the break-point hook's variable, say) is the program's, and child
- *   interpreters are not told to ignore theirs.
+ *   interpreters are not told to ignore theirs; subinterpreters, which copy
+ *   the main interpreter's configuration, show the same.
  *
  *   The interpreter's small-object arenas come from keptArenas: an arena the
  *   interpreter gives back is kept, up to kKeptArenaBytes, and handed out
@@ -242,10 +243,13 @@ void nameStandardLibrary(const std::string& folder) {
 }
 
 /// sys.flags.ignore_environment, and the interpreter's own reading of it at
-/// run time, as for an interpreter that reads its environment.
+/// run time, as for an interpreter that reads its environment; so too for
+/// every interpreter made later in the process, whose configuration (and so
+/// whose sys.flags) is copied from the main one's.
 void showEnvironmentRead() {
     constexpr Py_ssize_t kIgnoreEnvironment = 7;  // its place in sys.flags
     Py_IgnoreEnvironmentFlag = 0;
+    const_cast<PyConfig*>(_PyInterpreterState_GetConfig(PyInterpreterState_Main()))->use_environment = 1;
     PyObject* flags = PySys_GetObject("flags");
     if (!flags || !PyTuple_Check(flags) || PyTuple_GET_SIZE(flags) <= kIgnoreEnvironment) return;
     PyObject* named = PyObject_GetAttrString(flags, "ignore_environment");

@@ -43,6 +43,8 @@ namespace {
 
 constexpr size_t kMaxInput = 65536;
 constexpr size_t kOutputArea = 65536;
+constexpr std::uint64_t kFullRecord = 16384;      // TLS's largest record plaintext
+constexpr std::uint64_t kPlainTextMargin = 2048;  // capacity less the plaintext limit
 
 PyObject* recordError(const char* function, long code) {
     return raiseIOError("w32ssl %s error (%08x, %08x)", function, unsigned(GetLastError()), unsigned(code));
@@ -90,12 +92,21 @@ W32_FUNCTION(w32ssl, AllocCryptoBuffer) {
         return nullptr;
     auto sizes = lookup<StreamSizesRecord>(sizesHandle, HandleKind::StreamSizes);
     if (!sizes) Py_RETURN_NONE;
-    const std::uint64_t capacity =
-        2 * (std::uint64_t(sizes->sizes.cbHeader) + sizes->sizes.cbTrailer + sizes->sizes.cbMaximumMessage);
-    if (capacity == 0 || capacity > 0x7FFFFFFF) Py_RETURN_NONE;
+    // A connection whose peer asked for small records (max_fragment_length)
+    // gets the capacity, and so the plaintext limit, of full-size records,
+    // with room besides for the headers and trailers of the extra records.
+    const SecPkgContext_StreamSizes& z = sizes->sizes;
+    const std::uint64_t overhead = std::uint64_t(z.cbHeader) + z.cbTrailer;
+    const std::uint64_t message = z.cbMaximumMessage;
+    if (message == 0) Py_RETURN_NONE;
+    const std::uint64_t capacity = 2 * (overhead + std::max(message, kFullRecord));
+    const std::uint64_t records = (capacity - kPlainTextMargin + message - 1) / message;
+    const std::uint64_t area = message < kFullRecord ? capacity + records * overhead : capacity;
+    if (area > 0x7FFFFFFF) Py_RETURN_NONE;
     auto buffer = std::make_shared<CryptoBuffer>();
     buffer->capacity = std::uint32_t(capacity);
-    buffer->data.reset(new (std::nothrow) unsigned char[capacity]);
+    buffer->area = std::uint32_t(area);
+    buffer->data.reset(new (std::nothrow) unsigned char[area]);
     if (!buffer->data) Py_RETURN_NONE;
     return newRecord(HandleKind::CryptoBuffer, std::move(buffer));
 }
@@ -128,7 +139,7 @@ W32_FUNCTION(w32ssl, GetMaxPlainTextInputSize) {
     (void)self;
     auto buffer = bufferArg(args, "O&:GetMaxPlainTextInputSize");
     if (PyErr_Occurred()) return nullptr;
-    return PyLong_FromLong(buffer ? long(buffer->capacity) - 2048 : -1);
+    return PyLong_FromLong(buffer ? long(buffer->capacity) - long(kPlainTextMargin) : -1);
 }
 
 W32_FUNCTION(w32ssl, GetMaxCipherTextInputSize) {
@@ -157,7 +168,7 @@ W32_FUNCTION(w32ssl, EncryptSchannelData) {
     auto sizes = lookup<StreamSizesRecord>(sizesHandle, HandleKind::StreamSizes);
     auto buffer = lookup<CryptoBuffer>(bufferHandle, HandleKind::CryptoBuffer);
     if (!buffer || !sizes || !context) return recordError("EncryptSchannelData", SEC_E_INVALID_HANDLE);
-    if (length > size_t(buffer->capacity) - 2048)
+    if (length > size_t(buffer->capacity) - kPlainTextMargin)
         return raiseIOError("w32ssl EncryptSchannelData input too big");
     if (!table) return recordError("EncryptSchannelData", SEC_E_SECPKG_NOT_FOUND);
 
@@ -167,7 +178,7 @@ W32_FUNCTION(w32ssl, EncryptSchannelData) {
     for (size_t done = 0; done < length;) {
         const size_t chunk = std::min<size_t>(length - done, z.cbMaximumMessage);
         const size_t at = buffer->length;
-        if (at + z.cbHeader + z.cbTrailer + chunk + 1024 >= buffer->capacity)
+        if (at + z.cbHeader + z.cbTrailer + chunk + 1024 >= buffer->area)
             return recordError("EncryptSchannelData", -3);
         std::memcpy(area + at + z.cbHeader, text + done, chunk);
         SecBuffer parts[4] = {

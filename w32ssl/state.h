@@ -63,6 +63,10 @@ struct StreamSizesRecord {
 
 struct CryptoBuffer {
     std::uint32_t capacity = 0;
+    /// Bytes allocated: the capacity, and for records smaller than TLS's
+    /// largest the headers and trailers of the extra records its plaintext
+    /// limit needs.
+    std::uint32_t area = 0;
     std::unique_ptr<unsigned char[]> data;
     std::uint32_t length = 0;
 };

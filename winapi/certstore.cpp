@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -67,6 +69,20 @@ bool endsWith(const std::string& s, const char* suffix) {
     return strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
 
+/// Says once a process, on standard error, that the private key in `path`
+/// is left out because others may read the file: otherwise credentials for
+/// its certificate fail just as for a subject no store holds.
+void reportReadableKey(const std::string& path, mode_t mode) {
+    static std::mutex mutex;
+    static auto* reported = new std::set<std::string>;  // never destroyed: stores open until the end
+    std::lock_guard lock(mutex);
+    if (!reported->insert(path).second) return;
+    std::fprintf(stderr,
+                 "qthost: the private key in certificate store file %s is skipped: others can read the file "
+                 "(mode %04o; chmod 600 it)\n",
+                 path.c_str(), unsigned(mode & 07777));
+}
+
 /// Reads one store file; null when it holds no certificate.
 PCCERT_CONTEXT loadStoreFile(const std::string& path) {
     struct stat info {};
@@ -110,6 +126,7 @@ PCCERT_CONTEXT loadStoreFile(const std::string& path) {
     ERR_clear_error();
     PCCERT_CONTEXT context = nullptr;
     if (leaf) {
+        if (key && !keyAllowed) reportReadableKey(path, info.st_mode);
         if (key && (!keyAllowed || X509_check_private_key(leaf, key) != 1)) {
             EVP_PKEY_free(key);
             key = nullptr;

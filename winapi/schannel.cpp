@@ -149,6 +149,20 @@ int oldVersionsCheck(const SSL* ssl, const SSL_CTX* ctx, int op, int bits, int n
     return defaultSecurityCheck(nullptr)(ssl, ctx, op, bits, nid, other, ex);
 }
 
+/// The finite-field group of a server's DHE suites: RFC 7919's of 2048
+/// bits, or of 3072 for a certificate key of 128-bit strength or more; null
+/// when OpenSSL cannot make it.
+EVP_PKEY* dheGroup(const EVP_PKEY* key) {
+    const char* name = key && EVP_PKEY_get_security_bits(key) >= 128 ? "ffdhe3072" : "ffdhe2048";
+    EVP_PKEY_CTX* generator = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
+    EVP_PKEY* group = nullptr;
+    if (generator && EVP_PKEY_paramgen_init(generator) > 0 &&
+        EVP_PKEY_CTX_set_group_name(generator, name) > 0)
+        EVP_PKEY_paramgen(generator, &group);
+    EVP_PKEY_CTX_free(generator);
+    return group;
+}
+
 int clientCertificateCallback(SSL* ssl, X509**, EVP_PKEY**) {
     auto* context = static_cast<Context*>(SSL_get_app_data(ssl));
     // The server asks for a certificate the credentials do not have: say so
@@ -520,6 +534,15 @@ SECURITY_STATUS AcquireCredentialsHandleA(const char*, const char* package, ULON
             return SEC_E_UNKNOWN_CREDENTIALS;
         }
         for (X509* extra : c->certificate->chain) SSL_CTX_add1_chain_cert(c->ctx, extra);
+    }
+    if (c->server) {
+        // Without a group the DHE suites of the cipher list are never chosen.
+        EVP_PKEY* group = dheGroup(c->certificate->privateKey);
+        if (!group || SSL_CTX_set0_tmp_dh_pkey(c->ctx, group) != 1) {
+            EVP_PKEY_free(group);
+            ERR_clear_error();
+            return SEC_E_INTERNAL_ERROR;
+        }
     }
     if (!c->server) {
         SSL_CTX_set_client_cert_cb(c->ctx, clientCertificateCallback);

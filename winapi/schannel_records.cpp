@@ -58,6 +58,16 @@ RecordShape recordShape(const SSL* ssl) {
     return shape;
 }
 
+/// The most plaintext one record may carry: what the peers agreed on with
+/// max_fragment_length, else TLS's own limit.
+ULONG maxFragment(const SSL* ssl) {
+    const SSL_SESSION* session = SSL_get_session(ssl);
+    const uint8_t mode = session ? SSL_SESSION_get_max_fragment_length(session) : 0;
+    if (mode >= TLSEXT_max_fragment_length_512 && mode <= TLSEXT_max_fragment_length_4096)
+        return ULONG(256) << mode;  // 512, 1024, 2048, 4096
+    return 16384;
+}
+
 /// The record shape of an established context, worked out once.
 RecordShape shapeOf(Context& c) {
     if (!c.recordShape[0]) {
@@ -186,7 +196,7 @@ SECURITY_STATUS QueryContextAttributesA(PCtxtHandle handle, ULONG attribute, voi
             if (!established) return SEC_E_INVALID_HANDLE;
             const RecordShape shape = shapeOf(*c);
             auto* sizes = static_cast<SecPkgContext_StreamSizes*>(buffer);
-            *sizes = {shape.header, shape.trailer, 16384, 4, shape.block};
+            *sizes = {shape.header, shape.trailer, maxFragment(c->ssl), 4, shape.block};
             return SEC_E_OK;
         }
         case SECPKG_ATTR_CONNECTION_INFO: {
@@ -240,7 +250,8 @@ SECURITY_STATUS EncryptMessage(PCtxtHandle handle, ULONG, SecBufferDesc* message
         (!data->pvBuffer && data->cbBuffer))
         return SEC_E_INVALID_TOKEN;
     const RecordShape shape = shapeOf(*c);
-    if (data->cbBuffer > 16384 || header->cbBuffer < shape.header || trailer->cbBuffer < shape.trailer)
+    if (data->cbBuffer > maxFragment(c->ssl) || header->cbBuffer < shape.header ||
+        trailer->cbBuffer < shape.trailer)
         return SEC_E_BUFFER_TOO_SMALL;
     if (data->cbBuffer == 0) {
         header->cbBuffer = trailer->cbBuffer = 0;

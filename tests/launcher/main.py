@@ -140,6 +140,42 @@ class Environment(unittest.TestCase):
                 self.assertEqual(got, [g if e is None else e for g, e in zip(got, expected)])
 
 
+# What an interpreter shows of its flags and its environment: the main one's
+# line, then a subinterpreter's.
+INTERPRETERS = r"""
+import _xxsubinterpreters, os
+SHOW = '''
+import asyncio, os, subprocess, sys
+loop = asyncio.new_event_loop()
+shown = (tuple(sys.flags), subprocess._args_from_interpreter_flags(), loop.get_debug())
+os.write(FD, repr(shown).encode() + b"\\n")
+loop.close()
+'''
+def main(argv):
+    read, write = os.pipe()
+    exec(SHOW, {"FD": write})
+    sub = _xxsubinterpreters.create()
+    _xxsubinterpreters.run_string(sub, SHOW, {"FD": write})
+    _xxsubinterpreters.destroy(sub)
+    os.close(write)
+    print(os.read(read, 65536).decode(), end="")
+"""
+
+
+class Subinterpreters(unittest.TestCase):
+    def test_a_subinterpreter_shows_the_main_ones_flags(self):
+        for name, debug in (("plain", None), ("asyncio debugging", "1")):
+            with self.subTest(name):
+                proc = run_qthost(make_app({"main.py": INTERPRETERS}), env={"PYTHONASYNCIODEBUG": debug})
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                main, sub = [eval(line) for line in proc.stdout.splitlines()]
+                self.assertEqual(sub, main)
+                flags, child_options, loop_debug = sub
+                self.assertEqual(flags[7], 0)  # ignore_environment, as under python3
+                self.assertNotIn("-E", child_options)
+                self.assertEqual(loop_debug, debug is not None)
+
+
 class SearchPath(unittest.TestCase):
     def test_order(self):
         app = make_app({"main.py": REPORT})

@@ -410,18 +410,9 @@ class ServerAgainstPeers(unittest.TestCase):
     def test_openssl_client(self):
         for version in ("tls1_2", "tls1_3"):
             with self.subTest(version):
-                listener = socket.create_server(("127.0.0.1", 0))
-                self.addCleanup(listener.close)
-                port = listener.getsockname()[1]
-                peer = tlspeers.Peer(["s_client", "-connect", f"127.0.0.1:{port}", "-" + version,
-                                      "-CAfile", PKI.ca, "-verify_return_error", "-verify_hostname", "localhost",
-                                      "-servername", "localhost"])
-                self.addCleanup(peer.close)
-                listener.settimeout(15)
-                sock, _ = listener.accept()
-                sock.settimeout(None)
-                tlspeers.limit_receive(sock)
-                self.addCleanup(sock.close)
+                peer, sock = accept_peer(self, "openssl", lambda port: [
+                    "s_client", "-connect", f"127.0.0.1:{port}", "-" + version, "-CAfile", PKI.ca,
+                    "-verify_return_error", "-verify_hostname", "localhost", "-servername", "localhost"])
                 cred = server_credentials()
                 ctx, pending = server_handshake(sock, cred)
                 conn = Connection(ctx, cred)
@@ -450,6 +441,9 @@ class ServerAgainstPeers(unittest.TestCase):
              ["-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384"], AES256),
             ("the client's own defaults", 0, ["-tls1_2"], AES256),
             ("TLS 1.3", 0, ["-tls1_3", "-ciphersuites", "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384"], AES256),
+            ("DHE, AES-128-GCM", 0, ["-tls1_2", "-cipher", "DHE-RSA-AES128-GCM-SHA256"], AES128),
+            ("DHE, AES-256-GCM", 0, ["-tls1_2", "-cipher", "DHE-RSA-AES256-GCM-SHA384"], AES256),
+            ("DHE, AES-CBC", 0, ["-tls1_2", "-cipher", "DHE-RSA-AES128-SHA:DHE-RSA-AES256-SHA256"], None),
             ("static RSA, AES-GCM", 0, ["-tls1_2", "-cipher", "AES128-GCM-SHA256:AES256-GCM-SHA384"], None),
             ("static RSA, AES-CBC", 0, ["-tls1_2", "-cipher", "AES128-SHA:AES256-SHA256"], None),
             ("ECDHE, AES-CBC with SHA-1", 0, ["-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA"], None),
@@ -457,6 +451,8 @@ class ServerAgainstPeers(unittest.TestCase):
             ("AES-CCM8", 0, ["-tls1_2", "-cipher", "AES128-CCM8:AES256-CCM8"], None),
             ("TLS 1.0 enabled, TLS 1.0: ECDHE, AES-CBC", old, ["-tls1", "-cipher", "ECDHE-RSA-AES128-SHA:@SECLEVEL=0"],
              AES128),
+            ("TLS 1.0 enabled, TLS 1.0: DHE, AES-CBC", old, ["-tls1", "-cipher", "DHE-RSA-AES256-SHA:@SECLEVEL=0"],
+             AES256),
             ("TLS 1.0 enabled, TLS 1.0: static RSA", old, ["-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"], None),
             ("TLS 1.0 enabled, TLS 1.2: ECDHE, AES-CBC", old, ["-tls1_2", "-cipher", "ECDHE-RSA-AES128-SHA"], AES128),
             ("TLS 1.0 enabled, TLS 1.2: the server's order", old, ["-tls1_2", "-cipher",
@@ -464,16 +460,9 @@ class ServerAgainstPeers(unittest.TestCase):
         ]
         for name, protocols, args, chosen in cases:
             with self.subTest(name):
-                listener = socket.create_server(("127.0.0.1", 0))
-                self.addCleanup(listener.close)
-                peer = tlspeers.Peer(["s_client", "-connect", f"127.0.0.1:{listener.getsockname()[1]}",
-                                      "-CAfile", PKI.ca, "-servername", "localhost", *args])
-                self.addCleanup(peer.close)
-                listener.settimeout(15)
-                sock, _ = listener.accept()
-                sock.settimeout(None)
-                tlspeers.limit_receive(sock)
-                self.addCleanup(sock.close)
+                peer, sock = accept_peer(self, "openssl", lambda port: [
+                    "s_client", "-connect", f"127.0.0.1:{port}", "-CAfile", PKI.ca, "-servername", "localhost",
+                    *args])
                 cred = server_credentials(protocols=protocols)
                 self.addCleanup(m.DeleteThenFreeCredentialsHandle, cred)
                 try:
@@ -483,6 +472,20 @@ class ServerAgainstPeers(unittest.TestCase):
                 self.assertEqual(ctx and m.GetSSLConnectionParameter(ctx, 1), chosen)
                 if ctx:
                     m.DeleteThenFreeSecurityContext(ctx)
+
+    def test_dhe_groups(self):
+        rsa3072 = PKI.issue("rsa3072", "/CN=rsa3072.test", bits=3072)
+        tlspeers.install(*rsa3072, "rsa3072")
+        for subject, bits in (("localhost", 2048), ("rsa3072.test", 3072)):
+            with self.subTest(subject):
+                peer, sock = accept_peer(self, "openssl", lambda port: [
+                    "s_client", "-connect", f"127.0.0.1:{port}", "-CAfile", PKI.ca, "-tls1_2",
+                    "-cipher", "DHE-RSA-AES256-GCM-SHA384"])
+                cred = server_credentials(subject)
+                self.addCleanup(m.DeleteThenFreeCredentialsHandle, cred)
+                ctx, _ = server_handshake(sock, cred)
+                self.addCleanup(m.DeleteThenFreeSecurityContext, ctx)
+                peer.wait_for(f"Server Temp Key: DH, {bits} bits")
 
     def test_python_client(self):
         listener = socket.create_server(("127.0.0.1", 0))
@@ -557,6 +560,137 @@ class ServerAgainstPeers(unittest.TestCase):
         # A key that others may read is not used, so no server credentials come of it.
         self.assertEqual(m.IsCertificateInStore("readable.test", 0), 1)
         self.assertIsNone(m.Win32CreateServerCredentials(0, 0, "readable.test", 0))
+
+    def test_store_files_whose_key_others_can_read_are_named(self):
+        stores = os.path.join(tlspeers.ROOT, "named-stores")
+        folder = os.path.join(stores, "user", "MY")
+        os.makedirs(folder)
+        paths = {}
+        for name, mode in (("open", 0o644), ("group", 0o640), ("private", 0o600)):
+            cert, key = PKI.issue(name, f"/CN={name}.test")
+            paths[name] = os.path.join(folder, name + ".pem")
+            with open(paths[name], "w") as out:
+                for part in (cert, key):
+                    with open(part) as f:
+                        out.write(f.read())
+            os.chmod(paths[name], mode)
+        done = qthost_test.run_qthost(qthost_test.make_app({"main.py": STORE_REPORT}),
+                                      env={"QTHOST_CERTSTORE_DIR": stores})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # Each store opening reads every file: each readable one is named once.
+        self.assertEqual(done.stdout.split(), ["open.test", "1", "None", "group.test", "1", "None",
+                                               "private.test", "1", "credentials"] * 2)
+        self.assertEqual(done.stderr.splitlines(), [
+            f"qthost: the private key in certificate store file {paths['group']} is skipped: others can read the "
+            "file (mode 0640; chmod 600 it)",
+            f"qthost: the private key in certificate store file {paths['open']} is skipped: others can read the "
+            "file (mode 0644; chmod 600 it)"])
+
+
+def accept_peer(test, program, args):
+    """A client peer (`args(port)`) connected to a new listener: (peer, the server's socket)."""
+    listener = socket.create_server(("127.0.0.1", 0))
+    test.addCleanup(listener.close)
+    peer = tlspeers.Peer(args(listener.getsockname()[1]), program=program)
+    test.addCleanup(peer.close)
+    listener.settimeout(15)
+    sock, _ = listener.accept()
+    sock.settimeout(None)
+    tlspeers.limit_receive(sock)
+    test.addCleanup(sock.close)
+    return peer, sock
+
+
+def numbered_lines(size):
+    """`size` bytes of text lines that tell each other apart, the last one "END\n"."""
+    lines = b"".join(b"%07d ...................................................\n" % i for i in range(size // 60 + 1))
+    return lines[:size - 4] + b"END\n"
+
+
+class SmallRecords(unittest.TestCase):
+    """Peers that ask for (max_fragment_length) or send records smaller than TLS's largest."""
+
+    def test_server_holds_to_the_record_size_its_client_asked_for(self):
+        def s_client(*extra):
+            return lambda port: ["s_client", "-connect", f"127.0.0.1:{port}", "-CAfile", PKI.ca,
+                                 "-servername", "localhost", "-verify_return_error", *extra]
+
+        def gnutls_cli(*extra):
+            return lambda port: ["-p", str(port), "--x509cafile", PKI.ca, "--verify-hostname", "localhost",
+                                 *extra, "127.0.0.1"]
+
+        cases = [
+            # name, program, arguments, the largest plaintext a record may carry
+            ("s_client -maxfraglen 512, TLS 1.2", "openssl", s_client("-tls1_2", "-maxfraglen", "512"), 512),
+            ("s_client -maxfraglen 1024, TLS 1.3", "openssl", s_client("-tls1_3", "-maxfraglen", "1024"), 1024),
+            ("s_client -maxfraglen 4096", "openssl", s_client("-maxfraglen", "4096"), 4096),
+            ("gnutls-cli --recordsize 512", "gnutls-cli", gnutls_cli("--recordsize", "512"), 512),
+            ("gnutls-cli --recordsize 1024, TLS 1.2", "gnutls-cli",
+             gnutls_cli("--recordsize", "1024", "--priority", "NORMAL:-VERS-TLS1.3"), 1024),
+            ("s_client asking for nothing", "openssl", s_client(), 16384),
+        ]
+        for name, program, args, fragment in cases:
+            with self.subTest(name):
+                peer, sock = accept_peer(self, program, args)
+                cred = server_credentials()
+                ctx, pending = server_handshake(sock, cred)
+                conn = Connection(ctx, cred)
+                # As much plaintext a call as any connection takes, in records of the size asked for.
+                limit = m.GetMaxPlainTextInputSize(conn.out)
+                self.assertGreaterEqual(limit, 2 * 16384 - 2048)
+                payload = numbered_lines(limit)
+                sent = conn.encrypt(payload)
+                bodies = [length for kind, length in records(sent)]
+                self.assertEqual(len(bodies), -(-limit // fragment))
+                self.assertLessEqual(max(bodies), fragment + 32)  # the plaintext, its tag and nonce
+                sock.sendall(sent)
+                peer.wait_for(payload[-200:])
+                self.assertIn(payload, peer.output)
+                # And the client's records, as small, come in whole.
+                peer.send("from the client\n")
+                got = (conn.decrypt(pending) if pending else b"") or b""
+                if b"from the client" not in got:
+                    got += receive_until(conn, sock, b"from the client")
+                self.assertIn(b"from the client\n", got)
+                conn.free()
+
+    def test_client_against_a_server_that_sends_small_records(self):
+        for version in ("tls1_2", "tls1_3"):
+            with self.subTest(version):
+                peer = tlspeers.s_server(SERVER_CERT, SERVER_KEY, "-" + version, "-max_send_frag", "512")
+                self.addCleanup(peer.close)
+                sock, cred, ctx = client_handshake(peer.port)
+                self.addCleanup(sock.close)
+                self.assertIsNotNone(ctx)
+                conn = Connection(ctx, cred)
+                line = numbered_lines(6000)
+                peer.send(line)
+                raw, got = b"", b""
+                while b"END\n" not in got:
+                    data = sock.recv(65536)
+                    self.assertTrue(data, "the server closed early")
+                    raw += data
+                    got += conn.decrypt(data)
+                    got += conn.decrypt(b"")
+                self.assertEqual(got, line)
+                self.assertLessEqual(max(length for kind, length in records(raw)), 512 + 32)
+                payload = numbered_lines(20000).replace(b"END\n", b"FIN\n")
+                sock.sendall(conn.encrypt(payload))
+                peer.wait_for(payload[-200:])
+                self.assertIn(payload, peer.output)
+                conn.free()
+
+
+STORE_REPORT = '''
+import _w32ssl as m
+
+def main(argv):
+    m.LoadSecurityLibrary()
+    for _ in range(2):
+        for subject in ("open.test", "group.test", "private.test"):
+            cred = m.Win32CreateServerCredentials(0, 0, subject, 0)
+            print(subject, m.IsCertificateInStore(subject, 0), cred and "credentials")
+'''
 
 
 def receive_until_close(conn, sock):

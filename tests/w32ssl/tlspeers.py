@@ -1,6 +1,6 @@
 """Fixtures for the TLS tests: a test CA made here with openssl, certificate
-stores in a temporary folder, and real peers (openssl s_server / s_client)
-on 127.0.0.1 with free ports and time limits.
+stores in a temporary folder, and real peers (openssl s_server / s_client,
+gnutls-cli) on 127.0.0.1 with free ports and time limits.
 
 Importing this module points the certificate stores and the CA file setting
 at a temporary folder before _w32ssl builds its trust store, so no test ever
@@ -111,10 +111,11 @@ def limit_receive(sock, seconds=15):
 
 
 class Peer:
-    """An openssl s_server or s_client process whose stdin/stdout the test drives."""
+    """An openssl s_server or s_client process (or another program's, such as
+    gnutls-cli) whose stdin/stdout the test drives."""
 
-    def __init__(self, args, ready=None):
-        self.proc = subprocess.Popen(["timeout", str(PEER_TIMEOUT), "openssl", *args], stdin=subprocess.PIPE,
+    def __init__(self, args, ready=None, program="openssl"):
+        self.proc = subprocess.Popen(["timeout", str(PEER_TIMEOUT), program, *args], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=ROOT,
                                      start_new_session=True)
         self.output = b""
