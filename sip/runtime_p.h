@@ -86,17 +86,21 @@ int moduleInitSlot(PyObject* self, PyObject* args, PyObject* kwds);
 void releaseNative(sipThisType* w, void* ptr);
 void wrapperDealloc(PyObject* obj);
 void sharedFinalize(PyObject* inst);
+// Detaches the wrapper still attached to an instance being freed.
+void detachGone(PyObject* inst);
 extern PyMethodDef delDef;
 void detachMembers(sipThisType* w);
 
-// The instance dict of `inst`, or null (borrowed).
-inline PyObject* instanceDict(PyObject* inst) {
-  PyTypeObject* tp = Py_TYPE(inst);
-  if (tp->tp_dictoffset > 0 && !(tp->tp_flags & Py_TPFLAGS_MANAGED_DICT)) [[likely]]
-    return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(inst) + tp->tp_dictoffset);
-  PyObject** dictPtr = _PyObject_GetDictPtr(inst);
-  return dictPtr ? *dictPtr : nullptr;
-}
+// An instance of a wrapped class: the base object of every class module
+// class. It has no dict slot of its own, so the interpreter gives its
+// subclasses a managed dict, whose "sipThis" entry is only for Python to
+// read; the runtime reaches the wrapper through `wrapper` alone.
+struct sipInstanceObject {
+  PyObject_HEAD sipThisType* wrapper;  // owned; null before the wrapper is attached and once detached
+  PyObject* weakrefs;
+};
+
+inline bool isInstance(PyObject* obj) { return PyObject_TypeCheck(obj, &sipWrapper_Type); }
 
 // The table entry of a registered class, or null.
 inline const sipClassDef* entryOf(PyTypeObject* t) {
