@@ -100,7 +100,11 @@ struct sipInstanceObject {
   PyObject* weakrefs;
 };
 
-inline bool isInstance(PyObject* obj) { return PyObject_TypeCheck(obj, &sipWrapper_Type); }
+// Whether `obj` has that layout; the root classes' instances answer first.
+inline bool isInstance(PyObject* obj) {
+  PyTypeObject* t = Py_TYPE(obj);
+  return t->tp_base == &sipWrapper_Type || PyType_IsSubtype(t, &sipWrapper_Type);
+}
 
 // The table entry of a registered class, or null.
 inline const sipClassDef* entryOf(PyTypeObject* t) {

@@ -95,8 +95,9 @@ bool sipGetPending(PyObject* self, void** ptr, int* flags) {
 }
 
 PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int flags) {
-  sipThisType* attached = isInstance(inst) ? reinterpret_cast<sipInstanceObject*>(inst)->wrapper : nullptr;
-  if (attached || !cls->wrapperType || !isInstance(inst)) {
+  bool instance = isInstance(inst);
+  sipThisType* attached = instance ? reinterpret_cast<sipInstanceObject*>(inst)->wrapper : nullptr;
+  if (attached || !cls->wrapperType || !instance) {
     if (flags & sipPythonOwned) {
       // Deleted before the refusal is raised: the deletion reaches Python
       // code (the event filters of the object's parent).
@@ -107,9 +108,9 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
       releaseNative(&tmp, ptr);
     }
     if (attached || !PyErr_Occurred())
-      PyErr_SetString(PyExc_TypeError, attached            ? "Cannot sub-class from more than one wrapped class"
-                                       : !isInstance(inst) ? "the object is not an instance of a wrapped class"
-                                                           : "class is not registered");
+      PyErr_SetString(PyExc_TypeError, attached    ? "Cannot sub-class from more than one wrapped class"
+                                       : !instance ? "the object is not an instance of a wrapped class"
+                                                   : "class is not registered");
     return nullptr;
   }
   auto* w = PyObject_New(sipThisType, cls->wrapperType);
