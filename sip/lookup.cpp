@@ -130,10 +130,11 @@ PyObject* instanceGetattro(PyObject* obj, PyObject* name) {
   if (res || PyErr_Occurred()) [[likely]]
     return res;
   const char* cname = tableName(name);
+  sipThisType* w = sipGetWrapper(obj);
+  if (w && cname && std::strcmp(cname, "sipThis") == 0) return Py_NewRef(reinterpret_cast<PyObject*>(w));
   Found f;
   if (!cname || !searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);
   if (f.enumDef) return cacheEnum(Py_TYPE(obj), name, f.enumDef);
-  sipThisType* w = sipGetWrapper(obj);
   if (!w) {
     PyErr_SetString(PyExc_AttributeError, "sipThis");
     return nullptr;

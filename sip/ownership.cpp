@@ -13,8 +13,8 @@
 // orphan, whose ownership a new instance of the object takes over. A member's
 // wrapper holds its holder's wrapper and is detached with it.
 //
-// Life cycle: a wrapper is owned by its instance (and the entry Python reads
-// in the instance dict) and by any cached bound method; a NativeOwned
+// Life cycle: a wrapper is owned by its instance (and the instance dict,
+// once Python has seen it) and by any cached bound method; a NativeOwned
 // wrapper owns a reference to its instance.
 // Released inside a call from Qt, a QObject is deleted once that is safe
 // (sipDeleteWhenSafe).
@@ -128,7 +128,7 @@ void detachInstance(PyObject* inst) {
   sipThisType* w = o->wrapper;
   if (!w) return;
   o->wrapper = nullptr;
-  forgetReadable(inst);
+  if (w->flags & sipDictShown) forgetReadable(inst);
   detachWrapper(w);
 }
 

@@ -75,6 +75,9 @@ void freeMore(sipThisType* w);
 // Frees a method cache table no object holds any more (dispatch.cpp).
 void freeCacheTable(sipCacheTable* t);
 
+// The "__dict__" of the instances of every wrapped class (types.cpp).
+extern PyObject* dictDescriptor;  // owned
+
 // The getattro slots of libsip.wrapper and libsip.wrappertype (lookup.cpp).
 PyObject* instanceGetattro(PyObject* obj, PyObject* name);
 PyObject* typeGetattro(PyObject* obj, PyObject* name);
@@ -93,12 +96,17 @@ void detachMembers(sipThisType* w);
 
 // An instance of a wrapped class: the base object of every class module
 // class. It has no dict slot of its own, so the interpreter gives its
-// subclasses a managed dict, whose "sipThis" entry is only for Python to
-// read; the runtime reaches the wrapper through `wrapper` alone.
+// subclasses a managed dict. The runtime reaches the wrapper through
+// `wrapper` alone; Python reads it as the attribute "sipThis", which the
+// dict holds from the first time Python asks for the dict.
 struct sipInstanceObject {
   PyObject_HEAD sipThisType* wrapper;  // owned; null before the wrapper is attached and once detached
   PyObject* weakrefs;
 };
+
+// A wrapper flag of the runtime's own: the instance's dict was handed to
+// Python, which then found "sipThis" in it.
+constexpr int sipDictShown = 0x100;
 
 // Whether `obj` has that layout; the root classes' instances answer first.
 inline bool isInstance(PyObject* obj) {

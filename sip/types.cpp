@@ -12,11 +12,17 @@ namespace {
 
 // A class statement deriving from a wrapped class: one that still finds
 // the shared __del__ finalizes in C too.
+// It also finds the wrapped classes' "__dict__" before any other base's.
 int wrapperTypeInit(PyObject* cls, PyObject* args, PyObject* kwds) {
   if (PyType_Type.tp_init(cls, args, kwds) < 0) return -1;
   static PyObject* delName = PyUnicode_InternFromString("__del__");
+  static PyObject* dictName = PyUnicode_InternFromString("__dict__");
   auto* t = reinterpret_cast<PyTypeObject*>(cls);
   if (delFunction && _PyType_Lookup(t, delName) == delFunction) t->tp_finalize = sharedFinalize;
+  if (dictDescriptor && PyType_IsSubtype(t, &sipWrapper_Type) && _PyType_Lookup(t, dictName) != dictDescriptor) {
+    if (PyDict_SetItem(t->tp_dict, dictName, dictDescriptor) < 0) return -1;
+    PyType_Modified(t);
+  }
   return 0;
 }
 
@@ -110,6 +116,30 @@ static PyGetSetDef typeGetSet[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+namespace sipRuntime {
+PyObject* dictDescriptor = nullptr;
+}
+
+// The instance dict as Python sees it, "sipThis" included while the
+// wrapper is attached (the runtime reads its own reference, never this).
+static PyObject* wrapperGetDict(PyObject* self, void*) {
+  PyObject* dict = PyObject_GenericGetDict(self, nullptr);
+  sipThisType* w = reinterpret_cast<sipInstanceObject*>(self)->wrapper;
+  if (dict && w && !(w->flags & sipDictShown)) {
+    w->flags |= sipDictShown;
+    if (!PyDict_SetDefault(dict, sipThisName, reinterpret_cast<PyObject*>(w))) Py_CLEAR(dict);
+  }
+  return dict;
+}
+
+static int wrapperSetDict(PyObject* self, PyObject* value, void*) {
+  if (PyObject_GenericSetDict(self, value, nullptr) < 0) return -1;
+  if (sipThisType* w = reinterpret_cast<sipInstanceObject*>(self)->wrapper) w->flags |= sipDictShown;
+  return 0;
+}
+
+static PyGetSetDef dictGetSet = {"__dict__", wrapperGetDict, wrapperSetDict, nullptr, nullptr};
+
 static PyGetSetDef wrapperGetSet[] = {
     {"__class__", wrapperGetClass, wrapperSetClass, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -178,6 +208,7 @@ bool sipReadyTypes() {
   sipWrapper_Type.tp_new = PyBaseObject_Type.tp_new;
   sipWrapper_Type.tp_doc = "Base of the wrapped root classes.";
   if (PyType_Ready(&sipWrapper_Type) < 0) return false;
+  if (!(dictDescriptor = PyDescr_NewGetSet(&sipWrapper_Type, &dictGetSet))) return false;
 
   sipVoidPtr_Type.tp_flags = Py_TPFLAGS_DEFAULT;
   sipVoidPtr_Type.tp_dealloc = voidptrDealloc;

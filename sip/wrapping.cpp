@@ -3,8 +3,8 @@
 // Overview: an instance is made for an object Python constructs (the class's
 // create function, which the class module's __init__ calls) or for one Qt
 // hands over (sipNewCppToSelf, and sipMapCppToSelf when the address map has
-// none yet); either way its wrapper is kept in the instance, shown to Python
-// under "sipThis" in the instance dict, and entered in the address map.
+// none yet); either way its wrapper is kept in the instance, which Python
+// reads as its attribute "sipThis", and entered in the address map.
 //
 // Implementation: to wrap an existing object the class is instantiated with
 // the object pending, and the create function takes it (sipGetPending)
@@ -12,8 +12,8 @@
 // module's own skips that call: the instance is made and the wrapper attached
 // directly.
 //
-// Life cycle: a wrapper is owned by its instance (and the reference in the
-// instance dict) and by any cached bound method; a NativeOwned wrapper owns a reference to its instance. The
+// Life cycle: a wrapper is owned by its instance (and the instance dict,
+// once Python has seen it) and by any cached bound method; a NativeOwned wrapper owns a reference to its instance. The
 // wrappers sipMapCppToSelfTemp makes are detached when their sipTempScope
 // ends.
 //
@@ -116,17 +116,11 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
   auto* w = PyObject_New(sipThisType, cls->wrapperType);
   if (!w) return nullptr;
   w->cppPtr = ptr;
-  w->flags = flags;
+  w->flags = flags & ~sipDictShown;
   w->inMap = false;
   w->sipSelf = inst;
   w->more = nullptr;
   w->cls = cls;
-  // Python reads the wrapper under "sipThis"; the runtime keeps its own
-  // reference in the instance.
-  if (PyObject_GenericSetAttr(inst, sipThisName, reinterpret_cast<PyObject*>(w)) < 0) {
-    Py_DECREF(w);
-    return nullptr;
-  }
   reinterpret_cast<sipInstanceObject*>(inst)->wrapper = w;
   if (flags & sipNativeOwned) {
     w->flags &= ~sipPythonOwned;

@@ -208,6 +208,26 @@ class Lookup(unittest.TestCase):
                 self.assertEqual(get(), expected)
         self.assertEqual(error(lambda: getattr(p, 1))[0], "TypeError")
 
+    def test_sipThis_as_Python_reads_it(self):
+        class Mixin:
+            pass
+
+        class Mixed(Mixin, QPoint):
+            pass
+        p, q, m = QPoint(1, 2), QPoint(3, 4), Mixed(5, 6)
+        seen = p.sipThis
+        cases = [
+            ("attribute, then the dict", lambda: vars(p)["sipThis"] is seen, True),
+            ("listed by dir()", lambda: "sipThis" in dir(q), True),
+            ("dict of a class with another base", lambda: "sipThis" in vars(m), True),
+            ("deleted from the dict stays deleted", lambda: (vars(q).pop("sipThis"), "sipThis" in vars(q))[1], False),
+            ("the object still reached", lambda: (q.x(), m.x()), (3, 5)),
+            ("a dict replaced", lambda: (setattr(p, "__dict__", {"a": 1}), dict(vars(p)), p.x())[1:], ({"a": 1}, 1)),
+        ]
+        for name, get, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(get(), expected)
+
     def test_user_getattr_runs_after_the_tables(self):
         class Hooked(QString):
             def __getattr__(self, name):
