@@ -91,37 +91,9 @@ PyObject* cacheEnum(PyTypeObject* cls, PyObject* name, const sipEnumDef* e) {
 
 // Python's own lookup of an instance attribute, with a miss returning null
 // and no exception: a data descriptor of the class, then the instance dict,
-// then any other class attribute. The classes of the class module keep
-// their dict at a fixed offset; anything else takes the interpreter's path.
-PyObject* normalGetattr(PyObject* obj, PyObject* name) {
-  PyTypeObject* tp = Py_TYPE(obj);
-  if (tp->tp_dictoffset <= 0 || (tp->tp_flags & Py_TPFLAGS_MANAGED_DICT) || !PyUnicode_CheckExact(name)) [[unlikely]]
-    return _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
-  PyObject* res = nullptr;
-  PyObject* descr = _PyType_Lookup(tp, name);  // borrowed: held across the dict lookup below
-  descrgetfunc get = nullptr;
-  if (descr) {
-    Py_INCREF(descr);
-    get = Py_TYPE(descr)->tp_descr_get;
-    if (get && PyDescr_IsData(descr)) goto call;
-  }
-  if (PyObject* dict = *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + tp->tp_dictoffset)) {
-    Py_INCREF(dict);
-    res = PyDict_GetItemWithError(dict, name);
-    Py_XINCREF(res);
-    Py_DECREF(dict);
-    if (res || PyErr_Occurred()) {
-      Py_XDECREF(descr);
-      return res;
-    }
-  }
-  if (!descr) return nullptr;
-  if (!get) return descr;
-call:
-  res = get(descr, obj, reinterpret_cast<PyObject*>(tp));
-  Py_DECREF(descr);
-  if (!res && PyErr_ExceptionMatches(PyExc_AttributeError)) PyErr_Clear();
-  return res;
+// then any other class attribute.
+inline PyObject* normalGetattr(PyObject* obj, PyObject* name) {
+  return _PyObject_GenericGetAttrWithDict(obj, name, nullptr, 1);
 }
 
 // The method bound to `w`, cached in the instance dict under `name`. The
@@ -131,13 +103,18 @@ call:
 // and with it the Python methods Qt calls, until the call returns. An
 // instance that no one else holds is about to go with its dict: nothing is
 // cached for it.
-[[gnu::noinline]] PyObject* bindMethod(PyMethodDef* def, sipThisType* w, PyObject* inst, PyObject* dict,
-                                       PyObject* name) {
+[[gnu::noinline]] PyObject* bindMethod(PyMethodDef* def, sipThisType* w, PyObject* inst, PyObject* name) {
   auto* self = reinterpret_cast<PyObject*>(w);
-  if (Py_REFCNT(inst) > 1) {
+  // A class attribute of that name (a property that raised AttributeError)
+  // would stand before the cached one, or refuse the store: nothing is
+  // cached then.
+  if (Py_REFCNT(inst) > 1 && !_PyType_Lookup(Py_TYPE(inst), name)) {
     PyObject* cached = PyCFunction_NewEx(def, self, nullptr);
     if (!cached) return nullptr;
-    int rc = PyDict_SetItem(dict, name, cached);
+    // It refers to the wrapper alone, which the collector does not see:
+    // no cycle can run through it, so the collector need not walk it.
+    PyObject_GC_UnTrack(cached);
+    int rc = PyObject_GenericSetAttr(inst, name, cached);
     Py_DECREF(cached);
     if (rc < 0) return nullptr;
   }
@@ -153,16 +130,16 @@ PyObject* instanceGetattro(PyObject* obj, PyObject* name) {
   if (res || PyErr_Occurred()) [[likely]]
     return res;
   const char* cname = tableName(name);
+  sipThisType* w = sipGetWrapper(obj);
+  if (w && cname && std::strcmp(cname, "sipThis") == 0) return Py_NewRef(reinterpret_cast<PyObject*>(w));
   Found f;
   if (!cname || !searchClass(Py_TYPE(obj), cname, &f, 0)) return noAttribute(name);
   if (f.enumDef) return cacheEnum(Py_TYPE(obj), name, f.enumDef);
-  PyObject* dict = instanceDict(obj);
-  sipThisType* w = sipGetWrapper(obj);
-  if (!w || !dict) {
-    if (!PyErr_Occurred()) PyErr_SetString(PyExc_AttributeError, "sipThis");
+  if (!w) {
+    PyErr_SetString(PyExc_AttributeError, "sipThis");
     return nullptr;
   }
-  return bindMethod(f.method, w, obj, dict, name);
+  return bindMethod(f.method, w, obj, name);
 }
 
 PyObject* typeGetattro(PyObject* obj, PyObject* name) {

@@ -8,13 +8,14 @@
 // after which a use raises RuntimeError instead of reaching freed memory.
 //
 // Implementation: the shared __del__ (a C finalizer while the class keeps it)
-// takes the wrapper out of the dying instance at once; a Python-owned wrapper
+// takes the wrapper out of the dying instance, and out of its dict, at once; a Python-owned wrapper
 // that a cached bound method keeps alive stays in the address map as an
 // orphan, whose ownership a new instance of the object takes over. A member's
 // wrapper holds its holder's wrapper and is detached with it.
 //
-// Life cycle: a wrapper is owned by its instance's dict and by any cached
-// bound method; a NativeOwned wrapper owns a reference to its instance.
+// Life cycle: a wrapper is owned by its instance (and the instance dict,
+// once Python has seen it) and by any cached bound method; a NativeOwned
+// wrapper owns a reference to its instance.
 // Released inside a call from Qt, a QObject is deleted once that is safe
 // (sipDeleteWhenSafe).
 //
@@ -90,46 +91,45 @@ namespace {
 
 bool isWrapper(PyObject* obj) { return Py_TYPE(obj)->tp_dealloc == wrapperDealloc; }
 
-// The wrapper under "sipThis", taken out of the dict (a new reference), or
-// null with the dict as it was. One lookup: this runs for every instance
-// that goes.
-sipThisType* takeWrapper(PyObject* dict) {
-  static PyObject* missing = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
-  if (!dict || !missing) return nullptr;
-  PyObject* v = _PyDict_Pop(dict, sipThisName, missing);
-  if (!v) {
-    PyErr_Clear();
-    return nullptr;
+// Takes "sipThis" out of the dying instance's attributes when it holds a
+// wrapper, so a dict Python kept no longer shows one; anything else Python
+// code put there stays.
+void forgetReadable(PyObject* inst) {
+  PyObject* v = _PyObject_GenericGetAttrWithDict(inst, sipThisName, nullptr, 1);
+  if (v && isWrapper(v) && PyObject_GenericSetAttr(inst, sipThisName, nullptr) < 0) PyErr_Clear();
+  Py_XDECREF(v);
+  if (PyErr_Occurred()) PyErr_Clear();
+}
+
+// Detaches the wrapper of an instance that goes, whose reference `w` the
+// caller has taken over from the instance.
+void detachWrapper(sipThisType* w) {
+  // Kept alive by a cached bound method, a Python-owned wrapper stays in
+  // the map as an orphan: lookups never return its dead instance, but a
+  // new instance made for the object takes over its ownership.
+  if (Py_REFCNT(w) <= 1 || !(w->flags & sipPythonOwned) || !w->cppPtr) mapRemove(w);
+  // The native object keeps its back-pointer until the wrapper goes (its
+  // dealloc clears it): a call from Qt meanwhile finds the wrapper without
+  // an instance, so it runs Qt's code, and an abstract function reports
+  // that it has no Python method.
+  PyObject* self = w->sipSelf;
+  w->sipSelf = nullptr;
+  if (w->flags & sipNativeOwned) {
+    w->flags &= ~sipNativeOwned;
+    Py_XDECREF(self);
   }
-  if (isWrapper(v)) [[likely]]
-    return reinterpret_cast<sipThisType*>(v);
-  // Not a wrapper: Python code put it there, so it stays.
-  if (v != missing && PyDict_SetItem(dict, sipThisName, v) < 0) PyErr_Clear();
-  Py_DECREF(v);
-  return nullptr;
+  Py_DECREF(w);
 }
 
 // The shared __del__: detach the wrapper from the dying instance at once, so
 // a cached bound method that outlives it never reaches a freed instance.
 void detachInstance(PyObject* inst) {
-  sipThisType* w = takeWrapper(instanceDict(inst));
-  if (w) {
-    // Kept alive by a cached bound method, a Python-owned wrapper stays in
-    // the map as an orphan: lookups never return its dead instance, but a
-    // new instance made for the object takes over its ownership.
-    if (Py_REFCNT(w) <= 1 || !(w->flags & sipPythonOwned) || !w->cppPtr) mapRemove(w);
-    // The native object keeps its back-pointer until the wrapper goes (its
-    // dealloc clears it): a call from Qt meanwhile finds the wrapper without
-    // an instance, so it runs Qt's code, and an abstract function reports
-    // that it has no Python method.
-    PyObject* self = w->sipSelf;
-    w->sipSelf = nullptr;
-    if (w->flags & sipNativeOwned) {
-      w->flags &= ~sipNativeOwned;
-      Py_XDECREF(self);
-    }
-    Py_DECREF(w);
-  }
+  auto* o = reinterpret_cast<sipInstanceObject*>(inst);
+  sipThisType* w = o->wrapper;
+  if (!w) return;
+  o->wrapper = nullptr;
+  if (w->flags & sipDictShown) forgetReadable(inst);
+  detachWrapper(w);
 }
 
 PyObject* sharedDel(PyObject*, PyObject* inst) {
@@ -163,6 +163,18 @@ void sharedFinalize(PyObject* inst) {
 
 PyMethodDef delDef = {"__del__", sharedDel, METH_O, nullptr};
 
+void detachGone(PyObject* inst) {
+  auto* o = reinterpret_cast<sipInstanceObject*>(inst);
+  sipThisType* w = o->wrapper;
+  o->wrapper = nullptr;
+  // Its references are gone: nothing is left to release.
+  if (w->sipSelf == inst) {
+    w->sipSelf = nullptr;
+    w->flags &= ~sipNativeOwned;
+  }
+  detachWrapper(w);
+}
+
 // The wrappers of the object's members go with its own: they are detached
 // (their holder's reference stays until they go themselves).
 void detachMembers(sipThisType* w) {
@@ -189,11 +201,7 @@ void freeMore(sipThisType* w) {
 }  // namespace sipRuntime
 
 sipThisType* sipGetWrapper(PyObject* inst) {
-  PyObject* dict = instanceDict(inst);
-  if (!dict) return nullptr;
-  PyObject* w = PyDict_GetItemWithError(dict, sipThisName);
-  if (!w || !isWrapper(w)) return nullptr;
-  return reinterpret_cast<sipThisType*>(w);
+  return isInstance(inst) ? reinterpret_cast<sipInstanceObject*>(inst)->wrapper : nullptr;
 }
 
 void sipDetach(sipThisType* w) {

@@ -75,6 +75,9 @@ void freeMore(sipThisType* w);
 // Frees a method cache table no object holds any more (dispatch.cpp).
 void freeCacheTable(sipCacheTable* t);
 
+// The "__dict__" of the instances of every wrapped class (types.cpp).
+extern PyObject* dictDescriptor;  // owned
+
 // The getattro slots of libsip.wrapper and libsip.wrappertype (lookup.cpp).
 PyObject* instanceGetattro(PyObject* obj, PyObject* name);
 PyObject* typeGetattro(PyObject* obj, PyObject* name);
@@ -86,16 +89,29 @@ int moduleInitSlot(PyObject* self, PyObject* args, PyObject* kwds);
 void releaseNative(sipThisType* w, void* ptr);
 void wrapperDealloc(PyObject* obj);
 void sharedFinalize(PyObject* inst);
+// Detaches the wrapper still attached to an instance being freed.
+void detachGone(PyObject* inst);
 extern PyMethodDef delDef;
 void detachMembers(sipThisType* w);
 
-// The instance dict of `inst`, or null (borrowed).
-inline PyObject* instanceDict(PyObject* inst) {
-  PyTypeObject* tp = Py_TYPE(inst);
-  if (tp->tp_dictoffset > 0 && !(tp->tp_flags & Py_TPFLAGS_MANAGED_DICT)) [[likely]]
-    return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(inst) + tp->tp_dictoffset);
-  PyObject** dictPtr = _PyObject_GetDictPtr(inst);
-  return dictPtr ? *dictPtr : nullptr;
+// An instance of a wrapped class: the base object of every class module
+// class. It has no dict slot of its own, so the interpreter gives its
+// subclasses a managed dict. The runtime reaches the wrapper through
+// `wrapper` alone; Python reads it as the attribute "sipThis", which the
+// dict holds from the first time Python asks for the dict.
+struct sipInstanceObject {
+  PyObject_HEAD sipThisType* wrapper;  // owned; null before the wrapper is attached and once detached
+  PyObject* weakrefs;
+};
+
+// A wrapper flag of the runtime's own: the instance's dict was handed to
+// Python, which then found "sipThis" in it.
+constexpr int sipDictShown = 0x100;
+
+// Whether `obj` has that layout; the root classes' instances answer first.
+inline bool isInstance(PyObject* obj) {
+  PyTypeObject* t = Py_TYPE(obj);
+  return t->tp_base == &sipWrapper_Type || PyType_IsSubtype(t, &sipWrapper_Type);
 }
 
 // The table entry of a registered class, or null.

@@ -12,11 +12,17 @@ namespace {
 
 // A class statement deriving from a wrapped class: one that still finds
 // the shared __del__ finalizes in C too.
+// It also finds the wrapped classes' "__dict__" before any other base's.
 int wrapperTypeInit(PyObject* cls, PyObject* args, PyObject* kwds) {
   if (PyType_Type.tp_init(cls, args, kwds) < 0) return -1;
   static PyObject* delName = PyUnicode_InternFromString("__del__");
+  static PyObject* dictName = PyUnicode_InternFromString("__dict__");
   auto* t = reinterpret_cast<PyTypeObject*>(cls);
   if (delFunction && _PyType_Lookup(t, delName) == delFunction) t->tp_finalize = sharedFinalize;
+  if (dictDescriptor && PyType_IsSubtype(t, &sipWrapper_Type) && _PyType_Lookup(t, dictName) != dictDescriptor) {
+    if (PyDict_SetItem(t->tp_dict, dictName, dictDescriptor) < 0) return -1;
+    PyType_Modified(t);
+  }
   return 0;
 }
 
@@ -40,11 +46,6 @@ PyNumberMethods voidptrNumber = [] {
 PyTypeObject sipWrapperType_Type{};
 PyTypeObject sipWrapper_Type{};
 PyTypeObject sipVoidPtr_Type{};
-
-struct sipWrapperObject {
-  PyObject_HEAD PyObject* dict;
-  PyObject* weakrefs;
-};
 
 // The wrapped class an object of `t` is made of: the nearest registered
 // class in its order of look-up.
@@ -115,8 +116,31 @@ static PyGetSetDef typeGetSet[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+namespace sipRuntime {
+PyObject* dictDescriptor = nullptr;
+}
+
+// The instance dict as Python sees it, "sipThis" included while the
+// wrapper is attached (the runtime reads its own reference, never this).
+static PyObject* wrapperGetDict(PyObject* self, void*) {
+  PyObject* dict = PyObject_GenericGetDict(self, nullptr);
+  sipThisType* w = reinterpret_cast<sipInstanceObject*>(self)->wrapper;
+  if (dict && w && !(w->flags & sipDictShown)) {
+    w->flags |= sipDictShown;
+    if (!PyDict_SetDefault(dict, sipThisName, reinterpret_cast<PyObject*>(w))) Py_CLEAR(dict);
+  }
+  return dict;
+}
+
+static int wrapperSetDict(PyObject* self, PyObject* value, void*) {
+  if (PyObject_GenericSetDict(self, value, nullptr) < 0) return -1;
+  if (sipThisType* w = reinterpret_cast<sipInstanceObject*>(self)->wrapper) w->flags |= sipDictShown;
+  return 0;
+}
+
+static PyGetSetDef dictGetSet = {"__dict__", wrapperGetDict, wrapperSetDict, nullptr, nullptr};
+
 static PyGetSetDef wrapperGetSet[] = {
-    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
     {"__class__", wrapperGetClass, wrapperSetClass, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -135,25 +159,22 @@ static PyMethodDef wrapperMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+// The last step of every instance's deallocation (its subclasses' dealloc
+// has cleared the dict and the slots by then): weak references, and a
+// wrapper still attached because a __del__ of the application's own did not
+// pass the instance on to the shared one.
 static void wrapperObjDealloc(PyObject* o) {
-  // Only reached for instances of libsip.wrapper itself; subclasses use
-  // subtype_dealloc, which clears the dict and weak references.
-  auto* w = reinterpret_cast<sipWrapperObject*>(o);
+  auto* inst = reinterpret_cast<sipInstanceObject*>(o);
   PyObject_GC_UnTrack(o);
-  if (w->weakrefs) PyObject_ClearWeakRefs(o);
-  Py_CLEAR(w->dict);
+  if (inst->weakrefs) PyObject_ClearWeakRefs(o);
+  if (inst->wrapper) [[unlikely]]
+    detachGone(o);
   Py_TYPE(o)->tp_free(o);
 }
 
-static int wrapperObjTraverse(PyObject* o, visitproc visit, void* arg) {
-  Py_VISIT(reinterpret_cast<sipWrapperObject*>(o)->dict);
-  return 0;
-}
-
-static int wrapperObjClear(PyObject* o) {
-  Py_CLEAR(reinterpret_cast<sipWrapperObject*>(o)->dict);
-  return 0;
-}
+// The wrapper is not the collector's to see: it refers to its instance only
+// while native code owns the object, and then the instance must live.
+static int wrapperObjTraverse(PyObject*, visitproc, void*) { return 0; }
 
 bool sipReadyTypes() {
   for (PyTypeObject* t : {&sipWrapperType_Type, &sipWrapper_Type, &sipVoidPtr_Type}) Py_SET_REFCNT(t, 1);
@@ -173,19 +194,21 @@ bool sipReadyTypes() {
   if (PyType_Ready(&sipWrapperType_Type) < 0) return false;
 
   Py_SET_TYPE(&sipWrapper_Type, &sipWrapperType_Type);
-  sipWrapper_Type.tp_basicsize = sizeof(sipWrapperObject);
+  sipWrapper_Type.tp_basicsize = sizeof(sipInstanceObject);
   sipWrapper_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC;
-  sipWrapper_Type.tp_dictoffset = offsetof(sipWrapperObject, dict);
-  sipWrapper_Type.tp_weaklistoffset = offsetof(sipWrapperObject, weakrefs);
+  sipWrapper_Type.tp_weaklistoffset = offsetof(sipInstanceObject, weakrefs);
   sipWrapper_Type.tp_getattro = instanceGetattro;
   sipWrapper_Type.tp_getset = wrapperGetSet;
   sipWrapper_Type.tp_methods = wrapperMethods;
   sipWrapper_Type.tp_dealloc = wrapperObjDealloc;
   sipWrapper_Type.tp_traverse = wrapperObjTraverse;
-  sipWrapper_Type.tp_clear = wrapperObjClear;
-  sipWrapper_Type.tp_new = PyType_GenericNew;
+  // object's own __new__: it readies the instance's values array (on the
+  // keys the class shares), where the generic allocation would leave the
+  // first attribute to make a dict object of its own.
+  sipWrapper_Type.tp_new = PyBaseObject_Type.tp_new;
   sipWrapper_Type.tp_doc = "Base of the wrapped root classes.";
   if (PyType_Ready(&sipWrapper_Type) < 0) return false;
+  if (!(dictDescriptor = PyDescr_NewGetSet(&sipWrapper_Type, &dictGetSet))) return false;
 
   sipVoidPtr_Type.tp_flags = Py_TPFLAGS_DEFAULT;
   sipVoidPtr_Type.tp_dealloc = voidptrDealloc;

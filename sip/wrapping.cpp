@@ -3,8 +3,8 @@
 // Overview: an instance is made for an object Python constructs (the class's
 // create function, which the class module's __init__ calls) or for one Qt
 // hands over (sipNewCppToSelf, and sipMapCppToSelf when the address map has
-// none yet); either way its wrapper is kept under "sipThis" in the instance
-// dict and entered in the address map.
+// none yet); either way its wrapper is kept in the instance, which Python
+// reads as its attribute "sipThis", and entered in the address map.
 //
 // Implementation: to wrap an existing object the class is instantiated with
 // the object pending, and the create function takes it (sipGetPending)
@@ -12,8 +12,8 @@
 // module's own skips that call: the instance is made and the wrapper attached
 // directly.
 //
-// Life cycle: a wrapper is owned by its instance's dict and by any cached
-// bound method; a NativeOwned wrapper owns a reference to its instance. The
+// Life cycle: a wrapper is owned by its instance (and the instance dict,
+// once Python has seen it) and by any cached bound method; a NativeOwned wrapper owns a reference to its instance. The
 // wrappers sipMapCppToSelfTemp makes are detached when their sipTempScope
 // ends.
 //
@@ -95,19 +95,9 @@ bool sipGetPending(PyObject* self, void** ptr, int* flags) {
 }
 
 PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int flags) {
-  PyObject* dict = PyObject_GenericGetDict(inst, nullptr);
-  if (!dict) {
-    if (flags & sipPythonOwned) {
-      sipThisType tmp{};
-      tmp.cls = cls;
-      tmp.flags = flags;
-      releaseNative(&tmp, ptr);
-    }
-    return nullptr;
-  }
-  int has = PyDict_GET_SIZE(dict) ? PyDict_Contains(dict, sipThisName) : 0;
-  if (has != 0 || !cls->wrapperType) {
-    Py_DECREF(dict);
+  bool instance = isInstance(inst);
+  sipThisType* attached = instance ? reinterpret_cast<sipInstanceObject*>(inst)->wrapper : nullptr;
+  if (attached || !cls->wrapperType || !instance) {
     if (flags & sipPythonOwned) {
       // Deleted before the refusal is raised: the deletion reaches Python
       // code (the event filters of the object's parent).
@@ -117,26 +107,21 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
       tmp.flags = flags;
       releaseNative(&tmp, ptr);
     }
-    if (has == 1 || !PyErr_Occurred())
-      PyErr_SetString(PyExc_TypeError,
-                      has == 1 ? "Cannot sub-class from more than one wrapped class" : "class is not registered");
+    if (attached || !PyErr_Occurred())
+      PyErr_SetString(PyExc_TypeError, attached    ? "Cannot sub-class from more than one wrapped class"
+                                       : !instance ? "the object is not an instance of a wrapped class"
+                                                   : "class is not registered");
     return nullptr;
   }
   auto* w = PyObject_New(sipThisType, cls->wrapperType);
-  if (!w) {
-    Py_DECREF(dict);
-    return nullptr;
-  }
+  if (!w) return nullptr;
   w->cppPtr = ptr;
-  w->flags = flags;
+  w->flags = flags & ~sipDictShown;
   w->inMap = false;
   w->sipSelf = inst;
   w->more = nullptr;
   w->cls = cls;
-  int rc = PyDict_SetItem(dict, sipThisName, reinterpret_cast<PyObject*>(w));
-  Py_DECREF(dict);
-  Py_DECREF(w);  // the dict holds it now
-  if (rc < 0) return nullptr;
+  reinterpret_cast<sipInstanceObject*>(inst)->wrapper = w;
   if (flags & sipNativeOwned) {
     w->flags &= ~sipPythonOwned;
     Py_INCREF(inst);

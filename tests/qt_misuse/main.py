@@ -386,5 +386,61 @@ class Overrides(Case):
         ])
 
 
+class MovedWrappers(Case):
+    """Python code that moves one object's "sipThis" into another's dict
+    changes what it reads there, never which native object a call reaches."""
+
+    def test_wrapper_moved_into_another_dict(self):
+        self.check([
+            ("pixmap a painter paints on", """
+                app = QApplication([])
+                a, b = QPixmap(20, 20), QPixmap(30, 30)
+                p = QPainter(b)
+                b.__dict__["sipThis"] = a.__dict__["sipThis"]
+                p.drawRect(1, 1, 10, 10)
+                p.end()
+                print("sizes", a.width(), b.width(), b.sipThis is a.sipThis)""", "sizes 20 30 True"),
+            ("shown widgets painting", """
+                app = QApplication([])
+                class W(QWidget):
+                    def paintEvent(self, e):
+                        painted.add(str(self.caption()))
+                        QPainter(self).drawRect(0, 0, 5, 5)
+                painted = set()
+                a, b = W(None), W(None)
+                a.setCaption("a"); b.setCaption("b")
+                b.__dict__["sipThis"] = a.__dict__["sipThis"]
+                a.show(); b.show()
+                pump(app)
+                b.repaint()
+                del a
+                pump(app)
+                b.update()
+                pump(app)
+                print("painted", sorted(painted), b.caption())""", "painted ['a', 'b'] b"),
+            ("the application's wrapper moved, then del app", """
+                app = QApplication([])
+                w, other = QWidget(), QWidget()
+                w.show()
+                pump(app)
+                other.__dict__["sipThis"] = app.__dict__["sipThis"]
+                app.__dict__["sipThis"] = w.__dict__["sipThis"]
+                del app.__dict__["sipThis"]
+                print("app", qApp.mainWidget() is None, w.isVisible(), other.isVisible())
+                del app
+                pump(qApp)
+                del w, other
+                print("done")""", "app True True False\ndone"),
+            ("a non-wrapper put there", """
+                app = QApplication([])
+                b = QPushButton("b", None)
+                vars(b)["sipThis"] = 5
+                b.setText("c")
+                print("text", b.text(), b.sipThis)
+                del b.sipThis
+                print("still", b.text())""", "text c 5\nstill c"),
+        ])
+
+
 def main(argv):
     qthost_test.run(argv)

@@ -208,6 +208,26 @@ class Lookup(unittest.TestCase):
                 self.assertEqual(get(), expected)
         self.assertEqual(error(lambda: getattr(p, 1))[0], "TypeError")
 
+    def test_sipThis_as_Python_reads_it(self):
+        class Mixin:
+            pass
+
+        class Mixed(Mixin, QPoint):
+            pass
+        p, q, m = QPoint(1, 2), QPoint(3, 4), Mixed(5, 6)
+        seen = p.sipThis
+        cases = [
+            ("attribute, then the dict", lambda: vars(p)["sipThis"] is seen, True),
+            ("listed by dir()", lambda: "sipThis" in dir(q), True),
+            ("dict of a class with another base", lambda: "sipThis" in vars(m), True),
+            ("deleted from the dict stays deleted", lambda: (vars(q).pop("sipThis"), "sipThis" in vars(q))[1], False),
+            ("the object still reached", lambda: (q.x(), m.x()), (3, 5)),
+            ("a dict replaced", lambda: (setattr(p, "__dict__", {"a": 1}), dict(vars(p)), p.x())[1:], ({"a": 1}, 1)),
+        ]
+        for name, get, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(get(), expected)
+
     def test_user_getattr_runs_after_the_tables(self):
         class Hooked(QString):
             def __getattr__(self, name):
@@ -435,6 +455,102 @@ class Ownership(unittest.TestCase):
         grown = rss_kb() - before
         # 100 000 leaked strings of 2 000 bytes would be about 200 MB.
         self.assertLess(grown, 8 * 1024, f"RSS grew by {grown} kB")
+
+
+class Collector(unittest.TestCase):
+    """Cycles an application makes through wrapped objects are found by gc;
+    objects in no cycle go with their last reference, collector or not."""
+
+    def test_cycles_through_wrapped_objects_are_freed(self):
+        import weakref
+        destroyed = []
+
+        def note():
+            destroyed.append(1)
+
+        class Node(QObject):
+            def slot(self):
+                pass
+
+        class Point(QPoint):
+            pass
+
+        def held_by_each_other():
+            a, b = Node(), Node()
+            a.other, b.other = b, a
+            return a, b
+
+        def own_wrapped_method():
+            a = Node()
+            a.keep = a.parent  # the method a first look-up hands back holds its instance
+            return a,
+
+        def own_python_method():
+            a = Node()
+            a.keep = a.slot
+            return a,
+
+        def through_a_list_and_the_dict():
+            a, p = Node(), Point(1, 2)
+            vars(a)["points"] = [p]
+            p.owner = a
+            p.x()
+            return a, p
+
+        def value_holding_itself():
+            p = Point(3, 4)
+            p.me = p
+            p.manhattanLength()
+            return p,
+
+        cases = [("held by each other", held_by_each_other, 2),
+                 ("its own wrapped method", own_wrapped_method, 1),
+                 ("its own Python method", own_python_method, 1),
+                 ("through a list and the dict", through_a_list_and_the_dict, 1),
+                 ("a value holding itself", value_holding_itself, 0)]
+        for name, make, objects in cases:
+            with self.subTest(name):
+                del destroyed[:]
+                made = make()
+                refs = [weakref.ref(o) for o in made]
+                for o in made:
+                    if isinstance(o, QObject):
+                        QObject.connect(o, "2destroyed()", note)
+                del made, o
+                gc.collect()
+                self.assertEqual([r() for r in refs], [None] * len(refs))
+                self.assertEqual(len(destroyed), objects)
+
+    def test_objects_in_no_cycle_go_without_the_collector(self):
+        import weakref
+
+        class Node(QObject):
+            pass
+        gc.disable()
+        try:
+            a, p = Node(), QPoint(1, 2)
+            a.parent(), a.parent(), p.x(), p.setX(3)  # cached bound methods
+            refs = [weakref.ref(a), weakref.ref(p)]
+            del a, p
+            self.assertEqual([r() for r in refs], [None, None])
+        finally:
+            gc.enable()
+
+    def test_one_object_per_instance_for_the_collector(self):
+        # The wrapper, the dict and the cached bound methods are not the
+        # collector's to walk: each instance is one object on its lists.
+        class Node(QObject):
+            pass
+
+        class Point(QPoint):
+            pass
+        gc.collect()
+        before = len(gc.get_objects())
+        made = [Node() for _ in range(200)] + [Point(i, i) for i in range(200)]
+        for o in made:
+            o.parent() if isinstance(o, QObject) else o.x()
+        grown = len(gc.get_objects()) - before
+        self.assertLessEqual(grown, len(made) + 10)
 
 
 def main(argv):
