@@ -184,9 +184,12 @@ int accelFromQt6(int combination) {
   return key ? result | keyFromQt6(key) : result;
 }
 
+// The buttons Qt 3 knew; its MouseButtonMask reserves the whole low byte.
+constexpr int kMouseButtons = qt3::LeftButton | qt3::RightButton | qt3::MidButton;
+
 int buttonStateFromQt6(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   // Qt 6's extra button bits overlap Qt 3's modifier bits: keep the three.
-  int state = int(buttons) & qt3::MouseButtonMask;
+  int state = int(buttons) & kMouseButtons;
   if (modifiers & Qt::ShiftModifier) state |= qt3::ShiftButton;
   if (modifiers & Qt::ControlModifier) state |= qt3::ControlButton;
   if (modifiers & Qt::AltModifier) state |= qt3::AltButton;
@@ -194,7 +197,7 @@ int buttonStateFromQt6(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers
   return state;
 }
 
-Qt::MouseButtons mouseButtonsToQt6(int state) { return Qt::MouseButtons(state & qt3::MouseButtonMask); }
+Qt::MouseButtons mouseButtonsToQt6(int state) { return Qt::MouseButtons(state & kMouseButtons); }
 
 Qt::KeyboardModifiers modifiersToQt6(int state) {
   Qt::KeyboardModifiers m;

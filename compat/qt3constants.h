@@ -31,11 +31,11 @@ enum ButtonState {
   LeftButton = 0x0001,
   RightButton = 0x0002,
   MidButton = 0x0004,
-  MouseButtonMask = 0x0007,
+  MouseButtonMask = 0x00ff,
   ShiftButton = 0x0100,
   ControlButton = 0x0200,
   AltButton = 0x0400,
-  KeyButtonMask = 0x0700,
+  KeyButtonMask = 0x0fff,
   Keypad = 0x4000
 };
 

@@ -4,9 +4,12 @@
 #include "qt/core/qstring.h"
 
 #include "sipclassbase.h"
+#include "sipclass_QChar.h"
 #include "sipclass_QString.h"
 
+#include <mutex>
 #include <new>
+#include <vector>
 
 /// Accepts str (copied as UTF-16 code units), bytes (read as UTF-8 up to the
 /// first NUL), None (a null string) and QString instances.
@@ -107,4 +110,159 @@ QString* sipForceConvertToQString(PyObject* obj, int* iserr) {
   PyErr_Format(PyExc_TypeError, "Cannot convert Python object to an instance of %s", "QString");
   *iserr = 1;
   return nullptr;
+}
+
+namespace qtc {
+
+QString arg(const QString& s, const QString& a, int fieldwidth) {
+  qsizetype at = -1;
+  char16_t lowest = u'9' + 1;
+  const QChar* p = s.constData();
+  for (qsizetype i = 0, n = s.size() - 1; i < n; ++i) {
+    const char16_t d = p[i + 1].unicode();
+    if (p[i] == u'%' && d >= u'1' && d < lowest) {
+      lowest = d;
+      at = i;
+      if (d == u'1') break;
+    }
+  }
+  const QString text = fieldwidth < 0 ? a.leftJustified(-qsizetype(fieldwidth)) : a.rightJustified(fieldwidth);
+  if (at < 0) {
+    qWarning("QString::arg(): Argument missing: %s, %s", s.toLocal8Bit().constData(), a.toLocal8Bit().constData());
+    return s + text;
+  }
+  QString r = s;
+  return r.replace(at, 2, text);
+}
+
+// The case maps keep the string itself (and its null state) when nothing
+// changes, as most calls on text that is already in that case find.
+template <QChar (*map)(QChar)>
+static QString mapped(const QString& s) {
+  const QChar* p = s.constData();
+  const qsizetype n = s.size();
+  qsizetype i = 0;
+  while (i < n && map(p[i]) == p[i]) ++i;
+  if (i == n) return s;
+  QString r = s;
+  QChar* q = r.data();
+  for (; i < n; ++i) q[i] = map(q[i]);
+  return r;
+}
+
+QString upper(const QString& s) { return mapped<static_cast<QChar (*)(QChar)>(upper)>(s); }
+QString lower(const QString& s) { return mapped<static_cast<QChar (*)(QChar)>(lower)>(s); }
+
+QString stripWhiteSpace(const QString& s) {
+  if (s.isEmpty()) return s;
+  qsizetype b = 0, e = s.size();
+  while (b < e && isSpace(s[b])) ++b;
+  while (e > b && isSpace(s[e - 1])) --e;
+  if (b == 0 && e == s.size()) return s;
+  return b == e ? QString(QLatin1String("")) : s.mid(b, e - b);
+}
+
+QString simplifyWhiteSpace(const QString& s) {
+  if (s.isEmpty()) return s;
+  QString r(QLatin1String(""));
+  r.reserve(s.size());
+  bool gap = false;
+  for (QChar c : s) {
+    if (isSpace(c)) {
+      gap = !r.isEmpty();
+      continue;
+    }
+    if (gap) r.append(QLatin1Char(' '));
+    gap = false;
+    r.append(c);
+  }
+  return r;
+}
+
+namespace {
+
+// Overview: the characters that unicode() hands to Python, each the first
+// character of a string's buffer, written through where it lies.
+// Implementation: the view's owner is a second string sharing that buffer,
+// so the buffer lives as long as the view; a later change of the first
+// string detaches it (copy on write) and leaves the view on the old text.
+// Each view is listed here with its buffer's length until its instance
+// goes (a weak reference's callback removes it), so that a (QChar, count)
+// call may read the whole string from it.
+// Concurrency: the list is read by calls that released the interpreter
+// lock, so it has a mutex of its own.
+struct View {
+  const QChar* first;
+  qsizetype size;
+  PyObject* weak;  // owned
+};
+
+std::mutex viewsLock;
+std::vector<View> views;
+
+PyObject* forgetView(PyObject*, PyObject* weak) {
+  PyObject* dead = nullptr;
+  {
+    std::lock_guard<std::mutex> g(viewsLock);
+    for (auto it = views.begin(); it != views.end(); ++it)
+      if (it->weak == weak) {
+        dead = it->weak;
+        views.erase(it);
+        break;
+      }
+  }
+  Py_XDECREF(dead);
+  Py_RETURN_NONE;
+}
+
+PyMethodDef forgetDef = {"forgetView", forgetView, METH_O, nullptr};
+
+PyObject* viewOf(QString& s) {
+  static PyObject* forget = PyCFunction_New(&forgetDef, nullptr);
+  if (!forget) return nullptr;
+  {
+    std::lock_guard<std::mutex> g(viewsLock);
+    for (const View& v : views)
+      if (v.first == s.constData()) {
+        PyObject* o = PyWeakref_GetObject(v.weak);
+        if (o && o != Py_None) return Py_NewRef(o);
+      }
+  }
+  s.data();  // the string's own buffer, shared with no other string
+  QString* shared = new (std::nothrow) QString(s);
+  if (!shared) return PyErr_NoMemory();
+  PyObject* pin = sipWrapNew(shared, sipClass_QString);
+  if (!pin) return nullptr;
+  QChar* first = const_cast<QChar*>(s.constData());
+  PyObject* view = sipWrapMember(first, sipClass_QChar, nullptr, &pin);
+  Py_DECREF(pin);
+  if (!view) return nullptr;
+  PyObject* weak = PyWeakref_NewRef(view, forget);
+  if (!weak) {
+    Py_DECREF(view);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> g(viewsLock);
+  views.push_back({first, s.size(), weak});
+  return view;
+}
+
+}  // namespace
+
+qsizetype charsAvailable(const QChar* c) {
+  std::lock_guard<std::mutex> g(viewsLock);
+  for (const View& v : views)
+    if (v.first == c) return v.size;
+  return 1;
+}
+
+}  // namespace qtc
+
+/// unicode(): the string's first character where it lies (None when empty).
+PyObject* sipQString_unicodeView(PyObject* self, PyObject* const* args, Py_ssize_t nargs) {
+  sipParseRec rec;
+  QString* s;
+  if (!sipParseSelf(&rec, self, args, nargs, sipClass_QString, &s)) return sipNoMethod(&rec, "QString", "unicode");
+  if (s->isEmpty()) Py_RETURN_NONE;
+  return qtc::viewOf(*s);
 }

@@ -25,6 +25,7 @@ QString* sipForceConvertToQString(PyObject* obj, int* iserr);
 PyObject* sipQString_str(PyObject*, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQString_unicode(PyObject*, PyObject* const* args, Py_ssize_t nargs);
 PyObject* sipQString_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs);
+PyObject* sipQString_unicodeView(PyObject* self, PyObject* const* args, Py_ssize_t nargs);
 
 namespace qtc {
 
@@ -60,9 +61,13 @@ inline int numberBase(int base) {
 /// A precision from Python: the digits a conversion writes grow with it.
 inline int numberPrecision(int precision) { return grownLength(precision); }
 
-// The characters a (QChar, count) pair may read: one stand-alone character.
+/// The characters from `c` on that a (QChar, count) pair may read: up to the
+/// end of the string for the character that unicode() handed out, else one.
+qsizetype charsAvailable(const QChar* c);
+
 inline const QChar* chars(const QChar* c, int n) {
-  if (n < 0 || n > 1 || (!c && n > 0)) refuse(PyExc_TypeError, "count exceeds the characters available");
+  if (n < 0 || (!c && n > 0) || (n > 1 && n > charsAvailable(c)))
+    refuse(PyExc_TypeError, "count exceeds the characters available");
   return c;
 }
 
@@ -75,7 +80,8 @@ inline qsizetype byteCount(const char* s, Py_ssize_t len, int n) {
 }
 
 inline QString mid(const QString& s, int i, int n) {
-  if (i < 0 || i >= s.size() || n == 0) return QString();
+  if (i < 0 || i >= s.size()) return QString();
+  if (n == 0) return QString(QLatin1String(""));
   return s.mid(i, n < 0 ? -1 : n);
 }
 
@@ -111,8 +117,10 @@ inline QString& replace(QString& s, int i, int n, const QChar* c, int count) {
   return replace(s, i, n, QString(from, count));
 }
 
+// A null string stays null at length 0; Qt 6 would give it storage.
 inline void setLength(QString& s, int n) {
   growIndex(n);
+  if (n == 0 && s.isNull()) return;
   s.resize(n, QLatin1Char(' '));
 }
 
@@ -124,7 +132,7 @@ inline void setExpand(QString& s, int i, QChar c) {
 
 inline QString& setUnicode(QString& s, const QChar* c, int n) {
   const QChar* from = chars(c, n);
-  s = n ? QString(from, n) : QString(QLatin1String(""));
+  s = n ? QString(from, n) : QString();  // no characters: the null string
   return s;
 }
 
@@ -144,6 +152,63 @@ inline QString& compose(QString& s) {
   s = s.normalized(QString::NormalizationForm_C);
   return s;
 }
+
+// Qt 3's order of strings: null strings come after all others, so that
+// empty ones sort first, then the others, then the null ones.
+inline int compare(const QString& a, const QString& b) {
+  if (a.isNull() || b.isNull()) [[unlikely]]
+    return int(a.isNull()) - int(b.isNull());
+  return a.compare(b);
+}
+
+// Qt 3's arg(): the text takes the place of the first occurrence of the
+// lowest marker %1 to %9 (one digit: "%10" is %1 before a 0), or, with no
+// marker, is appended after a warning.
+QString arg(const QString& s, const QString& a, int fieldwidth);
+inline QString arg(const QString& s, QChar a, int fieldwidth) { return arg(s, QString(a), fieldwidth); }
+inline QString arg(const QString& s, char a, int fieldwidth) { return arg(s, QString(QChar(uchar(a))), fieldwidth); }
+inline QString arg(const QString& s, int a, int fieldwidth, int base) {
+  return arg(s, QString::number(a, numberBase(base)), fieldwidth);
+}
+// A precision of -1 is C's default of 6 digits, as Qt 3's formatting had it.
+inline QString arg(const QString& s, double a, int fieldwidth, char fmt, int prec) {
+  return arg(s, QString::number(a, fmt, prec < 0 ? 6 : numberPrecision(prec)), fieldwidth);
+}
+
+// Qt 3's white space: the separators, and the controls 9 to 13 (Qt 6 also
+// counts U+0085, a control).
+inline bool isSpace(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) [[likely]]
+    return u == ' ' || (u >= 9 && u <= 13);
+  const QChar::Category k = c.category();
+  return k == QChar::Separator_Space || k == QChar::Separator_Line || k == QChar::Separator_Paragraph;
+}
+
+// Qt 3 prints every character but controls and unassigned code points.
+inline bool isPrint(QChar c) {
+  const QChar::Category k = c.category();
+  return k != QChar::Other_Control && k != QChar::Other_NotAssigned;
+}
+
+// Qt 3 maps case one character at a time, and only lower to upper case and
+// upper to lower case (a title-case letter stays as it is).
+inline QChar upper(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) [[likely]]
+    return u >= 'a' && u <= 'z' ? QChar(char16_t(u - 0x20)) : c;
+  return c.category() == QChar::Letter_Lowercase ? c.toUpper() : c;
+}
+inline QChar lower(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) [[likely]]
+    return u >= 'A' && u <= 'Z' ? QChar(char16_t(u + 0x20)) : c;
+  return c.category() == QChar::Letter_Uppercase ? c.toLower() : c;
+}
+QString upper(const QString& s);
+QString lower(const QString& s);
+QString stripWhiteSpace(const QString& s);
+QString simplifyWhiteSpace(const QString& s);
 
 // Qt 3's categories start with NoCategory; Qt 6's start at Mark_NonSpacing.
 inline int category(QChar c) { return static_cast<int>(c.category()) + 1; }

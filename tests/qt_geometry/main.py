@@ -180,6 +180,47 @@ class Dates(unittest.TestCase):
         self.assertEqual(d.daysTo(QDate(2004, 3, 1)), 30)
         self.assertEqual(QDate(2004, 3, 1).daysTo(d), -30)
 
+    def test_qt3_results(self):
+        """Rows named after the sentence of Qt 3.0.5's QDate page they check."""
+        def ymd(d):
+            return (d.year(), d.month(), d.day())
+
+        cases = [
+            ("dayOfWeek: 1 = Monday to 7 = Sunday", [QDate(2002, 7, d).dayOfWeek() for d in range(1, 8)],
+             [1, 2, 3, 4, 5, 6, 7]),
+            ("dayOfWeek of the first valid date", QDate(1752, 9, 14).dayOfWeek(), 4),
+            ("dayOfYear: 1..365 or 366", (QDate(2003, 1, 1).dayOfYear(), QDate(2003, 12, 31).dayOfYear(),
+                                          QDate(2004, 12, 31).dayOfYear()), (1, 365, 366)),
+            ("daysInMonth: 28..31", [QDate(2003, m, 1).daysInMonth() for m in (1, 2, 4, 12)], [31, 28, 30, 31]),
+            ("daysInMonth of a leap February", (QDate(2000, 2, 1).daysInMonth(), QDate(1900, 2, 1).daysInMonth()),
+             (29, 28)),
+            ("daysInYear: 365 or 366", [QDate(y, 1, 1).daysInYear() for y in (1900, 2000, 2003, 2004, 2100)],
+             [365, 366, 365, 366, 365]),
+            ("isValid: a leap day every 4 years but centuries", [QDate(y, 2, 29).isValid() for y in (2000, 1900,
+                                                                                                     2100, 2004)],
+             [True, False, False, True]),
+            ("isValid: month ends", [QDate(2003, m, d).isValid() for m, d in ((4, 31), (4, 30), (1, 32), (12, 31))],
+             [False, True, False, True]),
+            ("isValid: out-of-range parts", [QDate(*a).isValid() for a in ((2003, 0, 1), (2003, 1, 0), (-1, 1, 1),
+                                                                             (2003, -1, 1))], [False] * 4),
+            ("y in 0..99 is 1900..1999", ymd(QDate(2, 3, 4)), (1902, 3, 4)),
+            ("daysTo: negative if d is earlier", (QDate(2003, 1, 1).daysTo(QDate(2002, 12, 31)),
+                                                  QDate(2002, 12, 31).daysTo(QDate(2003, 1, 1))), (-1, 1)),
+            ("daysTo across the reform", QDate(1752, 9, 14).daysTo(QDate(1752, 10, 1)), 17),
+            ("daysTo over a leap year", QDate(2004, 1, 1).daysTo(QDate(2005, 1, 1)), 366),
+            ("addDays over a year's end", ymd(QDate(2003, 12, 31).addDays(1)), (2004, 1, 1)),
+            ("addDays backwards", ymd(QDate(2004, 3, 1).addDays(-1)), (2004, 2, 29)),
+            ("addMonths: a month's end", ymd(QDate(2004, 3, 31).addMonths(-1)), (2004, 2, 29)),
+            ("addMonths over a year", ymd(QDate(2003, 11, 30).addMonths(3)), (2004, 2, 29)),
+            ("addMonths(12)", ymd(QDate(2003, 5, 6).addMonths(12)), (2004, 5, 6)),
+            ("addYears backwards from a leap day", ymd(QDate(2000, 2, 29).addYears(-1)), (1999, 2, 28)),
+            ("addYears(4) from a leap day", ymd(QDate(2000, 2, 29).addYears(4)), (2004, 2, 29)),
+            ("an invalid date stays invalid", QDate(2003, 2, 30).addDays(1).isValid(), False),
+        ]
+        for name, got, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(got, expected)
+
     def test_null_date(self):
         n = QDate()
         self.assertEqual((n.isValid(), n.year(), n.month(), n.day(), n.dayOfWeek(), n.daysInMonth()),

@@ -109,7 +109,7 @@ class Lookup(unittest.TestCase):
                  ("Key_A", 65), ("Key_ydiaeresis", 0xff), ("Key_Direction_R", 0x1060), ("LastCursor", 15),
                  ("BitmapCursor", 24), ("WV_NT_based", 0xf0), ("WV_DOS_based", 0x0f), ("X11ParentRelative", 19),
                  ("WState_Polished", 0x2000), ("WX11BypassWM", 0), ("WType_TopLevel", 1), ("CustomPattern", 24),
-                 ("NorROP", 15), ("MPenJoinStyle", 0xc0), ("KeyButtonMask", 0x700), ("Keypad", 0x4000),
+                 ("NorROP", 15), ("MPenJoinStyle", 0xc0), ("KeyButtonMask", 0xfff), ("MouseButtonMask", 0xff), ("Keypad", 0x4000),
                  ("ShiftButton", 0x100), ("ExactMatch", 0x10), ("DockMinimized", 6), ("MotifStyle", 4)]
         for name, value in cases:
             with self.subTest(name):

@@ -177,14 +177,217 @@ class Methods(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(got, expected)
 
-    def test_unicode_returns_a_copy(self):
-        s = QString("\xe9x")
-        c = s.unicode()
-        s.setLength(0)
+    def test_unicode_is_the_strings_own_buffer(self):
+        s = QString("java")
+        before = QString(s)
+        first = s.unicode()
+        first.setCell(b"J")
+        self.assertEqual((s.__unicode__(), before.__unicode__()), ("Java", "java"))
+        self.assertIs(s.unicode(), first)
+        self.assertEqual(QString(first, 4).__unicode__(), "Java")
+        self.assertEqual(QString().setUnicode(first, 2).__unicode__(), "Ja")
+        self.assertEqual(QString("<>").insert(1, first, 3).__unicode__(), "<Jav>")
+        for name, call in [("QString", lambda: QString(first, 5)), ("insert", lambda: s.insert(0, first, 5)),
+                           ("replace", lambda: s.replace(0, 1, first, 5)), ("setUnicode", lambda: s.setUnicode(first, 5))]:
+            with self.subTest(name):
+                self.assertRaises(TypeError, call)
+        self.assertEqual(s.__unicode__(), "Java")
+        # Once the string changes, the character stays with the text it had.
+        s.append("!" * 100)
+        first.setCell(b"K")
+        self.assertEqual((str(s.left(4)), first.unicode()), ("Java", ord("K")))
+        self.assertIsNot(s.unicode(), first)
         del s
         gc.collect()
-        self.assertEqual(c.unicode(), 0xe9)
+        self.assertEqual(QString(first, 4).__unicode__(), "Kava")
         self.assertIsNone(QString().unicode())
+        self.assertIsNone(QString("").unicode())
+
+
+class Qt3Results(unittest.TestCase):
+    """Rows named after the sentence of Qt 3.0.5's QString page they check."""
+
+    def test_arg(self):
+        cases = [
+            ("no %i pattern: the text is appended at the end", QString("Total:").arg("5"), "Total:5"),
+            ("no pattern, a number", QString("n=").arg(5), "n=5"),
+            ("no pattern, a field width", QString("T").arg("5", 3), "T  5"),
+            ("no pattern in a null string", QString().arg("x"), "x"),
+            ("i is one digit: %10 is %1 before 0", QString("%10").arg("x"), "x0"),
+            ("%0 is no marker", QString("%0 %1").arg("x"), "%0 x"),
+            ("the lowest marker, not the first", QString("%2 %1").arg("a"), "%2 a"),
+            ("only the lowest occurrence", QString("%1 %1").arg("a"), "a %1"),
+            ("the lowest of several", QString("%3 %2 %2").arg("a"), "%3 a %2"),
+            ("chained, as in the page's full name", QString("'%1', '%2'").arg("Joe").arg("Bloggs"), "'Joe', 'Bloggs'"),
+            ("a lone % at the end", QString("100%").arg("x"), "100%x"),
+            ("63 in base 16 is 3f", QString("Decimal 63 is %1 in hexadecimal").arg(63, 0, 16),
+             "Decimal 63 is 3f in hexadecimal"),
+            ("a negative field width aligns left", QString("[%1]").arg("ab", -4), "[ab  ]"),
+            ("a char is Latin-1", QString("%1").arg(b"\xe9"), "\xe9"),
+            ("a double with the default precision", QString("%1").arg(1.0 / 3), "0.333333"),
+            ("a double, 'f' with precision 2", QString("%1").arg(2.5, 0, "f", 2), "2.50"),
+            ("a double, width 6", QString("%1").arg(0.5, 6), "   0.5"),
+        ]
+        for name, got, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(got.__unicode__(), expected)
+
+    def test_null_and_empty(self):
+        def null_after(make, change):
+            s = make()
+            change(s)
+            return (s.isNull(), s.__unicode__())
+
+        cases = [
+            ("setLength(0): a null string remains null", QString, lambda s: s.setLength(0), (True, "")),
+            ("setLength(0): otherwise the string becomes empty", lambda: QString("abc"), lambda s: s.setLength(0),
+             (False, "")),
+            ("setLength(0) of an empty string", lambda: QString(""), lambda s: s.setLength(0), (False, "")),
+            ("setLength(2) of a null string", QString, lambda s: s.setLength(2), (False, "  ")),
+            ("setUnicode: if len is zero the string becomes null", lambda: QString("ab"),
+             lambda s: s.setUnicode(None, 0), (True, "")),
+            ("setUnicode of a character, len zero", lambda: QString("ab"), lambda s: s.setUnicode(QChar("q"), 0),
+             (True, "")),
+            ("truncate: otherwise nothing happens", QString, lambda s: s.truncate(0), (True, "")),
+            ("truncate at 0 empties", lambda: QString("apple"), lambda s: s.truncate(0), (False, "")),
+            ("truncate(3)", lambda: QString("apple"), lambda s: s.truncate(3), (False, "app")),
+            ("fill: a negative len keeps the length", lambda: QString("ab"), lambda s: s.fill(QChar("x")),
+             (False, "xx")),
+            ("fill('g', 5) of a null string", QString, lambda s: s.fill(QChar("g"), 5), (False, "ggggg")),
+        ]
+        for name, make, change, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(null_after(make, change), expected)
+        results = [
+            ("QString(): a null string", QString(), (True, "")),
+            ("mid: null if the index is out of range", QString("abc").mid(3), (True, "")),
+            ("mid: null for an empty string", QString("").mid(0), (True, "")),
+            ("mid of no characters", QString("abc").mid(1, 0), (False, "")),
+            ("left of a null string", QString().left(2), (True, "")),
+            ("left(0)", QString("abc").left(0), (False, "")),
+            ("right of a null string", QString().right(2), (True, "")),
+            ("stripWhiteSpace of a null string", QString().stripWhiteSpace(), (True, "")),
+            ("stripWhiteSpace of white space alone", QString(" \t ").stripWhiteSpace(), (False, "")),
+            ("simplifyWhiteSpace of an empty string", QString("").simplifyWhiteSpace(), (False, "")),
+            ("upper of a null string", QString().upper(), (True, "")),
+        ]
+        for name, got, expected in results:
+            with self.subTest(name):
+                self.assertEqual((got.isNull(), got.__unicode__()), expected)
+
+    def test_compare(self):
+        # "When sorting, empty strings come first, followed by non-empty
+        # strings, followed by null strings."
+        def sign(n):
+            return (n > 0) - (n < 0)
+
+        null, empty = QString(), QString("")
+        cases = [
+            ("null after a non-empty string", null, "a", 1),
+            ("null after an empty string", null, empty, 1),
+            ("empty before null", empty, null, -1),
+            ("empty before non-empty", empty, "a", -1),
+            ("null equals null", null, None, 0),
+            ("empty equals empty", empty, "", 0),
+            ("def after abc", QString("def"), "abc", 1),
+            ("abc before def", QString("abc"), "def", -1),
+            ("by Unicode value: Z before a", QString("Z"), "a", -1),
+        ]
+        for name, a, b, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(sign(a.compare(b)), expected)
+                self.assertEqual(sign(QString.compare(a, b)), expected)
+
+    def test_case_is_mapped_per_character(self):
+        cases = [
+            ("ß has no one-character upper case", lambda: QString("stra\xdfe").upper(), "STRA\xdfE"),
+            ("title case stays", lambda: QString("\u01c5").upper(), "\u01c5"),
+            ("title case stays in lower", lambda: QString("\u01c5").lower(), "\u01c5"),
+            ("ŉ keeps its length", lambda: QString("\u0149").upper(), "\u0149"),
+            ("a surrogate pair is two characters", lambda: QString("\U00010428").upper(), "\U00010428"),
+            ("mixed", lambda: QString("Gr\xfc\xdfe").lower(), "gr\xfc\xdfe"),
+        ]
+        for name, call, expected in cases:
+            with self.subTest(name):
+                got = call()
+                self.assertEqual(got.__unicode__(), expected)
+                self.assertEqual(got.length(), len(expected.encode("utf-16-le")) // 2)
+        s = QString("stra\xdfe x")
+        self.assertEqual(s.upper().find("X"), s.find("x"))
+
+    def test_white_space(self):
+        cases = [
+            ("strip: white space from the start and the end", QString("  white space ").stripWhiteSpace(),
+             "white space"),
+            ("U+0085 is a control, not white space", QString("\x85a\x85").stripWhiteSpace(), "\x85a\x85"),
+            ("separators are white space", QString("\u2028a\u3000\xa0").stripWhiteSpace(), "a"),
+            ("the controls 9 to 13", QString("\t\n\x0b\x0c\ra\r").stripWhiteSpace(), "a"),
+            ("simplify: each internal sequence is one space",
+             QString("  lots\t of\nwhite    space ").simplifyWhiteSpace(), "lots of white space"),
+            ("simplify keeps U+0085", QString("a\x85 b").simplifyWhiteSpace(), "a\x85 b"),
+            ("simplify replaces separators", QString("a\u2029\u2003b").simplifyWhiteSpace(), "a b"),
+        ]
+        for name, got, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(got.__unicode__(), expected)
+
+    def test_members(self):
+        path = QString("/usr/local/bin/myapp")
+        data = QString("forename**middlename**surname**phone")
+        cases = [
+            ("contains('t', FALSE) of Trolltech and Qt is 3", QString("Trolltech and Qt").contains("t", False), 3),
+            ("contains counts overlapping strings", QString("bananas").contains("ana"), 2),
+            ("contains of a null string", QString().contains("a"), 0),
+            ("find: index -1 starts at the last character", QString("bananas").find("s", -1), 6),
+            ("find: -2 at the next to last", QString("bananas").find("a", -2), 5),
+            ("find: -1 if not found", QString("bananas").find("x"), -1),
+            ("find in a null string", QString().find("a"), -1),
+            ("find case-insensitive", QString("ABC").find("b", 0, False), 1),
+            ("findRev('a') of bananas is 5", QString("bananas").findRev("a"), 5),
+            ("findRev(\"ana\") of bananas is 3", QString("bananas").findRev("ana"), 3),
+            ("findRev from index 4", QString("bananas").findRev("a", 4), 3),
+            ("at: 0 beyond the length", QString("abc").at(3).unicode(), 0),
+            ("at(4) of abcdefgh is e", QString("abcdefgh").at(4).unicode(), ord("e")),
+            ("fromLatin1: the first len characters", QString.fromLatin1(b"123456789", 5).__unicode__(), "12345"),
+            ("insert before index", QString("I like fish").insert(2, "don't ").__unicode__(), "I don't like fish"),
+            ("insert beyond the end pads with spaces", QString("ab").insert(4, "x").__unicode__(), "ab  x"),
+            ("left(4) of Pineapple", QString("Pineapple").left(4).__unicode__(), "Pine"),
+            ("left beyond the length: the entire string", QString("ab").left(9).__unicode__(), "ab"),
+            ("right(5) of Pineapple", QString("Pineapple").right(5).__unicode__(), "apple"),
+            ("mid(5, 4) of Five pineapples", QString("Five pineapples").mid(5, 4).__unicode__(), "pine"),
+            ("leftJustify(8, '.') of apple", QString("apple").leftJustify(8, QChar(".")).__unicode__(), "apple..."),
+            ("leftJustify does not truncate", QString("Pineapple").leftJustify(5, QChar(".")).__unicode__(),
+             "Pineapple"),
+            ("leftJustify truncates when asked", QString("Pineapple").leftJustify(5, QChar("."), True).__unicode__(),
+             "Pinea"),
+            ("rightJustify(8, '.') of apple", QString("apple").rightJustify(8, QChar(".")).__unicode__(),
+             "...apple"),
+            ("remove(1, 4) of Montreal", QString("Montreal").remove(1, 4).__unicode__(), "Meal"),
+            ("remove beyond the end: nothing happens", QString("ab").remove(5, 1).__unicode__(), "ab"),
+            ("remove past the end truncates at index", QString("abcd").remove(1, 9).__unicode__(), "a"),
+            ("replace(4, 3, NO) of Say yes!", QString("Say yes!").replace(4, 3, "NO").__unicode__(), "Say NO!"),
+            ("section(',', 2, 2)", QString("forename,middlename,surname,phone").section(",", 2, 2).__unicode__(),
+             "surname"),
+            ("section('/', 3, 4)", path.section("/", 3, 4).__unicode__(), "bin/myapp"),
+            ("section skipping empty sections", path.section("/", 3, 3, QString.SectionSkipEmpty).__unicode__(),
+             "myapp"),
+            ("section(\"**\", 2, 2)", data.section("**", 2, 2).__unicode__(), "surname"),
+            ("section(\"**\", -3, -2)", data.section("**", -3, -2).__unicode__(), "middlename**surname"),
+            ("section out of range", QString("a,b").section(",", 5).isEmpty(), True),
+            ("number(255, 16)", QString.number(255, 16).__unicode__(), "ff"),
+            ("number of a negative", QString.number(-5).__unicode__(), "-5"),
+            ("number: 6 digits by default", QString.number(1.0 / 3).__unicode__(), "0.333333"),
+            ("setNum(2.5, 'f', 2)", QString().setNum(2.5, "f", 2).__unicode__(), "2.50"),
+            ("startsWith", QString("Bananas").startsWith("Ban"), True),
+            ("endsWith", QString("Bananas").endsWith("anas"), True),
+            ("length of a null string", QString().length(), 0),
+            ("isEmpty: a null string is empty", (QString().isEmpty(), QString().isNull()), (True, True)),
+            ("isEmpty of \"\"", (QString("").isEmpty(), QString("").isNull()), (True, False)),
+            ("latin1 of a null string", QString().latin1(), None),
+        ]
+        for name, got, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(got, expected)
 
 
 class Characters(unittest.TestCase):
@@ -229,6 +432,50 @@ class Characters(unittest.TestCase):
             ("networkOrdered", QChar.networkOrdered(), False),
             ("enum", (QChar.Letter_Uppercase, QChar.DirBN, QChar.Fraction, QChar.Center,
                       QChar.Combining_IotaSubscript), (15, 18, 17, 3, 240)),
+        ]
+        for name, got, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(got, expected)
+
+    def test_qt3_results(self):
+        """Rows named after the sentence of Qt 3.0.5's QChar page they check."""
+        def code(c):
+            return c.unicode()
+
+        cases = [
+            ("isSpace: separator categories", [QChar(c).isSpace() for c in (0x20, 0xa0, 0x2028, 0x2029, 0x3000)],
+             [True] * 5),
+            ("isSpace: the controls 9 to 13", [QChar(c).isSpace() for c in range(9, 14)], [True] * 5),
+            ("isSpace: U+0085 is a control", QChar(0x85).isSpace(), False),
+            ("isSpace of a letter and of 8 and 14", [QChar(c).isSpace() for c in (0x61, 8, 14)], [False] * 3),
+            ("isPrint: not Cc or Cn; a format character prints", QChar(0x200b).isPrint(), True),
+            ("isPrint: the soft hyphen (Cf)", QChar(0xad).isPrint(), True),
+            ("isPrint: private use (Co)", QChar(0xe000).isPrint(), True),
+            ("isPrint: a surrogate (Cs)", QChar(0xd800).isPrint(), True),
+            ("isPrint: a control (Cc)", QChar(7).isPrint(), False),
+            ("isPrint: not assigned (Cn)", QChar(0x378).isPrint(), False),
+            ("isPrint of a letter and a space", (QChar("a").isPrint(), QChar(" ").isPrint()), (True, True)),
+            ("upper: the uppercase equivalent of a lowercase letter", code(QChar("a").upper()), ord("A")),
+            ("upper: otherwise the character itself", code(QChar("A").upper()), ord("A")),
+            ("upper of a title-case letter", code(QChar(0x1c5).upper()), 0x1c5),
+            ("lower of a title-case letter", code(QChar(0x1c5).lower()), 0x1c5),
+            ("upper of ß", code(QChar(0xdf).upper()), 0xdf),
+            ("lower of a digit", code(QChar("1").lower()), ord("1")),
+            ("isNull: the character 0x0000", (QChar().isNull(), QChar(" ").isNull()), (True, False)),
+            ("digitValue: -1 if not a digit", QChar("a").digitValue(), -1),
+            ("isDigit of superscript two", QChar(0xb2).isDigit(), False),
+            ("isNumber of superscript two", QChar(0xb2).isNumber(), True),
+            ("isLetterOrNumber", (QChar("a").isLetterOrNumber(), QChar("-").isLetterOrNumber()), (True, False)),
+            ("isMark of a combining accent", QChar(0x301).isMark(), True),
+            ("isPunct", (QChar(",").isPunct(), QChar("a").isPunct()), (True, False)),
+            ("isSymbol of the euro sign", QChar(0x20ac).isSymbol(), True),
+            ("isLetter of an ideograph", QChar(0x4e00).isLetter(), True),
+            ("category of an unassigned character", QChar(0x378).category(), QChar.Other_NotAssigned),
+            ("category of U+0085", QChar(0x85).category(), QChar.Other_Control),
+            ("category of a line separator", QChar(0x2028).category(), QChar.Separator_Line),
+            ("mirroredChar: the character itself when not mirrored", code(QChar("a").mirroredChar()), ord("a")),
+            ("latin1: 0 when it cannot be represented", QChar(0x20ac).latin1(), "\0"),
+            ("row and cell", (QChar(0xabcd).row(), QChar(0xabcd).cell()), ("\xab", "\xcd")),
         ]
         for name, got, expected in cases:
             with self.subTest(name):

@@ -127,5 +127,92 @@ class Colours(unittest.TestCase):
         self.assertIsNone(qAppName())
 
 
+
+class Qt3Results(unittest.TestCase):
+    """Rows named after the sentence or declaration of Qt 3.0.5 they check."""
+
+    def test_namespace_values(self):
+        cases = [
+            ("MouseButtonMask = 0x00ff", Qt.MouseButtonMask, 0xff),
+            ("KeyButtonMask = 0x0fff", Qt.KeyButtonMask, 0xfff),
+            ("state & KeyButtonMask keeps the buttons", (Qt.LeftButton | Qt.ShiftButton | Qt.Keypad) & Qt.KeyButtonMask,
+             Qt.LeftButton | Qt.ShiftButton),
+            ("state & MouseButtonMask keeps the buttons alone",
+             (Qt.RightButton | Qt.MidButton | Qt.ControlButton) & Qt.MouseButtonMask, Qt.RightButton | Qt.MidButton),
+            ("the masks through a class derived from Qt", (QWidget.MouseButtonMask, QKeySequence.KeyButtonMask),
+             (0xff, 0xfff)),
+            ("the buttons", (Qt.NoButton, Qt.LeftButton, Qt.RightButton, Qt.MidButton), (0, 1, 2, 4)),
+            ("the key states", (Qt.ShiftButton, Qt.ControlButton, Qt.AltButton, Qt.Keypad), (0x100, 0x200, 0x400, 0x4000)),
+            ("the vertical alignments", (Qt.AlignTop, Qt.AlignBottom, Qt.AlignVCenter, Qt.AlignVertical_Mask),
+             (0x10, 0x20, 0x40, 0x70)),
+            ("AlignCenter = AlignVCenter | AlignHCenter", Qt.AlignCenter, Qt.AlignVCenter | Qt.AlignHCenter),
+            ("the text flags", (Qt.SingleLine, Qt.DontClip, Qt.ExpandTabs, Qt.ShowPrefix, Qt.WordBreak,
+                                Qt.BreakAnywhere, Qt.DontPrint, Qt.NoAccel),
+             (0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000)),
+            ("the cursor keys", (Qt.Key_Home, Qt.Key_End, Qt.Key_Left, Qt.Key_Up, Qt.Key_Right, Qt.Key_Down),
+             (0x1010, 0x1011, 0x1012, 0x1013, 0x1014, 0x1015)),
+            ("the modifier keys", (Qt.Key_Shift, Qt.Key_Control, Qt.Key_Meta, Qt.Key_Alt), (0x1020, 0x1021, 0x1022, 0x1023)),
+            ("the editing keys", (Qt.Key_Tab, Qt.Key_Return, Qt.Key_Enter, Qt.Key_Insert, Qt.Key_Delete),
+             (0x1001, 0x1004, 0x1005, 0x1006, 0x1007)),
+            ("Key_Space is its Latin-1 code", Qt.Key_Space, 0x20),
+            ("the pen joins", (Qt.MiterJoin, Qt.BevelJoin, Qt.RoundJoin, Qt.MPenJoinStyle), (0, 0x40, 0x80, 0xc0)),
+            ("the text formats and date formats", (Qt.PlainText, Qt.RichText, Qt.AutoText, Qt.TextDate, Qt.ISODate,
+                                                   Qt.LocalDate), (0, 1, 2, 0, 1, 2)),
+            ("orientation and arrows", (Qt.Horizontal, Qt.Vertical, Qt.UpArrow, Qt.RightArrow), (0, 1, 0, 3)),
+            ("the string comparison flags", (Qt.CaseSensitive, Qt.BeginsWith, Qt.EndsWith, Qt.Contains),
+             (1, 2, 4, 8)),
+            ("the size types", (QSizePolicy.Fixed, QSizePolicy.Minimum, QSizePolicy.Ignored,
+                                QSizePolicy.MinimumExpanding, QSizePolicy.Maximum, QSizePolicy.Preferred,
+                                QSizePolicy.Expanding), (0, 1, 2, 3, 4, 5, 7)),
+            ("the expansion directions", (QSizePolicy.NoDirection, QSizePolicy.Horizontally, QSizePolicy.Vertically,
+                                          QSizePolicy.BothDirections), (0, 1, 2, 3)),
+        ]
+        for name, got, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(got, expected)
+
+    def test_module_functions(self):
+        cases = [
+            ("qRgb: alpha is 0xff", qRgb(1, 2, 3) & 0xffffffff, 0xff010203),
+            ("qRgba packs alpha in the top byte", qRgba(1, 2, 3, 4) & 0xffffffff, 0x04010203),
+            ("qRed, qGreen, qBlue, qAlpha", (qRed(0x80402010), qGreen(0x80402010), qBlue(0x80402010),
+                                             qAlpha(0x80402010)), (0x40, 0x20, 0x10, 0x80)),
+            ("qGray: (r*11 + g*16 + b*5)/32", (qGray(255, 0, 0), qGray(0, 255, 0), qGray(0, 0, 255)), (87, 127, 39)),
+            ("qGray of a colour value", qGray(qRgb(100, 100, 100)), 100),
+            ("qVersion: the version string", qVersion(), "3.0.5"),
+            ("qWinVersion: a WV_ value", qWinVersion() in (Qt.WV_32s, Qt.WV_95, Qt.WV_98, Qt.WV_Me, Qt.WV_NT,
+                                                          Qt.WV_2000, Qt.WV_XP), True),
+        ]
+        for name, got, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(got, expected)
+
+    def test_strings_lists_and_bytes(self):
+        l, nulls = QStringList("b"), QStringList(QString())
+        cases = [
+            ("QStringList(): an empty list", len(QStringList()), 0),
+            ("QStringList(QString): a list of one element", (len(l), str(l[0])), (1, "b")),
+            ("a null string element", nulls[0].isNull(), True),
+            ("contains the null string", None in nulls, True),
+            ("clear leaves it empty", (l.clear(), len(l))[1], 0),
+            ("sort of one element", (QStringList("x").sort(), True)[1], True),
+            ("QCString(): a null string", str(QCString()), ""),
+            ("QCString stops at the first NUL", str(QCString(b"ab\0cd")), "ab"),
+            ("QByteArray keeps NUL bytes", QByteArray(b"ab\0cd").data(), "ab\0cd"),
+            ("QString(QByteArray) reads a classic C string", str(QString(QByteArray(b"ab\0cd"))), "ab"),
+            ("QString of a null QCString", QString(QCString()).isEmpty(), True),
+        ]
+        for name, got, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(got, expected)
+
+    def test_style_sheet(self):
+        # "Creates a style sheet with parent parent and name name."
+        parent = QObject()
+        self.assertIsNone(QStyleSheet().parent())
+        self.assertIs(QStyleSheet(parent, "sheet").parent(), parent)
+        self.assertIsInstance(type("Sheet", (QStyleSheet,), {})(None, "s"), QStyleSheet)
+        self.assertRaises(TypeError, QStyleSheet, 5)
+
 def main(argv):
     qthost_test.run(argv)
