@@ -802,8 +802,10 @@ class CxxEmitter:
     def result_via(self, h, cls, func):
         return [f'if (!{h.via}(sipR, &sipRes)) sipBadResult("{cls}", "{func}");']
 
-    def result_pointer(self, h, cls, func):
-        # None is a null pointer; an object Qt receives is Qt's from now on.
+    @staticmethod
+    def object_result(rcls, cls, func, taken):
+        """An object of `rcls` or None (a null pointer); `taken` is what a
+        converted object's pointer sipP becomes."""
         return T("""
             if (sipR != Py_None) {
               int sipErr = 0;
@@ -811,30 +813,22 @@ class CxxEmitter:
               if (!sipP || sipErr) {
                 PyErr_Clear();
                 sipBadResult("$cls", "$func");
-              } else {
-                sipTransfer(sipR, true);
-                sipRes = static_cast<$ret>(sipP);
-              }
-            }""", rcls=h.ptr_cls, cls=cls, func=func, ret=h.ret)
+              } else {""", rcls=rcls, cls=cls, func=func) + indent(taken, 4) + ["  }", "}"]
+
+    def result_pointer(self, h, cls, func):
+        # An object Qt receives is Qt's from now on.
+        return self.object_result(h.ptr_cls, cls, func,
+                                  ["sipTransfer(sipR, true);", f"sipRes = static_cast<{h.ret}>(sipP);"])
 
     def result_held(self, h, cls, func):
         rc = self.descs.get(h.held_cls)
         if rc is None or rc.native is None:
             fail(h.where, f"result class {h.held_cls} has no native class yet")
         # A copy Qt reads before its next call; the Python object stays Python's.
-        return T("""
-            if (sipR != Py_None) {
-              int sipErr = 0;
-              void* sipP = sipConvertToCpp(sipR, sipClass_$rcls, &sipErr);
-              if (!sipP || sipErr) {
-                PyErr_Clear();
-                sipBadResult("$cls", "$func");
-              } else {
-                static thread_local $native* sipHeld = new $native;  // outlives the application
-                *sipHeld = *static_cast<$native*>(sipP);
-                sipRes = sipHeld;
-              }
-            }""", rcls=h.held_cls, cls=cls, func=func, native=rc.native)
+        return self.object_result(h.held_cls, cls, func, [
+            f"static thread_local {rc.native}* sipHeld = new {rc.native};  // outlives the application",
+            f"*sipHeld = *static_cast<{rc.native}*>(sipP);",
+            "sipRes = sipHeld;"])
 
     def result_plain_value(self, h, cls, func):
         rc = self.descs[h.result_cls]
