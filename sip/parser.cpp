@@ -363,6 +363,9 @@ bool convertInstance(sipParseRec* rec, const Arg& a, const Slot& s) {
   }
   sipThisType* w = sipGetWrapper(o);
   if (!w) return deletedError(rec);
+  // Copied or read by the call (an icon set a tab takes): held as its object would be.
+  if ((w->cls->checks & sipNeedsApplication) && !rec->holdsApplication && !sipUseApplication(rec))
+    return noApplication(rec, w);
   void* p = sipGetCppPtr(w, static_cast<PyTypeObject*>(s.va[0]));
   if (!p) return raised(rec);
   *out = p;

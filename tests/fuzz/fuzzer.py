@@ -1926,7 +1926,7 @@ class Child:
                         p.drawText(1, 5, "t")
                         p.end()
                     elif what == 2:
-                        qt.QSimpleRichText("<i>r</i> text", qt.QFont()).setWidth(rng.choice([1, 50, 500]))
+                        qt.QSimpleRichText("<i>r</i> text", qt.QFont()).height()
                     elif what == 3:
                         qt.QFontMetrics(qt.QFont()).width("text")
                     elif what == 4:

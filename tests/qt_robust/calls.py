@@ -4,6 +4,24 @@ import textwrap
 import qthost_test
 from robust import Case, RAISES
 
+# A main window with a menu, a tool bar and a text edit beside a line edit in
+# a layout, for workers to call while the GUI thread works on it.
+MAIN_WINDOW = textwrap.dedent("""
+            import threading
+            app = QApplication([])
+            win = QMainWindow()
+            menu = QPopupMenu(win)
+            menu.insertItem("&Quit", app, "1quit()")
+            win.menuBar().insertItem("&File", menu)
+            tools = QToolBar("tools", win)
+            QToolButton(tools).setText("t")
+            central = QWidget(win)
+            lay = QHBoxLayout(central)
+            text, edit = QTextEdit(central), QLineEdit(central)
+            lay.addWidget(text)
+            lay.addWidget(edit)
+""")
+
 
 class CrashClasses(Case):
     """Calls that ended the process, each now a Python exception or a sound result."""
@@ -329,20 +347,7 @@ class CrashClasses(Case):
         # object to a static function (a sent event, a tool tip), is refused
         # before it reaches Qt, while the GUI thread works on them; posting
         # events, connecting and value classes stay the worker's to use.
-        self.check_with_and_without_window_manager([("a main window's parts", RAISES + textwrap.dedent("""
-            import threading
-            app = QApplication([])
-            win = QMainWindow()
-            menu = QPopupMenu(win)
-            menu.insertItem("&Quit", app, "1quit()")
-            win.menuBar().insertItem("&File", menu)
-            tools = QToolBar("tools", win)
-            QToolButton(tools).setText("t")
-            central = QWidget(win)
-            lay = QHBoxLayout(central)
-            text, edit = QTextEdit(central), QLineEdit(central)
-            lay.addWidget(text)
-            lay.addWidget(edit)
+        self.check_with_and_without_window_manager([("a main window's parts", RAISES + MAIN_WINDOW + textwrap.dedent("""
             spin = QSpinBox(central)
             lay.addWidget(spin)
             view = QListView(central)
@@ -431,20 +436,7 @@ class CrashClasses(Case):
         # bar's tab), are refused from a worker, while the GUI thread makes,
         # shows, paints and deletes windows and their children; a worker's
         # own objects and values stay its to use.
-        busy = textwrap.dedent("""
-            import threading
-            app = QApplication([])
-            win = QMainWindow()
-            menu = QPopupMenu(win)
-            menu.insertItem("&Quit", app, "1quit()")
-            win.menuBar().insertItem("&File", menu)
-            tools = QToolBar("tools", win)
-            QToolButton(tools).setText("t")
-            central = QWidget(win)
-            lay = QHBoxLayout(central)
-            text, edit = QTextEdit(central), QLineEdit(central)
-            lay.addWidget(text)
-            lay.addWidget(edit)
+        busy = MAIN_WINDOW + textwrap.dedent("""
             bar = QTabBar(central)
             lay.addWidget(bar)
             win.setCentralWidget(central)
@@ -536,7 +528,7 @@ class CrashClasses(Case):
                         p.drawLine(0, 0, 23, 23)
                         p.end()
                         QIconSet(pm)
-                        QSimpleRichText("<b>bold</b> text", QFont()).setWidth(80)
+                        QSimpleRichText("<b>bold</b> text", QFont()).height()
                         QFontMetrics(QFont()).width("text")
                         tab = QTab("t")
                         tab.setIconSet(QIconSet(pm))
@@ -544,17 +536,18 @@ class CrashClasses(Case):
                     except RuntimeError:
                         pass
             def start():
-                for _ in range(4):
+                for _ in range(6):
                     threading.Thread(target=work, daemon=True).start()
             """)
-        self.check([
+        # The end meets a construction in one run of a few: each row runs four times.
+        self.check([(f"{name}, run {run}", body, status, text) for run in range(1, 5) for name, body, status, text in [
             ("main returns", work + textwrap.dedent("""
                 def main(argv):
                     app = QApplication(argv)
                     w = QLabel("busy", None)
                     w.show()
                     start()
-                    for _ in range(20):
+                    for _ in range(5):
                         app.processEvents()
                         w.repaint()
                         time.sleep(0.005)
@@ -563,14 +556,14 @@ class CrashClasses(Case):
                 def main(argv):
                     app = QApplication(argv)
                     start()
-                    for _ in range(20):
+                    for _ in range(5):
                         app.processEvents()
                         time.sleep(0.005)
                     del app
                     time.sleep(0.2)
                     print("went on")
                 """), 0, "went on"),
-        ])
+        ]])
 
     def test_worker_threads_connecting_while_the_gui_thread_delivers(self):
         # Two workers connect and undo one slot of an object the GUI thread
