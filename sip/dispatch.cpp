@@ -603,6 +603,7 @@ bool sipHoldApplication(sipParseRec* rec) {
   }
   ++heldHere;
   rec->holdsApplication = true;
+  rec->nativeTemps[rec->nrNativeTemps++] = {nullptr, [](void*) { sipLeaveApplication(); }};
   return true;
 }
 

@@ -186,7 +186,7 @@ inline bool sipGuiOnly(const sipThisType* w) { return (w->cls->checks & sipGuiTh
 // one that starts once the end began is refused. True when the call may go
 // on (always on the GUI thread); false when it is to be refused (nothing
 // raised). The hold ends before the call takes the interpreter lock back, or
-// with `rec`. sipHoldApplication is the part off the GUI thread.
+// with `rec`'s temporaries. sipHoldApplication is the part off the GUI thread.
 struct sipParseRec;
 bool sipHoldApplication(sipParseRec* rec);
 inline bool sipUseApplication(sipParseRec* rec) {
@@ -230,7 +230,7 @@ struct sipParseRec {
     void* ptr;
     void (*del)(void*);
   };
-  NativeTemp nativeTemps[maxNativeTemps];
+  NativeTemp nativeTemps[maxNativeTemps + 1];  // and the hold of the application, which ends with them
   int nrNativeTemps = 0;
 
   sipParseRec() = default;
@@ -238,8 +238,6 @@ struct sipParseRec {
   sipParseRec& operator=(const sipParseRec&) = delete;
   ~sipParseRec() {
     if (nrPyTemps || nrNativeTemps) releaseTemps();
-    if (holdsApplication) [[unlikely]]
-      sipLeaveApplication();
   }
   void releaseTemps();
   bool final() const { return kind >= sipParseRaised; }
@@ -268,14 +266,15 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 // with nothing raised: the full parse then finds out what is wrong.
 inline void* sipPlainSelf(const sipThisType* w, PyTypeObject* cls) {
   void* p = w->cppPtr;
-  if (!p || (w->flags & sipIndirectPointer) || (w->more && w->more->guarded && w->more->guard.isNull())) return nullptr;
+  // An object bound to a GUI object takes the full parse on every thread:
+  // its check costs the plain objects nothing.
+  if (!p || (w->flags & (sipIndirectPointer | sipGuiBound)) || (w->more && w->more->guarded && w->more->guard.isNull()))
+    return nullptr;
   // An object of a class with checks is plainly usable on the application's
   // thread alone, which also says that there is an application: anywhere
   // else (no application, another thread) the full parse checks it.
   const sipClassDef* c = w->cls;
-  if ((c->checks || (w->flags & sipGuiBound)) &&
-      sipGuiThread.load(std::memory_order_relaxed) != __builtin_thread_pointer())
-    return nullptr;
+  if (c->checks && sipGuiThread.load(std::memory_order_relaxed) != __builtin_thread_pointer()) return nullptr;
   if (*c->classVar == cls) return p;
   return c->extra && c->extra->cast ? c->extra->cast(p, cls) : p;
 }
