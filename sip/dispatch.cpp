@@ -31,6 +31,7 @@
 // dispatcher is about to wait. Nothing here runs once the interpreter is
 // finalising.
 #include "sip/sip.h"
+#include "sip/guithread.h"
 #include "sip/runtime_p.h"
 #include "sip/safedelete.h"
 
@@ -581,7 +582,52 @@ bool interpreterGoneForThisThread() { return !Py_IsInitialized() && gettid() != 
 
 // The interpreter's C code throws nothing else than the unwind that ends a
 // thread, which carries no C++ object to bind a handler's reference to.
+// The holds of the application: workers' calls of objects that need it
+// count themselves in `appUsers`, then look at `appEnding`; its end sets
+// `appEnding`, then waits for `appUsers` to drop to zero. Both sequentially
+// consistent, so one of the two sees the other: the worker is refused, or
+// the end waits for its call. The end waits without the interpreter lock,
+// and a hold ends before its thread takes the lock back, so neither waits
+// for the other's lock.
+namespace {
+std::atomic<int> appUsers{0};
+std::atomic<bool> appEnding{false};
+thread_local int heldHere = 0;  // holds this thread keeps
+}  // namespace
+
+bool sipHoldApplication(sipParseRec* rec) {
+  appUsers.fetch_add(1);
+  if (appEnding.load()) {
+    if (appUsers.fetch_sub(1) == 1) appUsers.notify_all();
+    return false;
+  }
+  ++heldHere;
+  rec->holdsApplication = true;
+  rec->nativeTemps[rec->nrNativeTemps++] = {nullptr, [](void*) { sipLeaveApplication(); }};
+  return true;
+}
+
+void sipLeaveApplication() {
+  const int n = heldHere;
+  if (!n) return;
+  heldHere = 0;
+  if (appUsers.fetch_sub(n) == n) appUsers.notify_all();
+}
+
+void sipApplicationEnds() {
+  appEnding.store(true);
+  PyThreadState* ts = PyGILState_Check() ? PyEval_SaveThread() : nullptr;
+  for (int n; (n = appUsers.load()) != 0;) appUsers.wait(n);
+  if (ts) sipTakeLock(ts);
+}
+
+void sipApplicationGone() { appEnding.store(false); }
+
 void sipTakeLock(PyThreadState* released) {
+  // A worker's hold of the application ends with its native call, before
+  // the wait for the lock: the application's end may be what holds it.
+  if (heldHere) [[unlikely]]
+    sipLeaveApplication();
   if (interpreterGoneForThisThread()) [[unlikely]]
     waitForTheEnd();
   try {
@@ -592,6 +638,9 @@ void sipTakeLock(PyThreadState* released) {
 }
 
 PyGILState_STATE sipEnsureLock() {
+  // So does one whose native call reaches Python.
+  if (heldHere) [[unlikely]]
+    sipLeaveApplication();
   if (interpreterGoneForThisThread()) [[unlikely]]
     waitForTheEnd();
   try {

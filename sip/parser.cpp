@@ -120,6 +120,13 @@ bool textStartsWith(PyObject* o, const char* prefixes) {
   return false;
 }
 
+// The object of `w`, of a class that needs the application, is called from
+// a worker thread as the application goes.
+[[gnu::noinline]] bool noApplication(sipParseRec* rec, const sipThisType* w) {
+  sipRefuseNoApplication(w->cls->name);
+  return raised(rec);
+}
+
 // Records a stage-1 failure; the earliest overload's stands unless this one
 // accepted strictly more arguments.
 [[gnu::noinline]] bool failed(sipParseRec* rec, int kind, int parsed, int maxArgs = 0,
@@ -356,6 +363,9 @@ bool convertInstance(sipParseRec* rec, const Arg& a, const Slot& s) {
   }
   sipThisType* w = sipGetWrapper(o);
   if (!w) return deletedError(rec);
+  // Copied or read by the call (an icon set a tab takes): held as its object would be.
+  if ((w->cls->checks & sipNeedsApplication) && !rec->holdsApplication && !sipUseApplication(rec))
+    return noApplication(rec, w);
   void* p = sipGetCppPtr(w, static_cast<PyTypeObject*>(s.va[0]));
   if (!p) return raised(rec);
   *out = p;
@@ -519,7 +529,9 @@ bool convertArgs(sipParseRec* rec, PyObject* self, const Arg& a, const Decoded& 
     if (d.selfLetter == 't') {
       *d.selfOut = w;  // the wrapper alone: Qt's thread-safe calls (connect)
     } else {
-      if ((w->cls->checks & sipGuiThreadOnly) && sipOffGuiThread()) return offGuiThread(rec, w);
+      if (sipGuiOnly(w) && sipOffGuiThread()) return offGuiThread(rec, w);
+      if ((w->cls->checks & sipNeedsApplication) && !rec->holdsApplication && !sipUseApplication(rec))
+        return noApplication(rec, w);
       void* p = d.selfLetter == 'p' ? sipGetComplexCppPtr(w, d.selfClass) : sipGetCppPtr(w, d.selfClass);
       if (!p) return raised(rec);
       *d.selfOut = p;
@@ -592,11 +604,12 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 
 // --- reporting ----------------------------------------------------------------
 
+// `cls`.`name`() for a method, `cls`() for a function (no `name`).
 static void refuseOffGuiThread(const char* obj, const char* cls, const char* name) {
   PyErr_Format(PyExc_RuntimeError,
-               "%s.%s() called from a thread other than the GUI thread: a %s is used on the GUI thread only "
+               "%s%s%s() called from a thread other than the GUI thread: a %s is used on the GUI thread only "
                "(post an event to it instead)",
-               cls, name, obj);
+               cls, *name ? "." : "", name, obj);
 }
 
 static PyObject* report(sipParseRec* rec, const char* cls, const char* sep, const char* name, bool ctor) {
@@ -634,14 +647,33 @@ static PyObject* report(sipParseRec* rec, const char* cls, const char* sep, cons
 }
 
 bool sipRefuseOffGuiThread(const sipThisType* w, const char* cls, const char* name) {
-  if (!(w->cls->checks & sipGuiThreadOnly) || !sipOffGuiThread()) return false;
+  if (!sipGuiOnly(w) || !sipOffGuiThread()) return false;
   refuseOffGuiThread(w->cls->name, cls, name);
   return true;
 }
 
-bool sipOffGuiThreadFor(PyObject* arg) {
-  const sipThisType* w = sipOffGuiThread() ? sipGetWrapper(arg) : nullptr;
-  return w && (w->cls->checks & sipGuiThreadOnly);
+bool sipOffGuiThreadFor(PyObject* arg) { return sipOffGuiThread() && sipIsGuiOnly(arg); }
+
+bool sipIsGuiOnly(PyObject* arg) {
+  const sipThisType* w = sipGetWrapper(arg);
+  return w && sipGuiOnly(w);
+}
+
+void sipSetGuiBound(PyObject* arg) {
+  if (sipThisType* w = sipGetWrapper(arg)) w->flags |= sipGuiBound;
+}
+
+PyObject* sipRefuseOffGuiThreadCall(const char* cls, const char* name) {
+  PyErr_Format(PyExc_RuntimeError,
+               "%s.%s() called from a thread other than the GUI thread: it reaches GUI objects, which are used on "
+               "the GUI thread only (post an event instead)",
+               cls, name);
+  return nullptr;
+}
+
+PyObject* sipRefuseNoApplication(const char* cls) {
+  PyErr_Format(PyExc_RuntimeError, "%s needs a QApplication", cls);
+  return nullptr;
 }
 
 PyObject* sipRefuseOffGuiThreadFor(PyObject* arg, const char* cls, const char* name) {

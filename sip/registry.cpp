@@ -226,17 +226,6 @@ PyObject* sipRuntimeCallSetVar(sipModuleDef* mod, PyObject* args) {
   Py_RETURN_NONE;
 }
 
-static void setChecks(sipModuleDef* mod, PyTypeObject* cls, std::uint8_t checks) {
-  for (int i = 0; i < mod->nrClasses; ++i) {
-    sipClassDef& e = *mod->classes[i];
-    if (*e.classVar && PyType_IsSubtype(*e.classVar, cls)) e.checks |= checks;
-  }
-}
-
-void sipSetNeedsApplication(sipModuleDef* mod, PyTypeObject* cls) { setChecks(mod, cls, sipNeedsApplication); }
-
-void sipSetGuiThreadOnly(sipModuleDef* mod, PyTypeObject* cls) { setChecks(mod, cls, sipGuiThreadOnly); }
-
 void sipRegisterSubClassConvertor(PyTypeObject* base, PyTypeObject* (*convertor)(void*)) {
   subClassConvertors.push_back({base, convertor});
 }

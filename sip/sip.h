@@ -40,6 +40,9 @@ enum : int {
   sipIndirectPointer = 0x04,
   sipAccessFunction = 0x08,
   sipNativeOwned = 0x10,
+  // The object belongs to a GUI object (made as its child, or given to it):
+  // it is the GUI thread's, as the objects of sipGuiThreadOnly classes are.
+  sipGuiBound = 0x20,
 };
 
 struct sipClassDef;
@@ -107,8 +110,8 @@ struct sipClassDef {
   sipClearBackFunc clearBack;  // clears the derived class's sipPyThis, or null
   PyTypeObject* wrapperType;   // the class's WrapperType, made at registration
   PyObject* moduleInit;        // the class module's own __init__ of the class (owned)
-  // sipClassChecks the module sets: what a call on an object of the class
-  // checks before its native code runs.
+  // sipClassChecks the class description says: what a call on an object of
+  // the class checks before its native code runs.
   std::uint8_t checks;
 };
 
@@ -172,6 +175,27 @@ inline bool sipOffGuiThread() {
   void* gui = sipGuiThread.load(std::memory_order_relaxed);
   return gui && gui != __builtin_thread_pointer();
 }
+// Whether the object of `w` is used on the GUI thread only: its class's, or
+// its owner's.
+inline bool sipGuiOnly(const sipThisType* w) { return (w->cls->checks & sipGuiThreadOnly) || (w->flags & sipGuiBound); }
+
+// A call of an object of a sipNeedsApplication class (its construction, a
+// method, a static function) from another thread than the GUI thread keeps
+// the application from going until the native call is over: the GUI thread
+// waits for such calls at the application's end (sipApplicationEnds), and
+// one that starts once the end began is refused. True when the call may go
+// on (always on the GUI thread); false when it is to be refused (nothing
+// raised). The hold ends before the call takes the interpreter lock back, or
+// with `rec`'s temporaries. sipHoldApplication is the part off the GUI thread.
+struct sipParseRec;
+bool sipHoldApplication(sipParseRec* rec);
+inline bool sipUseApplication(sipParseRec* rec) {
+  return sipGuiThread.load(std::memory_order_relaxed) == __builtin_thread_pointer() || sipHoldApplication(rec);
+}
+// Ends this thread's holds of the application.
+void sipLeaveApplication();
+// The RuntimeError of a class's object used without the application (null).
+PyObject* sipRefuseNoApplication(const char* cls);
 
 // Failure kinds recorded by stage 1 of sipParseArgs.
 enum sipParseKind : int {
@@ -194,6 +218,7 @@ struct sipParseRec {
   int maxArgs = 0;  // for TooMany
   PyTypeObject* unboundClass = nullptr;
   bool tried = false;
+  bool holdsApplication = false;  // sipUseApplication kept the application for this call
 
   // Converted temporaries: one per convertible argument of the longest
   // format (a list-view item's eight labels); the generated class table
@@ -205,7 +230,7 @@ struct sipParseRec {
     void* ptr;
     void (*del)(void*);
   };
-  NativeTemp nativeTemps[maxNativeTemps];
+  NativeTemp nativeTemps[maxNativeTemps + 1];  // and the hold of the application, which ends with them
   int nrNativeTemps = 0;
 
   sipParseRec() = default;
@@ -241,7 +266,10 @@ bool sipParseArgs(sipParseRec* rec, PyObject* self, PyObject* const* args, Py_ss
 // with nothing raised: the full parse then finds out what is wrong.
 inline void* sipPlainSelf(const sipThisType* w, PyTypeObject* cls) {
   void* p = w->cppPtr;
-  if (!p || (w->flags & sipIndirectPointer) || (w->more && w->more->guarded && w->more->guard.isNull())) return nullptr;
+  // An object bound to a GUI object takes the full parse on every thread:
+  // its check costs the plain objects nothing.
+  if (!p || (w->flags & (sipIndirectPointer | sipGuiBound)) || (w->more && w->more->guarded && w->more->guard.isNull()))
+    return nullptr;
   // An object of a class with checks is plainly usable on the application's
   // thread alone, which also says that there is an application: anywhere
   // else (no application, another thread) the full parse checks it.
@@ -340,19 +368,22 @@ void sipDetachAddress(void* ptr);
 sipThisType* sipGetWrapper(PyObject* inst);                    // borrowed; null if none
 void* sipGetCppPtr(sipThisType* w, PyTypeObject* cls);         // sets RuntimeError when gone
 void* sipGetComplexCppPtr(sipThisType* w, PyTypeObject* cls);  // also refuses SimpleWrapper
-// Marks the classes whose objects need the application object (see
-// sipNeedsApplication): `cls` and every class derived from it.
-void sipSetNeedsApplication(sipModuleDef* mod, PyTypeObject* cls);
-// Marks `cls` and every class derived from it as sipGuiThreadOnly.
-void sipSetGuiThreadOnly(sipModuleDef* mod, PyTypeObject* cls);
+// Marks the object of `arg` (a wrapper, or anything else: nothing happens)
+// as belonging to a GUI object: sipGuiBound.
+void sipSetGuiBound(PyObject* arg);
+// Whether `arg` is the wrapper of an object used on the GUI thread only.
+bool sipIsGuiOnly(PyObject* arg);
 // A call of `cls`.`name`() on the object of `w` from another thread than
-// the GUI thread, for a class that is sipGuiThreadOnly: raises RuntimeError
+// the GUI thread, for an object used there only (sipGuiOnly): raises RuntimeError
 // naming the call and returns true; false (nothing raised) otherwise.
 bool sipRefuseOffGuiThread(const sipThisType* w, const char* cls, const char* name);
 // The same for a GUI object given as an argument `arg` of `cls`.`name`():
 // whether it is one and this is another thread; the refusal (null).
 bool sipOffGuiThreadFor(PyObject* arg);
 PyObject* sipRefuseOffGuiThreadFor(PyObject* arg, const char* cls, const char* name);
+// The refusal of a call `cls`.`name`() that reaches the GUI objects (a GUI
+// class's static function, a [gui thread] method) from another thread (null).
+PyObject* sipRefuseOffGuiThreadCall(const char* cls, const char* name);
 void* sipConvertToCpp(PyObject* inst, PyTypeObject* cls, int* iserr);
 void sipTransfer(PyObject* inst, bool toNative);
 PyObject* sipConvertFromVoidPtr(void* p);

@@ -163,18 +163,6 @@ PyObject* registerClasses(PyObject*, PyObject*) {
   // Relays that nest too deep from an event's delivery are reported as it ends.
   q3::QApplication::deliveryBegins = &sipEventDeliveryBegin;
   q3::QApplication::deliveryEnds = &sipEventDeliveryEnd;
-  // Objects that may outlive the application (made while it lived) but that
-  // Qt refuses to use without one.
-  for (PyTypeObject* cls : {sipClass_QPixmap, sipClass_QPainter, sipClass_QFontMetrics, sipClass_QFontInfo,
-                            sipClass_QMovie, sipClass_QIconSet, sipClass_QSimpleRichText, sipClass_QPrinter,
-                            sipClass_QCursor, sipClass_QPaintDeviceMetrics, sipClass_QMenuData, sipClass_QAction})
-    sipSetNeedsApplication(&moduleRecord, cls);
-  // Qt's GUI objects, which only the application's thread may use: widgets,
-  // layouts and their items, the items of views (they paint their view), and
-  // actions (they change the menus and tool bars they are in).
-  for (PyTypeObject* cls : {sipClass_QWidget, sipClass_QLayoutItem, sipClass_QLayoutIterator, sipClass_QListViewItem,
-                            sipClass_QListBoxItem, sipClass_QAction})
-    sipSetGuiThreadOnly(&moduleRecord, cls);
   return addInstances();
 }
 

@@ -10,6 +10,7 @@
 
 #include "qt/core/module.h"
 #include "qt/core/qevent.h"
+#include "sip/guithread.h"
 #include "sipclassbase.h"
 #include "sipclass_QApplication.h"
 #include "sipclass_QEvent.h"
@@ -143,7 +144,10 @@ void destroyApplication(void* ptr) {
     qtc::setApplicationGoing(true);
     PyGILState_Release(gs);
   }
+  // Workers making or painting pixmaps, laying out text, ... finish first.
+  sipApplicationEnds();
   delete app;
+  sipApplicationGone();
 }
 
 void deleteApplicationLater(q3::QApplication* app) {

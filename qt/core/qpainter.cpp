@@ -145,7 +145,13 @@ class XpmLines {
 
 constexpr long long kMaxPixels = 1LL << 27;
 
-bool haveApplication() {
+/// Whether a pixmap may be made now: there is an application, which a
+/// worker's construction keeps from going until it is over.
+bool haveApplication(sipParseRec* rec) {
+  if (!sipUseApplication(rec)) {
+    sipRefuseNoApplication("QPixmap");
+    return false;
+  }
   if (QGuiApplication::instance()) return true;
   try {
     qtc::needApplication();
@@ -170,10 +176,10 @@ PyObject* sipNewQPixmap(PyObject* self, PyObject* argsTuple) {
   const char* format = nullptr;
   PyObject* list = nullptr;
   if (sipParseArgs(&rec, nullptr, args, nargs, "")) {
-    if (!haveApplication()) return nullptr;
+    if (!haveApplication(&rec)) return nullptr;
     SIP_NATIVE(pm = sipNewDerivedQPixmap(QPixmap()));
   } else if (sipParseArgs(&rec, nullptr, args, nargs, "ii|ii", &w, &h, &depth, &optim)) {
-    if (!haveApplication()) return nullptr;
+    if (!haveApplication(&rec)) return nullptr;
     // Beyond 128 M pixels (512 MB) a MemoryError, rather than an allocation
     // that fails, or succeeds and exhausts the machine once filled.
     if (w > 0 && h > 0 && (long long)w * h > kMaxPixels) {
@@ -185,14 +191,14 @@ PyObject* sipNewQPixmap(PyObject* self, PyObject* argsTuple) {
     SIP_NATIVE(pm = sipNewDerivedQPixmap(depth == 1 ? QPixmap(QBitmap(w, h)) : QPixmap(w, h)));
   } else if (sipParseArgs(&rec, nullptr, args, nargs, "M1|si", reinterpret_cast<sipConvertFunc>(sipConvertToQString),
                           &file, sipDeleteAs<QString>, &format, &mode)) {
-    if (!haveApplication()) return nullptr;
+    if (!haveApplication(&rec)) return nullptr;
     SIP_NATIVE({
       QPixmap loaded;
       loaded.load(*file, format, qtc::colorMode(mode));
       pm = sipNewDerivedQPixmap(loaded);
     });
   } else if (sipParseArgs(&rec, nullptr, args, nargs, "T", &PyList_Type, &list)) {
-    if (!haveApplication()) return nullptr;
+    if (!haveApplication(&rec)) return nullptr;
     XpmLines xpm;
     if (!xpm.read(list)) return nullptr;
     const bool complete = xpm.complete();

@@ -3,6 +3,8 @@
 // the deleted object and an owning wrapper lets its instance go.
 #include "qt/windows/qtabbar.h"
 
+#include "qt/core/qpaintvalues.h"
+
 #include "sipclassbase.h"
 
 namespace {
@@ -23,5 +25,10 @@ namespace qtc {
 int addTab(q3::QTabBar* bar, q3::QTab* tab) { return bar->q3::QTabBar::addTab(tab); }
 
 int insertTab(q3::QTabBar* bar, q3::QTab* tab, int index) { return bar->q3::QTabBar::insertTab(tab, index); }
+
+q3::QTab* copyTab(const q3::QTab& tab) {
+  if (tab.iconSet()) needApplication("QIconSet needs a QApplication");
+  return new q3::QTab(tab);
+}
 
 }  // namespace qtc

@@ -1,5 +1,5 @@
 // What the tab bar, tab widget and tab dialog descriptions need beyond their
-// declarations: the bar's own addTab and insertTab.
+// declarations: the bar's own addTab and insertTab, and the copy of a tab.
 #pragma once
 
 #include <Python.h>
@@ -15,5 +15,8 @@ namespace qtc {
 /// tab (their file also keeps tab wrappers in step with the tabs).
 int addTab(q3::QTabBar* bar, q3::QTab* tab);
 int insertTab(q3::QTabBar* bar, q3::QTab* tab, int index);
+/// QTab(tab): a copy of its icon set copies pixmaps, which need the
+/// application, as the icon set's own copy does.
+q3::QTab* copyTab(const q3::QTab& tab);
 
 }  // namespace qtc

@@ -33,7 +33,9 @@ work: container changes asked while Qt measures, followed before they run by
 deletions, re-parenting or a quit; methods of temporaries kept, copied,
 pickled or weakly held past their native side; many string connections to
 Qt 3's widget slots whose senders and receivers go from the signal's slots;
-worker threads that make objects, post events and call GUI objects; loops
+worker threads that make objects, post events and call GUI objects, that
+call every class's static functions with and without GUI objects, and that
+make value objects until the program ends; loops
 ended from timers and nested dialogs whose hide, done, reject or closeEvent
 skip their base; widgets that hide, close, destroy or drop themselves from
 their own handlers; classes whose overrides, __class__ or __bases__ change
@@ -1852,6 +1854,95 @@ class Child:
             if rng.random() < 0.3:
                 time.sleep(0.001)
 
+    # Worker threads calling the static functions of every class (the
+    # dialogs' among them), with and without GUI objects among their
+    # arguments, while the GUI thread makes, shows and paints windows.
+
+    def s_statics(self):
+        import threading
+        if self.app is None:
+            return  # without the application every thread is the GUI thread
+        if not hasattr(self, "statics"):
+            self.statics = [(c["name"], m, f) for c in self.classes for m in c["methods"]
+                            if m not in ("exit", "exec_loop", "enter_loop", "processOneEvent")
+                            for f in c["formats"].get(m) or [] if not f.startswith(("m", "p"))]
+        held = []
+        self.window(held, sub=False)
+        gui = [o for o in held if isinstance(o, self.qt.QWidget)]
+        calls = []
+        for _ in range(self.rng.randint(5, 30)):
+            cname, m, fmt = self.rng.choice(self.statics)
+            args = self.args_for(fmt)
+            if gui and args and self.rng.random() < 0.5:
+                args[self.rng.randrange(len(args))] = self.rng.choice(gui)
+            calls.append((cname, m, fmt, args))
+        self.log.write("thread statics: " + "; ".join(
+            f"{c}.{m}[{f}]({', '.join(short(a) for a in args)})" for c, m, f, args in calls))
+
+        def work():
+            for cname, m, _, args in calls:
+                try:
+                    getattr(getattr(self.qt, cname), m)(*args)
+                except BaseException:
+                    pass
+
+        t = threading.Thread(target=work, daemon=True)
+        t.start()
+        for _ in range(50):
+            if not t.is_alive():
+                break
+            self.exercise(held, ["show", "resize", "repaint", "settle"])
+            self.window(held, sub=False)
+        t.join(10)
+        held.clear()
+        gc.collect()
+        self.settle()
+
+    # Daemon workers that make value objects (pixmaps, painters on them,
+    # rich text, font metrics, icon sets, tabs holding them) until the
+    # program ends, through the application's deletion and the
+    # interpreter's exit.
+
+    def s_valuesatend(self):
+        import threading
+        if getattr(self, "value_workers", 0) >= 3:
+            self.settle()
+            return
+        self.value_workers = getattr(self, "value_workers", 0) + 1
+        qt = self.qt
+        rng = random.Random(self.rng.random())
+        self.log.write("thread making values until the end")
+
+        def work():
+            while True:
+                try:
+                    what = rng.randrange(6)
+                    pm = qt.QPixmap(rng.choice([1, 8, 33]), rng.choice([1, 8, 33]))
+                    if what == 0:
+                        pm.fill(qt.Qt.green)
+                    elif what == 1:
+                        p = qt.QPainter(pm)
+                        p.drawLine(0, 0, 7, 7)
+                        p.drawText(1, 5, "t")
+                        p.end()
+                    elif what == 2:
+                        qt.QSimpleRichText("<i>r</i> text", qt.QFont()).height()
+                    elif what == 3:
+                        qt.QFontMetrics(qt.QFont()).width("text")
+                    elif what == 4:
+                        qt.QIconSet(pm).pixmap()
+                    else:
+                        tab = qt.QTab("t")
+                        tab.setIconSet(qt.QIconSet(pm))
+                        qt.QTab(tab)
+                except BaseException:
+                    pass
+                if rng.random() < 0.05:
+                    time.sleep(0.001)
+
+        threading.Thread(target=work, daemon=True).start()
+        self.settle()
+
     # exit_loop, quit and exit from timers and nested dialogs; dialogs whose
     # hide, done, reject or closeEvent skip their base.
 
@@ -2173,7 +2264,7 @@ class BadStr(Exception):
 SCENARIOS = ["noapp", "app", "dead", "exit"]
 STRATEGIES = ["random", "orphans", "closed", "selfconnect", "painters", "overrides", "nested", "limits", "flags",
               "dropref", "receivers", "lambdas", "raising", "modal", "appcalls", "strings", "containers", "heldback",
-              "temporaries", "strconnect", "threads", "loops", "selfdrop", "classes"]
+              "temporaries", "strconnect", "threads", "loops", "selfdrop", "classes", "statics", "valuesatend"]
 
 
 def plan(seed):

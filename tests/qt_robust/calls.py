@@ -4,6 +4,24 @@ import textwrap
 import qthost_test
 from robust import Case, RAISES
 
+# A main window with a menu, a tool bar and a text edit beside a line edit in
+# a layout, for workers to call while the GUI thread works on it.
+MAIN_WINDOW = textwrap.dedent("""
+            import threading
+            app = QApplication([])
+            win = QMainWindow()
+            menu = QPopupMenu(win)
+            menu.insertItem("&Quit", app, "1quit()")
+            win.menuBar().insertItem("&File", menu)
+            tools = QToolBar("tools", win)
+            QToolButton(tools).setText("t")
+            central = QWidget(win)
+            lay = QHBoxLayout(central)
+            text, edit = QTextEdit(central), QLineEdit(central)
+            lay.addWidget(text)
+            lay.addWidget(edit)
+""")
+
 
 class CrashClasses(Case):
     """Calls that ended the process, each now a Python exception or a sound result."""
@@ -24,6 +42,14 @@ class CrashClasses(Case):
                 p = QPixmap(4, 4)
                 del app
                 expect(lambda: p.fill(Qt.red))""", "raised RuntimeError"),
+            ("tab copy after the application", """
+                app = QApplication([])
+                tab = QTab("t")
+                tab.setIconSet(QIconSet(QPixmap(4, 4)))
+                plain = QTab("p")
+                del app
+                expect(lambda: QTab(tab))
+                print("copied", type(QTab(plain)).__name__)""", "raised RuntimeError\ncopied QTab"),
             ("font metrics after the application", """
                 app = QApplication([])
                 fm = QFontMetrics(QFont())
@@ -321,20 +347,7 @@ class CrashClasses(Case):
         # object to a static function (a sent event, a tool tip), is refused
         # before it reaches Qt, while the GUI thread works on them; posting
         # events, connecting and value classes stay the worker's to use.
-        self.check_with_and_without_window_manager([("a main window's parts", RAISES + textwrap.dedent("""
-            import threading
-            app = QApplication([])
-            win = QMainWindow()
-            menu = QPopupMenu(win)
-            menu.insertItem("&Quit", app, "1quit()")
-            win.menuBar().insertItem("&File", menu)
-            tools = QToolBar("tools", win)
-            QToolButton(tools).setText("t")
-            central = QWidget(win)
-            lay = QHBoxLayout(central)
-            text, edit = QTextEdit(central), QLineEdit(central)
-            lay.addWidget(text)
-            lay.addWidget(edit)
+        self.check_with_and_without_window_manager([("a main window's parts", RAISES + MAIN_WINDOW + textwrap.dedent("""
             spin = QSpinBox(central)
             lay.addWidget(spin)
             view = QListView(central)
@@ -414,6 +427,143 @@ class CrashClasses(Case):
             "a QLineEdit is used on the GUI thread only (post an event to it instead)\n"
             "value class 6 object False\n"
             "posted 30 shown True a 1")])
+
+    def test_worker_thread_reaching_gui_objects_through_other_classes(self):
+        # Calls that reach widgets without being a widget's method (a
+        # dialog's static function, a grab, the application's font and
+        # windows, a painter on a widget), and calls of objects that
+        # belong to a widget (its children, a drag object, a tray icon, a
+        # bar's tab), are refused from a worker, while the GUI thread makes,
+        # shows, paints and deletes windows and their children; a worker's
+        # own objects and values stay its to use.
+        busy = MAIN_WINDOW + textwrap.dedent("""
+            bar = QTabBar(central)
+            lay.addWidget(bar)
+            win.setCentralWidget(central)
+            win.show()
+            pm = QPixmap(16, 16)
+            pm.fill(Qt.red)
+            parts = {}
+            def make_parts():
+                # A window and the objects that belong to it, for the worker
+                # to call while the GUI thread deletes them.
+                top = QWidget()
+                tab = QTab("tab")
+                QTabBar(top).addTab(tab)
+                parts.update(top=top, accel=QAccel(top), timer=QTimer(top), object=QObject(top),
+                             drag=QTextDrag("drag", top), tray=TrayIcon(pm, "tip", None, top), tab=tab)
+                top.show()
+                return top
+            make_parts()
+            said = {}
+            def run(calls):
+                for name, call in calls:
+                    try:
+                        call()
+                        said[name] = "ran"
+                    except Exception as e:
+                        said[name] = str(e).split(":")[0]
+            def keep_busy(t):
+                while t.is_alive():
+                    top = make_parts()
+                    app.processEvents()
+                    central.update()
+                    win.resize(300 + len(said) % 7, 200)
+                    top.close(True)
+                t.join()
+            """)
+        gui = [("font dialog", "QFontDialog.getFont()", "QFontDialog.getFont()"),
+               ("font dialog with a font", "QFontDialog.getFont(QFont())", "QFontDialog.getFont()"),
+               ("open file", "QFileDialog.getOpenFileName()", "QFileDialog.getOpenFileName()"),
+               ("save file", "QFileDialog.getSaveFileName()", "QFileDialog.getSaveFileName()"),
+               ("directory", "QFileDialog.getExistingDirectory()", "QFileDialog.getExistingDirectory()"),
+               ("colour", "QColorDialog.getColor()", "QColorDialog.getColor()"),
+               ("grab", "QPixmap.grabWidget(edit)", "QPixmap.grabWidget()"),
+               ("application font", "app.setFont(QFont('Sans', 9), True)", "QApplication.setFont()"),
+               ("close all windows", "app.closeAllWindows()", "QApplication.closeAllWindows()"),
+               ("top-level widgets", "app.topLevelWidgets()", "QApplication.topLevelWidgets()"),
+               ("painter on a widget", "QPainter(edit)", "QPainter.__init__()"),
+               ("painter begun on a widget", "QPainter().begin(edit)", "QPainter.begin()"),
+               ("tab of a bar", "parts['tab'].setText('x')", "QTab.setText()"),
+               ("child accelerator", "parts['accel'].insertItem(QKeySequence(Qt.CTRL + Qt.Key_K))",
+                "QAccel.insertItem()"),
+               ("child timer", "parts['timer'].start(1000)", "QTimer.start()"),
+               ("child object", "parts['object'].setName('x')", "QObject.setName()"),
+               ("drag object", "parts['drag'].setText('x')", "QTextDrag.setText()"),
+               ("tray icon", "parts['tray'].setToolTip('x')", "TrayIcon.setToolTip()")]
+        own = [("own timer", "QTimer().isActive()"), ("own object", "QObject().setName('x')"),
+               ("painter on a pixmap", "QPainter(QPixmap(8, 8)).drawLine(0, 0, 7, 7)"),
+               ("rich text", "QSimpleRichText('<b>x</b>', QFont()).height()"),
+               ("own tab", "QTab('t').setText('x')"), ("application font read", "app.font()")]
+        calls = ", ".join(f"({name!r}, lambda: {call})" for name, call, _ in gui)
+        calls += ", " + ", ".join(f"({name!r}, lambda: {call})" for name, call in own)
+        body = busy + textwrap.dedent(f"""
+            def work():
+                for _ in range(40):
+                    run([{calls}])
+            t = threading.Thread(target=work)
+            t.start()
+            keep_busy(t)
+            for name in {[n for n, _, _ in gui] + [n for n, _ in own]!r}:
+                print(name, said[name])
+            print("shown", edit.isVisible(), win.isVisible())""")
+        expected = "".join(f"{name} {call} called from a thread other than the GUI thread\n" for name, _, call in gui)
+        expected += "".join(f"{name} ran\n" for name, _ in own) + "shown True True"
+        self.check_with_and_without_window_manager([("a main window and its parts", RAISES + body, 0, expected)])
+
+    def test_worker_threads_making_values_as_the_application_goes(self):
+        # Workers make pixmaps, paint on them, lay out rich text, measure
+        # fonts and copy tabs with icon sets while the application goes
+        # (main returns, or the program deletes it and goes on): each such
+        # call ends before the application does, or is refused, never
+        # with Qt's fatal message.
+        work = textwrap.dedent("""
+            import threading, time
+            def work():
+                while True:
+                    try:
+                        pm = QPixmap(24, 24)
+                        pm.fill(Qt.blue)
+                        p = QPainter(pm)
+                        p.drawLine(0, 0, 23, 23)
+                        p.end()
+                        QIconSet(pm)
+                        QSimpleRichText("<b>bold</b> text", QFont()).height()
+                        QFontMetrics(QFont()).width("text")
+                        tab = QTab("t")
+                        tab.setIconSet(QIconSet(pm))
+                        QTab(tab)
+                    except RuntimeError:
+                        pass
+            def start():
+                for _ in range(6):
+                    threading.Thread(target=work, daemon=True).start()
+            """)
+        # The end meets a construction in one run of a few: each row runs four times.
+        self.check([(f"{name}, run {run}", body, status, text) for run in range(1, 5) for name, body, status, text in [
+            ("main returns", work + textwrap.dedent("""
+                def main(argv):
+                    app = QApplication(argv)
+                    w = QLabel("busy", None)
+                    w.show()
+                    start()
+                    for _ in range(5):
+                        app.processEvents()
+                        w.repaint()
+                        time.sleep(0.005)
+                """), 0, None),
+            ("the application deleted", work + textwrap.dedent("""
+                def main(argv):
+                    app = QApplication(argv)
+                    start()
+                    for _ in range(5):
+                        app.processEvents()
+                        time.sleep(0.005)
+                    del app
+                    time.sleep(0.2)
+                    print("went on")
+                """), 0, "went on"),
+        ]])
 
     def test_worker_threads_connecting_while_the_gui_thread_delivers(self):
         # Two workers connect and undo one slot of an object the GUI thread

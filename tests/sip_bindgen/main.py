@@ -269,6 +269,50 @@ class Language(unittest.TestCase):
             with self.subTest(name):
                 self.assertIn(expected, text)
 
+    def test_thread_and_application_statements(self):
+        # A class statement holds for the class and every class derived
+        # from it, and the generator writes each check from it.
+        read = self.generated(
+            "class QWidget\n  native QWidget\n  gui thread only\nclass QObject\n  native QObject\n",
+            "class QFrame\n  native QFrame\n  static method find(int) -> int [calls qtc::find]\n",
+            "class QPixmap\n  native QPixmap\n  needs application\n  ctor (int, int)\n"
+            "  static method grabWidget(QWidget widget) -> int [calls qtc::grab]\n",
+            "class QTimer\n  native QTimer\n  ctor (QObject parent [owner] = None)\n  method start(int) -> int\n",
+            "class QApplication\n  native QApplication\n  method closeAllWindows() [gui thread]\n"
+            "  static method font(QWidget w = None) -> int [calls qtc::font]\n",
+            "function postThreadEvent(QObject receiver) [any thread] [calls qtc::post]\n"
+            "function bitBlt(QObject dst) [calls qtc::blt]\n")
+        frame, pixmap, timer, app = (read(f"sip_{n}.cpp") for n in ("QFrame", "QPixmap", "QTimer", "QApplication"))
+        functions = read("sipfunctions.cpp")
+        cases = [
+            ("the class says it", read("sip_QWidget.cpp"), "nullptr, nullptr, sipGuiThreadOnly};"),
+            ("a derived class inherits it", frame, "nullptr, nullptr, sipGuiThreadOnly};"),
+            ("needs the application", pixmap, "nullptr, nullptr, sipNeedsApplication};"),
+            ("a GUI class's static function", frame,
+             'if (sipOffGuiThread()) return sipRefuseOffGuiThreadCall("QFrame", "find");'),
+            ("a GUI argument of another class's static function", pixmap,
+             'if (a0 && sipOffGuiThreadFor(sipArgs[0])) return sipRefuseOffGuiThreadFor(sipArgs[0], "QPixmap", '
+             '"grabWidget");'),
+            ("the construction holds the application", pixmap,
+             'if (!sipUseApplication(&sipRec)) return sipRefuseNoApplication("QPixmap");'),
+            ("a child of a GUI object is bound to it", timer,
+             "if (a0 && sipIsGuiOnly(sipArgs[0])) sipFlags |= sipGuiBound;"),
+            ("a method that reaches the widgets", app,
+             'if (sipOffGuiThread()) return sipRefuseOffGuiThreadCall("QApplication", "closeAllWindows");'),
+            ("a GUI argument of a static of a class that is none", app,
+             'if (a0 && sipOffGuiThreadFor(sipArgs[0])) return sipRefuseOffGuiThreadFor(sipArgs[0], "QApplication", '
+             '"font");'),
+            ("a GUI argument of a function", functions,
+             'if (a0 && sipOffGuiThreadFor(sipArgs[0])) return sipRefuseOffGuiThreadFor(sipArgs[0], "bitBlt", "");'),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                self.assertIn(expected, text)
+        for name, text, absent in [("a class without statements", timer.split("PyObject* sipNew(")[0], "GuiThread"),
+                                   ("a function any thread may call", functions.split("bitBlt")[0], "sipOffGuiThreadFor")]:
+            with self.subTest(name):
+                self.assertNotIn(absent, text)
+
     def test_named_calls(self):
         read = self.generated("class QPoint\n  native QPoint\n  value\n"
                               "  ctor (int, int) [calls qtc::newPoint]\n"

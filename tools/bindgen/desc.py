@@ -10,6 +10,14 @@ methods, virtual caches) and refuses what does not fit.
       native QLabel                    the C++ class its objects are
       include <QString>                an include for the generated file
       widget                           a widget class: constructors need the application
+      gui thread only                  objects of the class and of every class derived from
+                                       it are the GUI thread's: a call from another thread of
+                                       their methods, constructors and statics, or of any
+                                       call given one of them as an argument, is refused
+      needs application                Qt ends the process when an object of the class or of
+                                       a class derived from it is used without the
+                                       application: such a use is refused, and a worker's
+                                       use keeps the application from going until it ends
       convertor sipConvertToQString    arguments of this class take plain values (M1)
       nopart                           subclasses hold no part of this class natively
       crosscast                        subclasses hold this class's part beside their
@@ -72,6 +80,13 @@ methods, virtual caches) and refuses what does not fit.
                                        send an event or wait: it keeps the interpreter
                                        lock (releasing and retaking it costs more than
                                        such a call); `leaf` classes keep it for every call
+      method closeAllWindows() [gui thread]
+                                       a call that reaches the application's widgets
+                                       though its object is no GUI object: refused
+                                       from another thread than the GUI thread
+    function postThreadEvent(QObject, QEvent) [any thread]
+                                       a call Qt makes safe from any thread: the GUI
+                                       objects among its arguments are not refused
       method layout() -> QLayout [virtual]
                                        the call dispatched on the object
                                        (sipCpp->layout()): an override of the
@@ -243,6 +258,8 @@ SIMPLE = {
 CXX_TYPE_WORDS = {"int", "bool", "char", "short", "long", "double", "float", "unsigned", "signed", "const"}
 ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
 CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value", "needsactive")
+# Statements of more than one word that set a flag of the class: its name.
+CLASS_STATEMENTS = {"gui thread only": "gui_thread", "needs application": "needs_app"}
 
 
 class Arg:
@@ -336,6 +353,8 @@ class ClassDesc:
         self.value = False      # helpers take the object itself (*sipCpp), not its pointer
         self.widget = False
         self.needsactive = False  # an inactive argument of the class is None to other classes' methods
+        self.gui_thread = False  # `gui thread only`, for this class itself (see gui_thread_only)
+        self.needs_app = False   # `needs application`, for this class itself (see needs_application)
         self.enums = []         # (name, value, where)
         self.enum_checks = []   # (namespace, [names], where)
         self.enumtypes = set()
@@ -482,6 +501,19 @@ def ancestors(reader, name):
     return out
 
 
+def class_statement(reader, name, flag):
+    """Whether `name` or one of its bases says the class statement `flag`."""
+    return any(getattr(reader.descs.get(c), flag, False) for c in [name] + ancestors(reader, name))
+
+
+def gui_thread_only(reader, name):
+    return class_statement(reader, name, "gui_thread")
+
+
+def needs_application(reader, name):
+    return class_statement(reader, name, "needs_app")
+
+
 def route_of(reader, desc, name, where):
     """The route `name` (or the class's default) along the class's bases."""
     chain = [desc.name] + ancestors(reader, desc.name)
@@ -611,8 +643,8 @@ class Reader:
         m = re.search(r"\bqt6\s+none\s*$", rest)
         if m:
             none6, rest = True, rest[:m.start()].strip()
-        flags = set(re.findall(r"\[(protected|lock held|virtual|clone)\]", rest))
-        rest = re.sub(r"\[(protected|lock held|virtual|clone)\]", "", rest).strip()
+        flags = set(re.findall(r"\[(protected|lock held|virtual|clone|gui thread|any thread)\]", rest))
+        rest = re.sub(r"\[(protected|lock held|virtual|clone|gui thread|any thread)\]", "", rest).strip()
         rest, flags = self.protected_virtual(rest, flags)
         named, rest = take_named_call(rest, where)
         result_via, rest = take_result_via(rest, where)
@@ -861,6 +893,8 @@ class Reader:
                 desc.convertor = words[1]
             elif words[0] in CLASS_FLAGS:
                 setattr(desc, words[0], True)
+            elif " ".join(words) in CLASS_STATEMENTS:
+                setattr(desc, CLASS_STATEMENTS[" ".join(words)], True)
             elif words[0] == "enumtype":
                 desc.enumtypes.update(words[1:])
             elif words[0] == "argnote":
@@ -884,6 +918,8 @@ class Reader:
             elif desc is None:
                 fail(where, f"{kw} outside a class")
             elif kw in ("native", "include", "convertor", "enumtype", "argnote") + CLASS_FLAGS:
+                pass
+            elif line.split() and " ".join(line.split()) in CLASS_STATEMENTS:
                 pass
             else:
                 self.statement(desc, kw, rest, where)

@@ -17,16 +17,14 @@ import re
 import string
 import textwrap
 
-from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, ancestors, fail, route_of, split_top
+from desc import (INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, ancestors, fail, gui_thread_only, needs_application, route_of,
+                  split_top)
 
 NO_APP = "Must construct a QApplication before a QWidget"
 OFF_GUI = "Widgets must be created in the GUI thread"
 OTHER_THREAD = "Cannot create children for a parent that is in a different thread"
 # No application, or one whose destruction has begun: a widget made while it
 # deletes its windows would outlive it.
-# The classes besides the widgets whose objects only the GUI thread uses,
-# with every class derived from them (qt/core/module.cpp marks the same).
-GUI_ONLY_ROOTS = ("QLayoutItem", "QLayoutIterator", "QListViewItem", "QListBoxItem")
 NO_APP_TEST = "!QCoreApplication::instance() || q3::QApplication::closingDown()"
 BUILTIN_CTYPES = ("void", "bool", "int", "char", "long", "short", "double")
 # Integer letters whose plain calls have an inline fast path, with the C type each writes.
@@ -99,6 +97,7 @@ class CxxEmitter:
         self.table = reader.table
         self.by_name = reader.by_name
         self.descs = reader.descs
+        self.gui_bases = {}  # class name: whether a GUI object may be of it
 
     # --- argument parsing -------------------------------------------------------
 
@@ -160,10 +159,11 @@ class CxxEmitter:
                 # of an unbound call first.
                 pos = f"{self_expr} ? {i} : {i + 1}" if ov.kind == "method" and self_expr != "nullptr" else str(i)
                 out.append(f"if (!a{i}) return sipRefuseNone({pos});")
+        gui = desc is not None and self.gui_only(desc.name)
         if ov.kind == "ctor" and desc.widget:
             out.append(f"if ({NO_APP_TEST}) return sipRefuse(PyExc_RuntimeError, {c_str(NO_APP)});")
             out.append(f"if (!sipOnGuiThread()) return sipRefuse(PyExc_RuntimeError, {c_str(OFF_GUI)});")
-        elif ov.kind == "ctor" and self.gui_only(desc.name):
+        elif ov.kind == "ctor" and gui:
             # Layouts and view items change the widget they go into; the
             # methods of such objects refuse other threads too (sipGuiThreadOnly).
             msg = c_str(f"{desc.name} objects must be created in the GUI thread")
@@ -176,15 +176,61 @@ class CxxEmitter:
                 if a.cls in self.by_name and a.ctype.endswith("*") and self.is_qobject(a.cls):
                     out.append(f"if (!sipParentHere(a{i})) return sipRefuse(PyExc_RuntimeError, {c_str(OTHER_THREAD)});")
         elif ov.kind == "static" and desc.widget:
-            # A widget class's static functions make or reach widgets too,
-            # the widgets they are given on the GUI thread only.
             msg = c_str(f"{desc.name}.{ov.name}() needs a QApplication")
             out.append(f"if ({NO_APP_TEST}) return sipRefuse(PyExc_RuntimeError, {msg});")
+        # A GUI class's static functions make or reach GUI objects (a dialog
+        # run, a tool tip shown), as do the [gui thread] methods of others:
+        # the GUI thread's alone. Elsewhere a GUI object given as an argument
+        # is refused from other threads, as its own methods are.
+        # (A signal's emitter: QObject.emit refused other threads already.)
+        signal = desc is not None and any(ov is s for s in desc.signals)
+        whole = (ov.kind == "static" and gui and not signal) or "gui thread" in ov.flags
+        if whole:
+            out.append(f"if (sipOffGuiThread()) return sipRefuseOffGuiThreadCall({c_str(desc.name)}, {c_str(ov.name)});")
+        elif (not gui or (signal and desc.widget)) and "any thread" not in ov.flags:
+            for i, pos in self.gui_args(ov, self_expr, widgets_only=signal):
+                # Named as the report names the call: X.__init__() for a
+                # constructor, f() for a function.
+                cls = c_str(desc.name if desc is not None else ov.name)
+                name = c_str("" if desc is None else "__init__" if ov.kind == "ctor" else ov.name)
+                out.append(f"if (a{i} && sipOffGuiThreadFor(sipArgs[{pos}])) return sipRefuseOffGuiThreadFor("
+                           f"sipArgs[{pos}], {cls}, {name});")
+        if gui and ov.kind in ("ctor", "method"):
+            # An object given to a GUI object (a tab to its bar) is its: the
+            # GUI thread's from now on.
             for i, a in enumerate(ov.args):
-                if a.cls in self.by_name and (a.cls == "QWidget" or "QWidget" in ancestors(self.r, a.cls)):
-                    out.append(f"if (a{i} && sipOffGuiThreadFor(sipArgs[{i}])) return sipRefuseOffGuiThreadFor("
-                               f"sipArgs[{i}], {c_str(desc.name)}, {c_str(ov.name)});")
+                if a.letter[0] in "qQ":
+                    break
+                if (a.letter == "J2" or (a.owner and a.letter[0] == "J")) and not self.gui_only(a.cls):
+                    pos = f"({self_expr} ? {i} : {i + 1})" if ov.kind == "method" else str(i)
+                    out.append(f"if (a{i}) sipSetGuiBound(sipArgs[{pos}]);")
+        if desc is not None and ov.kind in ("ctor", "static") and not gui and self.needs_app(desc.name):
+            # Kept from going while a worker makes the object or runs the
+            # function; the methods hold it from the parse of their object.
+            out.append(f"if (!sipUseApplication(&sipRec)) return sipRefuseNoApplication({c_str(desc.name)});")
         return out
+
+    def gui_args(self, ov, self_expr, widgets_only=False):
+        """(i, position in sipArgs) of the arguments that may be GUI objects:
+        of a GUI class, or of one a GUI class derives from (QObject, a paint
+        device), whose object the call's check then asks."""
+        out = []
+        for i, a in enumerate(ov.args):
+            if a.letter[0] in "qQ":
+                break  # a receiver and its member: two Python arguments
+            if a.letter[0] != "J" or a.cls not in self.by_name or not self.may_be_gui(a.cls):
+                continue
+            if widgets_only and not (a.cls == "QWidget" or "QWidget" in ancestors(self.r, a.cls)):
+                continue
+            pos = f"{self_expr} ? {i} : {i + 1}" if ov.kind == "method" and self_expr != "nullptr" else str(i)
+            out.append((i, f"({pos})" if "?" in pos else pos))
+        return out
+
+    def may_be_gui(self, name):
+        if name not in self.gui_bases:
+            gui = {c for c in self.by_name if self.gui_only(c)}
+            self.gui_bases[name] = name in gui or any(name in ancestors(self.r, c) for c in gui)
+        return self.gui_bases[name]
 
     def active_checks(self, ov, desc):
         """An argument of a `needsactive` class that is not active (a painter
@@ -433,6 +479,18 @@ class CxxEmitter:
         out += self.emit_derived(desc)
         out += self.emit_emitters(desc)
         hand = dict(desc.pymethods)
+        if self.gui_only(n):
+            # A GUI class's hand-written static functions (a file dialog
+            # run) are refused from other threads as its generated ones are.
+            for name, func in sorted(hand.items()):
+                forms = desc.pyforms.get(name, [])
+                if forms and all(f.startswith("static ") for f in forms):
+                    out += T("""
+                        PyObject* gui_$name(PyObject* sipSelf, PyObject* const* sipArgs, Py_ssize_t sipNargs) {
+                          if (sipOffGuiThread()) return sipRefuseOffGuiThreadCall("$n", "$name");
+                          return $func(sipSelf, sipArgs, sipNargs);
+                        }""", name=name, n=n, func=func)
+                    hand[name] = f"gui_{name}"
         for name in sorted(desc.methods, key=lambda s: s.encode()):
             out.append("")
             out += T("""
@@ -486,8 +544,10 @@ class CxxEmitter:
         create = desc.create or ("sipNew" if desc.ctors else f"sipAbstract_{n}")
         release = desc.release or ("sipRelease" if desc.native else "nullptr")
         clear = "sipClearBack" if desc.derived else "nullptr"
+        checks = " | ".join(c for c, on in (("sipNeedsApplication", self.needs_app(n)),
+                                             ("sipGuiThreadOnly", self.gui_only(n))) if on) or "0"
         out.append(f'sipClassDef sipDef_{n} = {{"{n}", {create}, &sipClass_{n}, {attrs}, nullptr, -1, &extra, '
-                   f"{release}, {clear}, nullptr, nullptr, 0}};")
+                   f"{release}, {clear}, nullptr, nullptr, {checks}}};")
         return self.with_index_includes(out, n)
 
     @staticmethod
@@ -505,9 +565,11 @@ class CxxEmitter:
         return out
 
     def gui_only(self, name):
-        """A GUI object that is no widget: used from the GUI thread alone (the
-        module marks the same classes sipGuiThreadOnly)."""
-        return any(r == name or r in ancestors(self.r, name) for r in GUI_ONLY_ROOTS)
+        """A class whose objects the GUI thread alone uses (`gui thread only`)."""
+        return gui_thread_only(self.r, name)
+
+    def needs_app(self, name):
+        return needs_application(self.r, name)
 
     def is_qobject(self, name):
         return name == "QObject" or "QObject" in ancestors(self.r, name)
@@ -540,6 +602,11 @@ class CxxEmitter:
                 # Made by a worker thread: it lives where the events posted to it are delivered.
                 body.append(f"sipToGuiThread(static_cast<{desc.native}*>(sipNew));")
             body += [f"if (a{i}) sipFlags |= sipNativeOwned;" for i, a in enumerate(ov.args) if a.owner]
+            if not self.gui_only(n):
+                # A child of a GUI object (a timer, an accelerator of a
+                # widget) is the GUI thread's, as its owner is.
+                body += [f"if (a{i} && sipIsGuiOnly(sipArgs[{pos}])) sipFlags |= sipGuiBound;"
+                         for i, pos in self.gui_args(ov, "nullptr") if ov.args[i].owner]
             if getattr(ov, "after", None):
                 obj = f"auto* sipObj = static_cast<{desc.native}*>(sipNew); " if "sipObj" in ov.after else ""
                 body.append(f"sipAfter = [=] {{ {obj}{ov.after}; }};")
