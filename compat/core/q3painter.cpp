@@ -34,6 +34,14 @@ void forget(QPainter* p) {
 }
 
 QPainter::DestroyHook destroyHook = nullptr;
+
+/// Qt 3's pens from a colour or a style, and a new painter's, were 0 wide;
+/// Qt 6 makes them 1 wide, which draws the same pixels without a transform.
+/// The rest of Qt 6's pen stays, so lines end where they did.
+QPen thinPen(QPen pen) {
+  pen.setWidth(0);
+  return pen;
+}
 }  // namespace
 
 QPainter::QPainter(QPaintDevice* device, bool unclipped) {
@@ -95,12 +103,12 @@ void QPainter::setPen(const QPen& pen) {
 }
 
 void QPainter::setPen(const QColor& color) {
-  ::QPainter::setPen(color);
+  ::QPainter::setPen(thinPen(QPen(color)));
   pen_ = ::QPainter::pen();
 }
 
 void QPainter::setPen(Qt::PenStyle style) {
-  ::QPainter::setPen(style);
+  ::QPainter::setPen(thinPen(QPen(style)));
   pen_ = ::QPainter::pen();
 }
 
@@ -131,6 +139,7 @@ bool QPainter::begin(QPaintDevice* device, bool) {
     ::QPainter::setFont(overlayWidget_->font());
     ::QPainter::setPen(overlayWidget_->palette().color(overlayWidget_->foregroundRole()));
   }
+  if (ok) ::QPainter::setPen(thinPen(::QPainter::pen()));
   if (!ok) overlayWidget_ = nullptr;
   rasterOp_ = qt3::CopyROP;
   if (ok) {

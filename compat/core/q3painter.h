@@ -123,7 +123,7 @@ class QPainter : public ::QPainter {
   const QPaintDevice* device_ = nullptr;  // while active
   int rasterOp_ = 0;
   mutable QFont font_;
-  mutable QPen pen_;
+  mutable QPen pen_{QBrush(Qt::black), 0};  // Qt 3's default pen was 0 wide
   mutable QBrush brush_;
   mutable bool stateShared_ = false;
 };

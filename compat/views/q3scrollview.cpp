@@ -162,9 +162,13 @@ void QScrollView::resize(int w, int h) {
 
 void QScrollView::setEnabled(bool enable) { WidgetOps::setEnabled(enable); }
 
+// Qt 3 sized a scroll view in lines of its font, whose height counted the
+// base line: one pixel more than Qt 6's.
+static int qt3FontHeight(const ::QWidget* w) { return w->fontMetrics().height() + 1; }
+
 QSize QScrollView::sizeHint() const {
   const qint64 f = 2 * frameWidth();
-  const int h = fontMetrics().height();
+  const int h = qt3FontHeight(this);
   qint64 w = f + contentsW_, hh = f + contentsH_;
   if (vMode_ == AlwaysOn) w += barExtent(this);
   if (hMode_ == AlwaysOn) hh += barExtent(this);
@@ -172,7 +176,7 @@ QSize QScrollView::sizeHint() const {
 }
 
 QSize QScrollView::minimumSizeHint() const {
-  const int h = std::max(fontMetrics().height(), 10);
+  const int h = std::max(qt3FontHeight(this), 10);
   const int f = 2 * frameWidth();
   return QSize(6 * h + f, 4 * h + f);
 }

@@ -19,8 +19,52 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
+#include <vector>
 
 namespace qtc {
+
+namespace {
+
+// Qt 3 kept a pixmap's mask as a bitmap beside its pixels, so the pixels
+// under the mask kept their colour; Qt 6 turns a mask into premultiplied
+// alpha, which leaves them black. Masking keeps the pixels as they were
+// before: each entry holds a copy of the masked pixmap (sharing its data,
+// so the cache key stays the pixmap's while nothing changes it) and the
+// unmasked pixels. Painting on the pixmap detaches it from the entry, and
+// an entry whose copy is the last holder of its data is dropped.
+struct Unmasked {
+  QPixmap masked;
+  QPixmap pixels;
+};
+std::mutex unmaskedLock;
+std::vector<Unmasked>& unmasked() {
+  static auto* list = new std::vector<Unmasked>();
+  return *list;
+}
+
+void keepUnmasked(const QPixmap& masked, const QPixmap& pixels) {
+  std::lock_guard<std::mutex> hold(unmaskedLock);
+  auto& all = unmasked();
+  all.erase(std::remove_if(all.begin(), all.end(), [](const Unmasked& u) { return u.masked.isDetached(); }), all.end());
+  all.push_back({masked, pixels});
+}
+
+/// The pixels of `pm` without its mask: those it had before it was masked,
+/// else its own made opaque.
+QPixmap unmaskedPixels(const QPixmap& pm) {
+  if (!pm.hasAlpha()) return pm;
+  QPixmap kept;
+  {
+    std::lock_guard<std::mutex> hold(unmaskedLock);
+    for (const Unmasked& u : unmasked())
+      if (u.masked.cacheKey() == pm.cacheKey()) kept = u.pixels;
+  }
+  const QPixmap& from = kept.isNull() ? pm : kept;
+  return from.hasAlpha() ? QPixmap::fromImage(from.toImage().convertToFormat(QImage::Format_RGB32)) : from;
+}
+
+}  // namespace
 
 uint32_t word(PyObject* v) {
   if (PyUnicode_Check(v) || PyBytes_Check(v) || !PyIndex_Check(v))
@@ -127,7 +171,7 @@ void drawShadePanel(::QPainter* p, long long x, long long y, long long w, long l
 }
 
 void grayscalePixmap(const QPixmap& source, QPixmap* dest) {
-  const QImage img = source.toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage img = unmaskedPixels(source).toImage().convertToFormat(QImage::Format_RGB32);
   QImage grey(img.width(), img.height(), QImage::Format_RGB32);
   for (int y = 0; y < img.height(); ++y) {
     const QRgb* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -139,12 +183,18 @@ void grayscalePixmap(const QPixmap& source, QPixmap* dest) {
   }
   *dest = QPixmap::fromImage(grey);
   const QBitmap mask = source.mask();
-  if (!mask.isNull()) dest->setMask(mask);
+  if (!mask.isNull()) {
+    const QPixmap pixels = *dest;
+    dest->setMask(mask);
+    keepUnmasked(*dest, pixels);
+  }
 }
 
 void heuristicMask(QPixmap* p, bool clipTight) {
   if (p->isNull()) return;
+  const QPixmap pixels = unmaskedPixels(*p);
   p->setMask(p->createHeuristicMask(clipTight));
+  keepUnmasked(*p, pixels);
 }
 
 void bitBlt(QPaintDevice* dst, int dx, int dy, QPaintDevice* src, int sx, int sy, int sw, int sh, int rop,
@@ -167,10 +217,7 @@ void bitBlt(QPaintDevice* dst, int dx, int dy, QPaintDevice* src, int sx, int sy
   sw = sw < 0 ? bounds.width() - sx : std::min(sw, bounds.width() - sx);
   sh = sh < 0 ? bounds.height() - sy : std::min(sh, bounds.height() - sy);
   if (sw <= 0 || sh <= 0) return;
-  if (ignoreMask && pixels.hasAlpha()) {
-    QImage opaque = pixels.toImage().convertToFormat(QImage::Format_RGB32);
-    pixels = QPixmap::fromImage(opaque);
-  }
+  if (ignoreMask) pixels = unmaskedPixels(pixels);
   QPaintEngine* engine = dst->paintingActive() ? dst->paintEngine() : nullptr;
   ::QPainter* active = engine ? engine->painter() : nullptr;
   ::QPainter own;

@@ -129,11 +129,11 @@ inline void setTop(QRect& r, int v) { r.setTop(v), written(r); }
 inline void setRight(QRect& r, int v) { r.setRight(v), written(r); }
 inline void setBottom(QRect& r, int v) { r.setBottom(v), written(r); }
 inline QSize size(const QRect& r) { return QSize(width(r), height(r)); }
-/// Qt's rule (an empty rectangle's edges swap), in 64 bits.
+/// Qt 3's rule, in 64 bits: a point lies within the edges, so a rectangle
+/// whose left edge is right of its right edge (or top below bottom) holds no
+/// point, whatever its corners.
 inline bool contains(const QRect& r, const QPoint& p, bool proper) {
-  auto inside = [proper](long long v, long long a, long long b) {
-    long long lo = a, hi = b;
-    if (b < a - 1) lo = b + 1, hi = a - 1;
+  auto inside = [proper](long long v, long long lo, long long hi) {
     return proper ? v > lo && v < hi : v >= lo && v <= hi;
   };
   return inside(p.x(), r.left(), r.right()) && inside(p.y(), r.top(), r.bottom());

@@ -40,8 +40,15 @@ QBrush* newBrush(const QColor& color, long style) {
   return new QBrush(color, s == Qt::TexturePattern ? Qt::NoBrush : s);
 }
 
+namespace {
+// Qt 6 keeps pen widths below 32768 and ignores a wider one: refused here,
+// as a negative width is, rather than dropped without a word.
+constexpr long kMaxPenWidth = 32767;
+}  // namespace
+
 QPen* newPen(const QColor& color, long width, long style, long cap, long join) {
   if (width < 0) throw sipError{PyExc_ValueError, "negative pen width"};
+  if (width > kMaxPenWidth) throw sipError{PyExc_ValueError, "pen width too large"};
   if (style < Qt::NoPen || style > Qt::DashDotDotLine) throw sipError{PyExc_ValueError, "unknown pen style"};
   if (cap != Qt::FlatCap && cap != Qt::SquareCap && cap != Qt::RoundCap)
     throw sipError{PyExc_ValueError, "unknown pen cap style"};
@@ -52,6 +59,7 @@ QPen* newPen(const QColor& color, long width, long style, long cap, long join) {
 
 void setPenWidth(QPen& pen, long width) {
   if (width < 0) throw sipError{PyExc_ValueError, "negative pen width"};
+  if (width > kMaxPenWidth) throw sipError{PyExc_ValueError, "pen width too large"};
   pen.setWidth(int(width));
 }
 

@@ -1,11 +1,12 @@
 // Qt 3 semantics of the colour, brush, pen, font, cursor and icon-set classes
 // over their Qt 6 natives, for the generated wrappers.
 //
-// Overview: Qt 3 took colour components modulo 256, styles and shapes as
-// small enumerations, pen widths as unsigned and font weights on a 0..99
-// scale; these helpers check and translate the Qt 3 values on their way to
-// Qt 6 and back. A value Qt 3 never had is refused with ValueError rather
-// than handed to Qt 6 as an enumeration it does not define.
+// Overview: Qt 3 left a colour made from illegal components invalid, took
+// styles and shapes as small enumerations, pen widths as unsigned and font
+// weights on a 0..99 scale; these helpers check and translate the Qt 3
+// values on their way to Qt 6 and back. A value Qt 3 never had is refused
+// with ValueError rather than handed to Qt 6 as an enumeration it does not
+// define.
 //
 // Results that Qt 3 wrapped in place (the brush of a palette or colour group
 // role, a palette's colour groups) are views here: Qt 6's palette has no
@@ -53,8 +54,12 @@ namespace qtc {
 // the application object: throws RuntimeError `message` instead.
 void needApplication(const char* message);
 
-/// Qt 3's setRgb: each component is taken modulo 256, so the colour is valid.
-inline QColor* newColor(int r, int g, int b) { return new QColor(r & 0xff, g & 0xff, b & 0xff); }
+/// Qt 3's colour from three components: a component outside 0..255 leaves it
+/// the invalid colour, whose RGB value is (0, 0, 0).
+inline QColor* newColor(int r, int g, int b) {
+  const bool legal = unsigned(r) <= 255 && unsigned(g) <= 255 && unsigned(b) <= 255;
+  return legal ? new QColor(r, g, b) : new QColor();
+}
 
 /// Brush styles Qt 3 had: NoBrush..DiagCrossPattern and CustomPattern.
 Qt::BrushStyle brushStyle(long style);
@@ -79,6 +84,10 @@ inline int styleHint(const QFont& f) { return q3::styleHintFromQt6(f.styleHint()
 /// database: without an application they raise RuntimeError.
 QFontMetrics* newFontMetrics(const QFont& f);
 QFontInfo* newFontInfo(const QFont& f);
+/// Qt 3's height counts the base line: ascent + descent + 1, where Qt 6's
+/// is ascent + descent; its line spacing is the leading plus that height.
+inline int fontHeight(const QFontMetrics& m) { return m.ascent() + m.descent() + 1; }
+inline int lineSpacing(const QFontMetrics& m) { return m.leading() + fontHeight(m); }
 /// The width of the text, or of its first `n` characters when n >= 0.
 int textWidth(const QFontMetrics& m, const QString& s, int n);
 

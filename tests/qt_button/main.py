@@ -218,9 +218,9 @@ class PublicMethods(unittest.TestCase):
         self.assertEqual(error(lambda: b.accel())[0], "AttributeError")
 
     def test_key_sequence_values(self):
-        rows = [(65, 65), (65.9, 65), (Qt.CTRL + Qt.Key_Q, 0x00400051), (QString("Ctrl+Q"), 0x00400051),
+        rows = [(65, 65), (65.9, 65), (Qt.CTRL + Qt.Key_Q, 0x00400051), (QString("Ctrl+Q"), 0x10400051),
                 (Qt.SHIFT + Qt.Key_F35, 0x00200000 | 0x1052), (QString("Alt+Return"), 0x00800000 | 0x1004),
-                (Qt.UNICODE_ACCEL + ord("q"), 0x51), (QKeySequence(Qt.Key_Escape), 0x1000)]
+                (Qt.UNICODE_ACCEL + ord("q"), 0x10000071), (QKeySequence(Qt.Key_Escape), 0x1000)]
         for arg, value in rows:
             with self.subTest(arg=arg):
                 self.assertEqual(int(QKeySequence(arg)), value)

@@ -175,6 +175,10 @@ class Pixmaps(unittest.TestCase):
         self.assertEqual((px[(0, 0)], px[(1, 1)]), (GREEN, RED))
 
     def test_heuristic_mask(self):
+        # A white 5 x 5 pixmap with a black square outline inside: the
+        # heuristic masks the white border. The mask is a bitmap beside the
+        # pixels, as in Qt 3: what reads the pixels without the mask still
+        # finds their colour, and what honours it leaves the masked ones out.
         def masked(*args):
             pm = filled(5, 5, WHITE)
             p = QPainter(pm)
@@ -182,21 +186,64 @@ class Pixmaps(unittest.TestCase):
             p.end()
             setQPixmapHeuristicMaks(pm, *args)
             return pm
-        for args in [(), (0,)]:
-            with self.subTest(args):
-                pm = masked(*args)
+
+        def grey_of(pm):
+            out = QPixmap()
+            generateGrayscalePixmap(pm, out)
+            return out
+
+        def drawn(pm, dst):
+            p = QPainter(dst)
+            p.drawPixmap(0, 0, pm)
+            p.end()
+
+        icon = QIconSet(masked())
+        entry = QListBoxPixmap(masked(), "entry")
+        rows = [
+            # (name, source, copy it onto dst, {point: colour})
+            ("bitBlt honours the mask", masked, lambda pm, d: bitBlt(d, 0, 0, pm), {(0, 0): GREEN, (1, 1): BLACK}),
+            ("bitBlt ignoring the mask", masked, lambda pm, d: bitBlt(d, 0, 0, pm, 0, 0, -1, -1, Qt.CopyROP, True),
+             {(0, 0): WHITE, (1, 1): BLACK, (2, 2): WHITE}),
+            ("not clip-tight, ignoring the mask", lambda: masked(0),
+             lambda pm, d: bitBlt(d, 0, 0, pm, 0, 0, -1, -1, Qt.CopyROP, True), {(0, 0): WHITE, (1, 1): BLACK}),
+            ("point form ignoring the mask", masked,
+             lambda pm, d: bitBlt(d, QPoint(0, 0), pm, QRect(0, 0, -1, -1), Qt.CopyROP, True), {(0, 0): WHITE}),
+            ("a part ignoring the mask", masked, lambda pm, d: bitBlt(d, 2, 2, pm, 0, 0, 2, 2, Qt.CopyROP, True),
+             {(2, 2): WHITE, (3, 3): BLACK, (0, 0): GREEN}),
+            ("drawPixmap honours the mask", masked, drawn, {(0, 0): GREEN, (1, 1): BLACK}),
+            ("an icon set's pixmap ignoring the mask", lambda: icon.pixmap(),
+             lambda pm, d: bitBlt(d, 0, 0, pm, 0, 0, -1, -1, Qt.CopyROP, True), {(0, 0): WHITE, (1, 1): BLACK}),
+            ("an icon set's pixmap honours it", lambda: icon.pixmap(), lambda pm, d: bitBlt(d, 0, 0, pm),
+             {(0, 0): GREEN, (1, 1): BLACK}),
+            ("a list box pixmap ignoring the mask", lambda: entry.pixmap(),
+             lambda pm, d: bitBlt(d, 0, 0, pm, 0, 0, -1, -1, Qt.CopyROP, True), {(0, 0): WHITE}),
+            ("grey version honours the mask", lambda: grey_of(masked()), lambda pm, d: bitBlt(d, 0, 0, pm),
+             {(0, 0): GREEN, (1, 1): BLACK}),
+            ("grey version ignoring the mask", lambda: grey_of(masked()),
+             lambda pm, d: bitBlt(d, 0, 0, pm, 0, 0, -1, -1, Qt.CopyROP, True), {(0, 0): WHITE, (1, 1): BLACK}),
+            ("masked twice", lambda: _masked_again(masked()),
+             lambda pm, d: bitBlt(d, 0, 0, pm, 0, 0, -1, -1, Qt.CopyROP, True), {(0, 0): WHITE, (1, 1): BLACK}),
+            ("painted on after masking", lambda: _painted_red(masked()),
+             lambda pm, d: bitBlt(d, 0, 0, pm), {(0, 0): GREEN, (2, 2): RED}),
+        ]
+        for name, source, copy, expected in rows:
+            with self.subTest(name):
                 dst = filled(5, 5, GREEN)
-                bitBlt(dst, 0, 0, pm)
-                self.assertEqual((pixmap_pixels(dst)[(0, 0)], pixmap_pixels(dst)[(1, 1)]), (GREEN, BLACK))
-                # Ignoring the mask copies the masked pixels too (Qt 6 keeps
-                # them as transparent black, not as the colour they had).
-                bitBlt(dst, 0, 0, pm, 0, 0, -1, -1, Qt.CopyROP, True)
-                self.assertNotEqual(pixmap_pixels(dst)[(0, 0)], GREEN)
-        grey = QPixmap()
-        generateGrayscalePixmap(masked(), grey)
-        dst = filled(5, 5, GREEN)
-        bitBlt(dst, 0, 0, grey)
-        self.assertEqual(pixmap_pixels(dst)[(0, 0)], GREEN)  # the mask is carried over
+                copy(source(), dst)
+                px = pixmap_pixels(dst)
+                self.assertEqual({k: px[k] for k in expected}, expected)
+
+
+def _masked_again(pm):
+    setQPixmapHeuristicMaks(pm)
+    return pm
+
+
+def _painted_red(pm):
+    p = QPainter(pm)
+    p.fillRect(2, 2, 1, 1, QBrush(QColor(*RED)))
+    p.end()
+    return pm
 
 
 class Effects(unittest.TestCase):

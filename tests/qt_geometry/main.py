@@ -76,11 +76,31 @@ class Rects(unittest.TestCase):
         self.assertEqual((s.width(), s.height()), (30, 40))
 
     def test_contains(self):
-        r = QRect(10, 20, 30, 40)
-        cases = [((10, 20), False, True), ((10, 20), True, False), ((39, 59), False, True),
-                 ((39, 59), True, False), ((40, 60), False, False), ((11, 21), True, True)]
-        for (x, y), proper, expected in cases:
-            with self.subTest(point=(x, y), proper=proper):
+        # Qt 3: true "if the point p is inside or on the edge of the rectangle";
+        # with proper "only if p is inside (not on the edge)". An empty
+        # rectangle (left > right or top > bottom) has no inside and no edge,
+        # as a rectangle from a drag up and to the left has.
+        cases = [
+            ("top left corner", QRect(10, 20, 30, 40), (10, 20), False, True),
+            ("top left corner is no inside", QRect(10, 20, 30, 40), (10, 20), True, False),
+            ("bottom right corner", QRect(10, 20, 30, 40), (39, 59), False, True),
+            ("bottom right corner is no inside", QRect(10, 20, 30, 40), (39, 59), True, False),
+            ("past the corner", QRect(10, 20, 30, 40), (40, 60), False, False),
+            ("inside", QRect(10, 20, 30, 40), (11, 21), True, True),
+            ("a single pixel", QRect(5, 5, 1, 1), (5, 5), False, True),
+            ("a single pixel has no inside", QRect(5, 5, 1, 1), (5, 5), True, False),
+            ("reversed drag, between the corners", QRect(10, 10, -5, -5), (7, 7), False, False),
+            ("reversed drag, its left edge", QRect(10, 10, -5, -5), (10, 10), False, False),
+            ("reversed drag, its right edge", QRect(10, 10, -5, -5), (4, 4), False, False),
+            ("reversed drag, proper", QRect(10, 10, -5, -5), (7, 7), True, False),
+            ("reversed in x only", QRect(10, 0, -5, 10), (7, 5), False, False),
+            ("reversed in y only", QRect(0, 10, 10, -5), (5, 7), False, False),
+            ("null rectangle", QRect(), (0, 0), False, False),
+            ("null rectangle's far corner", QRect(), (-1, -1), False, False),
+            ("zero width", QRect(3, 3, 0, 5), (3, 4), False, False),
+        ]
+        for name, r, (x, y), proper, expected in cases:
+            with self.subTest(name):
                 self.assertEqual(r.contains(QPoint(x, y), proper), expected)
                 if not proper:
                     self.assertEqual(r.contains(QPoint(x, y)), expected)
@@ -123,6 +143,81 @@ class Rects(unittest.TestCase):
                 with self.assertRaises(error) as cm:
                     call()
                 self.assertEqual(str(cm.exception), text)
+
+
+
+class Qt3Pages(unittest.TestCase):
+    """Each row is a sentence of the class's Qt 3.0.5 page, at its edges."""
+
+    def check(self, rows):
+        for name, call, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call(), expected)
+
+    def test_point(self):
+        M, m = 2**31 - 1, -2**31
+        self.check([
+            ("isNull: TRUE if both x and y are 0", lambda: QPoint(0, 0).isNull(), True),
+            ("isNull: one coordinate not 0", lambda: QPoint(0, -1).isNull(), False),
+            ("x and y as given", lambda: (QPoint(M, m).x(), QPoint(M, m).y()), (M, m)),
+            ("setX sets the x coordinate", lambda: _do(QPoint(1, 2), "setX", -7).x(), -7),
+            ("setY sets the y coordinate", lambda: _do(QPoint(1, 2), "setY", m).y(), m),
+            ("manhattanLength: the sum of the absolute values", lambda: QPoint(-3, -4).manhattanLength(), 7),
+            ("manhattanLength of the origin", lambda: QPoint(0, 0).manhattanLength(), 0),
+            ("manhattanLength at the limit", lambda: QPoint(M, 0).manhattanLength(), M),
+        ])
+
+    def test_size(self):
+        M, m = 2**31 - 1, -2**31
+
+        def wh(s):
+            return (s.width(), s.height())
+        self.check([
+            ("QSize(): invalid (negative) width and height", lambda: wh(QSize()), (-1, -1)),
+            ("width and height as given", lambda: wh(QSize(0, -5)), (0, -5)),
+            ("the 32-bit limits", lambda: wh(QSize(M, m)), (M, m)),
+            ("expandedTo: the maximum width and height", lambda: wh(QSize(3, -8).expandedTo(QSize(-5, 2))), (3, 2)),
+            ("expandedTo an invalid size", lambda: wh(QSize(2, 2).expandedTo(QSize())), (2, 2)),
+            ("expandedTo at the limits", lambda: wh(QSize(M, m).expandedTo(QSize(m, M))), (M, M)),
+        ])
+
+    def test_rect(self):
+        self.check([
+            ("QRect(): an invalid rectangle", lambda: edges(QRect()), (0, 0, -1, -1, 0, 0, False)),
+            ("isValid: left <= right and top <= bottom", lambda: QRect(0, 0, 1, 1).isValid(), True),
+            ("width 0 is not valid", lambda: QRect(5, 5, 0, 1).isValid(), False),
+            ("negative height is not valid", lambda: QRect(5, 5, 1, -1).isValid(), False),
+            ("width = right - left + 1", lambda: QRect(10, 0, -5, 1).width(), -5),
+            ("height = bottom - top + 1", lambda: QRect(0, 10, 1, -5).height(), -5),
+            ("left is the same as x", lambda: (QRect(-3, 4, 1, 1).left(), QRect(-3, 4, 1, 1).x()), (-3, -3)),
+            ("top is the same as y", lambda: (QRect(-3, 4, 1, 1).top(), QRect(-3, 4, 1, 1).y()), (4, 4)),
+            ("setTop never changes the bottom edge", lambda: edges(_do(QRect(0, 0, 5, 5), "setTop", 7)),
+             (0, 7, 4, 4, 5, -2, False)),
+            ("setRight never changes the left edge", lambda: edges(_do(QRect(0, 0, 5, 5), "setRight", -3)),
+             (0, 0, -3, 4, -2, 5, False)),
+            ("setWidth: the left edge is not moved", lambda: edges(_do(QRect(3, 3, 5, 5), "setWidth", 0)),
+             (3, 3, 2, 7, 0, 5, False)),
+            ("moveBy: positive values move right and down", lambda: edges(_do(QRect(0, 0, 2, 2), "moveBy", -1, 3)),
+             (-1, 3, 0, 4, 2, 2, True)),
+            ("rect: position and size", lambda: QRect(4, -4, -2, 0).rect(), (4, -4, -2, 0)),
+            ("size of an invalid rectangle", lambda: (QRect(0, 0, -3, 2).size().width(), QRect().size().height()), (-3, 0)),
+        ])
+
+    def test_point_array(self):
+        a = QPointArray(3)
+        self.check([
+            ("setPoint within the array", lambda: a.setPoint(2, -1, 2**31 - 1), None),
+            ("setPoint through a copy", lambda: QPointArray(a).setPoint(0, 1, 1), None),
+            ("an empty array", lambda: type(QPointArray(0)), QPointArray),
+        ])
+        for name, call, error in [
+            ("setPoint at the size", lambda: a.setPoint(3, 0, 0), IndexError),
+            ("setPoint at -1", lambda: a.setPoint(-1, 0, 0), IndexError),
+            ("setPoint at the 32-bit limit", lambda: a.setPoint(2**31 - 1, 0, 0), IndexError),
+            ("setPoint on an empty array", lambda: QPointArray(0).setPoint(0, 0, 0), IndexError),
+        ]:
+            with self.subTest(name):
+                self.assertRaises(error, call)
 
 
 def _do(obj, name, *args):

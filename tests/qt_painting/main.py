@@ -27,6 +27,9 @@ class Pixmaps(unittest.TestCase):
         cases = [
             ("null", lambda: QPixmap(), (True, 0, 0)),
             ("w x h", lambda: QPixmap(16, 8), (False, 16, 8)),
+            ("zero width: a null pixmap", lambda: QPixmap(0, 8), (True, 0, 0)),
+            ("zero height: a null pixmap", lambda: QPixmap(8, 0), (True, 0, 0)),
+            ("negative width: a null pixmap", lambda: QPixmap(-1, 8), (True, 0, 0)),
             ("bitmap depth", lambda: QPixmap(8, 8, 1), (False, 8, 8)),
             ("all arguments", lambda: QPixmap(3, 4, -1, QPixmap.BestOptim), (False, 3, 4)),
             ("missing file", lambda: QPixmap(os.path.join(WORK, "none.png")), (True, 0, 0)),
@@ -356,6 +359,50 @@ class Painter(unittest.TestCase):
         del p
         for read in (pen.width, lambda: brush.color(), font.pointSize):
             self.assertEqual(error(read), DELETED)
+
+    def test_state_of_a_new_painter_and_its_pens(self):
+        # Qt 3: a new painter's pen is the default pen, "a default black solid
+        # line pen with 0 width"; setPen(color) makes one of "style SolidLine,
+        # width 0 and the specified color", setPen(style) one of "style style,
+        # width 0 and black color"; a pen given is kept as it is.
+        def state(make):
+            pm = QPixmap(4, 4)
+            p = make(pm)
+            pen = p.pen()
+            return (pen.width(), rgb(p.brush().color()))
+
+        def begun(pm):
+            p = QPainter()
+            p.begin(pm)
+            return p
+        rows = [
+            ("a painter on no device", lambda pm: QPainter(), (0, BLACK)),
+            ("a painter on a pixmap", lambda pm: QPainter(pm), (0, BLACK)),
+            ("begin on a pixmap", begun, (0, BLACK)),
+            ("setPen(color)", lambda pm: _do(QPainter(pm), "setPen", QColor(*RED)), (0, BLACK)),
+            ("setPen(style)", lambda pm: _do(QPainter(pm), "setPen", Qt.DashLine), (0, BLACK)),
+            ("setPen(pen) keeps its width", lambda pm: _do(QPainter(pm), "setPen", QPen(QColor(*RED), 3)), (3, BLACK)),
+            ("setPen(color) after a wide pen", lambda pm: _do(_do(QPainter(pm), "setPen", QPen(QColor(*RED), 3)),
+                                                              "setPen", QColor(*BLUE)), (0, BLACK)),
+            ("setBrush(color)", lambda pm: _do(QPainter(pm), "setBrush", QColor(*GREEN)), (0, GREEN)),
+        ]
+        for name, make, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(state(make), expected)
+
+    def test_thin_pens_draw_what_one_pixel_pens_draw(self):
+        # The 0-wide pens cover the same pixels as before: both ends of a
+        # line, one pixel per step.
+        for name, pen, ink in [
+            ("colour", lambda p: p.setPen(QColor(*BLUE)), BLUE),
+            ("default", lambda p: None, BLACK),
+            ("a style is black", lambda p: (p.setPen(QColor(*BLUE)), p.setPen(Qt.SolidLine)), BLACK),
+        ]:
+            with self.subTest(name):
+                px = self.paint(lambda p: (pen(p), p.drawLine(0, 0, 9, 9), p.drawLine(0, 9, 9, 9)))
+                self.assertEqual({px[i, i] for i in range(10)}, {ink})
+                self.assertEqual({px[x, 9] for x in range(10)}, {ink})
+                self.assertEqual((px[1, 0], px[0, 1], px[5, 4]), (WHITE, WHITE, WHITE))
 
     def test_a_device_that_goes_first_ends_the_painter(self):
         p = QPainter(QPixmap(4, 4))  # nothing else holds the pixmap
@@ -702,6 +749,16 @@ class PaintingOutsidePaintEvents(unittest.TestCase):
         del w
         p.drawLine(0, 0, 10, 10)
         self.assertFalse(p.end())
+
+
+
+def _do(obj, name, *args):
+    getattr(obj, name)(*args)
+    return obj
+
+
+def rgb(c):
+    return (c.red(), c.green(), c.blue())
 
 
 def main(argv):

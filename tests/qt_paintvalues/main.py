@@ -18,15 +18,24 @@ def rgb(c):
 
 class Colours(unittest.TestCase):
     def test_components(self):
-        for name, args, expected in [
-            ("plain", (10, 20, 30), (10, 20, 30)),
-            ("components are taken modulo 256", (300, -1, 256), (44, 255, 0)),
+        # QColor(r, g, b) as setRgb: "The color is left invalid if any or the
+        # arguments are illegal" (outside 0..255), and an invalid colour has
+        # "the RGB value (0, 0, 0)".
+        M, m = 2**31 - 1, -2**31
+        for name, args, valid, expected in [
+            ("plain", (10, 20, 30), True, (10, 20, 30)),
+            ("the range's ends", (0, 255, 0), True, (0, 255, 0)),
+            ("red above 255", (300, 0, 0), False, (0, 0, 0)),
+            ("red of -1", (-1, 0, 0), False, (0, 0, 0)),
+            ("green of 256", (0, 256, 0), False, (0, 0, 0)),
+            ("one illegal component leaves the others", (10, 20, -30), False, (0, 0, 0)),
+            ("the 32-bit limits", (M, m, 0), False, (0, 0, 0)),
         ]:
             with self.subTest(name):
                 c = QColor(*args)
-                self.assertEqual(rgb(c), expected)
-                self.assertTrue(c.isValid())
-                self.assertEqual(rgb(QColor(c)), expected)
+                self.assertEqual((c.isValid(), rgb(c)), (valid, expected))
+                copy = QColor(c)
+                self.assertEqual((copy.isValid(), rgb(copy)), (valid, expected))
         self.assertEqual((QColor.Rgb, QColor.Hsv), (0, 1))
 
     def test_refused_constructors(self):
@@ -287,6 +296,139 @@ class WithPixmaps(unittest.TestCase):
         s.setPixmap(self.pm, QIconSet.Small)
         QIconSet.setPixmap(s, self.pm, QIconSet.Large)
         self.assertEqual(Icons.calls, [(1, 0, 1)])
+
+
+class Qt3Pages(unittest.TestCase):
+    """Each row is a sentence of the class's Qt 3.0.5 page, at its edges."""
+
+    def check(self, rows):
+        for name, call, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(call(), expected)
+
+    def test_pen(self):
+        c = QColor(1, 2, 3)
+        self.check([
+            ("QPen(color, width = 0, style = SolidLine)", lambda: QPen(c).width(), 0),
+            ("the width as given", lambda: QPen(c, 7, Qt.DashLine).width(), 7),
+            ("a pen of no line keeps its width", lambda: QPen(c, 2, Qt.NoPen).width(), 2),
+            ("setWidth sets the width", lambda: _do(QPen(c), "setWidth", 4).width(), 4),
+            ("setWidth of Qt 6's widest", lambda: _do(QPen(c), "setWidth", 32767).width(), 32767),
+            ("a copy has the width", lambda: QPen(QPen(c, 3)).width(), 3),
+            ("a pen of an invalid colour", lambda: QPen(QColor(-1, 0, 0), 1).width(), 1),
+        ])
+        # Qt 3 kept any unsigned width; Qt 6 ignores one past 32767.
+        for name, call in [("setWidth past 32767", lambda: QPen(c).setWidth(32768)),
+                           ("setWidth of the 32-bit limit", lambda: QPen(c).setWidth(2**31 - 1)),
+                           ("a pen past 32767", lambda: QPen(c, 32768))]:
+            with self.subTest(name):
+                self.assertRaisesRegex(ValueError, "pen width too large", call)
+
+    def test_brush(self):
+        c = QColor(1, 2, 3)
+        self.check([
+            ("QBrush(color, style = SolidPattern): the colour", lambda: rgb(QBrush(c).color()), (1, 2, 3)),
+            ("a brush of no fill keeps its colour", lambda: rgb(QBrush(c, Qt.NoBrush).color()), (1, 2, 3)),
+            ("setColor sets the colour", lambda: rgb(_do(QBrush(c), "setColor", QColor(4, 5, 6)).color()), (4, 5, 6)),
+            ("an invalid colour stays invalid", lambda: QBrush(QColor(256, 0, 0)).color().isValid(), False),
+        ])
+
+    def test_font(self):
+        def pixel_sized():
+            f = QFont("Sans", 10)
+            f.setPixelSize(20)
+            return f
+        self.check([
+            ("QFont(family, pointSize = 12, weight = Normal, italic = FALSE)",
+             lambda: (QFont("Sans").pointSize(), QFont("Sans").weight(), QFont("Sans").italic()), (12, 50, False)),
+            ("pixelSize: -1 when the size was set in points", lambda: QFont("Sans", 10).pixelSize(), -1),
+            ("pointSize: -1 when the size was set in pixels", lambda: pixel_sized().pointSize(), -1),
+            ("pixelSize as set", lambda: pixel_sized().pixelSize(), 20),
+            ("setPointSize: a size <= 0 is refused", lambda: _do(QFont("Sans", 10), "setPointSize", 0).pointSize(), 10),
+            ("setPointSize of -1 is refused", lambda: _do(QFont("Sans", 10), "setPointSize", -1).pointSize(), 10),
+            ("pointSizeFloat of a point size", lambda: QFont("Sans", 9).pointSizeFloat(), 9.0),
+            ("bold: weight greater than Normal", lambda: QFont("Sans", 12, 51).bold(), True),
+            ("bold: Normal is not bold", lambda: QFont("Sans", 12, QFont.Normal).bold(), False),
+            ("setBold(TRUE): weight Bold", lambda: _do(QFont("Sans"), "setBold", True).weight(), 75),
+            ("setBold(FALSE): weight Normal", lambda: _do(QFont("Sans", 12, 87), "setBold", False).weight(), 50),
+            ("weight 0", lambda: QFont("Sans", 12, 0).weight(), 0),
+            ("weight 99", lambda: QFont("Sans", 12, 99).weight(), 99),
+            ("italic as given", lambda: QFont("Sans", 12, 50, True).italic(), True),
+            ("isCopyOf: a copy shares the data", lambda: (lambda f: QFont(f).isCopyOf(f))(QFont("Sans")), True),
+            ("isCopyOf: an equal font is no copy", lambda: QFont("Sans").isCopyOf(QFont("Sans")), False),
+            ("family as given", lambda: str(QFont("Serif").family()), "Serif"),
+        ])
+
+    def test_font_metrics(self):
+        m = QFontMetrics(QFont("Sans", 12))
+        # height "is always equal to ascent()+descent()+1" and lineSpacing
+        # "to leading()+height()": the native test compares them with Qt's
+        # ascent, descent and leading.
+        self.check([
+            ("width(str, -1): the whole text", lambda: m.width("abc", -1), m.width("abc")),
+            ("width of no characters", lambda: m.width("abc", 0), 0),
+            ("width of the first len characters", lambda: m.width("abc", 2), m.width("ab")),
+            ("width of more characters than the text has", lambda: m.width("abc", 2**31 - 1), m.width("abc")),
+            ("width of an empty text", lambda: m.width(""), 0),
+            ("width of a null string", lambda: m.width(QString()), 0),
+            ("a copy has the height", lambda: QFontMetrics(m).height(), m.height()),
+        ])
+
+    def test_font_info(self):
+        underlined = QFont("Sans", 12)
+        underlined.setUnderline(True)
+        self.check([
+            ("pointSize of the matched font", lambda: QFontInfo(QFont("Sans", 12)).pointSize(), 12),
+            ("weight on Qt 3's scale", lambda: QFontInfo(QFont("Sans", 12)).weight(), 50),
+            ("bold: weight greater than Normal", lambda: QFontInfo(QFont("Sans", 12, QFont.Bold)).bold(), True),
+            ("not bold", lambda: QFontInfo(QFont("Sans", 12)).bold(), False),
+            ("underline of the matched font", lambda: QFontInfo(underlined).underline(), True),
+            ("strikeOut of the matched font", lambda: QFontInfo(underlined).strikeOut(), False),
+            ("a copy", lambda: QFontInfo(QFontInfo(underlined)).underline(), True),
+        ])
+
+    def test_colour_group_and_palette(self):
+        g = QColorGroup()
+        p = QPalette(QApplication.palette())
+        q = QPalette(p)
+        q.setColor(QColorGroup.Text, QColor(1, 2, 3))
+        self.check([
+            ("QColorGroup(): every colour black", lambda: {rgb(g.color(r)) for r in range(16)}, {(0, 0, 0)}),
+            ("color(r) after setColor(r, c)", lambda: rgb(_do(QColorGroup(), "setColor", 15, QColor(9, 8, 7)).linkVisited()),
+             (9, 8, 7)),
+            ("setBrush(r, b) sets the role's colour", lambda: rgb(_do(QColorGroup(), "setBrush", 0, QBrush(QColor(5, 5, 5))).foreground()),
+             (5, 5, 5)),
+            ("NColorRoles", lambda: QColorGroup.NColorRoles, 16),
+            ("normal() is the active group", lambda: rgb(p.normal().text()), rgb(p.active().text())),
+            ("setColor(r, c) sets it in every group",
+             lambda: {rgb(q.color(grp, QColorGroup.Text)) for grp in (QPalette.Disabled, QPalette.Active, QPalette.Inactive)},
+             {(1, 2, 3)}),
+            ("isCopyOf: a copy shares the data", lambda: QPalette(p).isCopyOf(p), True),
+            ("isCopyOf: after a change it does not", lambda: q.isCopyOf(p), False),
+            ("copy(): a deep copy", lambda: p.copy().isCopyOf(p), False),
+            ("serialNumber: copies share it", lambda: QPalette(p).serialNumber() == p.serialNumber(), True),
+        ])
+        for name, call in [("role NColorRoles", lambda: g.color(QColorGroup.NColorRoles)),
+                           ("group NColorGroups", lambda: p.color(QPalette.NColorGroups, 0)),
+                           ("group -1", lambda: p.setColor(-1, 0, QColor(1, 1, 1)))]:
+            with self.subTest(name):
+                self.assertRaises(ValueError, call)
+
+    def test_icon_set(self):
+        pm = QPixmap(12, 8)
+        pm.fill(QColor(0, 0, 255))
+        s = QIconSet(pm)
+        self.check([
+            ("pixmap(): the base pixmap", lambda: (s.pixmap().width(), s.pixmap().height()), (12, 8)),
+            ("setPixmap of another size keeps the base", lambda: _do(QIconSet(pm), "setPixmap", QPixmap(32, 32), QIconSet.Large).pixmap().width(), 12),
+            ("a copy has the base", lambda: QIconSet(s).pixmap().height(), 8),
+            ("an icon set of a null pixmap", lambda: QIconSet(QPixmap()).pixmap().isNull(), True),
+        ])
+
+
+def _do(obj, name, *args):
+    getattr(obj, name)(*args)
+    return obj
 
 
 def main(argv):

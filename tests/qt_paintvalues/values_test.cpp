@@ -21,6 +21,7 @@
 #include <QBrush>
 #include <QCursor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
@@ -340,6 +341,27 @@ TEST_F(Values, PensBrushesFontsAndCursorsInQtSix) {
     auto* f = static_cast<QFont*>(sipConvertToCpp(PyList_GET_ITEM(fonts, i), sipClass_QFont, &err));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->weight(), qt6[i]) << "weight " << i;
+  }
+}
+
+TEST_F(Values, FontMetricsCountTheBaseLine) {
+  // Qt 3: height() "is always equal to ascent()+descent()+1 (the 1 is for
+  // the base line)" and lineSpacing() "to leading()+height()".
+  struct Row {
+    const char* family;
+    int points;
+  } rows[] = {{"Sans", 12}, {"Sans", 7}, {"Serif", 20}, {"Monospace", 10}};
+  for (const Row& row : rows) {
+    ASSERT_EQ(run(std::string("m = QFontMetrics(QFont('") + row.family + "', " + std::to_string(row.points) +
+                  "))\nheights = (m.height(), m.lineSpacing())\n"),
+              "");
+    QFont f(row.family);
+    f.setPointSize(row.points);
+    const QFontMetrics qt6(f);
+    PyObject* heights = PyDict_GetItemString(ns, "heights");
+    const int height = qt6.ascent() + qt6.descent() + 1;
+    EXPECT_EQ(PyLong_AsLong(PyTuple_GET_ITEM(heights, 0)), height) << row.family << " " << row.points;
+    EXPECT_EQ(PyLong_AsLong(PyTuple_GET_ITEM(heights, 1)), qt6.leading() + height) << row.family << " " << row.points;
   }
 }
 

@@ -81,9 +81,42 @@ class Bytes(unittest.TestCase):
         self.assertEqual(str(QString(QKeySequence(Qt.CTRL + Qt.Key_Q))), "Ctrl+Q")
 
     def test_key_sequence(self):
-        self.assertEqual(int(QKeySequence(QString("Ctrl+Q"))), Qt.CTRL | Qt.Key_Q)
+        # Qt 3.0.5: "'Ctrl+O' gives CTRL+UNICODE_ACCEL+'O'"; "The strings
+        # 'Ctrl', 'Shift' and 'Alt' are recognized"; a text that is no key
+        # sequence gives 0, as QAccel::stringToKey "returns 0"; the int
+        # constructor takes "the keycode key" as it is, and int() "returns
+        # the keycode as an integer".
+        U = Qt.UNICODE_ACCEL
+        rows = [
+            ("a letter with Ctrl", QString("Ctrl+O"), Qt.CTRL | U | ord("O")),
+            ("a lower-case letter", QString("Ctrl+q"), Qt.CTRL | U | ord("Q")),
+            ("a digit with Shift and Alt", QString("Shift+Alt+1"), Qt.SHIFT | Qt.ALT | U | ord("1")),
+            ("a character alone", QString("x"), U | ord("X")),
+            ("a key name", QString("Alt+F1"), Qt.ALT | Qt.Key_F1),
+            ("Return by name", QString("Ctrl+Return"), Qt.CTRL | Qt.Key_Return),
+            ("Space by name", QString("Ctrl+Space"), Qt.CTRL | Qt.Key_Space),
+            ("a name that is no key", QString("Ctrl+Garbage"), 0),
+            ("an empty text", QString(""), 0),
+            ("a null string", QString(), 0),
+            ("Meta is no Qt 3 modifier", QString("Meta+X"), 0),
+            ("two keys", QString("Ctrl+X, Ctrl+C"), 0),
+            ("an int as given", Qt.CTRL + Qt.Key_O, Qt.CTRL | Qt.Key_O),
+            ("UNICODE_ACCEL as given", U + ord("a"), U | ord("a")),
+            ("a float, truncated", 65.9, 65),
+            ("zero", 0, 0),
+            ("-1", -1, -1),
+            ("the 32-bit limit", 2**31 - 1, 2**31 - 1),
+            ("a copy of a text's sequence", QKeySequence(QString("Ctrl+O")), Qt.CTRL | U | ord("O")),
+            ("a copy of a code's sequence", QKeySequence(U + ord("a")), U | ord("a")),
+            ("a copy of a copy", QKeySequence(QKeySequence(QString("Alt+x"))), Qt.ALT | U | ord("X")),
+        ]
+        for name, arg, value in rows:
+            with self.subTest(name):
+                self.assertEqual(int(QKeySequence(arg)), value)
         self.assertEqual(int(QKeySequence(Qt.ALT + Qt.Key_F1)), 0x800000 | 0x1030)
-        self.assertEqual(int(QKeySequence(65.9)), 65)
+        # A text that is no key is no accelerator: it reads back as no text.
+        self.assertEqual(str(QString(QKeySequence(QString("Ctrl+Garbage")))), "")
+        self.assertEqual(str(QString(QKeySequence(QString("Ctrl+O")))), "Ctrl+O")
         self.assertRaises(TypeError, QKeySequence, "Ctrl+Q")
 
 
