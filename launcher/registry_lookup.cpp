@@ -20,7 +20,8 @@
  *   other processes wrote; its log and index stay beside it, as the
  *   registry's writers leave them, for the users who may only read it (a
  *   WAL store without them cannot be opened by those); otherwise it is
- *   opened read-only. Nothing else is written. Only a regular file is
+ *   opened read-only (read as it stands when the
+ *   log and index are gone: see registry_store.h). Nothing else is written. Only a regular file is
  *   opened (a FIFO would block start-up). A store that cannot be read adds
  *   nothing and is named in one line on standard error.
  *
@@ -88,8 +89,12 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
     const bool writable =
         access(file.c_str(), W_OK) == 0 && access(file.substr(0, file.rfind('/') + 1).c_str(), W_OK) == 0;
     sqlite3* db = nullptr;
-    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, win::store::regularFilesVfs()) != SQLITE_OK) {
+    bool asItStands = false;
+    const int opened = writable
+                           ? sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                             win::store::regularFilesVfs())
+                           : win::store::openForReading(file, SQLITE_OPEN_NOMUTEX, &db, &asItStands);
+    if (opened != SQLITE_OK) {
         unreadable(file, db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return;

@@ -7,6 +7,8 @@
 
 #include "winapi/registry.h"
 
+struct sqlite3;
+
 namespace win::store {
 
 enum Root { kMachine, kUser, kClasses, kConfig, kRootCount };
@@ -23,5 +25,18 @@ std::string storeFile(int root);
 /// default layer's behaviour otherwise), for sqlite3_open_v2; null if it
 /// could not be registered.
 const char* regularFilesVfs();
+
+/// Opens a store for reading only, through regularFilesVfs() with `flags`
+/// added; SQLITE_OK or SQLite's error, with *db open either way (for its
+/// message) or null. A store in WAL mode whose log and index are both gone
+/// (a connection that keeps neither closed it last, having folded the log
+/// in) cannot be read that way by a user who may not create them: the file,
+/// which then holds every committed value, is then read as it stands, and
+/// *asItStands says so. Such a connection sees no later change: see
+/// sideFilesBack().
+int openForReading(const std::string& file, int flags, sqlite3** db, bool* asItStands);
+/// Whether a writer has made a store's log again since a connection began
+/// reading the file as it stands (which is then to be opened anew).
+bool sideFilesBack(const std::string& file);
 
 }  // namespace win::store
