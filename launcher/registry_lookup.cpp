@@ -103,7 +103,7 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
     if (writable) {  // the log and index stay for the readers that may not write
         int persist = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-        sqlite3_exec(db, "PRAGMA journal_size_limit=1048576", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, win::store::kLogSizeLimit, nullptr, nullptr, nullptr);
     }
     sqlite3_stmt* find = nullptr;
     sqlite3_stmt* subkeys = nullptr;

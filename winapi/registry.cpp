@@ -96,7 +96,7 @@ struct Store {
     pid_t owner = 0;          // the process that opened db
     sqlite3* db = nullptr;
     Statement findKey, keyExists, insertKey, hasChild, deleteKey, deleteKeyValues, getValue, setValue,
-        deleteValue, enumKey, begin, commit, rollback;
+        deleteValue, enumKey, begin, beginRead, commit, rollback;
 };
 
 void closeAtExit();
@@ -251,8 +251,8 @@ bool prepareStatements(Store& s) {
                " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data") &&
            s.deleteValue.prepare(db, "DELETE FROM vals WHERE key=?1 AND fold=?2") &&
            s.enumKey.prepare(db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2") &&
-           s.begin.prepare(db, "BEGIN IMMEDIATE") && s.commit.prepare(db, "COMMIT") &&
-           s.rollback.prepare(db, "ROLLBACK");
+           s.begin.prepare(db, "BEGIN IMMEDIATE") && s.beginRead.prepare(db, "BEGIN") &&
+           s.commit.prepare(db, "COMMIT") && s.rollback.prepare(db, "ROLLBACK");
 }
 
 bool step(Statement& st) {
@@ -310,7 +310,7 @@ void rememberLog(int root, Store& s) {
 void finalizeStatements(Store& s) {
     for (Statement* st :
          {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey, &s.deleteKeyValues, &s.getValue,
-          &s.setValue, &s.deleteValue, &s.enumKey, &s.begin, &s.commit, &s.rollback})
+          &s.setValue, &s.deleteValue, &s.enumKey, &s.begin, &s.beginRead, &s.commit, &s.rollback})
         st->finalize();  // a later opening prepares them anew
 }
 
@@ -371,7 +371,7 @@ Opening tryOpenStore(int root, Store& s, bool create, bool* seeded) {
         switchToWal(s);
         // In rollback mode a reader inside the store keeps any write from
         // committing: the schema is then only written when it is missing.
-        run("PRAGMA journal_size_limit=1048576") && run("PRAGMA synchronous=FULL") &&
+        run(store::kLogSizeLimit) && run("PRAGMA synchronous=FULL") &&
             run(s.wal ? "BEGIN IMMEDIATE" : "BEGIN") && run(kSchema);
         if (ok) {
             ok = prepareStatements(s);
@@ -631,6 +631,22 @@ private:
     int code_ = SQLITE_OK;
 };
 
+/// A read transaction around a call's statements: one snapshot, and one
+/// take and release of the store's read lock instead of one per statement.
+/// Without it (it could not begin) each statement reads on its own.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Store& s) : s_(s) { open_ = sqlite3_step(s_.beginRead.bind()) == SQLITE_DONE; }
+    ~ReadTransaction() {
+        if (open_) sqlite3_step(s_.commit.bind());
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+
+private:
+    Store& s_;
+    bool open_;
+};
+
 // ---- keys --------------------------------------------------------------------
 
 /// Resolves a key argument: a predefined root or an open key. ERROR_INVALID_HANDLE otherwise.
@@ -691,7 +707,10 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM desired, HKEY* re
         return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     sqlite3_int64 id;
-    if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
+    {
+        ReadTransaction read(s);
+        if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
+    }
     if ((desired & kWriteRights) && !s.writable) return fail(ERROR_ACCESS_DENIED);
     *result = newHandle({base.root, id, desired, s.epoch});
     return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -750,6 +769,7 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
     Store& s = stores()[k.root];
     std::lock_guard lock(s.mutex);
     if (DWORD e = readyToRead(k, s, ERROR_FILE_NOT_FOUND)) return fail(e);
+    ReadTransaction read(s);
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_stmt* st = s.getValue.bind();
     const std::string f = fold(name);
@@ -871,6 +891,7 @@ LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD nameSize) {
     Store& s = stores()[k.root];
     std::lock_guard lock(s.mutex);
     if (DWORD e = readyToRead(k, s, ERROR_NO_MORE_ITEMS)) return fail(e);
+    ReadTransaction read(s);
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_stmt* st = s.enumKey.bind();
     sqlite3_bind_int64(st, 1, k.id);

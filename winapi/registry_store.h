@@ -26,6 +26,13 @@ std::string storeFile(int root);
 /// could not be registered.
 const char* regularFilesVfs();
 
+/// Bounds the log a store keeps between checkpoints (and empties it at the
+/// last close). Above the size an automatic checkpoint leaves it at (1000
+/// pages), so that a busy writer overwrites the log in place instead of
+/// cutting it short after each checkpoint and growing it again, which costs
+/// a metadata write at every commit's sync.
+inline constexpr char kLogSizeLimit[] = "PRAGMA journal_size_limit=8388608";
+
 /// Opens a store for reading only, through regularFilesVfs() with `flags`
 /// added; SQLITE_OK or SQLite's error, with *db open either way (for its
 /// message) or null. A store in WAL mode whose log and index are both gone
