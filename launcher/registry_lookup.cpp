@@ -11,7 +11,8 @@
  *   first NUL.
  *
  * Implementation
- *   The stores are SQLite files (winapi/registry.cpp owns their schema), so
+ *   The stores are SQLite files (winapi/registry_store.h holds their schema
+ *   and the statements shared with the registry), so
  *   the key path is walked with queries of its own, in one read transaction:
  *   start-up neither loads the modules library, which would bring the whole
  *   toolkit in, nor waits for another process's registry writes beyond a
@@ -108,14 +109,12 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
     sqlite3_stmt* find = nullptr;
     sqlite3_stmt* subkeys = nullptr;
     sqlite3_stmt* own = nullptr;
-    bool ok = sqlite3_prepare_v2(db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2", -1, &find, nullptr) ==
-                  SQLITE_OK &&
+    bool ok = sqlite3_prepare_v2(db, win::store::kFindKey, -1, &find, nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(db,
                                  "SELECT v.type, v.data FROM keys k JOIN vals v ON v.key=k.id AND v.fold=''"
                                  " WHERE k.parent=?1 ORDER BY k.fold",
                                  -1, &subkeys, nullptr) == SQLITE_OK &&
-              sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=''", -1, &own,
-                                 nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, win::store::kGetValue, -1, &own, nullptr) == SQLITE_OK &&
               // one read transaction: the walk sees one state of the store
               sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     bool keyFound = true;  // false once a component of the key path is missing
@@ -136,6 +135,7 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
         int rc;
         while ((rc = sqlite3_step(subkeys)) == SQLITE_ROW) appendValue(subkeys, &found);
         sqlite3_bind_int64(own, 1, id);
+        sqlite3_bind_text(own, 2, "", 0, SQLITE_STATIC);  // the key's default value
         const int ownRc = rc == SQLITE_DONE ? sqlite3_step(own) : rc;
         if (ownRc == SQLITE_ROW) appendValue(own, &found);
         ok = ownRc == SQLITE_ROW || ownRc == SQLITE_DONE;

@@ -30,6 +30,7 @@ namespace {
 
 using store::kClasses;
 using store::kRootCount;
+using store::kSchema;
 using store::kUser;
 using store::predefinedRoot;
 using store::storeDirectory;
@@ -37,12 +38,6 @@ using store::storeFile;
 constexpr std::uintptr_t kOpenKeyTag = std::uintptr_t(1) << 40;
 constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
-
-const char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-    " name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));"
-    "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
-    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;";
 
 /// One prepared statement, reset after each use.
 class Statement {
@@ -238,13 +233,13 @@ void seedUserStore(Store& s, bool onDisk) {
 
 bool prepareStatements(Store& s) {
     sqlite3* db = s.db;
-    return s.findKey.prepare(db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2") &&
+    return s.findKey.prepare(db, store::kFindKey) &&
            s.keyExists.prepare(db, "SELECT 1 FROM keys WHERE id=?1") &&
            s.insertKey.prepare(db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)") &&
            s.hasChild.prepare(db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1") &&
            s.deleteKey.prepare(db, "DELETE FROM keys WHERE id=?1") &&
            s.deleteKeyValues.prepare(db, "DELETE FROM vals WHERE key=?1") &&
-           s.getValue.prepare(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=?2") &&
+           s.getValue.prepare(db, store::kGetValue) &&
            s.setValue.prepare(
                db,
                "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"

@@ -13,6 +13,17 @@ namespace win::store {
 
 enum Root { kMachine, kUser, kClasses, kConfig, kRootCount };
 
+/// The tables of a store (see registry.h), made by its first writer.
+inline constexpr char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));"
+    "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;";
+/// The id of the child key (?1 parent id, ?2 folded name).
+inline constexpr char kFindKey[] = "SELECT id FROM keys WHERE parent=?1 AND fold=?2";
+/// A value's type and data (?1 key id, ?2 folded name).
+inline constexpr char kGetValue[] = "SELECT type, data FROM vals WHERE key=?1 AND fold=?2";
+
 /// The store index of a predefined root key, or -1 for any other key.
 int predefinedRoot(HKEY key);
 /// The directory of a root's store: $QTHOST_REGISTRY_DIR when set, else the
