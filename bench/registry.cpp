@@ -1,17 +1,25 @@
-// Registry set+query round trips per second through the layer, as a ratio to
-// the same SQLite statements run directly on a database of the same settings,
-// measured in the same run (alternating rounds, best of each).
+// The registry layer's cost over SQLite itself, as time ratios to the same
+// statements run directly on a database of the same schema, journal and
+// synchronous setting, measured in the same run (alternating rounds, the
+// median of the per-round ratios; lower is better, 1.00 is SQLite's own cost):
 //
-// usage: bench_registry [ROUNDS] [TRIPS_PER_ROUND]
+//   - sets as a program makes them (RegOpenKeyExA, RegSetValueExA,
+//     RegCloseKey, as _w32's Win32RegSetStringValue and QSettings do), each
+//     of a new value, on a new store until its key holds N values; against
+//     one transaction per set that finds the key and writes the value;
+//   - set+query round trips of one value through a key kept open.
+//
+// usage: bench_registry [ROUNDS] [SET_SIZES...]   (default 5 rounds, sizes 1000 10000)
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <chrono>
-#include <filesystem>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "winapi/registry.h"
 
@@ -20,22 +28,61 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double layerRound(HKEY key, int trips) {
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::string valueText(int i) { return "value " + std::to_string(i); }
+
+// ---- through the layer ---------------------------------------------------------
+
+double layerSets(const std::string& dir, int count) {
+  setenv("QTHOST_REGISTRY_DIR", dir.c_str(), 1);
+  HKEY key;
+  DWORD disposition;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
+      ERROR_SUCCESS) {
+    std::fprintf(stderr, "bench_registry: cannot create the key\n");
+    std::exit(1);
+  }
+  RegCloseKey(key);
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "v" + std::to_string(i), value = valueText(i);
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, KEY_WRITE, &key) != ERROR_SUCCESS ||
+        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       DWORD(value.size())) != ERROR_SUCCESS) {
+      std::fprintf(stderr, "bench_registry: a set failed\n");
+      std::exit(1);
+    }
+    RegCloseKey(key);
+  }
+  const double t = seconds(start);
+  RegCloseStores();
+  return t;
+}
+
+double layerRoundTrips(HKEY key, int trips) {
   char data[64];
   const auto start = Clock::now();
   for (int i = 0; i < trips; ++i) {
-    const std::string value = "value " + std::to_string(i);
+    const std::string value = valueText(i);
     RegSetValueExA(key, "Bench", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
     DWORD type, size = sizeof data;
     RegQueryValueExA(key, "bench", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
   }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return seconds(start);
 }
+
+// ---- directly on SQLite ----------------------------------------------------------
 
 struct Direct {
   sqlite3* db = nullptr;
-  sqlite3_stmt *begin, *commit, *alive, *set, *get;
-  sqlite3_int64 key = 1;
+  sqlite3_stmt *begin, *commit, *find, *alive, *set, *get;
+  sqlite3_int64 key = 2;
 
   explicit Direct(const std::string& path) {
     sqlite3_open(path.c_str(), &db);
@@ -45,10 +92,12 @@ struct Direct {
                  " fold TEXT NOT NULL, UNIQUE(parent, fold));"
                  "CREATE TABLE vals(key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
                  " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;"
-                 "INSERT INTO keys VALUES(1, 0, 'Bench', 'bench');",
+                 "INSERT INTO keys VALUES(1, 0, 'Software', 'software');"
+                 "INSERT INTO keys VALUES(2, 1, 'Bench', 'bench');",
                  nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
     sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+    sqlite3_prepare_v2(db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2", -1, &find, nullptr);
     sqlite3_prepare_v2(db, "SELECT 1 FROM keys WHERE id=?1", -1, &alive, nullptr);
     sqlite3_prepare_v2(db,
                        "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
@@ -56,24 +105,47 @@ struct Direct {
                        -1, &set, nullptr);
     sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=?2", -1, &get, nullptr);
   }
+  ~Direct() {
+    for (sqlite3_stmt* st : {begin, commit, find, alive, set, get}) sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
   void run(sqlite3_stmt* st) {
     sqlite3_step(st);
     sqlite3_reset(st);
   }
-  double round(int trips) {
+  sqlite3_int64 child(sqlite3_int64 parent, const char* fold) {
+    sqlite3_bind_int64(find, 1, parent);
+    sqlite3_bind_text(find, 2, fold, -1, SQLITE_TRANSIENT);
+    const sqlite3_int64 id = sqlite3_step(find) == SQLITE_ROW ? sqlite3_column_int64(find, 0) : 0;
+    sqlite3_reset(find);
+    return id;
+  }
+  void put(sqlite3_int64 k, const std::string& name, const std::string& fold, const std::string& value) {
+    sqlite3_bind_int64(alive, 1, k);
+    run(alive);
+    sqlite3_bind_int64(set, 1, k);
+    sqlite3_bind_text(set, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(set, 3, fold.c_str(), int(fold.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(set, 4, REG_SZ);
+    sqlite3_bind_blob(set, 5, value.c_str(), int(value.size()), SQLITE_STATIC);
+    run(set);
+  }
+  double sets(int count) {
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "v" + std::to_string(i);
+      run(begin);
+      put(child(child(0, "software"), "bench"), name, name, valueText(i));
+      run(commit);
+    }
+    return seconds(start);
+  }
+  double roundTrips(int trips) {
     char data[64];
     const auto start = Clock::now();
     for (int i = 0; i < trips; ++i) {
-      const std::string value = "value " + std::to_string(i);
       run(begin);
-      sqlite3_bind_int64(alive, 1, key);
-      run(alive);
-      sqlite3_bind_int64(set, 1, key);
-      sqlite3_bind_text(set, 2, "Bench", -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(set, 3, "bench", -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(set, 4, REG_SZ);
-      sqlite3_bind_blob(set, 5, value.c_str(), int(value.size() + 1), SQLITE_STATIC);
-      run(set);
+      put(key, "Bench", "bench", valueText(i) + '\0');
       run(commit);
       sqlite3_bind_int64(alive, 1, key);
       run(alive);
@@ -85,7 +157,7 @@ struct Direct {
       }
       sqlite3_reset(get);
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return seconds(start);
   }
 };
 
@@ -93,11 +165,34 @@ struct Direct {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-  const int trips = argc > 2 ? std::atoi(argv[2]) : 2000;
+  std::vector<int> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {1000, 10000};
   char tmpl[] = "/tmp/qthost-bench-registry-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
-  setenv("QTHOST_REGISTRY_DIR", dir.c_str(), 1);
 
+  for (const int size : sizes) {
+    std::vector<double> ratios, layer, direct;
+    for (int r = 0; r < rounds; ++r) {
+      const std::string round = dir + "/sets" + std::to_string(size) + "-" + std::to_string(r);
+      std::filesystem::create_directories(round + "/layer");
+      auto bare = [&] {
+        Direct db(round + "/direct.sqlite");
+        direct.push_back(db.sets(size));
+      };
+      if (r % 2) bare();  // each side goes first in every other round
+      layer.push_back(layerSets(round + "/layer", size));
+      if (r % 2 == 0) bare();
+      ratios.push_back(layer.back() / direct.back());
+      std::filesystem::remove_all(round);
+    }
+    std::printf("registry sets up to %d values: layer %.1f us, direct SQLite %.1f us per set, ratio %.2f\n", size,
+                median(layer) / size * 1e6, median(direct) / size * 1e6, median(ratios));
+  }
+
+  const int trips = 2000;
+  std::filesystem::create_directories(dir + "/trips");
+  setenv("QTHOST_REGISTRY_DIR", (dir + "/trips").c_str(), 1);
   HKEY key;
   DWORD disposition;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
@@ -105,16 +200,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_registry: cannot create the key\n");
     return 1;
   }
-  Direct direct(dir + "/direct.sqlite");
-  double bestLayer = 1e9, bestDirect = 1e9;
+  Direct direct(dir + "/trips/direct.sqlite");
+  std::vector<double> ratios;
   for (int r = 0; r < rounds; ++r) {
-    bestLayer = std::min(bestLayer, layerRound(key, trips));
-    bestDirect = std::min(bestDirect, direct.round(trips));
+    const double l = layerRoundTrips(key, trips);
+    ratios.push_back(l / direct.roundTrips(trips));
   }
   RegCloseKey(key);
-  const double layerRate = trips / bestLayer, directRate = trips / bestDirect;
-  std::printf("registry set+query round trips: layer %.0f/s, direct SQLite %.0f/s, ratio %.2f\n", layerRate, directRate,
-              layerRate / directRate);
+  std::printf("registry set+query round trips of one value: ratio %.2f\n", median(ratios));
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -11,7 +11,8 @@
  *   first NUL.
  *
  * Implementation
- *   The stores are SQLite files (winapi/registry.cpp owns their schema), so
+ *   The stores are SQLite files (winapi/registry_store.h holds their schema
+ *   and the statements shared with the registry), so
  *   the key path is walked with queries of its own, in one read transaction:
  *   start-up neither loads the modules library, which would bring the whole
  *   toolkit in, nor waits for another process's registry writes beyond a
@@ -20,7 +21,8 @@
  *   other processes wrote; its log and index stay beside it, as the
  *   registry's writers leave them, for the users who may only read it (a
  *   WAL store without them cannot be opened by those); otherwise it is
- *   opened read-only. Nothing else is written. Only a regular file is
+ *   opened read-only (read as it stands when the
+ *   log and index are gone: see registry_store.h). Nothing else is written. Only a regular file is
  *   opened (a FIFO would block start-up). A store that cannot be read adds
  *   nothing and is named in one line on standard error.
  *
@@ -88,8 +90,12 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
     const bool writable =
         access(file.c_str(), W_OK) == 0 && access(file.substr(0, file.rfind('/') + 1).c_str(), W_OK) == 0;
     sqlite3* db = nullptr;
-    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db, flags, win::store::regularFilesVfs()) != SQLITE_OK) {
+    bool asItStands = false;
+    const int opened = writable
+                           ? sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                             win::store::regularFilesVfs())
+                           : win::store::openForReading(file, SQLITE_OPEN_NOMUTEX, &db, &asItStands);
+    if (opened != SQLITE_OK) {
         unreadable(file, db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return;
@@ -98,19 +104,17 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
     if (writable) {  // the log and index stay for the readers that may not write
         int persist = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-        sqlite3_exec(db, "PRAGMA journal_size_limit=1048576", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, win::store::kLogSizeLimit, nullptr, nullptr, nullptr);
     }
     sqlite3_stmt* find = nullptr;
     sqlite3_stmt* subkeys = nullptr;
     sqlite3_stmt* own = nullptr;
-    bool ok = sqlite3_prepare_v2(db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2", -1, &find, nullptr) ==
-                  SQLITE_OK &&
+    bool ok = sqlite3_prepare_v2(db, win::store::kFindKey, -1, &find, nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(db,
                                  "SELECT v.type, v.data FROM keys k JOIN vals v ON v.key=k.id AND v.fold=''"
                                  " WHERE k.parent=?1 ORDER BY k.fold",
                                  -1, &subkeys, nullptr) == SQLITE_OK &&
-              sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=''", -1, &own,
-                                 nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, win::store::kGetValue, -1, &own, nullptr) == SQLITE_OK &&
               // one read transaction: the walk sees one state of the store
               sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     bool keyFound = true;  // false once a component of the key path is missing
@@ -131,6 +135,7 @@ void readStore(const std::string& file, std::vector<std::string>* out) {
         int rc;
         while ((rc = sqlite3_step(subkeys)) == SQLITE_ROW) appendValue(subkeys, &found);
         sqlite3_bind_int64(own, 1, id);
+        sqlite3_bind_text(own, 2, "", 0, SQLITE_STATIC);  // the key's default value
         const int ownRc = rc == SQLITE_DONE ? sqlite3_step(own) : rc;
         if (ownRc == SQLITE_ROW) appendValue(own, &found);
         ok = ownRc == SQLITE_ROW || ownRc == SQLITE_DONE;

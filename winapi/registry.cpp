@@ -30,6 +30,7 @@ namespace {
 
 using store::kClasses;
 using store::kRootCount;
+using store::kSchema;
 using store::kUser;
 using store::predefinedRoot;
 using store::storeDirectory;
@@ -37,12 +38,6 @@ using store::storeFile;
 constexpr std::uintptr_t kOpenKeyTag = std::uintptr_t(1) << 40;
 constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
-
-const char kSchema[] =
-    "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-    " name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));"
-    "CREATE TABLE IF NOT EXISTS vals(key INTEGER NOT NULL, name TEXT NOT NULL, fold TEXT NOT NULL,"
-    " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold)) WITHOUT ROWID;";
 
 /// One prepared statement, reset after each use.
 class Statement {
@@ -84,18 +79,19 @@ const char* const kLogSuffixes[] = {"-wal", "-shm"};
 
 struct Store {
     std::mutex mutex;
-    bool tried = false;     // the file exists but cannot be opened: not tried again
-    bool writable = false;  // for a seed view: whether the first write could create the store
-    bool seedView = false;  // db is an in-memory copy of a new user store; no file exists yet
-    bool viewIds = false;   // keys opened on a seed view may be in use
-    bool busy = false;      // the last opening gave up while another process held the store
-    bool wal = false;       // db is in WAL mode (else a reader kept it in rollback mode so far)
-    FileId log[2];          // the log and index db has open in WAL mode (kLogSuffixes)
-    unsigned epoch = 0;     // changes when the ids of keys in use may have changed
-    pid_t owner = 0;        // the process that opened db
+    bool tried = false;       // the file exists but cannot be opened: not tried again
+    bool writable = false;    // for a seed view: whether the first write could create the store
+    bool seedView = false;    // db is an in-memory copy of a new user store; no file exists yet
+    bool viewIds = false;     // keys opened on a seed view may be in use
+    bool busy = false;        // the last opening gave up while another process held the store
+    bool wal = false;         // db is in WAL mode (else a reader kept it in rollback mode so far)
+    bool asItStands = false;  // db reads the file without its log and index, which were gone
+    FileId log[2];            // the log and index db has open in WAL mode (kLogSuffixes)
+    unsigned epoch = 0;       // changes when the ids of keys in use may have changed
+    pid_t owner = 0;          // the process that opened db
     sqlite3* db = nullptr;
     Statement findKey, keyExists, insertKey, hasChild, deleteKey, deleteKeyValues, getValue, setValue,
-        deleteValue, enumKey, begin, commit, rollback;
+        deleteValue, enumKey, begin, beginRead, commit, rollback;
 };
 
 void closeAtExit();
@@ -237,21 +233,21 @@ void seedUserStore(Store& s, bool onDisk) {
 
 bool prepareStatements(Store& s) {
     sqlite3* db = s.db;
-    return s.findKey.prepare(db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2") &&
+    return s.findKey.prepare(db, store::kFindKey) &&
            s.keyExists.prepare(db, "SELECT 1 FROM keys WHERE id=?1") &&
            s.insertKey.prepare(db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)") &&
            s.hasChild.prepare(db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1") &&
            s.deleteKey.prepare(db, "DELETE FROM keys WHERE id=?1") &&
            s.deleteKeyValues.prepare(db, "DELETE FROM vals WHERE key=?1") &&
-           s.getValue.prepare(db, "SELECT type, data FROM vals WHERE key=?1 AND fold=?2") &&
+           s.getValue.prepare(db, store::kGetValue) &&
            s.setValue.prepare(
                db,
                "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data") &&
            s.deleteValue.prepare(db, "DELETE FROM vals WHERE key=?1 AND fold=?2") &&
            s.enumKey.prepare(db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2") &&
-           s.begin.prepare(db, "BEGIN IMMEDIATE") && s.commit.prepare(db, "COMMIT") &&
-           s.rollback.prepare(db, "ROLLBACK");
+           s.begin.prepare(db, "BEGIN IMMEDIATE") && s.beginRead.prepare(db, "BEGIN") &&
+           s.commit.prepare(db, "COMMIT") && s.rollback.prepare(db, "ROLLBACK");
 }
 
 bool step(Statement& st) {
@@ -309,7 +305,7 @@ void rememberLog(int root, Store& s) {
 void finalizeStatements(Store& s) {
     for (Statement* st :
          {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey, &s.deleteKeyValues, &s.getValue,
-          &s.setValue, &s.deleteValue, &s.enumKey, &s.begin, &s.commit, &s.rollback})
+          &s.setValue, &s.deleteValue, &s.enumKey, &s.begin, &s.beginRead, &s.commit, &s.rollback})
         st->finalize();  // a later opening prepares them anew
 }
 
@@ -318,7 +314,7 @@ void closeStore(Store& s) {
     finalizeStatements(s);
     sqlite3_close(s.db);
     s.db = nullptr;
-    s.seedView = false;
+    s.seedView = s.asItStands = false;
 }
 
 /// One attempt at opening a root's store; `create` makes a missing one
@@ -338,12 +334,16 @@ Opening tryOpenStore(int root, Store& s, bool create, bool* seeded) {
     bool writable = exists ? access(file.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0
                            : makeDirectories(dir) && access(dir.c_str(), W_OK) == 0;
     if (!exists && !writable) return Opening::Missing;
-    const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &s.db, flags, store::regularFilesVfs()) != SQLITE_OK) {
-        const bool busy = s.db && transient(sqlite3_extended_errcode(s.db));
+    const int opened =
+        writable ? sqlite3_open_v2(file.c_str(), &s.db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   store::regularFilesVfs())
+                 : store::openForReading(file, SQLITE_OPEN_FULLMUTEX, &s.db, &s.asItStands);
+    if (opened != SQLITE_OK) {
+        const bool busy = s.db ? transient(sqlite3_extended_errcode(s.db)) : transient(opened);
         sqlite3_close(s.db);
         s.db = nullptr;
+        s.asItStands = false;
         return busy ? Opening::Busy : Opening::Unusable;
     }
     if (!exists) chmod(file.c_str(), root == kUser || root == kClasses ? 0600 : 0644);
@@ -366,7 +366,7 @@ Opening tryOpenStore(int root, Store& s, bool create, bool* seeded) {
         switchToWal(s);
         // In rollback mode a reader inside the store keeps any write from
         // committing: the schema is then only written when it is missing.
-        run("PRAGMA journal_size_limit=1048576") && run("PRAGMA synchronous=FULL") &&
+        run(store::kLogSizeLimit) && run("PRAGMA synchronous=FULL") &&
             run(s.wal ? "BEGIN IMMEDIATE" : "BEGIN") && run(kSchema);
         if (ok) {
             ok = prepareStatements(s);
@@ -393,7 +393,7 @@ Opening tryOpenStore(int root, Store& s, bool create, bool* seeded) {
         finalizeStatements(s);
         sqlite3_close(s.db);
         s.db = nullptr;
-        *seeded = false;
+        s.asItStands = *seeded = false;
         return transient(failure) ? Opening::Busy : Opening::Unusable;
     }
     s.writable = writable;
@@ -428,7 +428,10 @@ bool openSeedView(int root, Store& s) {
 /// A store that stays busy is tried for a while, and then again at the next
 /// call: only a file that cannot be opened is remembered.
 bool openStore(int root, Store& s, bool create) {
-    if (s.db && !s.seedView) return true;
+    if (s.db && !s.seedView) {
+        if (!s.asItStands || !store::sideFilesBack(storeFile(root))) return true;
+        closeStore(s);  // a writer is back: its changes are read through its log from now on
+    }
     if (s.tried) return false;
     if (s.seedView && !create && access(storeFile(root).c_str(), F_OK) != 0) return true;
     if (s.seedView) closeStore(s);
@@ -478,24 +481,39 @@ bool moved(Store& s) {
     return sqlite3_file_control(s.db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
 }
 
+/// Leaves a store whose file was moved or replaced under this connection.
+/// SQLite folds nothing into a moved file, and the log at the path holds what
+/// was acknowledged since the last checkpoint: it is folded into the file
+/// that moved first (a renamed store keeps every value), and then the log and
+/// index at the path go, when they are still the ones this connection opened,
+/// for SQLite would read them as the log of the store now at the path. False,
+/// with the connection kept, when the log could not be folded in (another
+/// process reads an older state of it); the next write tries again.
+bool leaveMoved(int root, Store& s) {
+    if (s.wal) {
+        int frames = 0, folded = 0;
+        if (sqlite3_wal_checkpoint_v2(s.db, "main", SQLITE_CHECKPOINT_FULL, &frames, &folded) != SQLITE_OK ||
+            folded != frames)
+            return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const std::string log = storeFile(root) + kLogSuffixes[i];
+        if (s.log[i].ino && fileId(log) == s.log[i]) unlink(log.c_str());
+        s.log[i] = {};
+    }
+    closeStore(s);
+    ++s.epoch;
+    s.viewIds = false;
+    return true;
+}
+
 /// With the store's lock held: ERROR_SUCCESS when a write through the key
 /// can go to its store, which is created now if it does not exist yet. A
 /// write goes to the store at the path: when the file open here was removed
 /// or replaced, the store there is opened in its place (or made), and keys
 /// opened on the old file are gone.
 DWORD readyToWrite(const OpenKey& k, Store& s) {
-    if (s.db && !s.seedView && moved(s)) {
-        // SQLite folds nothing into a moved file; its log and index beside
-        // the path would be read as the new store's: they go first.
-        for (int i = 0; i < 2; ++i) {
-            const std::string log = storeFile(k.root) + kLogSuffixes[i];
-            if (s.log[i].ino && fileId(log) == s.log[i]) unlink(log.c_str());
-            s.log[i] = {};
-        }
-        closeStore(s);
-        ++s.epoch;
-        s.viewIds = false;
-    }
+    if (s.db && !s.seedView && moved(s) && !leaveMoved(k.root, s)) return ERROR_LOCK_VIOLATION;
     if (!openStore(k.root, s, true)) return s.busy ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
     if (s.seedView || !s.writable) return ERROR_ACCESS_DENIED;
     if (!s.wal) {
@@ -520,6 +538,11 @@ void closeAtExit() {
         if (s.owner != getpid()) {  // a forked child leaves its parent's connections alone
             s.db = nullptr;
             continue;
+        }
+        if (!s.seedView && moved(s)) {
+            // What the log holds goes into the file that moved; a reader may delay that a little.
+            sqlite3_busy_timeout(s.db, 1000);
+            if (leaveMoved(int(&s - stores().data()), s)) continue;
         }
         sqlite3_busy_timeout(s.db, 0);  // another connection open: nothing to wait for
         closeStore(s);
@@ -603,6 +626,22 @@ private:
     int code_ = SQLITE_OK;
 };
 
+/// A read transaction around a call's statements: one snapshot, and one
+/// take and release of the store's read lock instead of one per statement.
+/// Without it (it could not begin) each statement reads on its own.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Store& s) : s_(s) { open_ = sqlite3_step(s_.beginRead.bind()) == SQLITE_DONE; }
+    ~ReadTransaction() {
+        if (open_) sqlite3_step(s_.commit.bind());
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+
+private:
+    Store& s_;
+    bool open_;
+};
+
 // ---- keys --------------------------------------------------------------------
 
 /// Resolves a key argument: a predefined root or an open key. ERROR_INVALID_HANDLE otherwise.
@@ -663,7 +702,10 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM desired, HKEY* re
         return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     sqlite3_int64 id;
-    if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
+    {
+        ReadTransaction read(s);
+        if (DWORD e = walk(s, base.id, parts, &id)) return fail(e);
+    }
     if ((desired & kWriteRights) && !s.writable) return fail(ERROR_ACCESS_DENIED);
     *result = newHandle({base.root, id, desired, s.epoch});
     return *result ? succeed() : fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -722,6 +764,7 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
     Store& s = stores()[k.root];
     std::lock_guard lock(s.mutex);
     if (DWORD e = readyToRead(k, s, ERROR_FILE_NOT_FOUND)) return fail(e);
+    ReadTransaction read(s);
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_stmt* st = s.getValue.bind();
     const std::string f = fold(name);
@@ -843,6 +886,7 @@ LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD nameSize) {
     Store& s = stores()[k.root];
     std::lock_guard lock(s.mutex);
     if (DWORD e = readyToRead(k, s, ERROR_NO_MORE_ITEMS)) return fail(e);
+    ReadTransaction read(s);
     if (!keyAlive(s, k.id)) return fail(ERROR_KEY_DELETED);
     sqlite3_stmt* st = s.enumKey.bind();
     sqlite3_bind_int64(st, 1, k.id);

@@ -18,9 +18,14 @@
  *
  * Life cycle
  *   A store file is opened at its first use and kept until the process
- *   exits, when it is closed; the last connection leaves it in rollback mode,
- *   its WAL folded into the file and removed, so that the file alone holds
- *   every value and readers that may not write can still open it. Only the
+ *   exits, when it is closed; the last connection folds the log into the
+ *   file and empties it, so that the file alone holds every value. The store
+ *   stays in WAL mode, its log and index beside it for good: readers that
+ *   may not write need them to open it. When they are gone all the same (a
+ *   connection that keeps neither closed the store last), such a reader
+ *   reads the file as it stands, until a writer makes them again. A store
+ *   file renamed or replaced under a writer has the log folded into it
+ *   before the writer leaves it (at its next write, or at exit). Only the
  *   first write creates a store (seeding a new HKCU with the shell folders,
  *   the Run key and Control Panel\Desktop); until then reads of a missing
  *   store find nothing, except that HKCU reads an in-memory copy of that seed,

@@ -376,14 +376,18 @@ class SharedStores(unittest.TestCase):
     @unittest.skipIf(os.geteuid() != 0, "needs to start processes as another user")
     def test_users_who_may_not_write_read_the_machine_store_after_any_end(self):
         ways = [
-            # name, how the writer ends, who has the store open meanwhile
-            ("killed", "kill", None),
-            ("os._exit", "_exit", None),
-            ("exit while a user's program reads it", "exit", "user"),
-            ("exit while another program has it open", "exit", "sqlite3"),
+            # name, how the writer ends, who has the store open meanwhile or checks it after,
+            # whether the owner starts a program before user nobody reads
+            ("killed", "kill", None, True),
+            ("os._exit", "_exit", None, True),
+            ("exit while a user's program reads it", "exit", "user", True),
+            ("exit while another program has it open", "exit", "sqlite3", True),
+            # A connection that keeps no log closes the store last: the log and index go.
+            ("another program has it open and closes it last", "exit", "sqlite3", False),
+            ("the sqlite3 shell checks it after the writer ended", "exit", "shell", False),
         ]
         owners_program = make_app({"main.py": "def main(argv):\n    print('no registry here')\n"})
-        for name, end, holder in ways:
+        for name, end, holder, owner_first in ways:
             with self.subTest(name):
                 env = shared_store_env()
                 store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_LOCAL_MACHINE.sqlite")
@@ -400,13 +404,47 @@ class SharedStores(unittest.TestCase):
                     held.communicate("\n", timeout=30)
                 elif holder == "sqlite3":
                     held.close()
-                # The owner starts a program that never touches the registry; the launcher reads its stores.
-                proc = run_qthost(owners_program, env=env)
-                self.assertEqual(proc.returncode, 0, proc.stderr)
+                elif holder == "shell":
+                    check = subprocess.run(["sqlite3", store, "PRAGMA integrity_check"], capture_output=True,
+                                           text=True, timeout=30)
+                    self.assertEqual(check.stdout, "ok\n", check.stderr)
+                if not owner_first:
+                    self.assertEqual([os.path.exists(store + side) for side in ("-wal", "-shm")], [False, False])
+                else:
+                    # The owner starts a program that never touches the registry; the launcher reads its stores.
+                    proc = run_qthost(owners_program, env=env)
+                    self.assertEqual(proc.returncode, 0, proc.stderr)
                 reader = run_as_nobody(MACHINE_READER, env)
                 out, err = reader.communicate("\n", timeout=60)
                 self.assertEqual((eval(out), reader.returncode), ([200, True], 0), err)
                 self.assertNotIn("cannot be read", err)
+
+    @unittest.skipIf(os.geteuid() != 0, "needs to start processes as another user")
+    def test_a_user_who_may_not_write_sees_the_owner_write_again(self):
+        # User nobody's program reads a store whose log and index a foreign connection removed, and
+        # goes on reading while the owner's programs write: once while nobody's program reads, once
+        # after it began reading through the log the owner's writer made again.
+        env = shared_store_env()
+        store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_LOCAL_MACHINE.sqlite")
+        setter = program("print(_w32.Win32RegCreateKey(0, 'Software\\\\Seen'), "
+                         "_w32.Win32RegSetStringValue(0, 'Software\\\\Seen', 'v', argv[1]))")
+        reader = make_app({"main.py": (
+            "import sys, _w32\n"
+            "def main(argv):\n"
+            "    for line in sys.stdin:\n"
+            "        print(_w32.Win32RegQueryStringValue(0, 'Software\\\\Seen', 'v'), flush=True)\n")})
+        self.assertEqual(run_qthost(setter, ["first"], env=env).stdout, "1 1\n")
+        subprocess.run(["sqlite3", store, "PRAGMA integrity_check"], check=True, capture_output=True, timeout=30)
+        self.assertFalse(os.path.exists(store + "-wal"))
+        nobody = run_as_nobody(reader, env)
+        answers = []
+        for value in ("second", "third"):
+            nobody.stdin.write("\n")
+            nobody.stdin.flush()
+            answers.append(nobody.stdout.readline().strip())
+            self.assertEqual(run_qthost(setter, [value], env=env).stdout, "1 1\n")
+        out, err = nobody.communicate("\n", timeout=60)
+        self.assertEqual((answers + [out.strip()], nobody.returncode), (["first", "second", "third"], 0), err)
 
     def test_a_reader_holding_a_transaction_does_not_stop_writers(self):
         key = r"Software\QthostTest\Held"
@@ -461,8 +499,8 @@ class SharedStores(unittest.TestCase):
             "import sys, _w32\n"
             "def main(argv):\n"
             "    for phase in ('before', 'after'):\n"
-            "        if phase == 'after':\n"
-            "            sys.stdin.readline()\n"
+            "        if phase == 'after' and sys.stdin.readline() == 'exit\\n':\n"
+            "            return\n"
             f"        made = _w32.Win32RegCreateKey(1, {key!r})\n"
             f"        print(repr([made] + [_w32.Win32RegSetStringValue(1, {key!r}, phase + str(i), 'x')"
             " for i in range(20)]), flush=True)\n")})
@@ -481,29 +519,98 @@ class SharedStores(unittest.TestCase):
             with open(path, "w") as f:
                 f.write("no store\n" * 100)
 
+        def rename(path):
+            subprocess.run(["mv", path, backup(path)], check=True)
+
+        def copy_then_rename_over_the_copy(path):
+            subprocess.run(["cp", path, backup(path)], check=True)
+            subprocess.run(["mv", path, backup(path)], check=True)
+
+        def backup(path):
+            return os.path.join(os.path.dirname(path), "backup.sqlite")
+
         cases = [
-            # name, the swap, whether the writes after it go to the store at the path
-            ("removed", os.remove, True),
-            ("replaced by another store", replace_with_store, True),
-            ("replaced by a folder", lambda path: (os.remove(path), os.mkdir(path)), False),
-            ("replaced by a file that is no store", replace_with_text, False),
+            # name, the swap, whether the writes after it go to the store at the path, what the
+            # writer does next
+            ("removed", os.remove, True, "write"),
+            ("replaced by another store", replace_with_store, True, "write"),
+            ("replaced by a folder", lambda path: (os.remove(path), os.mkdir(path)), False, "write"),
+            ("replaced by a file that is no store", replace_with_text, False, "write"),
+            ("renamed", rename, True, "write"),
+            ("copied, then renamed over the copy", copy_then_rename_over_the_copy, True, "write"),
+            ("renamed, then the writer exits", rename, True, "exit"),
+            ("renamed, and another store made at the path", lambda path: (rename(path), replace_with_store(path)),
+             True, "exit"),
         ]
-        for name, swap, taken in cases:
+        for name, swap, taken, then in cases:
             with self.subTest(name):
                 env = store_env()
                 store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite")
                 proc = started(writer, env)
                 self.assertEqual(eval(proc.stdout.readline()), [1] * 21)
                 swap(store)
-                out, err = proc.communicate("\n", timeout=60)
-                after = eval(out)
+                out, err = proc.communicate(then + "\n", timeout=60)
                 self.assertEqual(proc.returncode, 0, err)
-                self.assertEqual(after, [1] * 21 if taken else [0] * 21)
-                if taken:  # every value acknowledged is in the store at the path
+                if then == "write":
+                    self.assertEqual(eval(out), [1] * 21 if taken else [0] * 21)
+                if taken and then == "write":  # every value acknowledged since is in the store at the path
                     self.assertEqual([store_value(store, key, "after%d" % i) for i in range(20)], ["x"] * 20)
                     self.assertIsNone(store_value(store, key, "before0"))
-                if name == "replaced by another store":
+                if name.startswith("renamed") or name.startswith("copied"):
+                    # The moved file holds every value acknowledged before, alone (even its tables were
+                    # only in the log), and the writer left no log of it beside the path.
+                    self.assertEqual([store_value(backup(store), key, "before%d" % i) for i in range(20)],
+                                     ["x"] * 20)
+                    self.assertEqual(sqlite3.connect(backup(store)).execute("PRAGMA integrity_check").fetchone(),
+                                     ("ok",))
+                if "another store" in name:
                     self.assertEqual(store_value(store, "Software", "marker"), "other")
+                    self.assertIsNone(store_value(store, key, "before0"))
+                    db = sqlite3.connect(store)
+                    self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+                    self.assertEqual(db.execute("SELECT count(*) FROM vals WHERE fold LIKE 'before%'").fetchone(),
+                                     (0,))
+                    db.close()
+
+    def test_a_store_renamed_while_a_writer_writes(self):
+        # A backup tool moves the store while a program writes as fast as it can: every value it
+        # acknowledged is in the moved file or in the store made anew at the path, those
+        # acknowledged before the move are all in the moved file, and no other value is in either.
+        # (The one set whose key was opened before the move and written after fails: the key is gone.)
+        key = r"Software\QthostTest\Busy"
+        writer = program("acked = []",
+                         "for i in range(600):",
+                         f"    if (_w32.Win32RegCreateKey(1, {key!r}) and"
+                         f" _w32.Win32RegSetStringValue(1, {key!r}, 'v%d' % i, str(i))):",
+                         "        acked.append(i)",
+                         "    if i == 100:",
+                         "        print('moving', flush=True)",
+                         "print(repr(acked), flush=True)")
+        for name, over_a_copy in (("mv", False), ("cp, then mv over the copy", True)):
+            with self.subTest(name):
+                env = store_env()
+                store = os.path.join(env["QTHOST_REGISTRY_DIR"], "HKEY_CURRENT_USER.sqlite")
+                moved = os.path.join(env["QTHOST_REGISTRY_DIR"], "backup.sqlite")
+                proc = started(writer, env)
+                self.assertEqual(proc.stdout.readline(), "moving\n")
+                if over_a_copy:
+                    subprocess.run(["cp", store, moved], check=True)
+                subprocess.run(["mv", store, moved], check=True)
+                out, err = proc.communicate(timeout=120)
+                self.assertEqual(proc.returncode, 0, err)
+                acked = eval(out)
+                self.assertGreaterEqual(len(acked), 599, acked)
+
+                def values(path):
+                    db = sqlite3.connect(path)
+                    try:
+                        return {int(v) for (v,) in db.execute("SELECT data FROM vals WHERE fold LIKE 'v%'")}
+                    finally:
+                        db.close()
+
+                in_moved, at_path = values(moved), values(store) if os.path.exists(store) else set()
+                self.assertEqual(sorted(in_moved | at_path), acked)
+                self.assertTrue(set(range(101)) <= in_moved, sorted(set(range(101)) - in_moved))
 
 
 class Shortcuts(unittest.TestCase):
