@@ -281,3 +281,27 @@ class Deletion(Case):
                 tabs.close(True)
                 app.processEvents()"""), 0, "bar True count 1")
             for how in ("tabs.tabBar().close(True)", "tabs.setTabBar(QTabBar(None))")])
+
+    def test_box_gone_while_it_waits_to_take_a_child(self):
+        # A child's destroyed() runs the event loop as the box's base
+        # destructor deletes the children: the box's posted take of the child
+        # made just before ran on what was no longer a box.
+        program = textwrap.dedent("""
+            app = QApplication([])
+            top = QMainWindow()
+            box = MAKE
+            first = QLabel("first", box)
+            top.setCentralWidget(box)
+            top.show()
+            app.processEvents()
+            QObject.connect(first, "2destroyed()", lambda: app.processEvents())
+            QLabel("waiting", box)
+            GO
+            app.processEvents()
+            print("survived")
+            """)
+        self.check_with_and_without_window_manager([
+            (f"{name}, {go}", program.replace("MAKE", make).replace("GO", go), 0, "survived")
+            for name, make in [("horizontal box", "QHBox(top)"), ("vertical box", "QVBox(top)"),
+                               ("group box with columns", 'QGroupBox(2, Qt.Horizontal, "g", top)')]
+            for go in ("del top", "box.close(True)")])
