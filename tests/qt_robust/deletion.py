@@ -305,3 +305,56 @@ class Deletion(Case):
             for name, make in [("horizontal box", "QHBox(top)"), ("vertical box", "QVBox(top)"),
                                ("group box with columns", 'QGroupBox(2, Qt.Horizontal, "g", top)')]
             for go in ("del top", "box.close(True)")])
+
+    def test_view_part_deleted_under_its_view(self):
+        # A part Qt 3 gave out (a scroll view's viewport, a list view's
+        # header) deleted by a deferred deletion: the view's destructor and
+        # its layout went on using it. The part stays while its view lives.
+        program = textwrap.dedent("""
+            import gc
+            app = QApplication([])
+            top = QWidget()
+            top.resize(300, 240)
+            view = MAKE
+            if isinstance(view, QListView):
+                view.addColumn("column")
+                view.setColumnWidthMode(0, QListView.Maximum)
+                QListViewItem(view, "item")
+            elif isinstance(view, QListBox):
+                view.insertItem("item")
+            view.resize(200, 200)
+            top.show()
+            app.processEvents()
+            part = view.PART()
+            if HOW == "close":
+                print("closed", part.close(True))
+            elif HOW == "slot":
+                QTimer.singleShot(0, part, "1deleteLater()")
+            else:
+                child = QObject(part)
+                QObject.connect(child, "2destroyed()", part, "1deleteLater()")
+                QTimer.singleShot(0, child, "1deleteLater()")
+            for i in range(3):
+                app.processEvents()
+            if isinstance(view, QListView):
+                QListViewItem(view, "another item, a longer one")
+                view.triggerUpdate()
+            view.resize(180, 160)
+            QTimer.singleShot(50, app.quit)
+            app.exec_loop()
+            print("kept", view.PART() is part)
+            del view, top
+            gc.collect()
+            app.processEvents()
+            print("survived")
+            """)
+        rows = [(part, how) for part in ("QScrollView(top).viewport", "QListView(top).header")
+                for how in ("close", "slot", "destroyed")]
+        rows += [(part, "slot") for part in ("QListView(top).viewport", "QListBox(top).viewport",
+                                             "QTextEdit(top).viewport")]
+        cases = []
+        for part, how in rows:
+            make, method = part.rsplit(".", 1)
+            body = program.replace("MAKE", make).replace("PART", method).replace("HOW", repr(how))
+            cases.append((f"{part}() by {how}", body, 0, "kept True\nsurvived"))
+        self.check_with_and_without_window_manager(cases)
