@@ -358,3 +358,32 @@ class Deletion(Case):
             body = program.replace("MAKE", make).replace("PART", method).replace("HOW", repr(how))
             cases.append((f"{part}() by {how}", body, 0, "kept True\nsurvived"))
         self.check_with_and_without_window_manager(cases)
+
+    def test_widget_made_in_a_window_that_is_going(self):
+        # Qt emits a window's destroyed() before it deletes the window's
+        # children: a widget made then in one of them joined a window half
+        # taken apart. It is refused, in the window itself too; one made
+        # elsewhere is not.
+        program = RAISES + textwrap.dedent("""
+            app = QApplication([])
+            top = QMainWindow()
+            inner = QFrame(top)
+            deeper = QFrame(inner)
+            top.setCentralWidget(inner)
+            elsewhere = QWidget()
+            made = []
+            def going():
+                expect(lambda: made.append(QPushButton("late", PARENT)))
+                made.append(QLabel("elsewhere", elsewhere))
+            QObject.connect(top, "2destroyed()", going)
+            top.show()
+            app.processEvents()
+            GO
+            app.processEvents()
+            print("made", len(made), made[-1].parent() is elsewhere)
+            """)
+        self.check_with_and_without_window_manager([
+            (f"in {parent}, {go}", program.replace("PARENT", parent).replace("GO", go), 0,
+             "raised RuntimeError\nmade 1 True")
+            for parent, go in [("inner", "del top"), ("deeper", "del top"), ("inner", "top.close(True)"),
+                               ("top", "top.close(True)")]])

@@ -22,6 +22,7 @@ from desc import INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, ancestors, fail, route_o
 NO_APP = "Must construct a QApplication before a QWidget"
 OFF_GUI = "Widgets must be created in the GUI thread"
 OTHER_THREAD = "Cannot create children for a parent that is in a different thread"
+PARENT_GOING = "Cannot create children for a parent that is being destroyed"
 # No application, or one whose destruction has begun: a widget made while it
 # deletes its windows would outlive it.
 # The classes besides the widgets whose objects only the GUI thread uses,
@@ -184,6 +185,12 @@ class CxxEmitter:
                 if a.cls in self.by_name and (a.cls == "QWidget" or "QWidget" in ancestors(self.r, a.cls)):
                     out.append(f"if (a{i} && sipOffGuiThreadFor(sipArgs[{i}])) return sipRefuseOffGuiThreadFor("
                                f"sipArgs[{i}], {c_str(desc.name)}, {c_str(ov.name)});")
+        if ov.kind == "ctor" and desc.widget:
+            # A slot of a window's destroyed() runs before Qt deletes the
+            # window's children: a widget made in one would join a window
+            # half taken apart.
+            out += [f"if (a{i} && q3::isGoing(a{i})) return sipRefuse(PyExc_RuntimeError, {c_str(PARENT_GOING)});"
+                    for i, a in enumerate(ov.args) if a.owner]
         return out
 
     @staticmethod
