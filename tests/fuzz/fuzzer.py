@@ -2034,6 +2034,8 @@ class Child:
                 self.make(self.rng.choice(["QLabel", "QPushButton", "QFrame"]), view, None, parts)
         targets = parts + [view, top] if parts else [view, top]
         for _ in range(self.rng.randint(1, 3)):
+            if not targets:
+                break
             victim = self.rng.choice(targets)
             how = self.rng.choice(["close", "slot", "destroyed", "child-loop", "deleteLater", "parent", "drop"])
             self.log.write(f"part {type(victim).__name__} of {type(view).__name__} by {how}")
