@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "compat/q3deferreddelete.h"
 #include "compat/core/q3application.h"
@@ -412,7 +413,26 @@ QColorGroup WidgetOps::colorGroup() const {
   return QColorGroup(self_->palette(), g);
 }
 
-WidgetOps::~WidgetOps() { QPainter::endPaintersOn(&overlay_); }
+namespace {
+// The compat widgets whose destruction has begun, until their QObject part
+// goes (each QPointer lets go then): the ones still here are nested, few.
+thread_local std::vector<QPointer<::QWidget>> goingWidgets;
+}  // namespace
+
+bool isGoing(const ::QObject* o) {
+  if (goingWidgets.empty()) return false;
+  std::erase_if(goingWidgets, [](const QPointer<::QWidget>& w) { return w.isNull(); });
+  for (; o; o = o->parent())
+    for (const QPointer<::QWidget>& w : goingWidgets)
+      if (w.data() == o) return true;
+  return false;
+}
+
+WidgetOps::~WidgetOps() {
+  QPainter::endPaintersOn(&overlay_);
+  std::erase_if(goingWidgets, [](const QPointer<::QWidget>& w) { return w.isNull(); });
+  goingWidgets.emplace_back(self_);
+}
 
 QPixmap* WidgetOps::overlay() {
   const qreal dpr = self_->devicePixelRatioF();

@@ -34,8 +34,10 @@ void unlist(sipProxy* p) {
   list.erase(std::remove(list.begin(), list.end(), p), list.end());
 }
 
-QPointer<QObject> currentSender;
-int deliveryDepth = 0;
+// Each thread's deliveries are its own: a worker's slot asking sender()
+// sees its own emitter while the GUI thread delivers another's.
+thread_local QPointer<QObject> currentSender;
+thread_local int deliveryDepth = 0;
 
 // A wrapper's Python signals: per signal string, its connections, newest first.
 struct PySignal {

@@ -158,8 +158,9 @@ namespace sipRelayNest {
 constexpr int kDepth = 200;
 }
 
-// The object whose signal the innermost proxy is delivering, or the last one
-// delivered when none is running; null once that object is gone.
+// The object whose signal the innermost proxy on this thread is delivering,
+// or the last one it delivered when none is running; null once that object
+// is gone.
 QObject* sipCurrentSender();
 
 // QObject.connect, disconnect and emit; `receiver` is a callable when

@@ -82,6 +82,13 @@ namespace q3 {
 /// owner deletes: the application leaves it alone when it goes.
 inline constexpr const char* ownedWindowProperty = "q3OwnedWindow";
 
+/// Whether the destruction of `o` or of one of the objects holding it has
+/// begun on this thread (compat widgets; see q3widgetops.cpp). Qt emits a
+/// widget's destroyed() and deletes its children after its compat part went:
+/// a child made then in the widget or in one of its children would join a
+/// window half taken apart.
+bool isGoing(const ::QObject* o);
+
 namespace detail {
 /// The argument vector given to Qt 6, made before Qt 6's application.
 struct Qt6Arguments {

@@ -124,6 +124,13 @@ void QPainter::setBrush(Qt::BrushStyle style) {
 
 bool QPainter::begin(QPaintDevice* device, bool) {
   if (!device) return false;
+  if (device->devType() == QInternal::Pixmap && static_cast<QPixmap*>(device)->isNull()) {
+    // Qt 6 detaches the pixmap first, which breaks on a null one whose
+    // data another pixmap shares (a list box item's copy of one that did
+    // not load): the painter stays inactive, as on an unshared one.
+    qWarning("QPainter::begin: Cannot paint on a null pixmap");
+    return false;
+  }
   QPaintDevice* target = device;
   if (device->devType() == QInternal::Widget) {
     auto* w = static_cast<::QWidget*>(device);

@@ -1,6 +1,8 @@
 // q3::QListView (see the header).
 #include "compat/views/q3listview.h"
 
+#include "compat/q3partkeeper.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -42,14 +44,15 @@ QListView::QListView(::QWidget* parent, const char* name, unsigned flags)
   viewport()->setFocusProxy(this);
   // onItem and onViewport follow the pointer without a button down.
   viewport()->setMouseTracking(true);
-  connect(header_, &QHeader::clicked, this, [this](int s) { headerClicked(s); });
-  connect(header_, &QHeader::sizeChange, this, [this](int s, int, int n) {
+  keepPart(this, header_);
+  connect(header_.data(), &QHeader::clicked, this, [this](int s) { headerClicked(s); });
+  connect(header_.data(), &QHeader::sizeChange, this, [this](int s, int, int n) {
     // A drag on the header goes through the view's virtual setter.
     if (header_->sectionSize(s) != n) setColumnWidth(s, n);
     headerSized();
   });
-  connect(header_, &QHeader::indexChange, this, [this](int, int, int) { headerSized(); });
-  connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_, [this](int x) { header_->setOffset(x); });
+  connect(header_.data(), &QHeader::indexChange, this, [this](int, int, int) { headerSized(); });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_.data(), [this](int x) { header_->setOffset(x); });
   updateTimer_.setSingleShot(true);
   connect(&updateTimer_, &QTimer::timeout, this, [this] { updateLayout(); });
   widthTimer_.setSingleShot(true);

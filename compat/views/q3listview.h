@@ -258,7 +258,7 @@ class QListView : public QScrollView {
   void dragOver(::QDragMoveEvent* e, bool entering);
 
   QListViewItem* root_;
-  QHeader* header_;
+  QPointer<QHeader> header_;  // kept while the view lives (q3::keepPart)
   QVector<Column> columns_;
   mutable QVector<Row> rows_;
   mutable bool stale_ = true;

@@ -1,6 +1,8 @@
 // q3::QScrollView (see the header).
 #include "compat/views/q3scrollview.h"
 
+#include "compat/q3partkeeper.h"
+
 #include <QPointer>
 
 #include "compat/q3parents.h"
@@ -48,6 +50,9 @@ QScrollView::QScrollView(::QWidget* parent, const char* name, unsigned flags)
   viewport_->setAutoFillBackground(true);
   viewport_->setBackgroundRole(QPalette::Base);
   viewport_->installEventFilter(this);
+  for (::QWidget* part :
+       {viewport_.data(), static_cast<::QWidget*>(hbar_.data()), static_cast<::QWidget*>(vbar_.data())})
+    keepPart(this, part);
   hbar_->setObjectName(QStringLiteral("qt_hbar"));
   vbar_->setObjectName(QStringLiteral("qt_vbar"));
   hbar_->setRange(0, 0);
@@ -57,8 +62,8 @@ QScrollView::QScrollView(::QWidget* parent, const char* name, unsigned flags)
   hbar_->hide();
   vbar_->hide();
   defaultCorner_->hide();
-  connect(hbar_, &QScrollBar::valueChanged, this, [this] { scrolled(); });
-  connect(vbar_, &QScrollBar::valueChanged, this, [this] { scrolled(); });
+  connect(hbar_.data(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
+  connect(vbar_.data(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
   autoScrollTimer_.setInterval(100);
   connect(&autoScrollTimer_, &QTimer::timeout, this, [this] { autoScroll(); });
   setFrameStyle(StyledPanel | Sunken);
@@ -66,7 +71,9 @@ QScrollView::QScrollView(::QWidget* parent, const char* name, unsigned flags)
   layoutChildren();
 }
 
-QScrollView::~QScrollView() { viewport_->removeEventFilter(this); }
+QScrollView::~QScrollView() {
+  if (viewport_) viewport_->removeEventFilter(this);
+}
 
 void QScrollView::setVScrollBarMode(int mode) {
   vMode_ = scrollBarMode(mode);
@@ -143,7 +150,8 @@ int QScrollView::childX(::QWidget* child) const { return child ? cut(qint64(chil
 int QScrollView::childY(::QWidget* child) const { return child ? cut(qint64(child->y()) + contentsY()) : 0; }
 
 void QScrollView::setCornerWidget(::QWidget* corner) {
-  if (corner == viewport_ || corner == hbar_ || corner == vbar_ || holdsWidget(corner, this)) return;
+  if (corner == viewport_.data() || corner == hbar_.data() || corner == vbar_.data() || holdsWidget(corner, this))
+    return;
   if (corner_ && corner_ != corner) corner_->hide();
   corner_ = corner;
   if (corner && corner->parentWidget() != this) corner->setParent(this);

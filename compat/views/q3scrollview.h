@@ -175,9 +175,11 @@ class QScrollView : public FrameBase<::QFrame> {
   void autoScroll();
   void layoutChildren();
 
-  ::QWidget* viewport_;
-  QScrollBar* hbar_;
-  QScrollBar* vbar_;
+  // Parts Python reaches (viewport(), the scroll bars): kept while the view
+  // lives (q3::keepPart), and guarded all the same.
+  QPointer<::QWidget> viewport_;
+  QPointer<QScrollBar> hbar_;
+  QPointer<QScrollBar> vbar_;
   ::QWidget* defaultCorner_;
   QPointer<::QWidget> corner_;
   QTimer autoScrollTimer_;

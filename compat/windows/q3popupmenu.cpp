@@ -54,14 +54,22 @@ int QPopupMenu::exec(const QPoint& pos, int indexAtPoint) {
   QPointer<::QAction> chosen;
   connect(this, &::QMenu::triggered, &loop, [&chosen](::QAction* a) { chosen = a; });
   QEventLoop* outer = std::exchange(loop_, &loop);
-  ::QMenu::popup(pos, actionAtIndex(indexAtPoint));
+  popupHere(pos, indexAtPoint);
   if (self && isVisible()) loop.exec();
   if (!self) return -1;
   loop_ = outer;
   return idOf(this, chosen);
 }
 
-void QPopupMenu::popup(const QPoint& pos, int indexAtPoint) { ::QMenu::popup(pos, actionAtIndex(indexAtPoint)); }
+void QPopupMenu::popup(const QPoint& pos, int indexAtPoint) { popupHere(pos, indexAtPoint); }
+
+void QPopupMenu::popupHere(const QPoint& pos, int indexAtPoint) {
+  // Qt's popup goes on with the menu after its show, which a reimplemented
+  // show() may spend in a loop of its own (another menu's exec): the menu's
+  // deletion, or its parent's, asked for meanwhile waits until popup is done.
+  Working w(this);
+  ::QMenu::popup(pos, actionAtIndex(indexAtPoint));
+}
 
 void QPopupMenu::setCheckable(bool checkable) { checkable_ = checkable; }
 

@@ -58,6 +58,8 @@ class QPopupMenu : public FrameBase<::QMenu>, public QMenuData {
 
  private:
   ::QAction* actionAtIndex(int index) const;
+  /// Qt 6's popup at `pos`, with the item at `indexAtPoint` under it.
+  void popupHere(const QPoint& pos, int indexAtPoint);
 
   bool checkable_ = false;
   int inKeyPress_ = 0;

@@ -39,7 +39,11 @@ make value objects until the program ends; loops
 ended from timers and nested dialogs whose hide, done, reject or closeEvent
 skip their base; widgets that hide, close, destroy or drop themselves from
 their own handlers; classes whose overrides, __class__ or __bases__ change
-while Qt calls them.
+while Qt calls them; composite widgets whose own parts (viewport, header,
+a box's children) go by deferred deletion while the composite is used;
+pop-up menus whose show runs another pop-up's loop, in which either menu or
+their window goes; null pixmaps kept by items and widgets and painted on;
+slots of destroyed() that make widgets in the window that is going.
 
 Implementation: before each call the child writes one line naming it to its
 call log (unbuffered, so the line survives a crash). The driver runs many
@@ -2072,6 +2076,349 @@ class Child:
         elif what != "nothing":
             self.act(obj, what)
 
+    # Composite widgets whose own parts (a viewport, a header, a list box, a
+    # tab bar, a box's children) go by deferred deletion or with their parent,
+    # the box's children from slots that run the event loop, while the
+    # composite goes on being used.
+
+    def parts_of(self, o):
+        """The widgets `o` holds as its own parts (viewport, header, tab bar, ...)."""
+        parts = []
+        for m in ("viewport", "header", "tabBar", "listBox", "lineEdit", "cornerWidget", "clipper", "menuBar",
+                  "statusBar", "centralWidget", "horizontalScrollBar", "verticalScrollBar"):
+            r = self.act(o, m) if hasattr(o, m) else None
+            if isinstance(r, self.qt.QWidget):
+                parts.append(r)
+        return parts
+
+    def s_parts(self):
+        qt = self.qt
+        if self.app is None:
+            return
+        held = []
+        top = self.make("QWidget", None, None, held)
+        if top is None:
+            return
+        names = [n for n in ("QScrollView", "QListView", "QListBox", "QTextEdit", "QTextBrowser", "QTabWidget",
+                             "QHBox", "QVBox", "QGroupBox", "QButtonGroup", "QComboBox", "QMainWindow", "QToolBar")
+                 if n in self.by_name]
+        view = self.make(self.rng.choice(names), top, None, held) if names else None
+        if view is None:
+            return
+        if isinstance(view, qt.QListView):
+            self.act(view, "addColumn", "c")
+            self.act(view, "setColumnWidthMode", 0, qt.QListView.Maximum)
+            for i in range(3):
+                self.make("QListViewItem", view, None, held)
+        elif isinstance(view, (qt.QListBox, qt.QComboBox)):
+            self.act(view, "insertItem", "x")
+        elif isinstance(view, qt.QTabWidget):
+            page = self.make("QWidget", view, None, held)
+            self.act(view, "addTab", page, "t")
+        self.act(top, "resize", 200, 200)
+        if self.rng.random() < 0.7:
+            self.act(top, "show")
+        self.settle()
+        parts = self.parts_of(view)
+        if isinstance(view, qt.QWidget):
+            for _ in range(self.rng.randint(1, 3)):   # children whose take is pending as the box goes
+                self.make(self.rng.choice(["QLabel", "QPushButton", "QFrame"]), view, None, parts)
+        targets = parts + [view, top] if parts else [view, top]
+        for _ in range(self.rng.randint(1, 3)):
+            if not targets:
+                break
+            victim = self.rng.choice(targets)
+            how = self.rng.choice(["close", "slot", "destroyed", "child-loop", "deleteLater", "parent", "drop"])
+            self.log.write(f"part {type(victim).__name__} of {type(view).__name__} by {how}")
+            if how == "close":
+                self.act(victim, "close", True)
+            elif how == "slot":
+                try:
+                    qt.QTimer.singleShot(self.rng.choice([0, 1]), victim, "1deleteLater()")
+                except Exception:
+                    pass
+            elif how == "destroyed":
+                c = self.make("QObject", victim, None, held) if self.rng.random() < 0.5 else \
+                    self.make("QLabel", victim, None, held)
+                if c is not None:
+                    self.act(qt.QObject, "connect", c, "2destroyed()", victim, "1deleteLater()")
+                    self.act(c, "deleteLater")
+            elif how == "child-loop":
+                for o in list(parts):
+                    if isinstance(o, qt.QWidget):
+                        self.act(qt.QObject, "connect", o, "2destroyed()", lambda: self.settle())
+                self.act(view, "close", True)
+            elif how == "deleteLater":
+                self.act(victim, "deleteLater")
+            elif how == "parent":
+                parent = self.act(victim, "parentWidget")
+                if parent is not None:
+                    self.act(parent, "close", True)
+            else:
+                held[:] = [o for o in held if o is not victim]
+                parts[:] = [o for o in parts if o is not victim]
+                targets = [o for o in targets if o is not victim]
+                del victim
+                gc.collect()
+            if self.rng.random() < 0.5:
+                self.settle()
+            for _ in range(2):
+                m = self.rng.choice(["resize", "repaint", "sizeHint", "show", "adjustSize", "triggerUpdate",
+                                     "updateContents", "setContentsPos", "ensureVisible", "clear", "insertItem"])
+                args = {"resize": (150, 120), "setContentsPos": (5, 5), "ensureVisible": (50, 50),
+                        "insertItem": ("y",)}.get(m, ())
+                if hasattr(view, m):
+                    self.act(view, m, *args)
+            self.calls_on(view, 2)
+        self.settle(self.rng.choice([0, 20]))
+        for o in parts:
+            self.calls_on(o, 1)
+        held.clear()
+        parts.clear()
+        del top, view, targets
+        gc.collect()
+        self.settle()
+
+    # Pop-up menus whose show, showEvent or polish runs another pop-up's loop
+    # while the first shows, with timers that close either menu, or its
+    # parent, with deletion; the nested loops always end by a timer.
+
+    def s_popups(self):
+        qt = self.qt
+        if self.app is None or "QPopupMenu" not in self.by_name:
+            return
+        held = []
+        top = self.make(self.rng.choice(["QMainWindow", "QWidget"]), None, None, held)
+        if top is None:
+            return
+        self.act(top, "resize", 200, 150)
+        self.act(top, "show")
+        self.settle()
+        child = self
+        menus = []
+
+        def nested(first):
+            others = [m for m in menus if m is not first] or [first]
+            other = child.rng.choice(others)
+            victim = child.rng.choice([first, other, top, menus[0]])
+            how = child.rng.choice(["close(True)", "deleteLater", "hide", "drop", "slot"])
+            child.log.write(f"  nested pop-up, then {how} of {type(victim).__name__}")
+
+            def end():
+                if how == "close(True)":
+                    child.act(victim, "close", True)
+                elif how == "deleteLater":
+                    child.act(victim, "deleteLater")
+                elif how == "slot":
+                    try:
+                        qt.QTimer.singleShot(0, victim, "1deleteLater()")
+                    except Exception:
+                        pass
+                elif how == "drop":
+                    held[:] = [o for o in held if o is not victim]
+                    gc.collect()
+                else:
+                    child.act(victim, "hide")
+            child.later(child.rng.choice([0, 5, 30]), end)
+            for m in menus:   # every loop ends
+                child.later(200, lambda m=m: child.act(m, "hide"))
+            if child.depth < 2:
+                child.depth += 1
+                try:
+                    child.act(other, child.rng.choice(["exec_loop", "popup"]), qt.QPoint(20, 20))
+                finally:
+                    child.depth -= 1
+
+        def hook(name):
+            base = getattr(qt.QPopupMenu, name)
+
+            def f(self, *args):
+                if child.rng.random() < 0.5:
+                    try:
+                        base(self, *args)
+                    except Exception:
+                        pass
+                    nested(self)
+                else:
+                    nested(self)
+                    try:
+                        base(self, *args)
+                    except Exception:
+                        pass
+            f.__name__ = name
+            return f
+        hooks = [n for n in ("show", "showEvent", "polish", "aboutToShow") if hasattr(qt.QPopupMenu, n)]
+        sub = type("NestingQPopupMenu", (qt.QPopupMenu,), {n: hook(n) for n in self.rng.sample(hooks, 2)})
+        for i in range(self.rng.randint(2, 3)):
+            parent = self.rng.choice([top] + menus)
+            try:
+                m = (sub if i == 0 or self.rng.random() < 0.5 else qt.QPopupMenu)(parent)
+                m.insertItem("item %d" % i)
+            except Exception:
+                continue
+            menus.append(m)
+            held.append(m)
+        if not menus:
+            return
+        self.keep += menus   # the timers above may still name them
+        # A menu that runs its own loop again from its show is shown again as
+        # that loop ends: this one hides every menu until the strategy is done.
+        ender = self.later(100, lambda: [self.act(m, "hide") for m in menus], repeat=True)
+        self.act(menus[0], self.rng.choice(["exec_loop", "popup", "exec_loop"]), qt.QPoint(10, 10))
+        if ender is not None:
+            self.act(ender, "stop")
+        self.settle(self.rng.choice([0, 30]))
+        for m in menus:
+            self.calls_on(m, 1)
+        held.clear()
+        menus.clear()
+        del top
+        gc.collect()
+        self.settle()
+
+    # Null pixmaps (never made, or a file that did not load) and their copies,
+    # handed to the items, widgets and calls that keep or draw them, then
+    # painted on.
+
+    def s_nullpixmaps(self):
+        qt = self.qt
+        made = [lambda: qt.QPixmap("missing-%d.png" % self.rng.randrange(9)), lambda: qt.QPixmap(),
+                lambda: qt.QPixmap(0, 0), lambda: qt.QPixmap(0, 5), lambda: qt.QPixmap(b"no such file.xpm")]
+        pms = []
+        for _ in range(self.rng.randint(1, 3)):
+            try:
+                pm = self.rng.choice(made)()
+            except Exception:
+                continue
+            pms.append(pm)
+            if self.rng.random() < 0.5:
+                try:
+                    pms.append(qt.QPixmap(pm))
+                except Exception:
+                    pass
+        if not pms:
+            return
+        self.keep += pms
+        holders = []
+        for _ in range(self.rng.randint(1, 4)):
+            pm = self.rng.choice(pms)
+            what = self.rng.choice(["QListBoxPixmap", "QLabel", "QPushButton", "QIconSet", "QListViewItem",
+                                    "QPopupMenu", "QBrush", "call"])
+            self.log.write(f"null pixmap to {what}")
+            try:
+                if what == "QListBoxPixmap":
+                    lb = qt.QListBox() if self.app is not None and self.rng.random() < 0.5 else None
+                    item = qt.QListBoxPixmap(pm, "t")
+                    if lb is not None:
+                        lb.insertItem(item)
+                    holders += [item, lb]
+                elif what in ("QLabel", "QPushButton") and self.app is not None:
+                    w = getattr(qt, what)(None)
+                    w.setPixmap(pm)
+                    holders.append(w)
+                elif what == "QIconSet":
+                    holders.append(qt.QIconSet(pm))
+                elif what == "QListViewItem" and self.app is not None:
+                    lv = qt.QListView()
+                    it = qt.QListViewItem(lv, "x")
+                    it.setPixmap(0, pm)
+                    holders += [lv, it]
+                elif what == "QPopupMenu" and self.app is not None:
+                    m = qt.QPopupMenu()
+                    m.insertItem(pm)
+                    holders.append(m)
+                elif what == "QBrush":
+                    holders.append(qt.QBrush(qt.QColor(1, 2, 3), pm))
+                else:
+                    taking = [(c["name"], m, f["format"], f["classes"]) for c in self.classes
+                              for m, forms in c["overloads"].items() if m not in SKIPPED
+                              for f in forms if "QPixmap" in f["classes"]]
+                    if taking:
+                        cname, m, fmt, classes = self.rng.choice(taking)
+                        objs = [o for o in self.pool if isinstance(o, getattr(qt, cname))]
+                        o = self.rng.choice(objs) if objs else None
+                        self.invoke(o, cname, m, fmt, self.build(cname, fmt, classes,
+                                                                 lambda n: pm if n == "QPixmap" else o))
+            except Exception:
+                pass
+        for h in holders:
+            if h is not None and self.rng.random() < 0.5:
+                self.calls_on(h, 1)
+        for pm in pms:
+            self.log.write(f"paint on null pixmap {short(pm)}")
+            try:
+                p = qt.QPainter(pm)
+                p.drawLine(0, 0, 3, 3)
+                p.fillRect(0, 0, 2, 2, qt.QColor(1, 2, 3))
+                p.end()
+            except Exception:
+                pass
+            for m in ("fill", "resize", "detach", "setMask", "convertToImage", "xForm", "createHeuristicMask"):
+                if hasattr(pm, m) and self.rng.random() < 0.4:
+                    args = {"resize": (3, 3), "setMask": (qt.QBitmap(),) if hasattr(qt, "QBitmap") else ()}.get(m, ())
+                    if m == "xForm":
+                        args = (qt.QWMatrix(),) if hasattr(qt, "QWMatrix") else ()
+                    self.act(pm, m, *args)
+            self.calls_on(pm, 1)
+        self.settle()
+        holders.clear()
+        gc.collect()
+
+    # Slots of a window's (or a child's) destroyed() that make widgets in the
+    # going window, in one of its children or in another window.
+
+    def s_goingparent(self):
+        qt = self.qt
+        if self.app is None:
+            return
+        held = []
+        top = self.window(held, sub=self.rng.random() < 0.3)
+        if top is None:
+            return
+        widgets = [o for o in held if isinstance(o, qt.QWidget)]
+        child = self
+        made = []
+
+        def maker(tag):
+            def f():
+                parent = child.rng.choice(widgets + [None])
+                n = child.rng.choice([w for w in CHILDREN if w in child.by_name] or ["QWidget"])
+                child.log.write(f"  {tag}'s destroyed(): new {n} in {type(parent).__name__}")
+                o = child.make(n, parent, None, made)
+                if o is not None and child.rng.random() < 0.5:
+                    child.act(o, "show")
+                if child.rng.random() < 0.3:
+                    child.settle()
+            return f
+        for o in self.rng.sample(widgets, min(len(widgets), self.rng.randint(1, 3))):
+            self.act(qt.QObject, "connect", o, "2destroyed()", maker(type(o).__name__))
+        if self.rng.random() < 0.7:
+            self.act(top, "show")
+        self.settle()
+        how = self.rng.choice(["drop", "close(True)", "deleteLater", "slot", "child"])
+        self.log.write(f"window goes by {how}")
+        if how == "close(True)":
+            self.act(top, "close", True)
+        elif how == "deleteLater":
+            self.act(top, "deleteLater")
+        elif how == "slot":
+            try:
+                qt.QTimer.singleShot(0, top, "1deleteLater()")
+            except Exception:
+                pass
+        elif how == "child" and len(widgets) > 1:
+            self.act(widgets[1], "close", True)
+        widgets.clear()
+        held.clear()
+        del top
+        gc.collect()
+        self.settle(self.rng.choice([0, 10]))
+        for o in made[:4]:
+            self.calls_on(o, 1)
+        made.clear()
+        gc.collect()
+        self.settle()
+
     # Python classes whose overrides are added, deleted or replaced, and
     # whose __class__ or __bases__ change, while Qt calls them.
 
@@ -2264,7 +2611,8 @@ class BadStr(Exception):
 SCENARIOS = ["noapp", "app", "dead", "exit"]
 STRATEGIES = ["random", "orphans", "closed", "selfconnect", "painters", "overrides", "nested", "limits", "flags",
               "dropref", "receivers", "lambdas", "raising", "modal", "appcalls", "strings", "containers", "heldback",
-              "temporaries", "strconnect", "threads", "loops", "selfdrop", "classes", "statics", "valuesatend"]
+              "temporaries", "strconnect", "threads", "loops", "selfdrop", "classes", "statics", "valuesatend",
+              "parts", "popups", "nullpixmaps", "goingparent"]
 
 
 def plan(seed):

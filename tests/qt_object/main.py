@@ -213,6 +213,27 @@ class QtSignals(unittest.TestCase):
             QObject.disconnect(app, "2aboutToQuit()", o, "2destroyed()")
         self.assertEqual(seen, [("inner", True), ("outer", True)])
 
+    def test_sender_of_each_thread(self):
+        # A worker's object emits to a Python slot while the GUI thread's slot
+        # of another object runs: each slot's sender() is its own emitter.
+        a, b, seen = QTimer(), QTimer(), {}
+        both = threading.Barrier(2, timeout=10)
+        def slot(name, emitter):
+            def run():
+                both.wait()   # both slots are running
+                seen[name] = a.sender() is emitter
+                both.wait()
+            return run
+        on_worker, on_gui = slot("worker", a), slot("gui", b)
+        QObject.connect(a, "2timeout()", on_worker)
+        QObject.connect(b, "2timeout()", on_gui)
+        worker = threading.Thread(target=lambda: a.emit("2timeout()", ()))
+        worker.start()
+        b.emit("2timeout()", ())
+        worker.join()
+        self.assertEqual(seen, {"worker": True, "gui": True})
+        self.assertIs(a.sender(), b)  # the GUI thread's last sender stays its own
+
     def test_sender_needs_a_python_object(self):
         self.assertEqual(error(lambda: qApp.sender()),
                          ("RuntimeError", "No access to protected functions or signals for object not created from Python"))

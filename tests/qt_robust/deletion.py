@@ -281,3 +281,109 @@ class Deletion(Case):
                 tabs.close(True)
                 app.processEvents()"""), 0, "bar True count 1")
             for how in ("tabs.tabBar().close(True)", "tabs.setTabBar(QTabBar(None))")])
+
+    def test_box_gone_while_it_waits_to_take_a_child(self):
+        # A child's destroyed() runs the event loop as the box's base
+        # destructor deletes the children: the box's posted take of the child
+        # made just before ran on what was no longer a box.
+        program = textwrap.dedent("""
+            app = QApplication([])
+            top = QMainWindow()
+            box = MAKE
+            first = QLabel("first", box)
+            top.setCentralWidget(box)
+            top.show()
+            app.processEvents()
+            QObject.connect(first, "2destroyed()", lambda: app.processEvents())
+            QLabel("waiting", box)
+            GO
+            app.processEvents()
+            print("survived")
+            """)
+        self.check_with_and_without_window_manager([
+            (f"{name}, {go}", program.replace("MAKE", make).replace("GO", go), 0, "survived")
+            for name, make in [("horizontal box", "QHBox(top)"), ("vertical box", "QVBox(top)"),
+                               ("group box with columns", 'QGroupBox(2, Qt.Horizontal, "g", top)')]
+            for go in ("del top", "box.close(True)")])
+
+    def test_view_part_deleted_under_its_view(self):
+        # A part Qt 3 gave out (a scroll view's viewport, a list view's
+        # header) deleted by a deferred deletion: the view's destructor and
+        # its layout went on using it. The part stays while its view lives.
+        program = textwrap.dedent("""
+            import gc
+            app = QApplication([])
+            top = QWidget()
+            top.resize(300, 240)
+            view = MAKE
+            if isinstance(view, QListView):
+                view.addColumn("column")
+                view.setColumnWidthMode(0, QListView.Maximum)
+                QListViewItem(view, "item")
+            elif isinstance(view, QListBox):
+                view.insertItem("item")
+            view.resize(200, 200)
+            top.show()
+            app.processEvents()
+            part = view.PART()
+            if HOW == "close":
+                print("closed", part.close(True))
+            elif HOW == "slot":
+                QTimer.singleShot(0, part, "1deleteLater()")
+            else:
+                child = QObject(part)
+                QObject.connect(child, "2destroyed()", part, "1deleteLater()")
+                QTimer.singleShot(0, child, "1deleteLater()")
+            for i in range(3):
+                app.processEvents()
+            if isinstance(view, QListView):
+                QListViewItem(view, "another item, a longer one")
+                view.triggerUpdate()
+            view.resize(180, 160)
+            QTimer.singleShot(50, app.quit)
+            app.exec_loop()
+            print("kept", view.PART() is part)
+            del view, top
+            gc.collect()
+            app.processEvents()
+            print("survived")
+            """)
+        rows = [(part, how) for part in ("QScrollView(top).viewport", "QListView(top).header")
+                for how in ("close", "slot", "destroyed")]
+        rows += [(part, "slot") for part in ("QListView(top).viewport", "QListBox(top).viewport",
+                                             "QTextEdit(top).viewport")]
+        cases = []
+        for part, how in rows:
+            make, method = part.rsplit(".", 1)
+            body = program.replace("MAKE", make).replace("PART", method).replace("HOW", repr(how))
+            cases.append((f"{part}() by {how}", body, 0, "kept True\nsurvived"))
+        self.check_with_and_without_window_manager(cases)
+
+    def test_widget_made_in_a_window_that_is_going(self):
+        # Qt emits a window's destroyed() before it deletes the window's
+        # children: a widget made then in one of them joined a window half
+        # taken apart. It is refused, in the window itself too; one made
+        # elsewhere is not.
+        program = RAISES + textwrap.dedent("""
+            app = QApplication([])
+            top = QMainWindow()
+            inner = QFrame(top)
+            deeper = QFrame(inner)
+            top.setCentralWidget(inner)
+            elsewhere = QWidget()
+            made = []
+            def going():
+                expect(lambda: made.append(QPushButton("late", PARENT)))
+                made.append(QLabel("elsewhere", elsewhere))
+            QObject.connect(top, "2destroyed()", going)
+            top.show()
+            app.processEvents()
+            GO
+            app.processEvents()
+            print("made", len(made), made[-1].parent() is elsewhere)
+            """)
+        self.check_with_and_without_window_manager([
+            (f"in {parent}, {go}", program.replace("PARENT", parent).replace("GO", go), 0,
+             "raised RuntimeError\nmade 1 True")
+            for parent, go in [("inner", "del top"), ("deeper", "del top"), ("inner", "top.close(True)"),
+                               ("top", "top.close(True)")]])

@@ -120,6 +120,26 @@ class Painting(Case):
             ("left at interpreter exit", "", None),
         ]])
 
+    def test_painter_on_a_null_pixmap_another_holds(self):
+        # Qt 6 detaches the pixmap it begins on, which broke on a null one
+        # whose data an item's copy shared: the painter is inactive, as Qt 3
+        # gave it, whoever else holds the pixmap.
+        self.check([(name, textwrap.dedent(f"""
+                app = QApplication([])
+                pm = {make}
+                {hold}
+                p = QPainter(pm)
+                p.drawLine(0, 0, 5, 5)
+                print("ended", p.end(), "null", pm.isNull())
+                q = QPainter()
+                print("begun", q.begin(pm))
+                """), 0, "ended False null True\nbegun False") for name, make, hold in [
+            ("failed load in a list box item", 'QPixmap("missing.png")',
+             'box = QListBox(); item = QListBoxPixmap(pm, "t"); box.insertItem(item)'),
+            ("failed load in a label", 'QPixmap("missing.png")', "label = QLabel(None); label.setPixmap(pm)"),
+            ("empty pixmap in an item", "QPixmap()", 'item = QListBoxPixmap(pm, "t")'),
+        ]])
+
     def test_event_loops_entered_while_a_window_paints(self):
         # A paint handler runs an event loop; what that loop does to the
         # window (repaints of a window that changes size, deletions of its

@@ -1,7 +1,7 @@
 """ShowAndHide cases of the robustness suite (see robust.py)."""
 import textwrap
 
-from robust import Case
+from robust import Case, RAISES
 
 
 class ShowAndHide(Case):
@@ -179,6 +179,37 @@ class ShowAndHide(Case):
             shown = "result 1 seen [True]" if then == "dialog" else "shown True seen [True]"
             cases.append((how, f"HOW = {how!r}\n" + program, 0, f"{shown}\nclosed by {sorted(handlers.split())!r} open False"))
         self.check_with_and_without_window_manager(cases)
+
+    def test_popup_deleted_while_its_show_runs_another_popup(self):
+        # Qt calls a pop-up menu's show() from inside its popup, and goes on
+        # with the menu after it; a show() that ran another menu's loop, in
+        # which the menu or its window was deleted, left Qt's popup on a
+        # deleted menu. The deletion waits until the popup is done.
+        program = RAISES + textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication([])
+            top = QMainWindow()
+            top.resize(300, 200)
+            top.show()
+            run_events(0.2)
+            other = QPopupMenu(top)
+            other.insertItem("other")
+            class Menu(QPopupMenu):
+                def show(self):
+                    QTimer.singleShot(0, lambda: GO)
+                    QTimer.singleShot(150, other.hide)
+                    other.exec_loop(QPoint(40, 40))
+                    QPopupMenu.show(self)
+            menu = Menu(top)
+            menu.insertItem("item")
+            QTimer.singleShot(3000, menu.hide)
+            print("chosen", menu.exec_loop(QPoint(20, 20)))
+            run_events(0.2)
+            expect(menu.isVisible)
+            """)
+        self.check_with_and_without_window_manager([
+            (go, program.replace("GO", go), 0, "chosen -1\nraised RuntimeError")
+            for go in ("menu.close(True)", "top.close(True)", 'QTimer.singleShot(0, menu, "1deleteLater()")')])
 
     def test_modal_loop_ended_by_a_dialog_whose_hide_does_not_hide(self):
         # done(), accept() and reject() leave the dialog's modal loop even

@@ -23,6 +23,7 @@ from desc import (INT_TUPLE, LIST, OBJECT_RESULT, TUPLE, ancestors, fail, gui_th
 NO_APP = "Must construct a QApplication before a QWidget"
 OFF_GUI = "Widgets must be created in the GUI thread"
 OTHER_THREAD = "Cannot create children for a parent that is in a different thread"
+PARENT_GOING = "Cannot create children for a parent that is being destroyed"
 # No application, or one whose destruction has begun: a widget made while it
 # deletes its windows would outlive it.
 NO_APP_TEST = "!QCoreApplication::instance() || q3::QApplication::closingDown()"
@@ -208,6 +209,12 @@ class CxxEmitter:
             # Kept from going while a worker makes the object or runs the
             # function; the methods hold it from the parse of their object.
             out.append(f"if (!sipUseApplication(&sipRec)) return sipRefuseNoApplication({c_str(desc.name)});")
+        if ov.kind == "ctor" and desc.widget:
+            # A slot of a window's destroyed() runs before Qt deletes the
+            # window's children: a widget made in one would join a window
+            # half taken apart.
+            out += [f"if (a{i} && q3::isGoing(a{i})) return sipRefuse(PyExc_RuntimeError, {c_str(PARENT_GOING)});"
+                    for i, a in enumerate(ov.args) if a.owner]
         return out
 
     def gui_args(self, ov, self_expr, widgets_only=False):
