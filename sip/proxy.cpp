@@ -1,7 +1,31 @@
-// Slot proxies, the current sender and Python signals (see proxy.h).
+// Slot proxies, the current sender and Python signals: Python's connect,
+// disconnect and emit.
+//
+// Overview: QObject.connect, disconnect and emit land here. A Qt signal
+// connected to a Python callable or to a Python signal gets a sipProxy (see
+// proxy.h), whose slot delivers it; a Qt signal connected to a native member
+// goes to the relays between native objects (relay.cpp); a Python signal
+// ("9...") is a list of receivers kept in its wrapper, called in turn.
+//
+// Implementation: a receiver is a sipSlot (held weakly where it can be); a
+// delivery calls it with the signal's arguments, and with one fewer after
+// each TypeError the call itself raises, so a slot may take fewer arguments
+// than its signal has. The live proxies are listed, so that a disconnect
+// finds the one it undoes. Each thread keeps the sender its innermost
+// delivery delivers, for sender().
+//
+// Life cycle: a proxy lives until its connection is undone or its
+// transmitter is destroyed, and goes once its last delivery has returned; a
+// wrapper's Python signals are freed with the wrapper's rarely needed part.
+//
+// Concurrency: the proxy list has a lock of its own (a proxy goes on
+// whatever thread Qt deletes it, most often with the interpreter lock
+// released); all else runs with the interpreter lock held, a delivery on
+// the thread that emits.
 #include "sip/proxy.h"
 #include "sip/safedelete.h"
 #include "sip/runtime_p.h"
+#include "sip/relay_p.h"
 
 #include <QEvent>
 #include <QMetaMethod>
@@ -10,11 +34,12 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+using namespace sipRuntime;
 
 namespace {
 
@@ -132,307 +157,6 @@ bool argsEqual(const char* a, const char* b) {
   return nullptr;
 }
 
-// --- signals relayed between native objects ---------------------------------
-//
-// A Qt signal relayed to a Qt signal runs without a Python frame between,
-// so a round of such relays (a signal relayed to itself, or a to b and b
-// back to a) recursed until the stack overflowed. The relays Python makes
-// are kept as edges of a small graph, and a connection that would close a
-// round is refused.
-//
-// destroyed() is emitted while its object is taken down: the object's own
-// slots, and those of an ancestor being deleted with it, would run on an
-// object whose class parts are gone. Its connections to native members go
-// through a DestroyedRelay, which calls the member only on a receiver that
-// is still whole (its class, as virtual calls see it, is the one it had when
-// connected) and never on the dying object itself.
-
-/// The index of the signal `sig` (without its code digit) of `o`, a form
-/// without trailing default arguments counted as the full signal; -1 when
-/// the object has no such signal.
-int signalIndex(const QObject* o, const char* sig) {
-  const QMetaObject* mo = o->metaObject();
-  int i = mo->indexOfSignal(QMetaObject::normalizedSignature(sig).constData());
-  while (i > 0 && (mo->method(i).attributes() & QMetaMethod::Cloned)) --i;
-  return i;
-}
-
-struct RelayEdge {
-  QPointer<QObject> tx, rx;
-  int txSignal, rxSignal;
-};
-
-std::vector<RelayEdge>& relayEdges() {
-  static auto* edges = new std::vector<RelayEdge>();
-  return *edges;
-}
-
-/// Whether relaying (tx, txSignal) to (rx, rxSignal) closes a round of relays.
-bool closesRound(const QObject* tx, int txSignal, const QObject* rx, int rxSignal) {
-  auto& edges = relayEdges();
-  edges.erase(std::remove_if(edges.begin(), edges.end(), [](const RelayEdge& e) { return !e.tx || !e.rx; }),
-              edges.end());
-  std::vector<std::pair<const QObject*, int>> todo{{rx, rxSignal}}, seen;
-  while (!todo.empty()) {
-    auto node = todo.back();
-    todo.pop_back();
-    if (node.first == tx && node.second == txSignal) return true;
-    if (std::find(seen.begin(), seen.end(), node) != seen.end()) continue;
-    seen.push_back(node);
-    for (const RelayEdge& e : edges)
-      if (e.tx.data() == node.first && e.txSignal == node.second) todo.emplace_back(e.rx.data(), e.rxSignal);
-  }
-  return false;
-}
-
-[[gnu::noinline]] PyObject* relayRound() {
-  PyErr_SetString(PyExc_ValueError, "a signal relayed back to itself would be emitted without end");
-  return nullptr;
-}
-
-class DestroyedRelay : public QObject {
- public:
-  DestroyedRelay(QObject* tx, QObject* rx, const QMetaMethod& member)
-      : transmitter_(tx), receiver_(rx), whole_(rx->metaObject()), member_(member) {
-    {
-      std::lock_guard<std::mutex> lock(relaysLock());
-      relays().push_back(this);
-    }
-    // Either end going takes the relay with it (later: it may be the one
-    // delivering).
-    QObject::connect(
-        tx, &QObject::destroyed, this, [this](QObject* gone) { fire(gone); }, Qt::DirectConnection);
-    QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
-  }
-  ~DestroyedRelay() override {
-    std::lock_guard<std::mutex> lock(relaysLock());
-    auto& list = relays();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
-
-  /// The relay joining `tx`'s destroyed() to `member` of `rx`, or null.
-  static DestroyedRelay* find(const QObject* tx, const QObject* rx, const QMetaMethod& member) {
-    std::lock_guard<std::mutex> lock(relaysLock());
-    for (DestroyedRelay* r : relays())
-      if (r->joins(tx, rx, member)) return r;
-    return nullptr;
-  }
-
- private:
-  // Relays are made with the interpreter lock held and deleted from the
-  // event loop without it: the list has a lock of its own.
-  static std::mutex& relaysLock() {
-    static std::mutex lock;
-    return lock;
-  }
-  static std::vector<DestroyedRelay*>& relays() {
-    static auto* list = new std::vector<DestroyedRelay*>();
-    return *list;
-  }
-  bool joins(const QObject* tx, const QObject* rx, const QMetaMethod& member) const {
-    return transmitter_ == tx && receiver_.data() == rx && member_.methodIndex() == member.methodIndex();
-  }
-
-  void fire(QObject* gone) {
-    // A relay fires once: entered again it is on a round of destroyed()
-    // relays, and one that fired again on each path through a web of them
-    // took time exponential in their number.
-    if (spent_) return;
-    spent_ = true;
-    QObject* r = receiver_.data();
-    const bool whole = r && r != transmitter_ && r->metaObject() == whole_;
-    const QMetaMethod member = member_;  // the member may run a loop that deletes the relay
-    transmitter_ = nullptr;              // no later object at that address is its transmitter
-    deleteLater();
-    if (!whole) return;
-    if (member.parameterCount() > 0)
-      member.invoke(r, Qt::DirectConnection, Q_ARG(QObject*, gone));
-    else
-      member.invoke(r, Qt::DirectConnection);
-  }
-
-  const QObject* transmitter_;  // identity only: it is being destroyed when the relay fires
-  QPointer<QObject> receiver_;
-  const QMetaObject* whole_;
-  QMetaMethod member_;
-  bool spent_ = false;
-};
-
-/// The member a native connection names ("1slot(...)" or "2signal(...)") on
-/// `rx`; an invalid method when it has none.
-QMetaMethod nativeMember(const QObject* rx, const char* member) {
-  const QByteArray norm = QMetaObject::normalizedSignature(member + 1);
-  const QMetaObject* mo = rx->metaObject();
-  const int i = member[0] == '2' ? mo->indexOfSignal(norm.constData()) : mo->indexOfMethod(norm.constData());
-  return i < 0 ? QMetaMethod() : mo->method(i);
-}
-
-bool isDestroyed(const QObject* tx, const char* sig) {
-  static const int destroyed = QObject::staticMetaObject.indexOfSignal("destroyed(QObject*)");
-  return signalIndex(tx, sig + 1) == destroyed;
-}
-
-/// Connects `sig` of `tx` to `member` of `rx` between the two connections
-/// of a sipNativeRound, all direct; `named` is the receiver Python named.
-bool connectBracketed(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named) {
-  auto* round = new sipNativeRound(tx, sig, rx, member, named);
-  const bool ok = round->connectRound();
-  if (!ok) delete round;
-  return ok;
-}
-
-sipSlotHolderFunc slotHolder = nullptr;
-sipSenderHookFunc senderHook = nullptr;
-
-/// The object that holds `member` for `rxq` (rxq itself but for a slot the
-/// module keeps elsewhere).
-QObject* holderOf(QObject* rxq, const char* member) {
-  QObject* h = slotHolder && member[0] == '1' ? slotHolder(rxq, member) : nullptr;
-  return h ? h : rxq;
-}
-
-/// Python's connection of a Qt signal to a native member of `rxq`.
-PyObject* connectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
-  const QObject* named = rxq;
-  rxq = holderOf(rxq, member);
-  bool ok = false;
-  if (isDestroyed(tx, sig)) {
-    const QMetaMethod m = nativeMember(rxq, member);
-    ok = m.isValid() && QMetaObject::checkConnectArgs(QMetaObject::normalizedSignature(sig + 1).constData(),
-                                                      m.methodSignature().constData());
-    if (ok) new DestroyedRelay(tx, rxq, m);
-    return PyBool_FromLong(ok);
-  }
-  int txSignal = -1, rxSignal = -1;
-  if (member[0] == '2') {
-    txSignal = signalIndex(tx, sig + 1);
-    rxSignal = signalIndex(rxq, member + 1);
-    if (txSignal >= 0 && rxSignal >= 0 && closesRound(tx, txSignal, rxq, rxSignal)) return relayRound();
-  }
-  PyThreadState* released = PyEval_SaveThread();
-  ok = connectBracketed(tx, sig, rxq, member, named);
-  sipTakeLock(released);
-  if (ok && txSignal >= 0 && rxSignal >= 0) relayEdges().push_back({tx, rxq, txSignal, rxSignal});
-  return PyBool_FromLong(ok);
-}
-
-PyObject* disconnectNative(QObject* tx, const char* sig, QObject* rxq, const char* member) {
-  rxq = holderOf(rxq, member);
-  if (isDestroyed(tx, sig)) {
-    if (DestroyedRelay* r = DestroyedRelay::find(tx, rxq, nativeMember(rxq, member))) {
-      delete r;
-      Py_RETURN_TRUE;
-    }
-  }
-  bool ok = QObject::disconnect(tx, sig, rxq, member);
-  // A round whose member's connection is cut while its relays unwind is
-  // still a connection.
-  ok = sipNativeRound::drop(tx, sig, rxq, member) || ok;
-  if (ok && member[0] == '2') {
-    const int txSignal = signalIndex(tx, sig + 1), rxSignal = signalIndex(rxq, member + 1);
-    auto& edges = relayEdges();
-    auto it = std::find_if(edges.begin(), edges.end(), [&](const RelayEdge& e) {
-      return e.tx.data() == tx && e.rx.data() == rxq && e.txSignal == txSignal && e.rxSignal == rxSignal;
-    });
-    if (it != edges.end()) edges.erase(it);
-  }
-  return PyBool_FromLong(ok);
-}
-
-}  // namespace
-
-// --- relays nested on one thread ----------------------------------------------
-
-namespace {
-// The relays running on this thread and the overflow they unwind from.
-// Plain data, so that reaching it costs no initialisation check.
-struct RelayNest {
-  int depth;         // relays running, refused ones included
-  bool unwinding;    // an overflow not caught yet
-  int frame;         // the frames running at the overflow: the innermost catches it
-  bool atEvent;      // that frame is an event's delivery (which reports it)
-  char what[192];    // "toggled(bool) to QPushButton.toggle()"
-  PyObject* error;   // owned: a RecursionError a slot raised, else null
-  PyObject* raised;  // borrowed, identity only: the last RecursionError the nest raised
-};
-thread_local RelayNest tlsNest;
-
-enum class Relay { Deliver, Skip, Overflow };
-
-/// Counts a relay in; whether it may deliver.
-inline Relay relayBegin() {
-  RelayNest& n = tlsNest;
-  ++n.depth;
-  if (n.unwinding) [[unlikely]]
-    return Relay::Skip;
-  if (n.depth > sipRelayNest::kDepth) [[unlikely]]
-    return Relay::Overflow;
-  return Relay::Deliver;
-}
-
-inline void relayEnd() { --tlsNest.depth; }
-
-/// The nest overflows at the relay of `signal` into `slot`; `error` (owned,
-/// may be null, lock held when not) is what the catcher raises, else a
-/// RecursionError naming both.
-[[gnu::noinline]] void overflow(const char* signal, const QByteArray& slot, PyObject* error = nullptr) {
-  RelayNest& n = tlsNest;
-  if (n.unwinding) {
-    Py_XDECREF(error);
-    return;
-  }
-  n.unwinding = true;
-  n.frame = sipRuntime::frames;
-  n.atEvent = sipRuntime::frameKinds & 1;
-  std::snprintf(n.what, sizeof n.what, "%s to %s", signal, slot.constData());
-  n.error = error;
-  sipRelaysUnwinding.fetch_add(1, std::memory_order_relaxed);
-}
-
-/// Ends the overflow: its exception is set; lock held.
-void takeOverflow() {
-  RelayNest& n = tlsNest;
-  n.unwinding = false;
-  sipRelaysUnwinding.fetch_sub(1, std::memory_order_relaxed);
-  PyObject* cause = n.error;
-  n.error = nullptr;
-  if (cause && cause == n.raised) {
-    // The nest's own, raised inside a slot and left unhandled: it goes on.
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(cause)), cause);
-    Py_DECREF(cause);
-    return;
-  }
-  PyObject* e = PyObject_CallFunction(
-      PyExc_RecursionError, "s", QByteArray("maximum recursion depth exceeded relaying ").append(n.what).constData());
-  if (!e) {
-    Py_XDECREF(cause);
-    return;
-  }
-  if (cause) PyException_SetContext(e, cause);  // Python's own limit, reached in a slot
-  n.raised = e;
-  PyErr_SetObject(PyExc_RecursionError, e);
-  Py_DECREF(e);
-}
-
-/// The RecursionError pending, normalised with its traceback (owned).
-PyObject* takeRecursion() {
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
-  if (tb && value) PyException_SetTraceback(value, tb);
-  Py_XDECREF(type);
-  Py_XDECREF(tb);
-  return value;
-}
-
-/// The name a message gives the class of `o`: Qt 3's, without the
-/// namespace the compat layer keeps it in.
-QByteArray className(const QObject* o) {
-  QByteArray name = o->metaObject()->className();
-  const int colon = name.lastIndexOf(':');
-  return colon < 0 ? name : name.mid(colon + 1);
-}
-
 /// What a Python slot is called in messages ("heard()", "Window.clicked()"); lock held.
 QByteArray slotName(const sipSlot& s) {
   PyObject* t = target(&s);
@@ -451,159 +175,7 @@ QByteArray slotName(const sipSlot& s) {
 }
 }  // namespace
 
-std::atomic<int> sipRelaysUnwinding{0};
-
-void sipRuntime::relayFrameEnds() {
-  RelayNest& n = tlsNest;
-  if (!n.unwinding || n.frame != sipRuntime::frames || !sipCallbacksAllowed()) return;
-  // No Python call between the frame and the overflow took it.
-  PyGILState_STATE gs = sipEnsureLock();
-  sipPendingError pending;
-  takeOverflow();
-  sipReportCallbackError();
-  PyGILState_Release(gs);
-}
-
-bool sipAfterNative() {
-  if (sipOutermostWorkPending) sipScheduleOutermostWork();
-  RelayNest& n = tlsNest;
-  if (!n.unwinding || n.atEvent || n.frame != sipRuntime::frames) return true;
-  takeOverflow();
-  return false;
-}
-
-// --- rounds of native members -------------------------------------------------
-
-namespace {
-// Brackets are made with the interpreter lock released and deleted from
-// the event loop: the list has a lock of its own.
-std::mutex nativeRoundsLock;
-std::vector<sipNativeRound*>& nativeRounds() {
-  static auto* list = new std::vector<sipNativeRound*>();
-  return *list;
-}
-
-/// A signal or slot string with its code digit, normalised.
-QByteArray normalisedMember(const char* m) { return QByteArray(m, 1) + QMetaObject::normalizedSignature(m + 1); }
-}  // namespace
-
-sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named)
-    : tx_(tx),
-      txAddress_(tx),
-      rx_(rx),
-      sig_(normalisedMember(sig)),
-      member_(normalisedMember(member)),
-      receiverClass_(className(named)) {
-  moveToThread(tx->thread());  // its deferred deletion runs where the signal is delivered
-  {
-    std::lock_guard<std::mutex> lock(nativeRoundsLock);
-    nativeRounds().push_back(this);
-  }
-  // Either end going takes the bracket with it (later: its slots may be on
-  // the stack, returning).
-  QObject::connect(
-      tx, &QObject::destroyed, this, [this] { transmitterGone(); }, Qt::DirectConnection);
-  QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
-}
-
-sipNativeRound::~sipNativeRound() {
-  {
-    std::lock_guard<std::mutex> lock(nativeRoundsLock);
-    auto& list = nativeRounds();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
-  // Deleted from a loop its own round runs: those rounds never leave.
-  if (depth_ && nest_ == &tlsNest) tlsNest.depth -= depth_;
-  endMarks();
-}
-
-void sipNativeRound::endMarks() {
-  for (bool marked : marked_)
-    if (marked) senderHook(const_cast<QObject*>(txAddress_), false);
-  marked_.clear();
-}
-
-bool sipNativeRound::connectRound() {
-  QObject* tx = tx_.data();
-  QObject* rx = rx_.data();
-  if (!tx || !rx) return false;
-  const char* sig = sig_.constData();
-  enterC_ = QObject::connect(tx, sig, this, SLOT(enter()), Qt::DirectConnection);
-  if (enterC_) memberC_ = QObject::connect(tx, sig, rx, member_.constData(), Qt::DirectConnection);
-  if (memberC_) leaveC_ = QObject::connect(tx, sig, this, SLOT(leave()), Qt::DirectConnection);
-  if (leaveC_) return true;
-  QObject::disconnect(enterC_);
-  QObject::disconnect(memberC_);
-  return false;
-}
-
-bool sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
-  const QByteArray s = normalisedMember(sig), m = normalisedMember(member);
-  std::vector<sipNativeRound*> gone;
-  {
-    std::lock_guard<std::mutex> lock(nativeRoundsLock);
-    for (sipNativeRound* r : nativeRounds())
-      if (r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m) gone.push_back(r);
-  }
-  bool cut = false;
-  // Undone while it delivers, a bracket's leave() may still be due: later.
-  for (sipNativeRound* r : gone) {
-    cut = cut || r->cut_;
-    r->cut_ = false;  // never connected again
-    r->depth_ ? r->deleteLater() : delete r;
-  }
-  return cut;
-}
-
-void sipNativeRound::enter() {
-  if (depth_++ == 0) nest_ = &tlsNest;
-  const Relay r = relayBegin();
-  if (r == Relay::Deliver) [[likely]] {
-    // The member may run a loop in which a deletion of the transmitter,
-    // asked for earlier, comes due: kept back, as for a Python slot.
-    QObject* tx = tx_.data();
-    marked_.push_back(senderHook && tx && senderHook(tx, true));
-    return;
-  }
-  marked_.push_back(false);
-  if (r == Relay::Overflow) overflow(sig_.constData() + 1, receiverClass_ + '.' + (member_.constData() + 1));
-  if (!cut_) {
-    // The member's connection comes after this one: cut, the emission
-    // passes it by, as every emission under way does.
-    cut_ = true;
-    QObject::disconnect(memberC_);
-  }
-}
-
-void sipNativeRound::leave() {
-  if (depth_ == 0) return;  // connected during an emission: its enter() never ran
-  relayEnd();
-  if (!marked_.empty()) {
-    // The end reads the transmitter's address only (the member may have deleted it).
-    if (marked_.back()) senderHook(const_cast<QObject*>(txAddress_), false);
-    marked_.pop_back();
-  }
-  if (--depth_ == 0 && cut_) restore();
-}
-
-void sipNativeRound::restore() {
-  // No round of this bracket is running: emissions under way have either
-  // passed it, or come to it after the cut and pass the new connections by
-  // too (Qt delivers a connection only to emissions begun after it).
-  cut_ = false;
-  QObject::disconnect(enterC_);
-  QObject::disconnect(leaveC_);
-  if (!connectRound()) deleteLater();
-}
-
-void sipNativeRound::transmitterGone() {
-  // The emissions of a deleted transmitter stop where they are: the rounds
-  // they ran never leave.
-  if (depth_ && nest_ == &tlsNest) tlsNest.depth -= depth_;
-  depth_ = 0;
-  endMarks();
-  deleteLater();
-}
+sipSenderHookFunc sipRuntime::senderHook = nullptr;
 
 // --- slot records -----------------------------------------------------------
 
@@ -826,8 +398,6 @@ void sipProxy::deliverNow(BuildArgs build, void* const* args) {
 }
 
 QObject* sipCurrentSender() { return currentSender.data(); }
-
-void sipSetSlotHolder(sipSlotHolderFunc holder) { slotHolder = holder; }
 
 void sipSetSenderHook(sipSenderHookFunc hook) { senderHook = hook; }
 
