@@ -406,11 +406,11 @@ void sipSetSenderHook(sipSenderHookFunc hook) { senderHook = hook; }
 PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const char* member) {
   sipThisType* w = wrapperOf(txInst);
   if (!w) return nullptr;
-  if (sig[0] == '9') {
+  if (sig[0] == sipPySignalCode) {
     auto s = std::make_shared<sipSlot>();
     if (!member) {
       s->setCallable(rx);
-    } else if (member[0] == '1') {
+    } else if (member[0] == sipSlotCode) {
       QByteArray name = memberName(member);
       PyObject* attr = PyObject_GetAttrString(rx, name.constData());
       if (!attr || !PyCFunction_Check(attr)) {
@@ -432,7 +432,7 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
   }
   QObject* tx = nativeObject(w);
   if (!tx) return nullptr;
-  if (member && member[0] != '9') {
+  if (member && member[0] != sipPySignalCode) {
     sipThisType* rw = wrapperOf(rx);
     QObject* rxq = rw ? nativeObject(rw) : nullptr;
     if (!rxq) return nullptr;
@@ -477,11 +477,11 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
 PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const char* member) {
   sipThisType* w = wrapperOf(txInst);
   if (!w) return nullptr;
-  if (sig[0] == '9') {
+  if (sig[0] == sipPySignalCode) {
     if (PySignals* sigs = pySignals(w, false)) {
       for (PySignal& p : *sigs) {
         if (p.name != sig) continue;
-        const char* key = member && member[0] != '1' ? member : nullptr;
+        const char* key = member && member[0] != sipSlotCode ? member : nullptr;
         auto it = std::find_if(p.conns.begin(), p.conns.end(),
                                [&](const std::shared_ptr<sipSlot>& s) { return s->same(rx, key); });
         if (it != p.conns.end()) p.conns.erase(it);
@@ -491,7 +491,7 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
   }
   QObject* tx = nativeObject(w);
   if (!tx) return nullptr;
-  if (member && member[0] != '9') {
+  if (member && member[0] != sipPySignalCode) {
     sipThisType* rw = wrapperOf(rx);
     QObject* rxq = rw ? nativeObject(rw) : nullptr;
     if (!rxq) return nullptr;
@@ -530,7 +530,7 @@ static int emitSignal(sipThisType* w, const char* sig, PyObject* args) {
   QObject* o = nativeObject(w);
   if (!o) return -1;
   if (o->signalsBlocked()) return 0;
-  if (sig[0] == '9') {
+  if (sig[0] == sipPySignalCode) {
     PySignals* sigs = pySignals(w, false);
     auto it = sigs ? std::find_if(sigs->begin(), sigs->end(), [&](const PySignal& p) { return p.name == sig; })
                    : PySignals::iterator();

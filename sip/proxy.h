@@ -29,6 +29,12 @@
 #include <atomic>
 #include <vector>
 
+// The code digit that opens a signal or slot string: a Qt slot ("1slot()"),
+// a Qt signal ("2clicked()"), a Python signal ("9heard()").
+constexpr char sipSlotCode = '1';
+constexpr char sipSignalCode = '2';
+constexpr char sipPySignalCode = '9';
+
 struct sipSlot {
   PyObject* func = nullptr;          // owned: a bound method's function, or a callable without weak references
   PyObject* ref = nullptr;           // owned weak reference: the callable, a method's instance or the receiver

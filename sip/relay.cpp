@@ -163,7 +163,7 @@ class DestroyedRelay : public QObject {
 QMetaMethod nativeMember(const QObject* rx, const char* member) {
   const QByteArray norm = QMetaObject::normalizedSignature(member + 1);
   const QMetaObject* mo = rx->metaObject();
-  const int i = member[0] == '2' ? mo->indexOfSignal(norm.constData()) : mo->indexOfMethod(norm.constData());
+  const int i = member[0] == sipSignalCode ? mo->indexOfSignal(norm.constData()) : mo->indexOfMethod(norm.constData());
   return i < 0 ? QMetaMethod() : mo->method(i);
 }
 
@@ -186,7 +186,7 @@ sipSlotHolderFunc slotHolder = nullptr;
 /// The object that holds `member` for `rxq` (rxq itself but for a slot the
 /// module keeps elsewhere).
 QObject* holderOf(QObject* rxq, const char* member) {
-  QObject* h = slotHolder && member[0] == '1' ? slotHolder(rxq, member) : nullptr;
+  QObject* h = slotHolder && member[0] == sipSlotCode ? slotHolder(rxq, member) : nullptr;
   return h ? h : rxq;
 }
 
@@ -223,7 +223,7 @@ PyObject* sipRuntime::connectNative(QObject* tx, const char* sig, QObject* rxq, 
     return PyBool_FromLong(ok);
   }
   int txSignal = -1, rxSignal = -1;
-  if (member[0] == '2') {
+  if (member[0] == sipSignalCode) {
     txSignal = signalIndex(tx, sig + 1);
     rxSignal = signalIndex(rxq, member + 1);
     if (txSignal >= 0 && rxSignal >= 0 && closesRound(tx, txSignal, rxq, rxSignal)) return relayRound();
@@ -247,7 +247,7 @@ PyObject* sipRuntime::disconnectNative(QObject* tx, const char* sig, QObject* rx
   // A round whose member's connection is cut while its relays unwind is
   // still a connection.
   ok = sipNativeRound::drop(tx, sig, rxq, member) || ok;
-  if (ok && member[0] == '2') {
+  if (ok && member[0] == sipSignalCode) {
     const int txSignal = signalIndex(tx, sig + 1), rxSignal = signalIndex(rxq, member + 1);
     auto& edges = relayEdges();
     auto it = std::find_if(edges.begin(), edges.end(), [&](const RelayEdge& e) {
