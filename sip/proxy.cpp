@@ -45,18 +45,10 @@ namespace {
 
 // Proxies are made with the interpreter lock held, but a transmitter is
 // destroyed, and a proxy deleted, on whatever thread Qt does it, most often
-// with the lock released (a wrapper's release, an event loop): the list has
-// a lock of its own, held only while the list itself is read or changed.
-std::mutex proxiesLock;
-std::vector<sipProxy*>& allProxies() {
-  static auto* list = new std::vector<sipProxy*>();
+// with the lock released (a wrapper's release, an event loop).
+LiveList<sipProxy>& liveProxies() {
+  static auto* list = new LiveList<sipProxy>();
   return *list;
-}
-
-/// Takes `p` off the list; proxiesLock held.
-void unlist(sipProxy* p) {
-  auto& list = allProxies();
-  list.erase(std::remove(list.begin(), list.end(), p), list.end());
 }
 
 // Each thread's deliveries are its own: a worker's slot asking sender()
@@ -264,16 +256,10 @@ int sipEmitToSlot(const sipSlot* s, PyObject* args) {
 
 // --- proxies ----------------------------------------------------------------
 
-sipProxy::sipProxy() {
-  std::lock_guard<std::mutex> lock(proxiesLock);
-  allProxies().push_back(this);
-}
+sipProxy::sipProxy() { liveProxies().add(this); }
 
 sipProxy::~sipProxy() {
-  {
-    std::lock_guard<std::mutex> lock(proxiesLock);
-    unlist(this);
-  }
+  liveProxies().remove(this);
   if ((slot.func || slot.ref || slot.signal) && sipCallbacksAllowed()) {
     PyGILState_STATE gs = sipEnsureLock();
     slot.clear();
@@ -295,19 +281,12 @@ const char* sipProxy::searchProxySlotTable(const char* const* table, const char*
 }
 
 void sipProxy::retire() {
-  {
-    std::lock_guard<std::mutex> lock(proxiesLock);
-    if (retired_.exchange(true)) return;  // going already
-    unlist(this);
-  }
+  if (!liveProxies().removeIf(this, [this] { return !retired_.exchange(true); })) return;  // going already
   doom();
 }
 
 void sipProxy::transmitterDestroyed() {
-  {
-    std::lock_guard<std::mutex> lock(proxiesLock);
-    if (!retired_.exchange(true)) unlist(this);
-  }
+  liveProxies().removeIf(this, [this] { return !retired_.exchange(true); });
   // Qt is still emitting the transmitter's destroyed() to this proxy.
   deleteLater();
 }
@@ -497,17 +476,10 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
     if (!rxq) return nullptr;
     return disconnectNative(tx, sig, rxq, member);
   }
-  sipProxy* found = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(proxiesLock);
-    for (sipProxy* p : allProxies()) {
-      if (p->ready.load(std::memory_order_acquire) && !p->retired() && p->transmitter.data() == tx &&
-          p->signature == sig && p->slot.same(rx, member)) {
-        found = p;
-        break;
-      }
-    }
-  }
+  sipProxy* found = liveProxies().find([&](const sipProxy* p) {
+    return p->ready.load(std::memory_order_acquire) && !p->retired() && p->transmitter.data() == tx &&
+           p->signature == sig && p->slot.same(rx, member);
+  });
   if (!found) return notConnected();
   bool ok = QObject::disconnect(tx, sig, found, found->chosen);
   found->retire();

@@ -94,39 +94,25 @@ class DestroyedRelay : public QObject {
  public:
   DestroyedRelay(QObject* tx, QObject* rx, const QMetaMethod& member)
       : transmitter_(tx), receiver_(rx), whole_(rx->metaObject()), member_(member) {
-    {
-      std::lock_guard<std::mutex> lock(relaysLock());
-      relays().push_back(this);
-    }
+    relays().add(this);
     // Either end going takes the relay with it (later: it may be the one
     // delivering).
     QObject::connect(
         tx, &QObject::destroyed, this, [this](QObject* gone) { fire(gone); }, Qt::DirectConnection);
     QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
   }
-  ~DestroyedRelay() override {
-    std::lock_guard<std::mutex> lock(relaysLock());
-    auto& list = relays();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  ~DestroyedRelay() override { relays().remove(this); }
 
   /// The relay joining `tx`'s destroyed() to `member` of `rx`, or null.
   static DestroyedRelay* find(const QObject* tx, const QObject* rx, const QMetaMethod& member) {
-    std::lock_guard<std::mutex> lock(relaysLock());
-    for (DestroyedRelay* r : relays())
-      if (r->joins(tx, rx, member)) return r;
-    return nullptr;
+    return relays().find([&](const DestroyedRelay* r) { return r->joins(tx, rx, member); });
   }
 
  private:
   // Relays are made with the interpreter lock held and deleted from the
-  // event loop without it: the list has a lock of its own.
-  static std::mutex& relaysLock() {
-    static std::mutex lock;
-    return lock;
-  }
-  static std::vector<DestroyedRelay*>& relays() {
-    static auto* list = new std::vector<DestroyedRelay*>();
+  // event loop without it.
+  static LiveList<DestroyedRelay>& relays() {
+    static auto* list = new LiveList<DestroyedRelay>();
     return *list;
   }
   bool joins(const QObject* tx, const QObject* rx, const QMetaMethod& member) const {
@@ -191,10 +177,9 @@ QObject* holderOf(QObject* rxq, const char* member) {
 }
 
 // Brackets are made with the interpreter lock released and deleted from
-// the event loop: the list has a lock of its own.
-std::mutex nativeRoundsLock;
-std::vector<sipNativeRound*>& nativeRounds() {
-  static auto* list = new std::vector<sipNativeRound*>();
+// the event loop.
+LiveList<sipNativeRound>& nativeRounds() {
+  static auto* list = new LiveList<sipNativeRound>();
   return *list;
 }
 
@@ -270,10 +255,7 @@ sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const 
       member_(normalisedMember(member)),
       receiverClass_(className(named)) {
   moveToThread(tx->thread());  // its deferred deletion runs where the signal is delivered
-  {
-    std::lock_guard<std::mutex> lock(nativeRoundsLock);
-    nativeRounds().push_back(this);
-  }
+  nativeRounds().add(this);
   // Either end going takes the bracket with it (later: its slots may be on
   // the stack, returning).
   QObject::connect(
@@ -282,11 +264,7 @@ sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const 
 }
 
 sipNativeRound::~sipNativeRound() {
-  {
-    std::lock_guard<std::mutex> lock(nativeRoundsLock);
-    auto& list = nativeRounds();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  nativeRounds().remove(this);
   // Deleted from a loop its own round runs: those rounds never leave.
   if (depth_ && nest_ == &tlsNest) tlsNest.depth -= depth_;
   endMarks();
@@ -314,12 +292,9 @@ bool sipNativeRound::connectRound() {
 
 bool sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
   const QByteArray s = normalisedMember(sig), m = normalisedMember(member);
-  std::vector<sipNativeRound*> gone;
-  {
-    std::lock_guard<std::mutex> lock(nativeRoundsLock);
-    for (sipNativeRound* r : nativeRounds())
-      if (r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m) gone.push_back(r);
-  }
+  const std::vector<sipNativeRound*> gone = nativeRounds().snapshot([&](const sipNativeRound* r) {
+    return r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m;
+  });
   bool cut = false;
   // Undone while it delivers, a bracket's leave() may still be due: later.
   for (sipNativeRound* r : gone) {

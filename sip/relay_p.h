@@ -6,8 +6,58 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #pragma GCC visibility push(hidden)
 namespace sipRuntime {
+
+// The live helper objects of one kind (proxies, bracketed connections,
+// destroyed() relays), each listed from its construction to its deletion.
+// They are made with the interpreter lock held or released and deleted on
+// whatever thread Qt deletes them, most often without it: the list has a
+// lock of its own, held only while the list itself is read or changed.
+template <class T>
+class LiveList {
+ public:
+  void add(T* p) {
+    std::lock_guard<std::mutex> lock(lock_);
+    list_.push_back(p);
+  }
+  void remove(T* p) {
+    removeIf(p, [] { return true; });
+  }
+  /// Takes `p` off the list when `when()`, asked with the lock held; whether it did.
+  template <class When>
+  bool removeIf(T* p, When when) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!when()) return false;
+    list_.erase(std::remove(list_.begin(), list_.end(), p), list_.end());
+    return true;
+  }
+  /// The first listed object `pick` (asked with the lock held) accepts, or null.
+  template <class Pick>
+  T* find(Pick pick) {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (T* p : list_)
+      if (pick(p)) return p;
+    return nullptr;
+  }
+  /// The listed objects `pick` (asked with the lock held) accepts, oldest first.
+  template <class Pick>
+  std::vector<T*> snapshot(Pick pick) {
+    std::vector<T*> picked;
+    std::lock_guard<std::mutex> lock(lock_);
+    for (T* p : list_)
+      if (pick(p)) picked.push_back(p);
+    return picked;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<T*> list_;
+};
 
 // The relays running on this thread and the overflow they unwind from.
 // Plain data, so that reaching it costs no initialisation check.
