@@ -382,41 +382,37 @@ void sipSetSenderHook(sipSenderHookFunc hook) { senderHook = hook; }
 
 // --- connect, disconnect, emit ----------------------------------------------
 
-PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const char* member) {
-  sipThisType* w = wrapperOf(txInst);
-  if (!w) return nullptr;
-  if (sig[0] == sipPySignalCode) {
-    auto s = std::make_shared<sipSlot>();
-    if (!member) {
-      s->setCallable(rx);
-    } else if (member[0] == sipSlotCode) {
-      QByteArray name = memberName(member);
-      PyObject* attr = PyObject_GetAttrString(rx, name.constData());
-      if (!attr || !PyCFunction_Check(attr)) {
-        Py_XDECREF(attr);
-        PyErr_Clear();
-        PyErr_Format(PyExc_NameError, "Invalid slot %s", name.constData());
-        return nullptr;
-      }
-      s->setCallable(attr);
-      Py_DECREF(attr);
-    } else if (!s->setSignal(rx, member)) {
+namespace {
+/// Connects the Python signal `sig` of `w` to `rx`: a callable (`member`
+/// null), a slot of it ("1...", one of its built-in methods) or its signal.
+PyObject* connectPySignal(sipThisType* w, const char* sig, PyObject* rx, const char* member) {
+  auto s = std::make_shared<sipSlot>();
+  if (!member) {
+    s->setCallable(rx);
+  } else if (member[0] == sipSlotCode) {
+    QByteArray name = memberName(member);
+    PyObject* attr = PyObject_GetAttrString(rx, name.constData());
+    if (!attr || !PyCFunction_Check(attr)) {
+      Py_XDECREF(attr);
+      PyErr_Clear();
+      PyErr_Format(PyExc_NameError, "Invalid slot %s", name.constData());
       return nullptr;
     }
-    PySignals* sigs = pySignals(w, true);
-    auto it = std::find_if(sigs->begin(), sigs->end(), [&](const PySignal& p) { return p.name == sig; });
-    if (it == sigs->end()) it = sigs->insert(sigs->end(), PySignal{QByteArray(sig), {}});
-    it->conns.insert(it->conns.begin(), std::move(s));
-    Py_RETURN_TRUE;
+    s->setCallable(attr);
+    Py_DECREF(attr);
+  } else if (!s->setSignal(rx, member)) {
+    return nullptr;
   }
-  QObject* tx = nativeObject(w);
-  if (!tx) return nullptr;
-  if (member && member[0] != sipPySignalCode) {
-    sipThisType* rw = wrapperOf(rx);
-    QObject* rxq = rw ? nativeObject(rw) : nullptr;
-    if (!rxq) return nullptr;
-    return connectNative(tx, sig, rxq, member);
-  }
+  PySignals* sigs = pySignals(w, true);
+  auto it = std::find_if(sigs->begin(), sigs->end(), [&](const PySignal& p) { return p.name == sig; });
+  if (it == sigs->end()) it = sigs->insert(sigs->end(), PySignal{QByteArray(sig), {}});
+  it->conns.insert(it->conns.begin(), std::move(s));
+  Py_RETURN_TRUE;
+}
+
+/// Connects the Qt signal `sig` of `tx` (`w`'s object) to a Python callable
+/// (`member` null) or to a Python signal of `rx`, through a new proxy.
+PyObject* connectProxy(sipThisType* w, QObject* tx, const char* sig, PyObject* rx, const char* member) {
   const sipExtraType* x = w->cls->extra;
   auto* proxy = x && x->proxyFactory ? static_cast<sipProxy*>(x->proxyFactory()) : nullptr;
   if (!proxy) return PyErr_NoMemory();
@@ -451,6 +447,22 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
   // Only now may another thread's disconnect find it.
   proxy->ready.store(true, std::memory_order_release);
   return PyBool_FromLong(ok);
+}
+}  // namespace
+
+PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const char* member) {
+  sipThisType* w = wrapperOf(txInst);
+  if (!w) return nullptr;
+  if (sig[0] == sipPySignalCode) return connectPySignal(w, sig, rx, member);
+  QObject* tx = nativeObject(w);
+  if (!tx) return nullptr;
+  if (member && member[0] != sipPySignalCode) {
+    sipThisType* rw = wrapperOf(rx);
+    QObject* rxq = rw ? nativeObject(rw) : nullptr;
+    if (!rxq) return nullptr;
+    return connectNative(tx, sig, rxq, member);
+  }
+  return connectProxy(w, tx, sig, rx, member);
 }
 
 PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const char* member) {
