@@ -129,6 +129,12 @@ sipThisType* wrapperOf(PyObject* inst) {
   return w;
 }
 
+/// The native object of the wrapped receiver `rx`, or null with an exception set.
+QObject* nativeReceiver(PyObject* rx) {
+  sipThisType* rw = wrapperOf(rx);
+  return rw ? nativeObject(rw) : nullptr;
+}
+
 QByteArray memberName(const char* member) {
   const char* end = std::strchr(member, '(');
   return end ? QByteArray(member + 1, int(end - member - 1)) : QByteArray(member + 1);
@@ -457,8 +463,7 @@ PyObject* sipConnectRx(PyObject* txInst, const char* sig, PyObject* rx, const ch
   QObject* tx = nativeObject(w);
   if (!tx) return nullptr;
   if (member && member[0] != sipPySignalCode) {
-    sipThisType* rw = wrapperOf(rx);
-    QObject* rxq = rw ? nativeObject(rw) : nullptr;
+    QObject* rxq = nativeReceiver(rx);
     if (!rxq) return nullptr;
     return connectNative(tx, sig, rxq, member);
   }
@@ -483,8 +488,7 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
   QObject* tx = nativeObject(w);
   if (!tx) return nullptr;
   if (member && member[0] != sipPySignalCode) {
-    sipThisType* rw = wrapperOf(rx);
-    QObject* rxq = rw ? nativeObject(rw) : nullptr;
+    QObject* rxq = nativeReceiver(rx);
     if (!rxq) return nullptr;
     return disconnectNative(tx, sig, rxq, member);
   }

@@ -111,12 +111,12 @@ class sipProxy : public QObject {
 // that neither it nor the emissions under way deliver it; once the last of
 // its rounds has returned the member is connected again, between brackets
 // made anew behind the signal's other connections.
-class sipNativeRound : public QObject {
+class sipBracketedConnection : public QObject {
   Q_OBJECT
 
  public:
-  sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named);
-  ~sipNativeRound() override;
+  sipBracketedConnection(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named);
+  ~sipBracketedConnection() override;
 
   /// Makes the member's connection and its brackets; false when Qt refuses one.
   bool connectRound();

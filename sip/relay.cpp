@@ -5,7 +5,7 @@
 // between, so a round of such relays (a signal relayed to itself, or a to b
 // and b back to a) recursed until the stack overflowed: a connection that
 // would close a round is refused. Every other connection to a native member
-// is bracketed (sipNativeRound), so that each of its deliveries counts as a
+// is bracketed (sipBracketedConnection), so that each of its deliveries counts as a
 // relay of the thread's nest (relaynest.cpp). destroyed() is emitted while
 // its object is taken down: the object's own slots, and those of an
 // ancestor being deleted with it, would run on an object whose class parts
@@ -159,9 +159,9 @@ bool isDestroyed(const QObject* tx, const char* sig) {
 }
 
 /// Connects `sig` of `tx` to `member` of `rx` between the two connections
-/// of a sipNativeRound, all direct; `named` is the receiver Python named.
+/// of a sipBracketedConnection, all direct; `named` is the receiver Python named.
 bool connectBracketed(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named) {
-  auto* round = new sipNativeRound(tx, sig, rx, member, named);
+  auto* round = new sipBracketedConnection(tx, sig, rx, member, named);
   const bool ok = round->connectRound();
   if (!ok) delete round;
   return ok;
@@ -178,8 +178,8 @@ QObject* holderOf(QObject* rxq, const char* member) {
 
 // Brackets are made with the interpreter lock released and deleted from
 // the event loop.
-LiveList<sipNativeRound>& nativeRounds() {
-  static auto* list = new LiveList<sipNativeRound>();
+LiveList<sipBracketedConnection>& bracketedConnections() {
+  static auto* list = new LiveList<sipBracketedConnection>();
   return *list;
 }
 
@@ -231,7 +231,7 @@ PyObject* sipRuntime::disconnectNative(QObject* tx, const char* sig, QObject* rx
   bool ok = QObject::disconnect(tx, sig, rxq, member);
   // A round whose member's connection is cut while its relays unwind is
   // still a connection.
-  ok = sipNativeRound::drop(tx, sig, rxq, member) || ok;
+  ok = sipBracketedConnection::drop(tx, sig, rxq, member) || ok;
   if (ok && member[0] == sipSignalCode) {
     const int txSignal = signalIndex(tx, sig + 1), rxSignal = signalIndex(rxq, member + 1);
     auto& edges = relayEdges();
@@ -247,7 +247,8 @@ void sipSetSlotHolder(sipSlotHolderFunc holder) { slotHolder = holder; }
 
 // --- bracketed connections ----------------------------------------------------
 
-sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const char* member, const QObject* named)
+sipBracketedConnection::sipBracketedConnection(QObject* tx, const char* sig, QObject* rx, const char* member,
+                                               const QObject* named)
     : tx_(tx),
       txAddress_(tx),
       rx_(rx),
@@ -255,7 +256,7 @@ sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const 
       member_(normalisedMember(member)),
       receiverClass_(className(named)) {
   moveToThread(tx->thread());  // its deferred deletion runs where the signal is delivered
-  nativeRounds().add(this);
+  bracketedConnections().add(this);
   // Either end going takes the bracket with it (later: its slots may be on
   // the stack, returning).
   QObject::connect(
@@ -263,20 +264,20 @@ sipNativeRound::sipNativeRound(QObject* tx, const char* sig, QObject* rx, const 
   QObject::connect(rx, &QObject::destroyed, this, &QObject::deleteLater, Qt::DirectConnection);
 }
 
-sipNativeRound::~sipNativeRound() {
-  nativeRounds().remove(this);
+sipBracketedConnection::~sipBracketedConnection() {
+  bracketedConnections().remove(this);
   // Deleted from a loop its own round runs: those rounds never leave.
   if (depth_ && nest_ == &tlsNest) tlsNest.depth -= depth_;
   endMarks();
 }
 
-void sipNativeRound::endMarks() {
+void sipBracketedConnection::endMarks() {
   for (bool marked : marked_)
     if (marked) senderHook(const_cast<QObject*>(txAddress_), false);
   marked_.clear();
 }
 
-bool sipNativeRound::connectRound() {
+bool sipBracketedConnection::connectRound() {
   QObject* tx = tx_.data();
   QObject* rx = rx_.data();
   if (!tx || !rx) return false;
@@ -290,14 +291,15 @@ bool sipNativeRound::connectRound() {
   return false;
 }
 
-bool sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
+bool sipBracketedConnection::drop(const QObject* tx, const char* sig, const QObject* rx, const char* member) {
   const QByteArray s = normalisedMember(sig), m = normalisedMember(member);
-  const std::vector<sipNativeRound*> gone = nativeRounds().snapshot([&](const sipNativeRound* r) {
-    return r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m;
-  });
+  const std::vector<sipBracketedConnection*> gone =
+      bracketedConnections().snapshot([&](const sipBracketedConnection* r) {
+        return r->tx_.data() == tx && r->rx_.data() == rx && r->sig_ == s && r->member_ == m;
+      });
   bool cut = false;
   // Undone while it delivers, a bracket's leave() may still be due: later.
-  for (sipNativeRound* r : gone) {
+  for (sipBracketedConnection* r : gone) {
     cut = cut || r->cut_;
     r->cut_ = false;  // never connected again
     r->depth_ ? r->deleteLater() : delete r;
@@ -305,7 +307,7 @@ bool sipNativeRound::drop(const QObject* tx, const char* sig, const QObject* rx,
   return cut;
 }
 
-void sipNativeRound::enter() {
+void sipBracketedConnection::enter() {
   if (depth_++ == 0) nest_ = &tlsNest;
   const Relay r = relayBegin();
   if (r == Relay::Deliver) [[likely]] {
@@ -325,7 +327,7 @@ void sipNativeRound::enter() {
   }
 }
 
-void sipNativeRound::leave() {
+void sipBracketedConnection::leave() {
   if (depth_ == 0) return;  // connected during an emission: its enter() never ran
   relayEnd();
   if (!marked_.empty()) {
@@ -336,7 +338,7 @@ void sipNativeRound::leave() {
   if (--depth_ == 0 && cut_) restore();
 }
 
-void sipNativeRound::restore() {
+void sipBracketedConnection::restore() {
   // No round of this bracket is running: emissions under way have either
   // passed it, or come to it after the cut and pass the new connections by
   // too (Qt delivers a connection only to emissions begun after it).
@@ -346,7 +348,7 @@ void sipNativeRound::restore() {
   if (!connectRound()) deleteLater();
 }
 
-void sipNativeRound::transmitterGone() {
+void sipBracketedConnection::transmitterGone() {
   // The emissions of a deleted transmitter stop where they are: the rounds
   // they ran never leave.
   if (depth_ && nest_ == &tlsNest) tlsNest.depth -= depth_;
