@@ -1,21 +1,11 @@
 #include "compat/widgets/q3spinbox.h"
 
+#include "compat/q3partkeeper.h"
+
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
 namespace q3 {
-
-namespace {
-
-/// Keeps the editor alive while its spin box lives: Qt 6's spin box holds it
-/// by a plain pointer, so a deferred delete (close(true), deleteLater) is refused.
-class EditorKeeper : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::DeferredDelete; }
-};
-
-}  // namespace
 
 QSpinBox::QSpinBox(::QWidget* parent, const char* name) : WidgetBase<::QSpinBox>(parent) { init(name); }
 
@@ -30,7 +20,9 @@ void QSpinBox::init(const char* name) {
   setLineEdit(e);
   e->::QLineEdit::setFrame(false);
   e->FrameOps::setFrameStyle(::QFrame::NoFrame);
-  e->installEventFilter(new EditorKeeper(this));
+  // Qt 6's spin box holds its editor by a plain pointer: a deferred delete of
+  // it (close(true), deleteLater) is refused while the spin box lives.
+  keepPart(this, e);
   e->installEventFilter(this);
   editor_ = e;
   // Qt 3 took typed text when asked (Return, focus leaving, a step), not at each key.
