@@ -193,7 +193,7 @@ sipWrapperMore* moreOf(sipThisType* w) {
 
 void freeMore(sipThisType* w) {
   if (!w->more) return;
-  if (w->more->pySigList) sipFreePySignals(w);
+  if (w->more->pySignals) sipFreePySignals(w);
   delete w->more;
   w->more = nullptr;
 }

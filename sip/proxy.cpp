@@ -41,6 +41,13 @@
 
 using namespace sipRuntime;
 
+// A wrapper's Python signals: per signal string, its connections, newest first.
+struct sipPySignal {
+  QByteArray name;
+  std::vector<std::shared_ptr<sipSlot>> conns;
+};
+struct sipPySignals : std::vector<sipPySignal> {};
+
 namespace {
 
 // Proxies are made with the interpreter lock held, but a transmitter is
@@ -56,19 +63,12 @@ LiveList<sipProxy>& liveProxies() {
 thread_local QPointer<QObject> currentSender;
 thread_local int deliveryDepth = 0;
 
-// A wrapper's Python signals: per signal string, its connections, newest first.
-struct PySignal {
-  QByteArray name;
-  std::vector<std::shared_ptr<sipSlot>> conns;
-};
-using PySignals = std::vector<PySignal>;
-
-PySignals* pySignals(sipThisType* w, bool make) {
-  if (!make) return w->more ? static_cast<PySignals*>(w->more->pySigList) : nullptr;
+sipPySignals* pySignalsOf(sipThisType* w, bool make) {
+  if (!make) return w->more ? w->more->pySignals : nullptr;
   sipWrapperMore* more = sipRuntime::moreOf(w);
   if (!more) throw std::bad_alloc();
-  if (!more->pySigList) more->pySigList = new PySignals();
-  return static_cast<PySignals*>(more->pySigList);
+  if (!more->pySignals) more->pySignals = new sipPySignals();
+  return more->pySignals;
 }
 
 // A new reference to what the slot calls, or null (no error) when it is gone.
@@ -409,9 +409,9 @@ PyObject* connectPySignal(sipThisType* w, const char* sig, PyObject* rx, const c
   } else if (!s->setSignal(rx, member)) {
     return nullptr;
   }
-  PySignals* sigs = pySignals(w, true);
-  auto it = std::find_if(sigs->begin(), sigs->end(), [&](const PySignal& p) { return p.name == sig; });
-  if (it == sigs->end()) it = sigs->insert(sigs->end(), PySignal{QByteArray(sig), {}});
+  sipPySignals* sigs = pySignalsOf(w, true);
+  auto it = std::find_if(sigs->begin(), sigs->end(), [&](const sipPySignal& p) { return p.name == sig; });
+  if (it == sigs->end()) it = sigs->insert(sigs->end(), sipPySignal{QByteArray(sig), {}});
   it->conns.insert(it->conns.begin(), std::move(s));
   Py_RETURN_TRUE;
 }
@@ -474,8 +474,8 @@ PyObject* sipDisconnectRx(PyObject* txInst, const char* sig, PyObject* rx, const
   sipThisType* w = wrapperOf(txInst);
   if (!w) return nullptr;
   if (sig[0] == sipPySignalCode) {
-    if (PySignals* sigs = pySignals(w, false)) {
-      for (PySignal& p : *sigs) {
+    if (sipPySignals* sigs = pySignalsOf(w, false)) {
+      for (sipPySignal& p : *sigs) {
         if (p.name != sig) continue;
         const char* key = member && member[0] != sipSlotCode ? member : nullptr;
         auto it = std::find_if(p.conns.begin(), p.conns.end(),
@@ -519,9 +519,9 @@ static int emitSignal(sipThisType* w, const char* sig, PyObject* args) {
   if (!o) return -1;
   if (o->signalsBlocked()) return 0;
   if (sig[0] == sipPySignalCode) {
-    PySignals* sigs = pySignals(w, false);
-    auto it = sigs ? std::find_if(sigs->begin(), sigs->end(), [&](const PySignal& p) { return p.name == sig; })
-                   : PySignals::iterator();
+    sipPySignals* sigs = pySignalsOf(w, false);
+    auto it = sigs ? std::find_if(sigs->begin(), sigs->end(), [&](const sipPySignal& p) { return p.name == sig; })
+                   : sipPySignals::iterator();
     if (!sigs || it == sigs->end()) return 0;
     // A slot may change the connections or release the wrapper: deliver
     // to a snapshot, with the wrapper kept.
@@ -567,7 +567,7 @@ bool sipEmitQtSignal(QObject* obj, const QMetaMethod& m, std::initializer_list<Q
 }
 
 void sipFreePySignals(sipThisType* w) {
-  delete static_cast<PySignals*>(w->more->pySigList);
-  w->more->pySigList = nullptr;
+  delete w->more->pySignals;
+  w->more->pySignals = nullptr;
 }
 #include "moc_proxy.cpp"

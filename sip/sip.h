@@ -46,6 +46,7 @@ enum : int {
 };
 
 struct sipClassDef;
+struct sipPySignals;
 struct sipThisType;
 
 // Cast a native pointer of the wrapper's own class to the class `target`;
@@ -138,7 +139,7 @@ struct sipModuleDef {
 struct sipWrapperMore {
   QPointer<QObject> guard;  // notices the native object's death, when `guarded`
   bool guarded = false;
-  void* pySigList = nullptr;  // Python-signal connections (kept by the QObject code)
+  sipPySignals* pySignals = nullptr;  // Python-signal connections (sip/proxy.cpp keeps them)
   // A member's wrapper (sipWrapMember): the wrapper of the object holding the
   // member, whose native object it keeps alive (a reference), and the next
   // member wrapper of that object. Member wrappers are not in the address map.
