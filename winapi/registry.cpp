@@ -188,7 +188,7 @@ sqlite3_int64 findChild(Store& s, sqlite3_int64 parent, std::string_view name) {
     sqlite3_stmt* st = s.findKey.bind();
     const std::string f = fold(name);
     sqlite3_bind_int64(st, 1, parent);
-    sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(st);
     const sqlite3_int64 id = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : rc == SQLITE_DONE ? 0 : -1;
     sqlite3_reset(st);  // a statement left on a row would hold its read snapshot
@@ -220,8 +220,8 @@ bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, co
     sqlite3_stmt* st = s.setValue.bind();
     const std::string f = fold(name);
     sqlite3_bind_int64(st, 1, key);
-    sqlite3_bind_text(st, 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, name.data(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 3, f.data(), int(f.size()), SQLITE_STATIC);
     sqlite3_bind_int64(st, 4, type);
     sqlite3_bind_blob(st, 5, size ? data : "", int(size), SQLITE_STATIC);
     return sqlite3_step(st) == SQLITE_DONE;

@@ -176,11 +176,11 @@ Opening tryOpenStore(int root, Store& s, bool create, Seed seed, bool* seeded) {
     bool writable = exists ? access(file.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0
                            : makeDirectories(dir) && access(dir.c_str(), W_OK) == 0;
     if (!exists && !writable) return Opening::Missing;
-    const int opened =
-        writable ? sqlite3_open_v2(file.c_str(), &s.db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   regularFilesVfs())
-                 : openForReading(file, SQLITE_OPEN_FULLMUTEX, &s.db, &s.asItStands);
+    const int opened = writable
+                           ? sqlite3_open_v2(file.c_str(), &s.db,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                             regularFilesVfs())
+                           : openForReading(file, SQLITE_OPEN_NOMUTEX, &s.db, &s.asItStands);
     if (opened != SQLITE_OK) {
         const bool busy = s.db ? transient(sqlite3_extended_errcode(s.db)) : transient(opened);
         sqlite3_close(s.db);
@@ -249,7 +249,7 @@ Opening tryOpenStore(int root, Store& s, bool create, Seed seed, bool* seeded) {
 /// the other roots (they start empty) or when it cannot be made.
 bool openSeedView(int root, Store& s, Seed seed) {
     if (root != kUser) return false;
-    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) ==
+    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
             SQLITE_OK &&
         exec(s.db, kSchema) && prepareStatements(s)) {
         seed(s, false);

@@ -100,7 +100,9 @@ int openForReading(const std::string& file, int flags, sqlite3** db, bool* asItS
 /// reading the file as it stands (which is then to be opened anew).
 bool sideFilesBack(const std::string& file);
 
-/// One prepared statement, reset after each use.
+/// One prepared statement, reset after each use. Each use binds every
+/// parameter again, so the old bindings are never cleared; a value bound
+/// without a copy (SQLITE_STATIC) need only live until the use's last step.
 class Statement {
 public:
     Statement() = default;
@@ -109,9 +111,9 @@ public:
     bool prepare(sqlite3* db, const char* sql) {
         return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) == SQLITE_OK;
     }
+    /// The statement, ready for new bindings.
     sqlite3_stmt* bind() {
         sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
         return stmt_;
     }
     sqlite3_stmt* get() const { return stmt_; }
