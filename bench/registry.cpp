@@ -13,10 +13,12 @@
 //     moment far more than the work around it does;
 //   - set+query round trips of one value through a key kept open.
 //
-// usage: bench_registry [--only layer|direct] [ROUNDS] [SET_SIZES...]
+// usage: bench_registry [--only layer|direct | --noise] [ROUNDS] [SET_SIZES...]
 //   (default 9 rounds, sizes 1000 10000). With --only, one side's sets alone
 //   and no ratio: for counting what a set costs on that side, with
-//   strace -f -c or valgrind --tool=callgrind. The stores are made under
+//   strace -f -c or valgrind --tool=callgrind. With --noise, the layer's
+//   side is a second store of the direct statements: the ratio of SQLite to
+//   itself, run as the real one is, is the noise of the figures. The stores are made under
 //   $TMPDIR (default /tmp): TMPDIR=/dev/shm leaves the disk's syncs out.
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -177,21 +179,29 @@ struct Direct {
 };
 
 /// The sets of one round: two new stores grown to `size` values side by
-/// side, or one of them alone (`only`); each side's total time.
+/// side, or one of them alone (`only`), or two direct ones ("noise"); each
+/// side's total time.
 void setRound(const std::string& dir, int size, int round, const std::string& only, double* layer, double* direct) {
   constexpr int kBlock = 50;
+  // Each store in a folder of its own, made alike: where a new folder's
+  // files are placed on the disk weighs on a growing store's syncs.
   std::filesystem::create_directories(dir + "/layer");
+  std::filesystem::create_directories(dir + "/direct");
   *layer = *direct = 0;
   {
     std::optional<Layer> l;
-    std::optional<Direct> d;
-    if (only != "direct") l.emplace(dir + "/layer");
-    if (only != "layer") d.emplace(dir + "/direct.sqlite");
+    std::optional<Direct> d, twin;
+    if (only == "noise")
+      twin.emplace(dir + "/layer/direct.sqlite");
+    else if (only != "direct")
+      l.emplace(dir + "/layer");
+    if (only != "layer") d.emplace(dir + "/direct/direct.sqlite");
     for (int first = 0, block = 0; first < size; first += kBlock, ++block) {
       const int n = std::min(kBlock, size - first);
       const bool layerFirst = (block + round) % 2 == 0;
       if (d && !layerFirst) *direct += d->sets(first, n);
       if (l) *layer += l->sets(first, n);
+      if (twin) *layer += twin->sets(first, n);
       if (d && layerFirst) *direct += d->sets(first, n);
     }
   }
@@ -203,14 +213,18 @@ void setRound(const std::string& dir, int size, int round, const std::string& on
 int main(int argc, char** argv) {
   std::string only;
   int arg = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--only") == 0) {
+  if (argc > 1 && std::strcmp(argv[1], "--noise") == 0) {
+    only = "noise";
+    arg = 2;
+  } else if (argc > 2 && std::strcmp(argv[1], "--only") == 0) {
     only = argv[2];
     arg = 3;
     if (only != "layer" && only != "direct") {
-      std::fprintf(stderr, "usage: bench_registry [--only layer|direct] [ROUNDS] [SET_SIZES...]\n");
+      std::fprintf(stderr, "usage: bench_registry [--only layer|direct | --noise] [ROUNDS] [SET_SIZES...]\n");
       return 2;
     }
   }
+  const bool ratio = only.empty() || only == "noise";
   const int rounds = argc > arg ? std::max(1, std::atoi(argv[arg])) : 9;
   std::vector<int> sizes;
   for (int i = arg + 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
@@ -232,17 +246,17 @@ int main(int argc, char** argv) {
       direct.push_back(d);
       ratios.push_back(l / d);
     }
-    if (!only.empty()) {
+    if (!ratio) {
       std::printf("registry sets up to %d values, %s only: %.1f us per set (%d rounds)\n", size, only.c_str(),
                   median(only == "layer" ? layer : direct) / size * 1e6, rounds);
       continue;
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf(
-        "registry sets up to %d values: layer %.1f us, direct SQLite %.1f us per set, ratio %.2f"
+        "registry sets up to %d values: %s %.1f us, direct SQLite %.1f us per set, ratio %.2f"
         " (%d rounds, %.2f-%.2f)\n",
-        size, median(layer) / size * 1e6, median(direct) / size * 1e6, median(ratios), rounds, ratios.front(),
-        ratios.back());
+        size, only.empty() ? "layer" : "direct SQLite again", median(layer) / size * 1e6, median(direct) / size * 1e6,
+        median(ratios), rounds, ratios.front(), ratios.back());
   }
   if (!only.empty()) {
     std::filesystem::remove_all(dir);
