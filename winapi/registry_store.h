@@ -38,8 +38,10 @@
  *
  * Concurrency
  *   Every function given a Store runs with its mutex held (the Reg* calls
- *   take it), which serialises the store's connection within the process;
- *   between processes SQLite's locks do, with a busy timeout.
+ *   take it). That mutex alone serialises the store's connection within the
+ *   process (it is opened without SQLite's own), so nothing may touch `db`
+ *   or its statements without it. Between processes SQLite's locks do, with
+ *   a busy timeout.
  */
 #pragma once
 
