@@ -1,15 +1,25 @@
 // The registry layer's cost over SQLite itself, as time ratios to the same
 // statements run directly on a database of the same schema, journal and
-// synchronous setting, measured in the same run (alternating rounds, the
-// median of the per-round ratios; lower is better, 1.00 is SQLite's own cost):
+// synchronous setting, measured in the same run (the median of the per-round
+// ratios; lower is better, 1.00 is SQLite's own cost):
 //
 //   - sets as a program makes them (RegOpenKeyExA, RegSetValueExA,
 //     RegCloseKey, as _w32's Win32RegSetStringValue and QSettings do), each
 //     of a new value, on a new store until its key holds N values; against
-//     one transaction per set that finds the key and writes the value;
+//     one transaction per set that finds the key and writes the value. The
+//     two stores grow side by side, in alternating blocks of sets (each side
+//     first in every other block), so that both see the same disk: a
+//     commit's sync is most of a set's time, and it varies from moment to
+//     moment far more than the work around it does;
 //   - set+query round trips of one value through a key kept open.
 //
-// usage: bench_registry [ROUNDS] [SET_SIZES...]   (default 5 rounds, sizes 1000 10000)
+// usage: bench_registry [--only layer|direct | --noise] [ROUNDS] [SET_SIZES...]
+//   (default 9 rounds, sizes 1000 10000). With --only, one side's sets alone
+//   and no ratio: for counting what a set costs on that side, with
+//   strace -f -c or valgrind --tool=callgrind. With --noise, the layer's
+//   side is a second store of the direct statements: the ratio of SQLite to
+//   itself, run as the real one is, is the noise of the figures. The stores are made under
+//   $TMPDIR (default /tmp): TMPDIR=/dev/shm leaves the disk's syncs out.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -18,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,31 +50,37 @@ std::string valueText(int i) { return "value " + std::to_string(i); }
 
 // ---- through the layer ---------------------------------------------------------
 
-double layerSets(const std::string& dir, int count) {
-  setenv("QTHOST_REGISTRY_DIR", dir.c_str(), 1);
-  HKEY key;
-  DWORD disposition;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
-      ERROR_SUCCESS) {
-    std::fprintf(stderr, "bench_registry: cannot create the key\n");
-    std::exit(1);
-  }
-  RegCloseKey(key);
-  const auto start = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    const std::string name = "v" + std::to_string(i), value = valueText(i);
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, KEY_WRITE, &key) != ERROR_SUCCESS ||
-        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       DWORD(value.size())) != ERROR_SUCCESS) {
-      std::fprintf(stderr, "bench_registry: a set failed\n");
+/// One store made through the layer, grown by sets; closed when it goes.
+struct Layer {
+  explicit Layer(const std::string& dir) {
+    setenv("QTHOST_REGISTRY_DIR", dir.c_str(), 1);
+    HKEY key;
+    DWORD disposition;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
+        ERROR_SUCCESS) {
+      std::fprintf(stderr, "bench_registry: cannot create the key\n");
       std::exit(1);
     }
     RegCloseKey(key);
   }
-  const double t = seconds(start);
-  RegCloseStores();
-  return t;
-}
+  ~Layer() { RegCloseStores(); }
+  /// The time of the sets of values first .. first + count - 1.
+  double sets(int first, int count) {
+    HKEY key;
+    const auto start = Clock::now();
+    for (int i = first; i < first + count; ++i) {
+      const std::string name = "v" + std::to_string(i), value = valueText(i);
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, KEY_WRITE, &key) != ERROR_SUCCESS ||
+          RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         DWORD(value.size())) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "bench_registry: a set failed\n");
+        std::exit(1);
+      }
+      RegCloseKey(key);
+    }
+    return seconds(start);
+  }
+};
 
 double layerRoundTrips(HKEY key, int trips) {
   char data[64];
@@ -130,9 +147,9 @@ struct Direct {
     sqlite3_bind_blob(set, 5, value.c_str(), int(value.size()), SQLITE_STATIC);
     run(set);
   }
-  double sets(int count) {
+  double sets(int first, int count) {
     const auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < first + count; ++i) {
       const std::string name = "v" + std::to_string(i);
       run(begin);
       put(child(child(0, "software"), "bench"), name, name, valueText(i));
@@ -161,33 +178,89 @@ struct Direct {
   }
 };
 
+/// The sets of one round: two new stores grown to `size` values side by
+/// side, or one of them alone (`only`), or two direct ones ("noise"); each
+/// side's total time.
+void setRound(const std::string& dir, int size, int round, const std::string& only, double* layer, double* direct) {
+  constexpr int kBlock = 50;
+  // Each store in a folder of its own, made alike: where a new folder's
+  // files are placed on the disk weighs on a growing store's syncs.
+  std::filesystem::create_directories(dir + "/layer");
+  std::filesystem::create_directories(dir + "/direct");
+  *layer = *direct = 0;
+  {
+    std::optional<Layer> l;
+    std::optional<Direct> d, twin;
+    if (only == "noise")
+      twin.emplace(dir + "/layer/direct.sqlite");
+    else if (only != "direct")
+      l.emplace(dir + "/layer");
+    if (only != "layer") d.emplace(dir + "/direct/direct.sqlite");
+    for (int first = 0, block = 0; first < size; first += kBlock, ++block) {
+      const int n = std::min(kBlock, size - first);
+      const bool layerFirst = (block + round) % 2 == 0;
+      if (d && !layerFirst) *direct += d->sets(first, n);
+      if (l) *layer += l->sets(first, n);
+      if (twin) *layer += twin->sets(first, n);
+      if (d && layerFirst) *direct += d->sets(first, n);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  std::string only;
+  int arg = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--noise") == 0) {
+    only = "noise";
+    arg = 2;
+  } else if (argc > 2 && std::strcmp(argv[1], "--only") == 0) {
+    only = argv[2];
+    arg = 3;
+    if (only != "layer" && only != "direct") {
+      std::fprintf(stderr, "usage: bench_registry [--only layer|direct | --noise] [ROUNDS] [SET_SIZES...]\n");
+      return 2;
+    }
+  }
+  const bool ratio = only.empty() || only == "noise";
+  const int rounds = argc > arg ? std::max(1, std::atoi(argv[arg])) : 9;
   std::vector<int> sizes;
-  for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  for (int i = arg + 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {1000, 10000};
-  char tmpl[] = "/tmp/qthost-bench-registry-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/qthost-bench-registry-XXXXXX";
+  if (!mkdtemp(tmpl.data())) {
+    std::perror("bench_registry: mkdtemp");
+    return 1;
+  }
+  const std::string dir = tmpl;
 
   for (const int size : sizes) {
     std::vector<double> ratios, layer, direct;
     for (int r = 0; r < rounds; ++r) {
-      const std::string round = dir + "/sets" + std::to_string(size) + "-" + std::to_string(r);
-      std::filesystem::create_directories(round + "/layer");
-      auto bare = [&] {
-        Direct db(round + "/direct.sqlite");
-        direct.push_back(db.sets(size));
-      };
-      if (r % 2) bare();  // each side goes first in every other round
-      layer.push_back(layerSets(round + "/layer", size));
-      if (r % 2 == 0) bare();
-      ratios.push_back(layer.back() / direct.back());
-      std::filesystem::remove_all(round);
+      double l, d;
+      setRound(dir + "/sets" + std::to_string(size) + "-" + std::to_string(r), size, r, only, &l, &d);
+      layer.push_back(l);
+      direct.push_back(d);
+      ratios.push_back(l / d);
     }
-    std::printf("registry sets up to %d values: layer %.1f us, direct SQLite %.1f us per set, ratio %.2f\n", size,
-                median(layer) / size * 1e6, median(direct) / size * 1e6, median(ratios));
+    if (!ratio) {
+      std::printf("registry sets up to %d values, %s only: %.1f us per set (%d rounds)\n", size, only.c_str(),
+                  median(only == "layer" ? layer : direct) / size * 1e6, rounds);
+      continue;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf(
+        "registry sets up to %d values: %s %.1f us, direct SQLite %.1f us per set, ratio %.2f"
+        " (%d rounds, %.2f-%.2f)\n",
+        size, only.empty() ? "layer" : "direct SQLite again", median(layer) / size * 1e6, median(direct) / size * 1e6,
+        median(ratios), rounds, ratios.front(), ratios.back());
+  }
+  if (!only.empty()) {
+    std::filesystem::remove_all(dir);
+    return 0;
   }
 
   const int trips = 2000;
@@ -202,9 +275,9 @@ int main(int argc, char** argv) {
   }
   Direct direct(dir + "/trips/direct.sqlite");
   std::vector<double> ratios;
-  for (int r = 0; r < rounds; ++r) {
-    const double l = layerRoundTrips(key, trips);
-    ratios.push_back(l / direct.roundTrips(trips));
+  for (int r = 0; r < rounds; ++r) {  // each side goes first in every other round
+    const double d = r % 2 ? direct.roundTrips(trips) : 0, l = layerRoundTrips(key, trips);
+    ratios.push_back(l / (r % 2 ? d : direct.roundTrips(trips)));
   }
   RegCloseKey(key);
   std::printf("registry set+query round trips of one value: ratio %.2f\n", median(ratios));

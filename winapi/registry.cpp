@@ -1,23 +1,15 @@
-// The registry store (see registry.h).
+// The registry's Reg* calls over the stores (see registry.h and registry_store.h).
 #include "winapi/registry.h"
 
 #include <sqlite3.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <cerrno>
 #include <clocale>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "winapi/handles.h"
@@ -28,81 +20,16 @@
 namespace win {
 namespace {
 
-using store::kClasses;
-using store::kRootCount;
-using store::kSchema;
-using store::kUser;
+using store::canCreate;
 using store::predefinedRoot;
+using store::Statement;
+using store::Store;
 using store::storeDirectory;
-using store::storeFile;
+using store::stores;
+using store::transient;
 constexpr std::uintptr_t kOpenKeyTag = std::uintptr_t(1) << 40;
 constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
-
-/// One prepared statement, reset after each use.
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(stmt_); }
-    bool prepare(sqlite3* db, const char* sql) {
-        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) == SQLITE_OK;
-    }
-    sqlite3_stmt* bind() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        return stmt_;
-    }
-    sqlite3_stmt* get() const { return stmt_; }
-    void finalize() {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-/// Which file a path names.
-struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool operator==(const FileId&) const = default;
-};
-
-FileId fileId(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? FileId{st.st_dev, st.st_ino} : FileId{};
-}
-
-const char* const kLogSuffixes[] = {"-wal", "-shm"};
-
-struct Store {
-    std::mutex mutex;
-    bool tried = false;       // the file exists but cannot be opened: not tried again
-    bool writable = false;    // for a seed view: whether the first write could create the store
-    bool seedView = false;    // db is an in-memory copy of a new user store; no file exists yet
-    bool viewIds = false;     // keys opened on a seed view may be in use
-    bool busy = false;        // the last opening gave up while another process held the store
-    bool wal = false;         // db is in WAL mode (else a reader kept it in rollback mode so far)
-    bool asItStands = false;  // db reads the file without its log and index, which were gone
-    FileId log[2];            // the log and index db has open in WAL mode (kLogSuffixes)
-    unsigned epoch = 0;       // changes when the ids of keys in use may have changed
-    pid_t owner = 0;          // the process that opened db
-    sqlite3* db = nullptr;
-    Statement findKey, keyExists, insertKey, hasChild, deleteKey, deleteKeyValues, getValue, setValue,
-        deleteValue, enumKey, begin, beginRead, commit, rollback;
-};
-
-void closeAtExit();
-
-std::array<Store, kRootCount>& stores() {
-    static auto* s = [] {
-        std::atexit(closeAtExit);
-        return new std::array<Store, kRootCount>;  // lives for the process; only the connections close
-    }();
-    return *s;
-}
 
 struct OpenKey {
     int root;
@@ -187,20 +114,6 @@ DWORD splitPath(const char* path, std::vector<std::string_view>* parts) {
 
 // ---- stores ------------------------------------------------------------------
 
-bool makeDirectories(const std::string& dir) {
-    for (std::size_t i = 1; i <= dir.size(); ++i) {
-        if (i == dir.size() || dir[i] == '/') {
-            const std::string part = dir.substr(0, i);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
-
-bool exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 sqlite3_int64 insertKeyRow(Store& s, sqlite3_int64 parent, std::string_view name);
 bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, const void* data,
               std::size_t size);
@@ -219,7 +132,7 @@ void seedUserStore(Store& s, bool onDisk) {
     const sqlite3_int64 folders =
         path({"Software", "Microsoft", "Windows", "CurrentVersion", "Explorer", "Shell Folders"});
     const std::string startup = startupFolder();
-    if (onDisk) makeDirectories(startup);
+    if (onDisk) store::makeDirectories(startup);
     text(folders, "Startup", startup);
     text(folders, "AppData", userConfigDirectory());
     text(folders, "Local AppData", userDataDirectory());
@@ -231,235 +144,12 @@ void seedUserStore(Store& s, bool onDisk) {
     text(path({"Control Panel", "Desktop"}), "ResourceLocale", locale);
 }
 
-bool prepareStatements(Store& s) {
-    sqlite3* db = s.db;
-    return s.findKey.prepare(db, store::kFindKey) &&
-           s.keyExists.prepare(db, "SELECT 1 FROM keys WHERE id=?1") &&
-           s.insertKey.prepare(db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)") &&
-           s.hasChild.prepare(db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1") &&
-           s.deleteKey.prepare(db, "DELETE FROM keys WHERE id=?1") &&
-           s.deleteKeyValues.prepare(db, "DELETE FROM vals WHERE key=?1") &&
-           s.getValue.prepare(db, store::kGetValue) &&
-           s.setValue.prepare(
-               db,
-               "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-               " ON CONFLICT(key, fold) DO UPDATE SET type=excluded.type, data=excluded.data") &&
-           s.deleteValue.prepare(db, "DELETE FROM vals WHERE key=?1 AND fold=?2") &&
-           s.enumKey.prepare(db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2") &&
-           s.begin.prepare(db, "BEGIN IMMEDIATE") && s.beginRead.prepare(db, "BEGIN") &&
-           s.commit.prepare(db, "COMMIT") && s.rollback.prepare(db, "ROLLBACK");
-}
+/// A root's store made ready for a call (see store::openStore), a new user store seeded as above.
+bool openStore(int root, Store& s, bool create) { return store::openStore(root, s, create, seedUserStore); }
 
 bool step(Statement& st) {
     const int rc = sqlite3_step(st.get());
     return rc == SQLITE_DONE || rc == SQLITE_ROW;
-}
-
-// Opened; Missing: no store file (looked for again at the next use);
-// Unusable: a file that cannot be opened as a store (remembered); Busy.
-enum class Opening { Opened, Missing, Unusable, Busy };
-
-/// True for the SQLite results that another process's momentary hold on the
-/// store gives (a lock held while it creates the file or switches it to WAL).
-bool transient(int code) {
-    switch (code & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_PROTOCOL: return true;
-        default: return false;
-    }
-}
-
-/// Whether a store could be created in `dir`: the nearest part of it that
-/// exists is a directory this process may write.
-bool canCreate(const std::string& dir) {
-    std::string at = dir;
-    struct stat st;
-    while (stat(at.c_str(), &st) != 0) {
-        if (errno != ENOENT) return false;
-        const std::size_t cut = at.find_last_of('/');
-        if (cut == std::string::npos) return access(".", W_OK | X_OK) == 0;  // made in the current directory
-        at.resize(cut == 0 ? 1 : cut);
-    }
-    return S_ISDIR(st.st_mode) && access(at.c_str(), W_OK | X_OK) == 0;
-}
-
-/// Puts a store in rollback mode into WAL mode, without waiting: a reader
-/// inside it keeps it as it is until a later write tries again.
-void switchToWal(Store& s) {
-    sqlite3_busy_timeout(s.db, 0);
-    sqlite3_stmt* st = nullptr;
-    s.wal = sqlite3_prepare_v2(s.db, "PRAGMA journal_mode=WAL", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW &&
-            strcasecmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
-    sqlite3_finalize(st);
-    sqlite3_busy_timeout(s.db, 10000);
-}
-
-/// Notes which log and index a store in WAL mode has open.
-void rememberLog(int root, Store& s) {
-    if (s.wal)
-        for (int i = 0; i < 2; ++i) s.log[i] = fileId(storeFile(root) + kLogSuffixes[i]);
-}
-
-void finalizeStatements(Store& s) {
-    for (Statement* st :
-         {&s.findKey, &s.keyExists, &s.insertKey, &s.hasChild, &s.deleteKey, &s.deleteKeyValues, &s.getValue,
-          &s.setValue, &s.deleteValue, &s.enumKey, &s.begin, &s.beginRead, &s.commit, &s.rollback})
-        st->finalize();  // a later opening prepares them anew
-}
-
-/// Closes a store's connection (the last close of a store folds its WAL into the file).
-void closeStore(Store& s) {
-    finalizeStatements(s);
-    sqlite3_close(s.db);
-    s.db = nullptr;
-    s.seedView = s.asItStands = false;
-}
-
-/// One attempt at opening a root's store; `create` makes a missing one
-/// (`*seeded` tells whether this process wrote its first keys). Busy:
-/// another process holds the store this moment (the busy handler is not
-/// consulted for every lock, for instance the journal-mode switch of a file
-/// being created), so try again.
-Opening tryOpenStore(int root, Store& s, bool create, bool* seeded) {
-    *seeded = false;
-    const std::string dir = storeDirectory(root), file = storeFile(root);
-    struct stat st;
-    const bool exists = stat(file.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return Opening::Unusable;
-    // Opening a FIFO would block until a writer comes; a device or directory is no store either.
-    if (exists && !S_ISREG(st.st_mode)) return Opening::Unusable;
-    if (!exists && !create) return Opening::Missing;
-    bool writable = exists ? access(file.c_str(), W_OK) == 0 && access(dir.c_str(), W_OK) == 0
-                           : makeDirectories(dir) && access(dir.c_str(), W_OK) == 0;
-    if (!exists && !writable) return Opening::Missing;
-    const int opened =
-        writable ? sqlite3_open_v2(file.c_str(), &s.db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   store::regularFilesVfs())
-                 : store::openForReading(file, SQLITE_OPEN_FULLMUTEX, &s.db, &s.asItStands);
-    if (opened != SQLITE_OK) {
-        const bool busy = s.db ? transient(sqlite3_extended_errcode(s.db)) : transient(opened);
-        sqlite3_close(s.db);
-        s.db = nullptr;
-        s.asItStands = false;
-        return busy ? Opening::Busy : Opening::Unusable;
-    }
-    if (!exists) chmod(file.c_str(), root == kUser || root == kClasses ? 0600 : 0644);
-    sqlite3_busy_timeout(s.db, 10000);
-    bool ok = true;
-    int failure = SQLITE_OK;  // the first failing statement's result
-    auto run = [&](const char* sql) {
-        if (!ok) return false;
-        ok = exec(s.db, sql);
-        if (!ok) failure = sqlite3_extended_errcode(s.db);
-        return ok;
-    };
-    if (writable) {
-        // The store stays in WAL mode, its log and index beside it for good:
-        // readers then never stop a writer, and users who may not write it
-        // read through the index this connection leaves (a close that removed
-        // them would leave a WAL store no such user can open).
-        int persist = 1;
-        sqlite3_file_control(s.db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-        switchToWal(s);
-        // In rollback mode a reader inside the store keeps any write from
-        // committing: the schema is then only written when it is missing.
-        run(store::kLogSizeLimit) && run("PRAGMA synchronous=FULL") &&
-            run(s.wal ? "BEGIN IMMEDIATE" : "BEGIN") && run(kSchema);
-        if (ok) {
-            ok = prepareStatements(s);
-            if (!ok) failure = sqlite3_extended_errcode(s.db);
-            sqlite3_stmt* version = nullptr;
-            int current = 0;
-            if (ok && sqlite3_prepare_v2(s.db, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
-                sqlite3_step(version) == SQLITE_ROW)
-                current = sqlite3_column_int(version, 0);
-            sqlite3_finalize(version);
-            if (ok && current == 0) {
-                if (root == kUser) seedUserStore(s, true);
-                *seeded = true;
-                run("PRAGMA user_version=1");
-            }
-        }
-        if (ok) run("COMMIT");
-        if (!ok) exec(s.db, "ROLLBACK");
-    } else {
-        ok = prepareStatements(s);
-        if (!ok) failure = sqlite3_extended_errcode(s.db);
-    }
-    if (!ok) {
-        finalizeStatements(s);
-        sqlite3_close(s.db);
-        s.db = nullptr;
-        s.asItStands = *seeded = false;
-        return transient(failure) ? Opening::Busy : Opening::Unusable;
-    }
-    s.writable = writable;
-    s.owner = getpid();
-    rememberLog(root, s);
-    return Opening::Opened;
-}
-
-/// Gives the user root an in-memory store holding what a new one starts
-/// with, so that reads find the seeded keys while no file exists; false for
-/// the other roots (they start empty) or when it cannot be made.
-bool openSeedView(int root, Store& s) {
-    if (root != kUser) return false;
-    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) ==
-            SQLITE_OK &&
-        exec(s.db, kSchema) && prepareStatements(s)) {
-        seedUserStore(s, false);
-        s.seedView = s.viewIds = true;
-        s.writable = canCreate(storeDirectory(root));
-        s.owner = getpid();
-        return true;
-    }
-    finalizeStatements(s);
-    sqlite3_close(s.db);
-    s.db = nullptr;
-    return false;
-}
-
-/// Makes a root's store ready for a call, with its lock held: the store
-/// file, opened at its first use (and with `create` made when missing),
-/// else the user root's seed view. False when the call has no store to use.
-/// A store that stays busy is tried for a while, and then again at the next
-/// call: only a file that cannot be opened is remembered.
-bool openStore(int root, Store& s, bool create) {
-    if (s.db && !s.seedView) {
-        if (!s.asItStands || !store::sideFilesBack(storeFile(root))) return true;
-        closeStore(s);  // a writer is back: its changes are read through its log from now on
-    }
-    if (s.tried) return false;
-    if (s.seedView && !create && access(storeFile(root).c_str(), F_OK) != 0) return true;
-    if (s.seedView) closeStore(s);
-    s.busy = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    unsigned pause = 1;  // milliseconds, doubled up to kMaxPause, with jitter
-    constexpr unsigned kMaxPause = 64;
-    for (;;) {
-        bool seeded = false;
-        const Opening result = tryOpenStore(root, s, create, &seeded);
-        switch (result) {
-            case Opening::Opened:
-                // A store this process seeded has the seed view's ids; one made elsewhere may not.
-                if (s.viewIds && !seeded) ++s.epoch;
-                s.viewIds = false;
-                return true;
-            case Opening::Missing: return openSeedView(root, s);
-            case Opening::Unusable: s.tried = true; return false;
-            case Opening::Busy: break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {  // not remembered
-            s.busy = true;
-            return false;
-        }
-        const unsigned jitter = unsigned(std::chrono::steady_clock::now().time_since_epoch().count()) % pause;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause + jitter));
-        pause = std::min(pause * 2, kMaxPause);
-    }
 }
 
 /// Whether a key was opened on a view the store has since replaced (a root
@@ -474,80 +164,22 @@ DWORD readyToRead(const OpenKey& k, Store& s, DWORD absent) {
     return stale(k, s) ? ERROR_KEY_DELETED : ERROR_SUCCESS;
 }
 
-/// Whether the file a store's connection has open is no longer the one at
-/// the store's path (removed, or replaced by another file or a folder).
-bool moved(Store& s) {
-    int moved = 0;
-    return sqlite3_file_control(s.db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
-}
-
-/// Leaves a store whose file was moved or replaced under this connection.
-/// SQLite folds nothing into a moved file, and the log at the path holds what
-/// was acknowledged since the last checkpoint: it is folded into the file
-/// that moved first (a renamed store keeps every value), and then the log and
-/// index at the path go, when they are still the ones this connection opened,
-/// for SQLite would read them as the log of the store now at the path. False,
-/// with the connection kept, when the log could not be folded in (another
-/// process reads an older state of it); the next write tries again.
-bool leaveMoved(int root, Store& s) {
-    if (s.wal) {
-        int frames = 0, folded = 0;
-        if (sqlite3_wal_checkpoint_v2(s.db, "main", SQLITE_CHECKPOINT_FULL, &frames, &folded) != SQLITE_OK ||
-            folded != frames)
-            return false;
-    }
-    for (int i = 0; i < 2; ++i) {
-        const std::string log = storeFile(root) + kLogSuffixes[i];
-        if (s.log[i].ino && fileId(log) == s.log[i]) unlink(log.c_str());
-        s.log[i] = {};
-    }
-    closeStore(s);
-    ++s.epoch;
-    s.viewIds = false;
-    return true;
-}
-
 /// With the store's lock held: ERROR_SUCCESS when a write through the key
 /// can go to its store, which is created now if it does not exist yet. A
 /// write goes to the store at the path: when the file open here was removed
 /// or replaced, the store there is opened in its place (or made), and keys
 /// opened on the old file are gone.
 DWORD readyToWrite(const OpenKey& k, Store& s) {
-    if (s.db && !s.seedView && moved(s) && !leaveMoved(k.root, s)) return ERROR_LOCK_VIOLATION;
+    if (!store::followMoved(k.root, s)) return ERROR_LOCK_VIOLATION;
     if (!openStore(k.root, s, true)) return s.busy ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
     if (s.seedView || !s.writable) return ERROR_ACCESS_DENIED;
-    if (!s.wal) {
-        switchToWal(s);
-        rememberLog(k.root, s);
-    }
+    if (!s.wal) store::retryWal(k.root, s);
     return stale(k, s) ? ERROR_KEY_DELETED : ERROR_SUCCESS;
 }
 
 /// Whether the store of a key exists only as a view or not at all (a call
 /// that would change nothing then writes nothing).
 bool notYetMade(const Store& s) { return !s.db || s.seedView; }
-
-/// Closes the store connections of this process for good: the last
-/// connection to a store folds the WAL into the file (which then alone holds
-/// every value) and empties it; the log and the index stay for the readers
-/// that may not write the store.
-void closeAtExit() {
-    for (Store& s : stores()) {
-        std::lock_guard lock(s.mutex);
-        if (!s.db) continue;
-        if (s.owner != getpid()) {  // a forked child leaves its parent's connections alone
-            s.db = nullptr;
-            continue;
-        }
-        if (!s.seedView && moved(s)) {
-            // What the log holds goes into the file that moved; a reader may delay that a little.
-            sqlite3_busy_timeout(s.db, 1000);
-            if (leaveMoved(int(&s - stores().data()), s)) continue;
-        }
-        sqlite3_busy_timeout(s.db, 0);  // another connection open: nothing to wait for
-        closeStore(s);
-    }
-}
 
 // ---- rows --------------------------------------------------------------------
 
@@ -556,7 +188,7 @@ sqlite3_int64 findChild(Store& s, sqlite3_int64 parent, std::string_view name) {
     sqlite3_stmt* st = s.findKey.bind();
     const std::string f = fold(name);
     sqlite3_bind_int64(st, 1, parent);
-    sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, f.data(), int(f.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(st);
     const sqlite3_int64 id = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : rc == SQLITE_DONE ? 0 : -1;
     sqlite3_reset(st);  // a statement left on a row would hold its read snapshot
@@ -588,8 +220,8 @@ bool putValue(Store& s, sqlite3_int64 key, std::string_view name, DWORD type, co
     sqlite3_stmt* st = s.setValue.bind();
     const std::string f = fold(name);
     sqlite3_bind_int64(st, 1, key);
-    sqlite3_bind_text(st, 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, name.data(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 3, f.data(), int(f.size()), SQLITE_STATIC);
     sqlite3_bind_int64(st, 4, type);
     sqlite3_bind_blob(st, 5, size ? data : "", int(size), SQLITE_STATIC);
     return sqlite3_step(st) == SQLITE_DONE;
@@ -907,8 +539,6 @@ LONG RegEnumKeyA(HKEY key, DWORD index, char* name, DWORD nameSize) {
     sqlite3_reset(st);
     return succeed();
 }
-
-void RegCloseStores() { closeAtExit(); }
 
 LONG RegCloseKey(HKEY key) {
     if (predefinedRoot(key) >= 0) return succeed();

@@ -14,7 +14,8 @@
  *   key is id 0. Every statement is prepared with bound parameters. An open
  *   key is a handle-table entry (kind Registry) holding its root, id and the
  *   access granted; HKEY values of open keys carry bit 40 so that they never
- *   equal a predefined root.
+ *   equal a predefined root. Where the stores live and how they are opened,
+ *   made and closed is registry_store.h's.
  *
  * Life cycle
  *   A store file is opened at its first use and kept until the process

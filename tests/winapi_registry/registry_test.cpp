@@ -1,5 +1,5 @@
 // The registry store: Windows results for each call, case rules, several
-// processes writing at once, and a writer killed mid-write.
+// threads or processes writing at once, and a writer killed mid-write.
 #include "winapi/registry.h"
 
 #include <fcntl.h>
@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace win;
@@ -217,6 +219,59 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
     }
   EXPECT_EQ(found, 400);
   RegCloseKey(k);
+}
+
+// Threads of one process on one store at once, its stores closed and opened
+// again meanwhile: each thread's calls all succeed and every value is there.
+TEST(Registry, ThreadsWritingAtOnceLoseNothing) {
+  constexpr int kThreads = 4, kValues = 150;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads + 1, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &failures] {
+      const std::string path = "Software\\Threads\\T" + std::to_string(t);
+      for (int i = 0; i < kValues; ++i) {
+        HKEY k = nullptr;
+        DWORD disposition;
+        const std::string name = "v" + std::to_string(i), value = path + " " + name;
+        char found[64];
+        DWORD size = sizeof found;
+        const bool ok = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, "", 0, KEY_ALL_ACCESS, nullptr, &k,
+                                        &disposition) == ERROR_SUCCESS &&
+                        setText(k, name.c_str(), value) == ERROR_SUCCESS &&
+                        RegQueryValueExA(k, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(found), &size) ==
+                            ERROR_SUCCESS &&
+                        value == found && RegEnumKeyA(HKEY_CURRENT_USER, 0, found, sizeof found) == ERROR_SUCCESS;
+        failures[t] += !ok;
+        if (k) RegCloseKey(k);
+      }
+    });
+  threads.emplace_back([&failures] {
+    for (int i = 0; i < 20; ++i) {
+      RegCloseStores();
+      HKEY k;
+      if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &k) == ERROR_SUCCESS)
+        RegCloseKey(k);
+      else
+        ++failures[kThreads];
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads + 1, 0)) << "failed calls per thread (the last one closes the stores)";
+  RegCloseStores();
+  int found = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    HKEY k;
+    const std::string path = "Software\\Threads\\T" + std::to_string(t);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &k), LONG(0)) << path;
+    for (int i = 0; i < kValues; ++i) {
+      LONG rc;
+      found += queryRaw(k, ("v" + std::to_string(i)).c_str(), &rc) == path + " v" + std::to_string(i) + '\0';
+    }
+    RegCloseKey(k);
+  }
+  EXPECT_EQ(found, kThreads * kValues);
 }
 
 // Processes that open a store which does not exist yet: each must get it,
