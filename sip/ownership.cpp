@@ -72,6 +72,16 @@ void releaseNative(sipThisType* w, void* ptr) {
   if (sipOutermostWorkPending) sipScheduleOutermostWork();
 }
 
+void holdForNative(PyObject* inst) {
+  Py_INCREF(inst);
+  if (PyObject_GC_IsTracked(inst)) PyObject_GC_UnTrack(inst);
+}
+
+void releaseFromNative(PyObject* inst) {
+  if (Py_REFCNT(inst) > 1 && !PyObject_GC_IsTracked(inst)) PyObject_GC_Track(inst);
+  Py_DECREF(inst);
+}
+
 void wrapperDealloc(PyObject* obj) {
   auto* w = reinterpret_cast<sipThisType*>(obj);
   void* ptr = w->cppPtr;
@@ -116,7 +126,7 @@ void detachWrapper(sipThisType* w) {
   w->sipSelf = nullptr;
   if (w->flags & sipNativeOwned) {
     w->flags &= ~sipNativeOwned;
-    Py_XDECREF(self);
+    if (self) releaseFromNative(self);
   }
   Py_DECREF(w);
 }
@@ -213,7 +223,7 @@ void sipDetach(sipThisType* w) {
     w->flags &= ~sipNativeOwned;
     PyObject* self = w->sipSelf;
     w->sipSelf = nullptr;
-    Py_XDECREF(self);
+    if (self) releaseFromNative(self);
   }
 }
 
@@ -323,13 +333,13 @@ void sipTransfer(PyObject* inst, bool toNative) {
     w->flags &= ~sipPythonOwned;
     if (!(w->flags & sipNativeOwned)) {
       w->flags |= sipNativeOwned;
-      Py_INCREF(inst);
+      holdForNative(inst);
     }
   } else {
     w->flags |= sipPythonOwned;
     if (w->flags & sipNativeOwned) {
       w->flags &= ~sipNativeOwned;
-      Py_DECREF(inst);
+      releaseFromNative(inst);
     }
   }
 }
