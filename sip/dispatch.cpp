@@ -230,7 +230,7 @@ sipCacheTable* const noneTable = [] {
 }();
 
 // The answers of `type`'s look-ups, or null for a class of another metaclass.
-sipClassAnswers* answersOf(PyTypeObject* type) {
+[[gnu::always_inline]] inline sipClassAnswers* answersOf(PyTypeObject* type) {
   if (!Py_IS_TYPE(reinterpret_cast<PyObject*>(type), &sipWrapperType_Type)) return nullptr;
   return &reinterpret_cast<sipWrapperTypeObject*>(type)->answers;
 }
@@ -254,7 +254,8 @@ void noteNone(PyTypeObject* type, const sipCacheShape* shape, int i) {
 
 // Whether the answers of `type` at version tag `tag` hold that entry `i` of
 // `shape` has no Python function. Needs no lock.
-bool classHasNone(PyTypeObject* type, unsigned int tag, const sipCacheShape* shape, int i) {
+[[gnu::always_inline]] inline bool classHasNone(PyTypeObject* type, unsigned int tag, const sipCacheShape* shape,
+                                                int i) {
   sipClassAnswers* a = answersOf(type);
   if (!a || !tag || i >= sipClassAnswers::capacity) return false;
   const unsigned int v = a->version.load(std::memory_order_acquire);
@@ -499,6 +500,26 @@ void sipDeleteWhenSafe(QObject* o) {
   PyGILState_STATE gs = sipEnsureLock();
   sipDeferToOutermost(deleteGuarded, new QPointer<QObject>(o));
   PyGILState_Release(gs);
+}
+
+// The commonest first call of a function on an object: one that has no
+// table of its own yet (most objects never get one), of a class whose answers
+// hold that it has no override (a view's many items asked for their
+// height). It reads only what the wrapper, its instance and their class keep
+// alive, so it needs no lock and no check that Python is still there: the
+// answer is the one the runtime gives once Python is gone, too.
+bool sipNoOverrideYet(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
+                      sipThisType* pyThis) {
+  const uint64_t bit = uint64_t(1) << (i & 63);
+  sipCacheTable* t = *table;
+  if (!pyThis || (t && t != noneTable) || (lookedUp[i >> 6] & bit)) return false;
+  PyObject* inst = __atomic_load_n(&pyThis->sipSelf, __ATOMIC_RELAXED);
+  if (!inst) return false;
+  PyTypeObject* type = Py_TYPE(inst);
+  if (!classHasNone(type, __atomic_load_n(&type->tp_version_tag, __ATOMIC_RELAXED), shape, i)) return false;
+  if (!t) *table = noneTable;
+  lookedUp[i >> 6] |= bit;
+  return true;
 }
 
 // A call that may find an override (the common answer is sip.h's): take the

@@ -648,6 +648,10 @@ struct sipObjectCache {
 // held. With `abstractCls`, a missing method reports NameError.
 bool sipIsPyMethodSlow(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
                        sipThisType* pyThis, const char* abstractCls, const char* name, PyGILState_STATE* gs);
+// The first call of entry `i` on an object whose class is already known to
+// have no override of it: noted in the object's cache, without the lock.
+bool sipNoOverrideYet(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
+                      sipThisType* pyThis);
 template <int N>
 inline bool sipIsPyMethod(sipObjectCache<N>* cache, const sipCacheShape* shape, int i, sipThisType* pyThis,
                           const char* abstractCls, const char* name, PyGILState_STATE* gs) {
@@ -658,6 +662,7 @@ inline bool sipIsPyMethod(sipObjectCache<N>* cache, const sipCacheShape* shape, 
   if ((cache->lookedUp[i >> 6] >> (i & 63) & 1) && cache->table->entries[i].func == sipNoOverride() && !abstractCls)
       [[likely]]
     return false;
+  if (!abstractCls && sipNoOverrideYet(&cache->table, cache->lookedUp, shape, i, pyThis)) return false;
   return sipIsPyMethodSlow(&cache->table, cache->lookedUp, shape, i, pyThis, abstractCls, name, gs);
 }
 // Calls the saved function; args[0] is the instance. New reference or null.
