@@ -557,13 +557,41 @@ void sipCommonCtor(sipCacheTable** table, uint64_t* lookedUp, int words) {
   for (int i = 0; i < words; ++i) lookedUp[i] = 0;
 }
 
+namespace {
+// The lock runs of this thread, and the thread state they took the lock for:
+// the lock is this thread's while the interpreter's current thread state is
+// that one (a native call inside that released the lock has cleared it).
+thread_local int tlsLockRuns = 0;
+thread_local PyThreadState* tlsLockRunState = nullptr;
+}  // namespace
+
+int sipLockRunBegin() {
+  if (!sipCallbacksAllowed()) return -1;
+  const PyGILState_STATE gs = sipEnsureLock();
+  if (tlsLockRuns++ == 0) tlsLockRunState = PyThreadState_Get();
+  return static_cast<int>(gs);
+}
+
+void sipLockRunEnd(int token) {
+  if (token < 0) return;
+  if (--tlsLockRuns == 0) tlsLockRunState = nullptr;
+  PyGILState_Release(static_cast<PyGILState_STATE>(token));
+}
+
+bool sipLockRunHolds() {
+  PyThreadState* s = tlsLockRunState;
+  return s && _PyThreadState_UncheckedGet() == s;
+}
+
 void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table) {
   sipCacheTable* t = *table;
   *table = nullptr;
   // A table that others hold goes on without the lock; the last holder frees it.
   const bool last = t && t != noneTable && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
-  if ((!pyThis && !last) || !sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = sipEnsureLock();
+  if (!pyThis && !last) return;
+  const bool held = sipLockRunHolds();
+  if (!held && !sipCallbacksAllowed()) return;
+  PyGILState_STATE gs = held ? PyGILState_LOCKED : sipEnsureLock();
   if (last) sipRuntime::freeCacheTable(t);
   if (pyThis) {
     // The wrapper may go with the instance that detaching releases.
@@ -571,7 +599,7 @@ void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table) {
     sipDetach(pyThis);
     Py_DECREF(pyThis);
   }
-  PyGILState_Release(gs);
+  if (!held) PyGILState_Release(gs);
 }
 
 void sipKeepLockBegin(sipKeptLock* k) noexcept {

@@ -675,6 +675,14 @@ inline void sipCommonCtor(sipObjectCache<N>* cache) {
 // The derived native object is being destroyed: detach its wrapper and let
 // go of the cache's table.
 void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table);
+// Many objects destroyed in a row (a view deleting its items) take the lock
+// once: sipLockRunBegin takes it (a token for sipLockRunEnd; -1 when Python
+// is not there to take it), and sipLockRunHolds then tells the destructors
+// inside the run that this thread holds it, unless a native call inside has
+// released it meanwhile. Runs nest.
+int sipLockRunBegin();
+void sipLockRunEnd(int token);
+bool sipLockRunHolds();
 template <int N>
 inline void sipCommonDtor(sipThisType* pyThis, sipObjectCache<N>* cache) {
   sipCommonDtor(pyThis, &cache->table);
