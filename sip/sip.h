@@ -552,6 +552,12 @@ inline bool sipEmitNative(F&& f) noexcept {
   return true;
 }
 
+// A short native call that may reach Python but never waits (a list view
+// item's constructor, which its parent's virtual function inserts): it keeps
+// the lock as an emission does.
+#define SIP_KEPT(...) \
+  if (!sipEmitNative([&]() { __VA_ARGS__; })) return nullptr
+
 template <class T>
 void sipDeleteAs(void* p) {
   delete static_cast<T*>(p);

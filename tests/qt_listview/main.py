@@ -85,6 +85,40 @@ class Tree(unittest.TestCase):
         self.assertEqual(error(lambda: b.moveItem(other))[0], "ValueError")
         self.assertIs(b.parent(), a)
 
+    def test_a_new_item_goes_in_through_its_parents_python_insert_item(self):
+        # Qt 3's item constructors insert through the parent's virtual
+        # insertItem; what the override does there (raise, drop items it was
+        # given) is Python's as in any other call.
+        seen = []
+
+        class View(QListView):
+            def insertItem(self, item):
+                seen.append(str(item.text(0)))
+                QListView.insertItem(self, item)
+
+        class Parent(QListViewItem):
+            def insertItem(self, item):
+                seen.append("under " + str(item.text(0)))
+                if str(item.text(0)) == "raise":
+                    raise ValueError("refused")
+                QListViewItem.insertItem(self, item)
+        v = View()
+        v.addColumn("c")
+        v.setSorting(-1)
+        top = Parent(v, "top")
+        cases = [("labels", lambda: QListViewItem(v, "labelled"), ["labelled"]),
+                 ("after a sibling", lambda: QListViewItem(v, top), [""]),
+                 ("under an item", lambda: QListViewItem(top, "child"), ["under child"]),
+                 ("under an item that raises", lambda: QListViewItem(top, "raise"), ["under raise"])]
+        for name, make, calls in cases:
+            with self.subTest(name):
+                del seen[:]
+                with stderr() as err:
+                    make()
+                self.assertEqual(seen, calls)
+                self.assertEqual("ValueError: refused" in err.getvalue(), name.endswith("raises"))
+        self.assertEqual((names(v), names(top)), (["labelled", "top", ""], ["child"]))
+
     def test_ownership_follows_the_tree(self):
         import weakref
         v = QListView()

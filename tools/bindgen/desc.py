@@ -79,7 +79,10 @@ methods, virtual caches) and refuses what does not fit.
                                        a call that cannot reach Python, emit a signal,
                                        send an event or wait: it keeps the interpreter
                                        lock (releasing and retaking it costs more than
-                                       such a call); `leaf` classes keep it for every call
+                                       such a call); `leaf` classes keep it for every call;
+                                       on a constructor that may reach Python but never
+                                       waits (an item its parent's virtual function
+                                       inserts), it keeps the lock as an emission does
       method closeAllWindows() [gui thread]
                                        a call that reaches the application's widgets
                                        though its object is no GUI object: refused

@@ -604,7 +604,8 @@ class CxxEmitter:
         # in order, for the error to report.
         out = out[:-1] + [out[-1].replace("$loop", "for (int sipPass = 0;; ++sipPass) {" if passes else "for (;;) {")]
         for ov, test in zip(desc.ctors, tests):
-            body = [f"{native}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
+            call = "SIP_KEPT" if native == "SIP_NATIVE" and "lock held" in ov.flags else native
+            body = [f"{call}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
             if moved:
                 # Made by a worker thread: it lives where the events posted to it are delivered.
                 body.append(f"sipToGuiThread(static_cast<{desc.native}*>(sipNew));")
