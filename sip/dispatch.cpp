@@ -27,7 +27,8 @@
 // interpreter lock with sipEnsureLock (PyGILState_Ensure: a thread state per
 // thread) and releases it before it returns to Qt (an answer "no override"
 // already known needs none); inside an emission from Python that kept the lock, both are
-// no more than a check. The kept lock is given up when the thread's event
+// no more than a check, and the destructors of a lock run (a view deleting its
+// items) use the lock the run took. The kept lock is given up when the thread's event
 // dispatcher is about to wait. Nothing here runs once the interpreter is
 // finalising.
 #include "sip/sip.h"

@@ -15,7 +15,8 @@
 //
 // Life cycle: a wrapper is owned by its instance (and the instance dict,
 // once Python has seen it) and by any cached bound method; a NativeOwned
-// wrapper owns a reference to its instance.
+// wrapper owns a reference to its instance, which the collector does not walk
+// meanwhile (holdForNative).
 // Released inside a call from Qt, a QObject is deleted once that is safe
 // (sipDeleteWhenSafe).
 //
