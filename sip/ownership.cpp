@@ -15,7 +15,7 @@
 //
 // Life cycle: a wrapper is owned by its instance (and the instance dict,
 // once Python has seen it) and by any cached bound method; a NativeOwned
-// wrapper owns a reference to its instance, which the collector does not walk
+// wrapper owns a reference to its instance, which the collector need not walk
 // meanwhile (holdForNative).
 // Released inside a call from Qt, a QObject is deleted once that is safe
 // (sipDeleteWhenSafe).
@@ -73,9 +73,10 @@ void releaseNative(sipThisType* w, void* ptr) {
   if (sipOutermostWorkPending) sipScheduleOutermostWork();
 }
 
-void holdForNative(PyObject* inst) {
+void holdForNative(const sipThisType* w, PyObject* inst) {
   Py_INCREF(inst);
-  if (PyObject_GC_IsTracked(inst)) PyObject_GC_UnTrack(inst);
+  const sipExtraType* extra = w->cls->extra;
+  if (extra && (extra->flags & sipUntrackedWhileHeld) && PyObject_GC_IsTracked(inst)) PyObject_GC_UnTrack(inst);
 }
 
 void releaseFromNative(PyObject* inst) {
@@ -334,7 +335,7 @@ void sipTransfer(PyObject* inst, bool toNative) {
     w->flags &= ~sipPythonOwned;
     if (!(w->flags & sipNativeOwned)) {
       w->flags |= sipNativeOwned;
-      holdForNative(inst);
+      holdForNative(w, inst);
     }
   } else {
     w->flags |= sipPythonOwned;

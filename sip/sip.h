@@ -87,6 +87,9 @@ enum : int {
   // The class's destructor never waits or reaches Python (value classes,
   // whose calls are SIP_LEAF): it runs without releasing the lock.
   sipLeafRelease = 0x01,
+  // Objects of the class come in great numbers (a list view's items): while
+  // native code owns one, the collector does not walk its instance.
+  sipUntrackedWhileHeld = 0x02,
 };
 
 // ExtraTypeRecord.

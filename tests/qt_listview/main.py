@@ -736,16 +736,15 @@ class Collector(unittest.TestCase):
                 gc.collect()
                 self.assertIsNone(ref())
 
-    def test_objects_native_code_holds_are_not_the_collectors_to_walk(self):
+    def test_items_a_view_holds_are_not_the_collectors_to_walk(self):
         # A big view's items would otherwise make every full collection walk
         # them all, for cycles that cannot be garbage while the view holds them.
         class Item(QListViewItem):
             pass
         v = QListView()
-        w = QWidget()
         cases = [("plain items", lambda i: QListViewItem(v, str(i))),
                  ("items of a Python class, with an attribute", lambda i: setattr(Item(v, str(i)), "n", i)),
-                 ("children of a widget", lambda i: QObject(w))]
+                 ("check list items", lambda i: QCheckListItem(v, str(i)))]
         for name, make in cases:
             with self.subTest(name):
                 gc.collect()

@@ -538,7 +538,7 @@ class CxxEmitter:
         out += self.enum_checks(desc)
         emitters = "emitters" if desc.signals else "nullptr"
         # A value class's destructor never reaches Python either.
-        flags = "sipLeafRelease" if desc.leaf else "0"
+        flags = " | ".join([f for f, on in (("sipLeafRelease", desc.leaf), ("sipUntrackedWhileHeld", desc.many)) if on]) or "0"
         out.append(f"const sipExtraType extra = {{sipCast_{n}, sipCreateProxyqt, {emitters}, {flags}}};")
         out.append("}  // namespace")
         out.append("")
