@@ -27,7 +27,8 @@
 // interpreter lock with sipEnsureLock (PyGILState_Ensure: a thread state per
 // thread) and releases it before it returns to Qt (an answer "no override"
 // already known needs none); inside an emission from Python that kept the lock, both are
-// no more than a check. The kept lock is given up when the thread's event
+// no more than a check, and the destructors of a lock run (a view deleting its
+// items) use the lock the run took. The kept lock is given up when the thread's event
 // dispatcher is about to wait. Nothing here runs once the interpreter is
 // finalising.
 #include "sip/sip.h"
@@ -230,7 +231,7 @@ sipCacheTable* const noneTable = [] {
 }();
 
 // The answers of `type`'s look-ups, or null for a class of another metaclass.
-sipClassAnswers* answersOf(PyTypeObject* type) {
+[[gnu::always_inline]] inline sipClassAnswers* answersOf(PyTypeObject* type) {
   if (!Py_IS_TYPE(reinterpret_cast<PyObject*>(type), &sipWrapperType_Type)) return nullptr;
   return &reinterpret_cast<sipWrapperTypeObject*>(type)->answers;
 }
@@ -254,7 +255,8 @@ void noteNone(PyTypeObject* type, const sipCacheShape* shape, int i) {
 
 // Whether the answers of `type` at version tag `tag` hold that entry `i` of
 // `shape` has no Python function. Needs no lock.
-bool classHasNone(PyTypeObject* type, unsigned int tag, const sipCacheShape* shape, int i) {
+[[gnu::always_inline]] inline bool classHasNone(PyTypeObject* type, unsigned int tag, const sipCacheShape* shape,
+                                                int i) {
   sipClassAnswers* a = answersOf(type);
   if (!a || !tag || i >= sipClassAnswers::capacity) return false;
   const unsigned int v = a->version.load(std::memory_order_acquire);
@@ -501,6 +503,26 @@ void sipDeleteWhenSafe(QObject* o) {
   PyGILState_Release(gs);
 }
 
+// The commonest first call of a function on an object: one that has no
+// table of its own yet (most objects never get one), of a class whose answers
+// hold that it has no override (a view's many items asked for their
+// height). It reads only what the wrapper, its instance and their class keep
+// alive, so it needs no lock and no check that Python is still there: the
+// answer is the one the runtime gives once Python is gone, too.
+bool sipNoOverrideYet(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
+                      sipThisType* pyThis) {
+  const uint64_t bit = uint64_t(1) << (i & 63);
+  sipCacheTable* t = *table;
+  if (!pyThis || (t && t != noneTable) || (lookedUp[i >> 6] & bit)) return false;
+  PyObject* inst = __atomic_load_n(&pyThis->sipSelf, __ATOMIC_RELAXED);
+  if (!inst) return false;
+  PyTypeObject* type = Py_TYPE(inst);
+  if (!classHasNone(type, __atomic_load_n(&type->tp_version_tag, __ATOMIC_RELAXED), shape, i)) return false;
+  if (!t) *table = noneTable;
+  lookedUp[i >> 6] |= bit;
+  return true;
+}
+
 // A call that may find an override (the common answer is sip.h's): take the
 // lock, look the function up once per object, report a missing abstract one.
 bool sipIsPyMethodSlow(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
@@ -536,13 +558,41 @@ void sipCommonCtor(sipCacheTable** table, uint64_t* lookedUp, int words) {
   for (int i = 0; i < words; ++i) lookedUp[i] = 0;
 }
 
+namespace {
+// The lock runs of this thread, and the thread state they took the lock for:
+// the lock is this thread's while the interpreter's current thread state is
+// that one (a native call inside that released the lock has cleared it).
+thread_local int tlsLockRuns = 0;
+thread_local PyThreadState* tlsLockRunState = nullptr;
+}  // namespace
+
+int sipLockRunBegin() {
+  if (!sipCallbacksAllowed()) return -1;
+  const PyGILState_STATE gs = sipEnsureLock();
+  if (tlsLockRuns++ == 0) tlsLockRunState = PyThreadState_Get();
+  return static_cast<int>(gs);
+}
+
+void sipLockRunEnd(int token) {
+  if (token < 0) return;
+  if (--tlsLockRuns == 0) tlsLockRunState = nullptr;
+  PyGILState_Release(static_cast<PyGILState_STATE>(token));
+}
+
+bool sipLockRunHolds() {
+  PyThreadState* s = tlsLockRunState;
+  return s && _PyThreadState_UncheckedGet() == s;
+}
+
 void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table) {
   sipCacheTable* t = *table;
   *table = nullptr;
   // A table that others hold goes on without the lock; the last holder frees it.
   const bool last = t && t != noneTable && t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
-  if ((!pyThis && !last) || !sipCallbacksAllowed()) return;
-  PyGILState_STATE gs = sipEnsureLock();
+  if (!pyThis && !last) return;
+  const bool held = sipLockRunHolds();
+  if (!held && !sipCallbacksAllowed()) return;
+  PyGILState_STATE gs = held ? PyGILState_LOCKED : sipEnsureLock();
   if (last) sipRuntime::freeCacheTable(t);
   if (pyThis) {
     // The wrapper may go with the instance that detaching releases.
@@ -550,7 +600,7 @@ void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table) {
     sipDetach(pyThis);
     Py_DECREF(pyThis);
   }
-  PyGILState_Release(gs);
+  if (!held) PyGILState_Release(gs);
 }
 
 void sipKeepLockBegin(sipKeptLock* k) noexcept {

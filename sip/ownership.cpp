@@ -15,7 +15,8 @@
 //
 // Life cycle: a wrapper is owned by its instance (and the instance dict,
 // once Python has seen it) and by any cached bound method; a NativeOwned
-// wrapper owns a reference to its instance.
+// wrapper owns a reference to its instance, which the collector need not walk
+// meanwhile (holdForNative).
 // Released inside a call from Qt, a QObject is deleted once that is safe
 // (sipDeleteWhenSafe).
 //
@@ -72,6 +73,17 @@ void releaseNative(sipThisType* w, void* ptr) {
   if (sipOutermostWorkPending) sipScheduleOutermostWork();
 }
 
+void holdForNative(const sipThisType* w, PyObject* inst) {
+  Py_INCREF(inst);
+  const sipExtraType* extra = w->cls->extra;
+  if (extra && (extra->flags & sipUntrackedWhileHeld) && PyObject_GC_IsTracked(inst)) PyObject_GC_UnTrack(inst);
+}
+
+void releaseFromNative(PyObject* inst) {
+  if (Py_REFCNT(inst) > 1 && !PyObject_GC_IsTracked(inst)) PyObject_GC_Track(inst);
+  Py_DECREF(inst);
+}
+
 void wrapperDealloc(PyObject* obj) {
   auto* w = reinterpret_cast<sipThisType*>(obj);
   void* ptr = w->cppPtr;
@@ -116,7 +128,7 @@ void detachWrapper(sipThisType* w) {
   w->sipSelf = nullptr;
   if (w->flags & sipNativeOwned) {
     w->flags &= ~sipNativeOwned;
-    Py_XDECREF(self);
+    if (self) releaseFromNative(self);
   }
   Py_DECREF(w);
 }
@@ -213,7 +225,7 @@ void sipDetach(sipThisType* w) {
     w->flags &= ~sipNativeOwned;
     PyObject* self = w->sipSelf;
     w->sipSelf = nullptr;
-    Py_XDECREF(self);
+    if (self) releaseFromNative(self);
   }
 }
 
@@ -323,13 +335,13 @@ void sipTransfer(PyObject* inst, bool toNative) {
     w->flags &= ~sipPythonOwned;
     if (!(w->flags & sipNativeOwned)) {
       w->flags |= sipNativeOwned;
-      Py_INCREF(inst);
+      holdForNative(w, inst);
     }
   } else {
     w->flags |= sipPythonOwned;
     if (w->flags & sipNativeOwned) {
       w->flags &= ~sipNativeOwned;
-      Py_DECREF(inst);
+      releaseFromNative(inst);
     }
   }
 }

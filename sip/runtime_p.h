@@ -87,6 +87,14 @@ int moduleInitSlot(PyObject* self, PyObject* args, PyObject* kwds);
 
 // Ownership (ownership.cpp).
 void releaseNative(sipThisType* w, void* ptr);
+// The NativeOwned wrapper `w`'s reference to its instance, taken and let go.
+// The collector does not see it, so the instance is none of the collector's
+// garbage while native code holds it, nor is anything it refers to: for a
+// class marked sipUntrackedWhileHeld the collector is spared walking it (the
+// many items of a big view) until native code lets go, when it is tracked
+// again should it live on.
+void holdForNative(const sipThisType* w, PyObject* inst);
+void releaseFromNative(PyObject* inst);
 void wrapperDealloc(PyObject* obj);
 void sharedFinalize(PyObject* inst);
 // Detaches the wrapper still attached to an instance being freed.

@@ -88,6 +88,9 @@ enum : int {
   // The class's destructor never waits or reaches Python (value classes,
   // whose calls are SIP_LEAF): it runs without releasing the lock.
   sipLeafRelease = 0x01,
+  // Objects of the class come in great numbers (a list view's items): while
+  // native code owns one, the collector does not walk its instance.
+  sipUntrackedWhileHeld = 0x02,
 };
 
 // ExtraTypeRecord.
@@ -553,6 +556,12 @@ inline bool sipEmitNative(F&& f) noexcept {
   return true;
 }
 
+// A short native call that may reach Python but never waits (a list view
+// item's constructor, which its parent's virtual function inserts): it keeps
+// the lock as an emission does.
+#define SIP_KEPT(...) \
+  if (!sipEmitNative([&]() { __VA_ARGS__; })) return nullptr
+
 template <class T>
 void sipDeleteAs(void* p) {
   delete static_cast<T*>(p);
@@ -649,6 +658,10 @@ struct sipObjectCache {
 // held. With `abstractCls`, a missing method reports NameError.
 bool sipIsPyMethodSlow(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
                        sipThisType* pyThis, const char* abstractCls, const char* name, PyGILState_STATE* gs);
+// The first call of entry `i` on an object whose class is already known to
+// have no override of it: noted in the object's cache, without the lock.
+bool sipNoOverrideYet(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
+                      sipThisType* pyThis);
 template <int N>
 inline bool sipIsPyMethod(sipObjectCache<N>* cache, const sipCacheShape* shape, int i, sipThisType* pyThis,
                           const char* abstractCls, const char* name, PyGILState_STATE* gs) {
@@ -659,6 +672,7 @@ inline bool sipIsPyMethod(sipObjectCache<N>* cache, const sipCacheShape* shape, 
   if ((cache->lookedUp[i >> 6] >> (i & 63) & 1) && cache->table->entries[i].func == sipNoOverride() && !abstractCls)
       [[likely]]
     return false;
+  if (!abstractCls && sipNoOverrideYet(&cache->table, cache->lookedUp, shape, i, pyThis)) return false;
   return sipIsPyMethodSlow(&cache->table, cache->lookedUp, shape, i, pyThis, abstractCls, name, gs);
 }
 // Calls the saved function; args[0] is the instance. New reference or null.
@@ -671,6 +685,14 @@ inline void sipCommonCtor(sipObjectCache<N>* cache) {
 // The derived native object is being destroyed: detach its wrapper and let
 // go of the cache's table.
 void sipCommonDtor(sipThisType* pyThis, sipCacheTable** table);
+// Many objects destroyed in a row (a view deleting its items) take the lock
+// once: sipLockRunBegin takes it (a token for sipLockRunEnd; -1 when Python
+// is not there to take it), and sipLockRunHolds then tells the destructors
+// inside the run that this thread holds it, unless a native call inside has
+// released it meanwhile. Runs nest.
+int sipLockRunBegin();
+void sipLockRunEnd(int token);
+bool sipLockRunHolds();
 template <int N>
 inline void sipCommonDtor(sipThisType* pyThis, sipObjectCache<N>* cache) {
   sipCommonDtor(pyThis, &cache->table);

@@ -124,7 +124,7 @@ PyObject* sipCreateThis(PyObject* inst, void* ptr, const sipClassDef* cls, int f
   reinterpret_cast<sipInstanceObject*>(inst)->wrapper = w;
   if (flags & sipNativeOwned) {
     w->flags &= ~sipPythonOwned;
-    Py_INCREF(inst);
+    holdForNative(w, inst);
   }
   if (objectClass && !(flags & sipIndirectPointer) && PyObject_TypeCheck(inst, objectClass) && cls->extra &&
       cls->extra->cast) {

@@ -10,22 +10,20 @@
 namespace {
 
 void detachItem(const q3::QListViewItem* item) {
+  if (sipLockRunHolds()) {
+    sipDetachAddress(sipAddr(item));
+    return;
+  }
   if (!sipCallbacksAllowed()) return;
   PyGILState_STATE gs = sipEnsureLock();
   sipDetachAddress(sipAddr(item));
   PyGILState_Release(gs);
 }
 
-/// A view's teardown takes the lock once for all its items, whose
-/// destructors then find it held (-1: Python is not there to take it).
-int beginTeardown() { return sipCallbacksAllowed() ? static_cast<int>(sipEnsureLock()) : -1; }
-
-void endTeardown(int token) {
-  if (token >= 0) PyGILState_Release(static_cast<PyGILState_STATE>(token));
-}
-
+// A view's teardown (its deletion, clear(), an item's children) takes the
+// lock once for all its items, whose destructors then find it held.
 const bool hookInstalled = (q3::QListViewItem::setDestroyHook(detachItem),
-                            q3::QListViewItem::setTeardownHooks(beginTeardown, endTeardown), true);
+                            q3::QListViewItem::setTeardownHooks(sipLockRunBegin, sipLockRunEnd), true);
 
 /// Hands every wrapper of `item` to Qt or back to Python.
 void transfer(q3::QListViewItem* item, bool toQt) {

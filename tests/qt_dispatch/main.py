@@ -275,5 +275,47 @@ class AnswersWithoutTheLock(unittest.TestCase):
         self.assertIn("compare", calls)
 
 
+class ItemOverridesAddedLater(unittest.TestCase):
+    """An item looks a virtual function up on its class at Qt's first call of
+    it, and keeps that answer: the many items of a class with no override
+    take it from the class without the lock, and still find one the class
+    gained before their first call."""
+
+    def test_set_height_added_to_the_class_after_items_exist(self):
+        class Sub(QListViewItem):
+            pass
+
+        class Other(QListViewItem):
+            pass
+        # Other gets the class module's class's override, never its instance's.
+        for name, cls, inherited in (("the class module's class", QListViewItem, ["instance attribute"]),
+                                     ("a Python subclass", Sub, [])):
+            with self.subTest(name):
+                shown, unshown = QListView(), QListView()
+                for v in (shown, unshown):
+                    v.addColumn("c")
+                asked = [cls(shown, "asked %d" % i) for i in range(3)]
+                shown.show()  # the first layout sets each item's height
+                app.processEvents()
+                self.assertTrue(all(i.height() > 0 for i in asked))
+                unasked = [cls(unshown, "unasked %d" % i) for i in range(3)]
+                own = Other(unshown, "instance attribute")
+                calls = []
+                try:
+                    cls.setHeight = lambda self, h: calls.append(str(self.text(0)))
+                    own.setHeight = asked[1].setHeight = lambda h: calls.append("instance")
+                    late = cls(unshown, "late")
+                    for i in asked:
+                        i.setup()  # as Qt 3's own code does; the items asked before
+                    unshown.show()  # the others' first layout
+                    app.processEvents()
+                finally:
+                    del cls.setHeight
+                self.assertEqual(sorted(calls), sorted(["unasked 0", "unasked 1", "unasked 2", "late"] + inherited))
+                self.assertEqual([i.height() > 0 for i in asked + [own]], [True] * 3 + [not inherited])
+                for v in (shown, unshown):
+                    v.hide()
+
+
 def main(argv):
     qthost_test.run(argv)

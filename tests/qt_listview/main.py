@@ -2,6 +2,7 @@
 Python compare and key, and real input under Xvfb reaching the Qt 3 virtual
 functions (setOpen, setSorting, setOn, paintCell) and signals."""
 import functools
+import gc
 import subprocess
 import time
 import unittest
@@ -83,6 +84,40 @@ class Tree(unittest.TestCase):
         other = QListViewItem(v, "other")
         self.assertEqual(error(lambda: b.moveItem(other))[0], "ValueError")
         self.assertIs(b.parent(), a)
+
+    def test_a_new_item_goes_in_through_its_parents_python_insert_item(self):
+        # Qt 3's item constructors insert through the parent's virtual
+        # insertItem; what the override does there (raise, drop items it was
+        # given) is Python's as in any other call.
+        seen = []
+
+        class View(QListView):
+            def insertItem(self, item):
+                seen.append(str(item.text(0)))
+                QListView.insertItem(self, item)
+
+        class Parent(QListViewItem):
+            def insertItem(self, item):
+                seen.append("under " + str(item.text(0)))
+                if str(item.text(0)) == "raise":
+                    raise ValueError("refused")
+                QListViewItem.insertItem(self, item)
+        v = View()
+        v.addColumn("c")
+        v.setSorting(-1)
+        top = Parent(v, "top")
+        cases = [("labels", lambda: QListViewItem(v, "labelled"), ["labelled"]),
+                 ("after a sibling", lambda: QListViewItem(v, top), [""]),
+                 ("under an item", lambda: QListViewItem(top, "child"), ["under child"]),
+                 ("under an item that raises", lambda: QListViewItem(top, "raise"), ["under raise"])]
+        for name, make, calls in cases:
+            with self.subTest(name):
+                del seen[:]
+                with stderr() as err:
+                    make()
+                self.assertEqual(seen, calls)
+                self.assertEqual("ValueError: refused" in err.getvalue(), name.endswith("raises"))
+        self.assertEqual((names(v), names(top)), (["labelled", "top", ""], ["child"]))
 
     def test_ownership_follows_the_tree(self):
         import weakref
@@ -630,6 +665,124 @@ class TypeAhead(unittest.TestCase):
 
 
 WithoutWindowManager = qthost_test.without_window_manager(__file__, "TypeAhead")
+
+
+class Collector(unittest.TestCase):
+    """The items, and other objects native code holds, and the collector."""
+
+    def test_cycles_through_objects_native_code_let_go_are_freed(self):
+        # Held by native code, an object is none of the collector's garbage;
+        # once native code lets go, a cycle through it is found again.
+        import weakref
+
+        class Node(QObject):
+            def slot(self):
+                pass
+
+        class Item(QListViewItem):
+            pass
+
+        def item_of_a_deleted_view():
+            v = QListView()
+            i = Item(v, "a")
+            i.me = i
+            return i, v, lambda: None
+
+        def item_taken_from_its_view():
+            v = QListView()
+            i = Item(v, "a")
+            i.kept = [i]
+            return i, v, lambda: v.takeItem(i)
+
+        def item_of_a_cleared_view():
+            v = QListView()
+            i = Item(v, "a")
+            i.me = i
+            return i, v, v.clear
+
+        def item_its_class_holds():
+            class Own(QListViewItem):
+                pass
+            v = QListView()
+            Own.first = Own(v, "a")
+            return Own.first, v, lambda: None
+
+        def child_of_a_deleted_widget():
+            parent = QWidget()
+            c = Node(parent)
+            c.keep = c.slot
+            return c, parent, lambda: None
+
+        def list_box_item_taken():
+            b = QListBox()
+            t = QListBoxText(b, "a")
+            t.keep = {"me": t}
+            return t, b, lambda: b.takeItem(t)
+
+        cases = [("an item of a deleted view", item_of_a_deleted_view),
+                 ("an item taken from its view", item_taken_from_its_view),
+                 ("an item of a cleared view", item_of_a_cleared_view),
+                 ("an item its class holds, view and class deleted", item_its_class_holds),
+                 ("a child of a deleted widget", child_of_a_deleted_widget),
+                 ("a list box item taken from its box", list_box_item_taken)]
+        for name, make in cases:
+            with self.subTest(name):
+                obj, holder, let_go = make()
+                gc.collect()
+                ref = weakref.ref(obj)
+                let_go()
+                del obj, holder, let_go
+                gc.collect()
+                gc.collect()
+                self.assertIsNone(ref())
+
+    def test_items_a_view_holds_are_not_the_collectors_to_walk(self):
+        # A big view's items would otherwise make every full collection walk
+        # them all, for cycles that cannot be garbage while the view holds them.
+        class Item(QListViewItem):
+            pass
+        v = QListView()
+        cases = [("plain items", lambda i: QListViewItem(v, str(i))),
+                 ("items of a Python class, with an attribute", lambda i: setattr(Item(v, str(i)), "n", i)),
+                 ("check list items", lambda i: QCheckListItem(v, str(i)))]
+        for name, make in cases:
+            with self.subTest(name):
+                gc.collect()
+                before = len(gc.get_objects())
+                for i in range(500):
+                    make(i)
+                gc.collect()
+                self.assertLess(len(gc.get_objects()) - before, 50)
+
+    def test_what_native_code_holds_outlives_collections(self):
+        # An object native code holds keeps what it refers to, cycles of
+        # their own included, through collections of every generation.
+        import weakref
+
+        class Holder:
+            pass
+
+        class Item(QListViewItem):
+            pass
+        v = QListView()
+        w = QWidget()
+        made = []
+        for i in range(3000):
+            h = Holder()
+            h.me = h
+            o = Item(v, str(i)) if i % 2 else QObject(w)
+            o.holder = h
+            made.append((weakref.ref(o), weakref.ref(h)))
+        del h, o
+        for _ in range(3):
+            gc.collect()
+        self.assertEqual(sum(o() is not None and o().holder is h() and h().me is h() for o, h in made), len(made))
+        items = []
+        i = v.firstChild()
+        while i:
+            items.append(i)
+            i = i.nextSibling()
+        self.assertEqual([i.holder.me is i.holder for i in items], [True] * 1500)
 
 
 def main(argv):

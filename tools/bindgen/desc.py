@@ -25,6 +25,9 @@ methods, virtual caches) and refuses what does not fit.
                                        it by dynamic_cast (null when the object has none)
       leaf                             a value class whose native calls never reach
                                        Python or wait: they keep the interpreter lock
+      many                             objects come in great numbers (a list view's
+                                       items): while Qt owns one, the collector does
+                                       not walk its instance
       value                            the binding's helpers ([helper F]) take the
                                        object itself (*sipCpp), not its pointer
       needsactive                      an argument of this class that is not active
@@ -79,7 +82,10 @@ methods, virtual caches) and refuses what does not fit.
                                        a call that cannot reach Python, emit a signal,
                                        send an event or wait: it keeps the interpreter
                                        lock (releasing and retaking it costs more than
-                                       such a call); `leaf` classes keep it for every call
+                                       such a call); `leaf` classes keep it for every call;
+                                       on a constructor that may reach Python but never
+                                       waits (an item its parent's virtual function
+                                       inserts), it keeps the lock as an emission does
       method closeAllWindows() [gui thread]
                                        a call that reaches the application's widgets
                                        though its object is no GUI object: refused
@@ -257,7 +263,7 @@ SIMPLE = {
 # Words of a C++ type that a parameter's name never is ("unsigned int").
 CXX_TYPE_WORDS = {"int", "bool", "char", "short", "long", "double", "float", "unsigned", "signed", "const"}
 ANNOTATIONS = ("to Qt", "to Python", "owner", "kept", "not None")
-CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value", "needsactive")
+CLASS_FLAGS = ("nopart", "leaf", "widget", "crosscast", "value", "needsactive", "many")
 # Statements of more than one word that set a flag of the class: its name.
 CLASS_STATEMENTS = {"gui thread only": "gui_thread", "needs application": "needs_app"}
 
@@ -352,6 +358,7 @@ class ClassDesc:
         self.leaf = False
         self.value = False      # helpers take the object itself (*sipCpp), not its pointer
         self.widget = False
+        self.many = False  # the collector does not walk a Qt-owned object's instance
         self.needsactive = False  # an inactive argument of the class is None to other classes' methods
         self.gui_thread = False  # `gui thread only`, for this class itself (see gui_thread_only)
         self.needs_app = False   # `needs application`, for this class itself (see needs_application)

@@ -538,7 +538,7 @@ class CxxEmitter:
         out += self.enum_checks(desc)
         emitters = "emitters" if desc.signals else "nullptr"
         # A value class's destructor never reaches Python either.
-        flags = "sipLeafRelease" if desc.leaf else "0"
+        flags = " | ".join([f for f, on in (("sipLeafRelease", desc.leaf), ("sipUntrackedWhileHeld", desc.many)) if on]) or "0"
         out.append(f"const sipExtraType extra = {{sipCast_{n}, sipCreateProxyqt, {emitters}, {flags}}};")
         out.append("}  // namespace")
         out.append("")
@@ -604,7 +604,8 @@ class CxxEmitter:
         # in order, for the error to report.
         out = out[:-1] + [out[-1].replace("$loop", "for (int sipPass = 0;; ++sipPass) {" if passes else "for (;;) {")]
         for ov, test in zip(desc.ctors, tests):
-            body = [f"{native}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
+            call = "SIP_KEPT" if native == "SIP_NATIVE" and "lock held" in ov.flags else native
+            body = [f"{call}(sipNew = static_cast<{desc.native}*>({self.call_expr(ov, desc)}));"]
             if moved:
                 # Made by a worker thread: it lives where the events posted to it are delivered.
                 body.append(f"sipToGuiThread(static_cast<{desc.native}*>(sipNew));")
