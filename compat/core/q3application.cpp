@@ -198,6 +198,19 @@ bool holds(const QObject* o, const QObject* w) {
   return false;
 }
 
+/// Events Qt sends each child of a widget in turn, walking its list of
+/// children as it shows, hides or polishes the widget.
+bool walksSiblings(int type) {
+  switch (type) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Polish: return true;
+    default: return false;
+  }
+}
+
 /// Closes the open popups that `w` holds, top first: they would have gone
 /// with it, and the loop a handler runs for one (a context menu) ends.
 void closePopupsOf(::QWidget* w) {
@@ -213,7 +226,12 @@ bool QApplication::InUse::keeps(const ::QWidget* w) const {
   const QObject* o = object.data();
   if (!o) return false;  // gone: nothing of it is left to keep
   if (kind != Widget && w->window() == o) return true;
-  return holds(w, o);
+  if (holds(w, o)) return true;
+  // Qt sends such an event down a widget's children, each in turn from a
+  // copy of the list of them (a polish, a show): the children of every
+  // widget holding this one are in lists it walks still.
+  const ::QWidget* parent = w->parentWidget();
+  return kind == Widget && walksSiblings(type) && parent && holds(parent, o);
 }
 
 namespace {
@@ -468,18 +486,6 @@ bool walksOwnItems(int type) {
   }
 }
 
-/// Events Qt sends each child of a widget in turn, walking its list of
-/// children as it shows, hides or polishes the widget.
-bool walksSiblings(int type) {
-  switch (type) {
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Polish: return true;
-    default: return false;
-  }
-}
 }  // namespace
 
 const QApplication::InUse* QApplication::blockingChange(const ::QWidget* container, const ::QWidget* moved) const {

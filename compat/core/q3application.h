@@ -25,9 +25,12 @@
 // that runs an event loop (processEvents, enter_loop, a modal dialog) would
 // let that loop delete or destroy them under Qt, or repaint a window still
 // being painted. `notify` keeps a stack of what Qt is inside: a widget having
-// an event delivered (and so the widgets holding it), a window being painted
-// or having an event delivered to its window system window (and so all its
-// widgets), or every widget while focus or activation changes. Meanwhile the
+// an event delivered (and so the widgets holding it, and for an event Qt
+// sends down a widget's children one by one, a polish or a show, the other
+// children of each of those, in the lists of children it walks), a window
+// being painted or having an event delivered to its window system window
+// (and so all its widgets), or every widget while focus or activation
+// changes. Meanwhile the
 // deferred deletions and destroy() of what Qt is inside, and the repaint
 // requests and exposures of a window being painted, are kept back and
 // handed on once Qt is out of it. Qt 3 deleted and painted each widget on

@@ -211,6 +211,77 @@ class ShowAndHide(Case):
             (go, program.replace("GO", go), 0, "chosen -1\nraised RuntimeError")
             for go in ("menu.close(True)", "top.close(True)", 'QTimer.singleShot(0, menu, "1deleteLater()")')])
 
+    def test_menu_deleted_while_a_polish_runs_another_popup(self):
+        # Qt polishes a menu as it pops up, then each of its sub-menus in
+        # turn from a list of them it took first; a sub-menu's polish() that
+        # ran another menu's loop, in which a later sub-menu was deleted,
+        # left Qt polishing a deleted menu. What Qt is walking stays until
+        # the popup is done; the menu's loop ends when the menu closes.
+        program = RAISES + textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication([])
+            top = QMainWindow()
+            top.resize(300, 200)
+            top.show()
+            run_events(0.2)
+            other = QPopupMenu(top)
+            other.insertItem("other")
+            class Nesting(QPopupMenu):
+                def polish(self):
+                    QPopupMenu.polish(self)
+                    QTimer.singleShot(0, lambda: GO)
+                    QTimer.singleShot(150, other.hide)
+                    other.exec_loop(QPoint(40, 40))
+            menu = (Nesting if WHERE == "menu" else QPopupMenu)(top)
+            first = (Nesting if WHERE == "sub-menu" else QPopupMenu)(menu)
+            second = QPopupMenu(menu)
+            for name, sub in (("first", first), ("second", second)):
+                sub.insertItem(name)
+                menu.insertItem(name, sub)
+            top.menuBar().insertItem("&File", menu)
+            QTimer.singleShot(3000, menu.hide)
+            print("chosen", menu.exec_loop(QPoint(20, 20)))
+            run_events(0.2)
+            expect(DELETED.isVisible)
+            """)
+        self.check_with_and_without_window_manager([
+            (f"{where}: {go}", program.replace("WHERE", repr(where)).replace("GO", go).replace("DELETED", gone), 0,
+             "chosen -1\nraised RuntimeError")
+            for where, go, gone in [
+                ("sub-menu", "second.close(True)", "second"),
+                ("sub-menu", 'QTimer.singleShot(0, second, "1deleteLater()")', "second"),
+                ("sub-menu", "menu.close(True)", "menu"),
+                ("sub-menu", "top.close(True)", "top"),
+                ("menu", "first.close(True)", "first"),
+            ]])
+
+    def test_popup_run_again_from_inside_its_own_loop(self):
+        # A menu's exec_loop run again from a timer inside its own loop:
+        # closing the menu ends both loops, each returning -1 (the outer one
+        # went on waiting for a close that had come already).
+        program = textwrap.dedent("""
+            import os
+            from userinput import run_events
+            app = QApplication([])
+            top = QMainWindow()
+            top.resize(300, 200)
+            menu = QPopupMenu(top)
+            menu.insertItem("item")
+            top.menuBar().insertItem("&File", menu)
+            top.show()
+            run_events(0.2)
+            inner = []
+            QTimer.singleShot(100, lambda: inner.append(menu.exec_loop(QPoint(30, 30))))
+            QTimer.singleShot(300, lambda: END)
+            QTimer.singleShot(8000, lambda: os._exit(3))
+            print("chosen", menu.exec_loop(QPoint(20, 20)), inner)
+            run_events(0.2)
+            print("window", top.isVisible())
+            """)
+        self.check_with_and_without_window_manager([
+            (end, program.replace("END", end), 0, "chosen -1 [-1]\nwindow True")
+            for end in ("menu.hide()", "menu.close(True)", 'QTimer.singleShot(0, menu, "1deleteLater()")')])
+
     def test_modal_loop_ended_by_a_dialog_whose_hide_does_not_hide(self):
         # done(), accept() and reject() leave the dialog's modal loop even
         # when an override of hide() keeps the dialog up.
