@@ -51,7 +51,10 @@ endfunction()
 
 # Every test runs with a home of its own: HOME, the XDG folders below it, and
 # the registry, certificate-store and machine-data folders that would
-# otherwise be the user's or the machine's. They are set in the environment
+# otherwise be the user's or the machine's. Its session bus is an address
+# where none listens, so that a D-Bus lookup of Qt's (a file dialog's, the
+# accessibility bridge's) fails at once: without one, the D-Bus library forks
+# the process to start a bus, and waits for that child. They are set in the environment
 # ctest starts the process with (an ENVIRONMENT_MODIFICATION, which the
 # ENVIRONMENT a folder sets for its own needs leaves alone), so even what the
 # executable reads before the test's own code runs is the test's. The
@@ -64,7 +67,7 @@ function(qthost_test_home name)
     "HOME=set:${root}/home;XDG_CONFIG_HOME=set:${root}/home/.config;XDG_DATA_HOME=set:${root}/home/.local/share;\
 XDG_CACHE_HOME=set:${root}/home/.cache;XDG_STATE_HOME=set:${root}/home/.local/state;\
 QTHOST_REGISTRY_DIR=set:${root}/registry;QTHOST_CERTSTORE_DIR=set:${root}/certstores;\
-QTHOST_MACHINE_DATA_DIR=set:${root}/machine")
+QTHOST_MACHINE_DATA_DIR=set:${root}/machine;DBUS_SESSION_BUS_ADDRESS=set:unix:path=${root}/no-session-bus")
 endfunction()
 
 # Tests with windows take a display each (see qthost_pytest): the command

@@ -204,7 +204,8 @@ class Measuring {
 /// Qt works on `widget` in a direct call while this lives (a window state
 /// change asking the size hint, where a handler may run the event loop): its
 /// deletion and the loss of its window system window wait, as they do while
-/// Qt delivers one of its events.
+/// Qt delivers one of its events, and so do those of the widgets it holds,
+/// whose lists of children Qt walks as it shows or polishes them.
 class Working {
  public:
   explicit Working(const ::QWidget* widget);

@@ -198,6 +198,19 @@ bool holds(const QObject* o, const QObject* w) {
   return false;
 }
 
+/// Events Qt sends each child of a widget in turn, walking its list of
+/// children as it shows, hides or polishes the widget.
+bool walksSiblings(int type) {
+  switch (type) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Polish: return true;
+    default: return false;
+  }
+}
+
 /// Closes the open popups that `w` holds, top first: they would have gone
 /// with it, and the loop a handler runs for one (a context menu) ends.
 void closePopupsOf(::QWidget* w) {
@@ -207,13 +220,30 @@ void closePopupsOf(::QWidget* w) {
 }
 }  // namespace
 
-bool QApplication::InUse::keeps(const ::QWidget* w) const {
+bool QApplication::InUse::keeps(const QObject* w) const {
   if (kind == Measuring) return false;  // holds back changes only
-  if (kind == Every) return true;
   const QObject* o = object.data();
+  if (!w->isWidgetType()) {
+    // An object of a widget's own (an animation Qt runs for it) is in the
+    // widget's list of children: it stays while Qt walks that list.
+    const QObject* parent = w->parent();
+    if (!o || !parent || !parent->isWidgetType() || kind == Every) return false;
+    if (kind != Widget) return static_cast<const ::QWidget*>(parent)->window() == o;
+    if (type == QEvent::None) return holds(o, w);
+    return walksSiblings(type) && holds(parent, o);
+  }
+  if (kind == Every) return true;
   if (!o) return false;  // gone: nothing of it is left to keep
-  if (kind != Widget && w->window() == o) return true;
-  return holds(w, o);
+  if (kind != Widget && static_cast<const ::QWidget*>(w)->window() == o) return true;
+  if (holds(w, o)) return true;
+  if (kind != Widget) return false;
+  // A call working on the widget (a show, a popup) goes down its children,
+  // each in turn from a copy of the list of them: all it holds stays.
+  if (type == QEvent::None) return holds(o, w);
+  // So does Qt as it sends such an event (a polish, a show): the children of
+  // every widget holding this one are in lists it walks still.
+  const QObject* parent = w->parent();
+  return walksSiblings(type) && parent && holds(parent, o);
 }
 
 namespace {
@@ -291,20 +321,17 @@ bool QApplication::notify(QObject* receiver, QEvent* e) {
   const DeliveryScope delivery;
   const ChildDeliveryScope childScope(receiver ? e : nullptr);
   // Widgets and their windows live on the GUI thread, as the state kept
-  // here does; events for other objects pass untouched.
-  if (!receiver || !e || !(receiver->isWidgetType() || receiver->isWindowType()))
+  // here does; events for other objects pass untouched, but for the
+  // deletion of a widget's own object (on the GUI thread with it).
+  if (!receiver || !e || !(receiver->isWidgetType() || receiver->isWindowType())) {
+    if (e && e->type() == QEvent::DeferredDelete && receiver && receiver->parent() &&
+        receiver->parent()->isWidgetType() && !inUse_.empty() && holdDeletion(receiver))
+      return true;
     return ObjectBase<::QApplication>::notify(receiver, e);
+  }
   switch (e->type()) {
     case QEvent::DeferredDelete:
-      if (receiver->isWidgetType() && !inUse_.empty())
-        if (const InUse* u = keeping(static_cast<::QWidget*>(receiver))) {
-          if (!isHeld(receiver, QEvent::DeferredDelete)) {
-            held_.push_back({u->key, receiver, std::make_unique<QDeferredDeleteEvent>(), {}});
-            closePopupsOf(static_cast<::QWidget*>(receiver));
-            emit deletionHeld(static_cast<::QWidget*>(receiver));
-          }
-          return true;
-        }
+      if (receiver->isWidgetType() && !inUse_.empty() && holdDeletion(receiver)) return true;
       return ObjectBase<::QApplication>::notify(receiver, e);
     case QEvent::Paint:
       if (receiver->isWidgetType()) {
@@ -343,6 +370,19 @@ bool QApplication::notify(QObject* receiver, QEvent* e) {
   if (::QWidget* w = widgetOfWindow(static_cast<QWindow*>(receiver)))
     return deliverInUse(receiver, e, w->window(), InUse::Window);
   return ObjectBase<::QApplication>::notify(receiver, e);
+}
+
+bool QApplication::holdDeletion(QObject* receiver) {
+  const InUse* u = keeping(receiver);
+  if (!u) return false;
+  if (!isHeld(receiver, QEvent::DeferredDelete)) {
+    held_.push_back({u->key, receiver, std::make_unique<QDeferredDeleteEvent>(), {}});
+    if (receiver->isWidgetType()) {
+      closePopupsOf(static_cast<::QWidget*>(receiver));
+      emit deletionHeld(static_cast<::QWidget*>(receiver));
+    }
+  }
+  return true;
 }
 
 bool QApplication::deliverInUse(QObject* receiver, QEvent* e, const QObject* object, InUse::Kind kind) {
@@ -385,7 +425,7 @@ bool QApplication::isPainting(const QObject* window) const {
   return false;
 }
 
-const QApplication::InUse* QApplication::keeping(const ::QWidget* w) const {
+const QApplication::InUse* QApplication::keeping(const QObject* w) const {
   for (const InUse& u : inUse_)
     if (u.keeps(w)) return &u;
   return nullptr;
@@ -468,18 +508,6 @@ bool walksOwnItems(int type) {
   }
 }
 
-/// Events Qt sends each child of a widget in turn, walking its list of
-/// children as it shows, hides or polishes the widget.
-bool walksSiblings(int type) {
-  switch (type) {
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Polish: return true;
-    default: return false;
-  }
-}
 }  // namespace
 
 const QApplication::InUse* QApplication::blockingChange(const ::QWidget* container, const ::QWidget* moved) const {

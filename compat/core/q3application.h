@@ -25,9 +25,12 @@
 // that runs an event loop (processEvents, enter_loop, a modal dialog) would
 // let that loop delete or destroy them under Qt, or repaint a window still
 // being painted. `notify` keeps a stack of what Qt is inside: a widget having
-// an event delivered (and so the widgets holding it), a window being painted
-// or having an event delivered to its window system window (and so all its
-// widgets), or every widget while focus or activation changes. Meanwhile the
+// an event delivered (and so the widgets holding it, and for an event Qt
+// sends down a widget's children one by one, a polish or a show, the other
+// children of each of those, in the lists of children it walks), a window
+// being painted or having an event delivered to its window system window
+// (and so all its widgets), or every widget while focus or activation
+// changes. Meanwhile the
 // deferred deletions and destroy() of what Qt is inside, and the repaint
 // requests and exposures of a window being painted, are kept back and
 // handed on once Qt is out of it. Qt 3 deleted and painted each widget on
@@ -179,8 +182,8 @@ class QApplication : public ObjectBase<::QApplication> {
   /// the toolkit's user for each.
   void beginMeasuring(const QObject* what);
   void endMeasuring(const QObject* what);
-  /// Marks `widget` as in use, as an event delivered to it does, while a
-  /// direct call works on it (see q3::Working).
+  /// Marks `widget` and what it holds as in use while a direct call works
+  /// on it (see q3::Working).
   void beginWorking(const ::QWidget* widget);
   void endWorking(const ::QWidget* widget);
 
@@ -236,7 +239,8 @@ class QApplication : public ObjectBase<::QApplication> {
     // Measuring a widget: its parent, whose layout may be what measures it
     // (for comparison only).
     const QObject* holder = nullptr;
-    bool keeps(const ::QWidget* w) const;
+    /// Whether `w` (a widget, or an object of a widget's own) must stay.
+    bool keeps(const QObject* w) const;
   };
   /// What waits for Qt to be out of the `key` of the stack's entry that kept
   /// it back: an event (handed on to `receiver`) or work (run while
@@ -256,7 +260,10 @@ class QApplication : public ObjectBase<::QApplication> {
   /// window's close event `e` (see closeWhilePainted's comment).
   bool closeWhilePainted(::QWidget* w, QEvent* e);
   /// The entry of the stack that keeps `w`, the outermost (it ends last), or null.
-  const InUse* keeping(const ::QWidget* w) const;
+  const InUse* keeping(const QObject* w) const;
+  /// Keeps back the deferred deletion of `receiver` (a widget, or an object
+  /// of a widget's own) while the stack keeps it; whether it did.
+  bool holdDeletion(QObject* receiver);
   /// The innermost entry of a call working on a widget (see beginWorking), or null.
   const InUse* innermostWorking() const;
   bool holdRepaint(QObject* receiver, QEvent* e);

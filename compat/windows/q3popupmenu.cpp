@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
-#include <utility>
+#include <algorithm>
 
 namespace q3 {
 
@@ -25,8 +25,10 @@ QPopupMenu::QPopupMenu(::QWidget* parent, const char* name) : FrameBase<::QMenu>
   });
 }
 
-QPopupMenu::~QPopupMenu() {
-  if (loop_) loop_->exit();
+QPopupMenu::~QPopupMenu() { endLoops(); }
+
+void QPopupMenu::endLoops() {
+  for (QEventLoop* loop : loops_) loop->exit();
 }
 
 ::QAction* QPopupMenu::actionAtIndex(int index) const {
@@ -53,11 +55,11 @@ int QPopupMenu::exec(const QPoint& pos, int indexAtPoint) {
   QEventLoop loop;
   QPointer<::QAction> chosen;
   connect(this, &::QMenu::triggered, &loop, [&chosen](::QAction* a) { chosen = a; });
-  QEventLoop* outer = std::exchange(loop_, &loop);
+  loops_.push_back(&loop);
   popupHere(pos, indexAtPoint);
   if (self && isVisible()) loop.exec();
   if (!self) return -1;
-  loop_ = outer;
+  loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
   return idOf(this, chosen);
 }
 
@@ -93,7 +95,7 @@ bool QPopupMenu::event(QEvent* e) {
   // A reimplementation that skipped it: Qt 6's menu still needs its own
   // clean-up (the open sub-menu, the menu bar's item, aboutToHide).
   if (!menuHidden_) ::QMenu::hideEvent(static_cast<QHideEvent*>(e));
-  if (self && loop_) loop_->exit();
+  if (self) endLoops();
   return result;
 }
 

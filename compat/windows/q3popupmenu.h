@@ -6,6 +6,8 @@
 // The loop ends when the menu is hidden, whatever a hideEvent reimplementation
 // does (Qt 6 ends it inside QMenu::hideEvent, which Qt 3 code does not call);
 // a menu that is hidden again before the loop starts returns -1 at once.
+// An exec run from inside another of the same menu (a handler of its show)
+// ends with it: the menu closed for both.
 // Implementation: the items are Qt 6 actions of this menu (QMenuData);
 // activated(int) comes from the owning menu, activatedRedirect(int) from the
 // menus above it (Qt 6 reports a sub-menu's choice to every parent menu). An
@@ -17,6 +19,8 @@
 
 #include <QEventLoop>
 #include <QMenu>
+
+#include <vector>
 
 #include "compat/widgets/q3frameops.h"
 #include "compat/windows/q3menudata.h"
@@ -61,10 +65,13 @@ class QPopupMenu : public FrameBase<::QMenu>, public QMenuData {
   /// Qt 6's popup at `pos`, with the item at `indexAtPoint` under it.
   void popupHere(const QPoint& pos, int indexAtPoint);
 
+  /// Ends the loops of every exec running, as the menu closes.
+  void endLoops();
+
   bool checkable_ = false;
   int inKeyPress_ = 0;
-  QEventLoop* loop_ = nullptr;  // exec's, while it runs
-  bool menuHidden_ = false;     // QMenu's hideEvent ran for the hide in progress
+  std::vector<QEventLoop*> loops_;  // of the execs running, innermost last
+  bool menuHidden_ = false;         // QMenu's hideEvent ran for the hide in progress
 };
 
 }  // namespace q3

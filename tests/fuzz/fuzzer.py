@@ -117,6 +117,13 @@ CONTAINED = ["QPushButton", "QLabel", "QLineEdit", "QListBox", "QFrame", "QWidge
 # outnumber the ones that stop (seed 540019: 17 682 runs of each of two such
 # slots): one emission of strconnect raises its signal again this often at most.
 RAISES_PER_EMISSION = 200
+# Each raise may set off a cascade through Qt's own slots that emits the
+# signal again at every step (valueChanged to the spin box's own stepUp, up
+# to its maximum), running every slot of the strategy's at each (seed
+# 7100029: a garbage collection and two window state changes per step, over
+# 100 000 slot runs in one emission, past the driver's limit): the slots of
+# one emission do their work this often at most, and then return.
+SLOT_RUNS_PER_EMISSION = 3000
 # Qt 3's widget slots, taken by string connections.
 WIDGET_SLOTS = ["close()", "hide()", "show()", "update()", "repaint()", "setFocus()", "raise()", "lower()",
                 "clear()", "selectAll()", "deleteLater()", "setEnabled(bool)", "setDisabled(bool)", "animateClick()",
@@ -186,6 +193,7 @@ class Child:
         self.depth = 0       # nested event loops entered from handlers
         self.overflowed = False  # a call of strconnect's emission raised RecursionError
         self.raises = 0  # signals strconnect's slots raised again for its emission
+        self.slot_runs = 0  # runs of strconnect's slots for its emission
         self.huge_left = 4   # texts of 10^6 or 10^7 characters still to make
         self.widgets = [c["name"] for c in self.classes
                         if c["ctors"] and issubclass(getattr(qt, c["name"]), qt.QWidget)]
@@ -1052,7 +1060,8 @@ class Child:
 
         def slot(*args):
             child.log.write(f"  slot {i}: {what}")
-            if not box:
+            child.slot_runs += 1
+            if not box or child.slot_runs > SLOT_RUNS_PER_EMISSION:
                 return
             try:
                 if what == "delete sender":
@@ -1100,7 +1109,7 @@ class Child:
     def emission(self, box, sig):
         """A strategy's own raise of the signal, which its slots may raise again."""
         self.overflowed = False
-        self.raises = 0
+        self.raises = self.slot_runs = 0
         self.raise_signal(box, sig)
 
     def raise_signal(self, box, sig):
@@ -1118,12 +1127,16 @@ class Child:
             self.later(0, lambda: self.raise_signal(box, sig) if self.depth < 3 else None)
             self.settle(20)
             return
-        slow = isinstance(box[0], (qt.QButton, qt.QTimer))
+        # Waits for what the raise set off: an animated click (Qt's takes
+        # 100 ms), a timer's shot. Waiting 150 ms for every raise of a button
+        # made a child of strconnect run for up to two minutes.
+        wait = 0
         for m, args in (("animateClick", ()), ("setOn", (True,)), ("toggle", ()), ("setValue", (3,)),
                         ("setValue", (0,)), ("start", (0, True)), ("setText", ("x",)), ("setCurrentItem", (0,))):
             if box and hasattr(box[0], m) and self.rng.random() < 0.6:
                 self.act(box[0], m, *args)
-        self.settle(150 if slow else 0)
+                wait = max(wait, {"animateClick": 150, "start": 20}.get(m, 0))
+        self.settle(wait)
 
     # connect with lambdas that hold the sender, kept, stored on the sender or not kept.
 
@@ -2248,9 +2261,12 @@ class Child:
             f.__name__ = name
             return f
         hooks = [n for n in ("show", "showEvent", "polish", "aboutToShow") if hasattr(qt.QPopupMenu, n)]
-        sub = type("NestingQPopupMenu", (qt.QPopupMenu,), {n: hook(n) for n in self.rng.sample(hooks, 2)})
+        hooked = self.rng.sample(hooks, 2)
+        self.log.write(f"  pop-ups whose {' and '.join(hooked)} run another's loop")
+        sub = type("NestingQPopupMenu", (qt.QPopupMenu,), {n: hook(n) for n in hooked})
         for i in range(self.rng.randint(2, 3)):
             parent = self.rng.choice([top] + menus)
+            self.log.write(f"  menu {i} in {'the window' if parent is top else 'menu %d' % menus.index(parent)}")
             try:
                 m = (sub if i == 0 or self.rng.random() < 0.5 else qt.QPopupMenu)(parent)
                 m.insertItem("item %d" % i)
@@ -2760,6 +2776,9 @@ def drive(first_seed, children, calls_each, jobs=4, timeout=120, out=sys.stderr,
     for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
         env[name] = os.path.join(work, name.lower())
         os.makedirs(env[name], exist_ok=True)
+    # A session bus where none listens (as the suite's tests have): without
+    # one, D-Bus forks a child of many threads to start a bus, and waits for it.
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(work, "no-session-bus")
     env["PYTHONPATH"] = os.pathsep.join([HERE, os.path.join(os.path.dirname(HERE), "support")])
     crashes, total = [], 0
     running = []

@@ -14,13 +14,7 @@ import fuzzer
 
 # Strategies the fixed-seed run leaves to the long form (tests/fuzz/run) while
 # a crash or hang they reach is open, with what they reach.
-OPEN = {
-    # A pop-up's polish() (Qt calls it inside the menu's popup) that runs
-    # another menu's exec_loop: that loop goes on though the menu is hidden
-    # every 100 ms (seed 2005), and one such run ended in a SEGV in
-    # QWidget::ensurePolished under QMenu::popup (seed 1017).
-    "popups": "nested pop-up loops from polish(): hang (seed 2005), SEGV in ensurePolished (seed 1017)",
-}
+OPEN = {}
 
 
 class FuzzTest(unittest.TestCase):

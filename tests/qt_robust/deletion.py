@@ -207,6 +207,46 @@ class Deletion(Case):
             for then in ("pass", "app.processEvents()",
                          "QTimer.singleShot(0, app.exit_loop); app.enter_loop()")])
 
+    def test_widget_deleted_while_a_size_hint_runs_a_loop_as_its_window_shows(self):
+        # Qt shows a window's widgets one by one from a list of their
+        # parent's children it took first, asking each one's size hint as it
+        # lays it out; a size hint that ran a pop-up's loop, in which a later
+        # child of that list was deleted (a widget, or the animation Qt runs
+        # for a main window's central widget, done meanwhile), left Qt
+        # showing a deleted object. The deletion waits until the window is shown.
+        program = RAISES + textwrap.dedent("""
+            from userinput import run_events
+            app = QApplication([])
+            top = QMainWindow()
+            top.resize(300, 200)
+            central = QWidget(top)
+            top.setCentralWidget(central)
+            other = QPopupMenu(top)
+            other.insertItem("other")
+            asked = []
+            class Hinted(QLabel):
+                def sizeHint(self):
+                    if not asked:
+                        asked.append(True)
+                        QTimer.singleShot(0, lambda: GO)
+                        QTimer.singleShot(150, other.hide)
+                        other.exec_loop(QPoint(40, 40))
+                    return QLabel.sizeHint(self)
+            box = QVBox(central)
+            Hinted("hinted", box)
+            buttons = [QPushButton("b%d" % i, central) for i in range(3)]
+            top.show()
+            run_events(0.3)
+            print("asked", asked, "shown", top.isVisible())
+            expect(DELETED.isVisible)
+            """)
+        self.check_with_and_without_window_manager([
+            (go, program.replace("GO", go).replace("DELETED", gone), 0,
+             "asked [True] shown True\nraised " + ("nothing" if go == "None" else "RuntimeError"))
+            for go, gone in [("None", "buttons[1]"), ("buttons[1].close(True)", "buttons[1]"),
+                             ('QTimer.singleShot(0, buttons[2], "1deleteLater()")', "buttons[2]"),
+                             ("box.close(True)", "box")]])
+
     def test_parent_deleted_under_a_print_dialog(self):
         # The dialog is the parent's child, deleted with it while it runs.
         self.check([(name, textwrap.dedent(body), 0, "setup False") for name, body in [

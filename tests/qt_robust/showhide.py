@@ -180,11 +180,16 @@ class ShowAndHide(Case):
             cases.append((how, f"HOW = {how!r}\n" + program, 0, f"{shown}\nclosed by {sorted(handlers.split())!r} open False"))
         self.check_with_and_without_window_manager(cases)
 
-    def test_popup_deleted_while_its_show_runs_another_popup(self):
+    def test_popup_deleted_while_its_show_or_polish_runs_another_popup(self):
         # Qt calls a pop-up menu's show() from inside its popup, and goes on
         # with the menu after it; a show() that ran another menu's loop, in
         # which the menu or its window was deleted, left Qt's popup on a
-        # deleted menu. The deletion waits until the popup is done.
+        # deleted menu. Qt also polishes a menu as it pops up, then each of
+        # its sub-menus in turn from a list of them it took first; a
+        # sub-menu's polish() that ran another menu's loop, in which a later
+        # sub-menu was deleted, left Qt polishing a deleted menu. The
+        # deletion waits until the popup is done; the menu's loop ends when
+        # the menu closes.
         program = RAISES + textwrap.dedent("""
             from userinput import run_events
             app = QApplication([])
@@ -194,22 +199,71 @@ class ShowAndHide(Case):
             run_events(0.2)
             other = QPopupMenu(top)
             other.insertItem("other")
-            class Menu(QPopupMenu):
+            def nest():
+                QTimer.singleShot(0, lambda: GO)
+                QTimer.singleShot(150, other.hide)
+                other.exec_loop(QPoint(40, 40))
+            class Nesting(QPopupMenu):
                 def show(self):
-                    QTimer.singleShot(0, lambda: GO)
-                    QTimer.singleShot(150, other.hide)
-                    other.exec_loop(QPoint(40, 40))
+                    if HANDLER == "show":
+                        nest()
                     QPopupMenu.show(self)
-            menu = Menu(top)
-            menu.insertItem("item")
+                def polish(self):
+                    QPopupMenu.polish(self)
+                    if HANDLER == "polish":
+                        nest()
+            menu = (Nesting if WHERE == "menu" else QPopupMenu)(top)
+            first = (Nesting if WHERE == "sub-menu" else QPopupMenu)(menu)
+            second = QPopupMenu(menu)
+            for name, sub in (("first", first), ("second", second)):
+                sub.insertItem(name)
+                menu.insertItem(name, sub)
+            top.menuBar().insertItem("&File", menu)
             QTimer.singleShot(3000, menu.hide)
             print("chosen", menu.exec_loop(QPoint(20, 20)))
             run_events(0.2)
-            expect(menu.isVisible)
+            expect(DELETED.isVisible)
             """)
         self.check_with_and_without_window_manager([
-            (go, program.replace("GO", go), 0, "chosen -1\nraised RuntimeError")
-            for go in ("menu.close(True)", "top.close(True)", 'QTimer.singleShot(0, menu, "1deleteLater()")')])
+            (f"{handler} of the {where}: {go}", program.replace("HANDLER", repr(handler)).replace(
+                "WHERE", repr(where)).replace("GO", go).replace("DELETED", gone), 0, "chosen -1\nraised RuntimeError")
+            for handler, where, go, gone in [
+                ("show", "menu", "menu.close(True)", "menu"),
+                ("show", "menu", "top.close(True)", "menu"),
+                ("show", "menu", 'QTimer.singleShot(0, menu, "1deleteLater()")', "menu"),
+                ("polish", "sub-menu", "second.close(True)", "second"),
+                ("polish", "sub-menu", 'QTimer.singleShot(0, second, "1deleteLater()")', "second"),
+                ("polish", "sub-menu", "menu.close(True)", "menu"),
+                ("polish", "sub-menu", "top.close(True)", "top"),
+                ("polish", "menu", "first.close(True)", "first"),
+            ]])
+
+    def test_popup_run_again_from_inside_its_own_loop(self):
+        # A menu's exec_loop run again from a timer inside its own loop:
+        # closing the menu ends both loops, each returning -1 (the outer one
+        # went on waiting for a close that had come already).
+        program = textwrap.dedent("""
+            import os
+            from userinput import run_events
+            app = QApplication([])
+            top = QMainWindow()
+            top.resize(300, 200)
+            menu = QPopupMenu(top)
+            menu.insertItem("item")
+            top.menuBar().insertItem("&File", menu)
+            top.show()
+            run_events(0.2)
+            inner = []
+            QTimer.singleShot(100, lambda: inner.append(menu.exec_loop(QPoint(30, 30))))
+            QTimer.singleShot(300, lambda: END)
+            QTimer.singleShot(8000, lambda: os._exit(3))
+            print("chosen", menu.exec_loop(QPoint(20, 20)), inner)
+            run_events(0.2)
+            print("window", top.isVisible())
+            """)
+        self.check_with_and_without_window_manager([
+            (end, program.replace("END", end), 0, "chosen -1 [-1]\nwindow True")
+            for end in ("menu.hide()", "menu.close(True)", 'QTimer.singleShot(0, menu, "1deleteLater()")')])
 
     def test_modal_loop_ended_by_a_dialog_whose_hide_does_not_hide(self):
         # done(), accept() and reject() leave the dialog's modal loop even
