@@ -85,8 +85,11 @@ STRS = ["", "a", "abc\0def", "\0", "x" * 5000, "\udcff", "é€𝄞", b"", b"\0b
 # values grown across calls stop at SIZED_LIMIT for them, so that a child
 # spends its time on many calls rather than on copying one string of 10^8
 # characters, while coordinates and sizes still reach the 32-bit limits.
+# Later searches of one such string in another cost the product of their
+# lengths (a count of overlapping matches of 2^15 a's in 2^16 takes about
+# 4 s; of 2^19 in 2^20 about 15 minutes), hence 2^16.
 SIZED = {("QString", "setLength")}
-SIZED_LIMIT = 2**20
+SIZED_LIMIT = 2**16
 HOSTILE = [None, 0, -1, 2**31 - 1, -2**31, 2**32, 2**64, "", "a\0b", b"\0", [], (), {},
            [0] * 100000, [None] * 3, object(), 1.5, float("nan")]
 
