@@ -503,32 +503,22 @@ void sipDeleteWhenSafe(QObject* o) {
   PyGILState_Release(gs);
 }
 
-// The commonest first call of a function on an object: one that has no
-// table of its own yet (most objects never get one), of a class whose answers
-// hold that it has no override (a view's many items asked for their
-// height). It reads only what the wrapper, its instance and their class keep
-// alive, so it needs no lock and no check that Python is still there: the
-// answer is the one the runtime gives once Python is gone, too.
+// The commonest first call of a function on an object, of a class whose
+// answers hold that it has no override (a view's many items asked for their
+// height): noOverrideKnown, which needs no lock and no check that Python is
+// still there, since the answer is the one the runtime gives once Python is
+// gone, too.
 bool sipNoOverrideYet(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
                       sipThisType* pyThis) {
-  const uint64_t bit = uint64_t(1) << (i & 63);
-  sipCacheTable* t = *table;
-  if (!pyThis || (t && t != noneTable) || (lookedUp[i >> 6] & bit)) return false;
-  PyObject* inst = __atomic_load_n(&pyThis->sipSelf, __ATOMIC_RELAXED);
-  if (!inst) return false;
-  PyTypeObject* type = Py_TYPE(inst);
-  if (!classHasNone(type, __atomic_load_n(&type->tp_version_tag, __ATOMIC_RELAXED), shape, i)) return false;
-  if (!t) *table = noneTable;
-  lookedUp[i >> 6] |= bit;
-  return true;
+  return pyThis && noOverrideKnown(table, lookedUp, shape, i, pyThis);
 }
 
 // A call that may find an override (the common answer is sip.h's): take the
 // lock, look the function up once per object, report a missing abstract one.
 bool sipIsPyMethodSlow(sipCacheTable** table, uint64_t* lookedUp, const sipCacheShape* shape, int i,
                        sipThisType* pyThis, const char* abstractCls, const char* name, PyGILState_STATE* gs) {
+  // sipIsPyMethod (sip.h) has asked sipNoOverrideYet first, but for abstract ones.
   if (!pyThis || !sipCallbacksAllowed()) return false;
-  if (!abstractCls && noOverrideKnown(table, lookedUp, shape, i, pyThis)) return false;
   *gs = sipEnsureLock();
   {
     // Qt is inside a native call here: a wrapper the collector releases
