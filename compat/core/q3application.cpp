@@ -223,26 +223,24 @@ void closePopupsOf(::QWidget* w) {
 bool QApplication::InUse::keeps(const QObject* w) const {
   if (kind == Measuring) return false;  // holds back changes only
   const QObject* o = object.data();
+  const QObject* parent = w->parent();
   if (!w->isWidgetType()) {
     // An object of a widget's own (an animation Qt runs for it) is in the
     // widget's list of children: it stays while Qt walks that list.
-    const QObject* parent = w->parent();
     if (!o || !parent || !parent->isWidgetType() || kind == Every) return false;
     if (kind != Widget) return static_cast<const ::QWidget*>(parent)->window() == o;
-    if (type == QEvent::None) return holds(o, w);
-    return walksSiblings(type) && holds(parent, o);
+  } else {
+    if (kind == Every) return true;
+    if (!o) return false;  // gone: nothing of it is left to keep
+    if (kind != Widget && static_cast<const ::QWidget*>(w)->window() == o) return true;
+    if (holds(w, o)) return true;
+    if (kind != Widget) return false;
   }
-  if (kind == Every) return true;
-  if (!o) return false;  // gone: nothing of it is left to keep
-  if (kind != Widget && static_cast<const ::QWidget*>(w)->window() == o) return true;
-  if (holds(w, o)) return true;
-  if (kind != Widget) return false;
   // A call working on the widget (a show, a popup) goes down its children,
   // each in turn from a copy of the list of them: all it holds stays.
   if (type == QEvent::None) return holds(o, w);
   // So does Qt as it sends such an event (a polish, a show): the children of
   // every widget holding this one are in lists it walks still.
-  const QObject* parent = w->parent();
   return walksSiblings(type) && parent && holds(parent, o);
 }
 
